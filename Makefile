@@ -1,0 +1,36 @@
+# Thin wrapper over CMake and CTest. `make run` and `make test` install whatever is missing first.
+#   make run [ARGS="file.png"]   build and start Lorvane
+#   make test                    build and run every test
+#   make bench                   build and run the benchmarks
+#   SANITIZE=1 make test         the same tests under AddressSanitizer and UBSan (separate build folder)
+
+BUILD_DIR := build
+CMAKE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ifeq ($(SANITIZE),1)
+  BUILD_DIR := build-asan
+  CMAKE_ARGS += -DLV_SANITIZE=ON
+endif
+JOBS ?= $(shell nproc)
+
+# Lets a fresh clone in another folder reuse what earlier builds on this machine left in the cache.
+export CCACHE_BASEDIR := $(CURDIR)
+
+.PHONY: deps build run test bench
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/app/lorvane $(ARGS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -j $(JOBS)
+
+bench: build
+	@set -e; found=0; for b in $(BUILD_DIR)/bench/*; do \
+	  [ -x "$$b" ] || continue; found=1; echo "== $$(basename $$b)"; "$$b"; done; \
+	[ $$found = 1 ] || echo "no benchmarks are built yet"

@@ -1,0 +1,52 @@
+#pragma once
+// The failure of every command, as the front end receives it: {"code": "...", "message": "..."}.
+// Component errors become a CmdError only here, at the command boundary.
+
+#include <string>
+#include <string_view>
+
+#include "lv_base/io_error.hpp"
+#include "lv_base/json_read.hpp"
+
+namespace lv_engine {
+class EngineError;
+}
+
+namespace lv_app_lib {
+
+enum class ErrorCode {
+  invalid,
+  io,
+  not_found,
+  unsupported,
+  decode_failed,
+  too_large,
+  cancelled,
+  unavailable,
+  busy,
+  redaction_failed,
+  permission_denied,
+  resize_denied,
+};
+
+// "invalid", "io", "not_found", ... as the front end matches them.
+std::string_view code_name(ErrorCode code);
+
+struct CmdError {
+  ErrorCode code;
+  std::string message;
+
+  static CmdError invalid(std::string message) { return {ErrorCode::invalid, std::move(message)}; }
+
+  // "not_found" for a missing file, "io" for every other I/O failure.
+  static CmdError from(lv_base::IoError error);
+  // The engine error's own text, with the code its kind maps to.
+  static CmdError from(lv_engine::EngineError error);
+
+  // {"code": ..., "message": ...}, in that order.
+  lv_base::json::Json to_json() const;
+
+  friend bool operator==(const CmdError&, const CmdError&) = default;
+};
+
+}  // namespace lv_app_lib

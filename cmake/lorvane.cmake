@@ -1,0 +1,23 @@
+# Helpers shared by every component so that each folder's CMakeLists stays a short list of files.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Warnings are errors on our own code only; third-party headers come in as SYSTEM includes.
+add_library(lv_warnings INTERFACE)
+target_compile_options(lv_warnings INTERFACE -Wall -Wextra -Werror)
+
+# lv_library(NAME SOURCES ...): a static component library with its public headers in include/.
+function(lv_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PRIVATE lv_warnings)
+endfunction()
+
+# lv_tests(NAME SOURCES ... LIBS ...): one GoogleTest executable per component, each test a CTest entry.
+function(lv_tests name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main lv_warnings)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
