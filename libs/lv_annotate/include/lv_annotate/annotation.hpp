@@ -18,7 +18,9 @@
 namespace lv_annotate::model {
 
 // The fields of each kind, in the order the array form lists them and the writer writes them; use
-// them as Annotation::Arrow, Annotation::Rect, ...
+// them as Annotation::Arrow, Annotation::Rect, ... They are declared outside Annotation because a
+// nested struct's default member values do not count until the enclosing struct is complete, which
+// would leave the variant below without a default constructor.
 namespace kinds {
 
 struct Arrow {
@@ -31,6 +33,7 @@ struct Arrow {
   Color outline = kOpaqueWhite;
   friend bool operator==(const Arrow&, const Arrow&) = default;
 };
+
 struct Rect {
   std::string id;
   model::Rect bounds;
@@ -41,6 +44,7 @@ struct Rect {
   Color outline = kOpaqueWhite;
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
 struct Ellipse {
   std::string id;
   model::Rect bounds;
@@ -50,6 +54,7 @@ struct Ellipse {
   Color outline = kOpaqueWhite;
   friend bool operator==(const Ellipse&, const Ellipse&) = default;
 };
+
 struct Text {
   std::string id;
   Point position;
@@ -61,6 +66,7 @@ struct Text {
   Color outline = kOpaqueWhite;
   friend bool operator==(const Text&, const Text&) = default;
 };
+
 struct Marker {
   std::string id;
   Point position;
@@ -71,6 +77,7 @@ struct Marker {
   Color outline = kOpaqueWhite;
   friend bool operator==(const Marker&, const Marker&) = default;
 };
+
 struct Stamp {
   std::string id;
   Point position;
@@ -82,6 +89,7 @@ struct Stamp {
   Color outline = kOpaqueWhite;
   friend bool operator==(const Stamp&, const Stamp&) = default;
 };
+
 struct Emoji {
   std::string id;
   Point center;
@@ -91,6 +99,7 @@ struct Emoji {
   Color outline = kOpaqueWhite;
   friend bool operator==(const Emoji&, const Emoji&) = default;
 };
+
 struct Highlight {
   std::string id;
   model::Rect bounds;
@@ -98,6 +107,7 @@ struct Highlight {
   double rotation = 0;
   friend bool operator==(const Highlight&, const Highlight&) = default;
 };
+
 struct Redaction {
   std::string id;
   model::Rect bounds;
@@ -105,6 +115,7 @@ struct Redaction {
   RedactionShape shape = RedactionShape::rect;
   friend bool operator==(const Redaction&, const Redaction&) = default;
 };
+
 struct Image {
   std::string id;
   model::Rect bounds;
@@ -114,6 +125,7 @@ struct Image {
   std::optional<Color> outline;
   friend bool operator==(const Image&, const Image&) = default;
 };
+
 struct Pen {
   std::string id;
   std::vector<Point> points;
