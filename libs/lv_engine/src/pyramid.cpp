@@ -1,0 +1,112 @@
+#include "lv_engine/pyramid.hpp"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+
+namespace lv_engine {
+namespace {
+
+std::uint32_t tiles_for(std::uint32_t side) { return (side + tile_size - 1) / tile_size; }
+
+// The mean of one window of n source pixels (1, 2 or 4 at odd edges). Colours are averaged weighted
+// by alpha, so fully transparent pixels (whatever colour they carry) add nothing; alpha is the plain
+// mean. Both round to nearest, halves up. With every pixel opaque the weighted mean reduces exactly to
+// the plain one, (sum + n/2) / n, which saves the divisions on the common case of photos.
+template <std::uint32_t n>
+void write_mean(const std::uint8_t* const (&pixels)[n], std::uint8_t* out) {
+  std::uint32_t a = 0;
+  for (const std::uint8_t* p : pixels) a += p[3];
+  if (a == 0) return;  // the buffer starts zeroed: transparent black
+  if (a == 255 * n) {
+    for (int c = 0; c < 3; ++c) {
+      std::uint32_t sum = n / 2;
+      for (const std::uint8_t* p : pixels) sum += p[c];
+      out[c] = static_cast<std::uint8_t>(sum / n);
+    }
+    out[3] = 255;
+    return;
+  }
+  for (int c = 0; c < 3; ++c) {
+    std::uint32_t sum = a / 2;
+    for (const std::uint8_t* p : pixels) sum += std::uint32_t{p[c]} * p[3];
+    out[c] = static_cast<std::uint8_t>(sum / a);
+  }
+  out[3] = static_cast<std::uint8_t>((a + n / 2) / n);
+}
+
+// One output row of the next level: it reads at most two source rows and writes only its own bytes.
+void downsample_row(const Raster& src, Raster& dst, std::uint32_t y) {
+  const std::size_t stride = std::size_t{src.width} * 4;
+  const std::uint8_t* top = src.rgba.data() + std::size_t{2} * y * stride;
+  const std::uint8_t* bottom = 2 * y + 1 < src.height ? top + stride : nullptr;
+  std::uint8_t* out = dst.rgba.data() + std::size_t{y} * dst.width * 4;
+  const std::uint32_t pairs = src.width / 2;
+  for (std::uint32_t x = 0; x < pairs; ++x, top += 8, out += 4) {
+    if (bottom != nullptr) {
+      write_mean<4>({top, top + 4, bottom, bottom + 4}, out);
+      bottom += 8;
+    } else {
+      write_mean<2>({top, top + 4}, out);
+    }
+  }
+  if (src.width % 2 == 0) return;
+  if (bottom != nullptr) {
+    write_mean<2>({top, bottom}, out);
+  } else {
+    write_mean<1>({top}, out);
+  }
+}
+
+Raster half_level(const Raster& src) {
+  Raster dst;
+  dst.width = src.width - src.width / 2;
+  dst.height = src.height - src.height / 2;
+  dst.rgba.assign(dst.pixel_count() * 4, 0);
+  tbb::parallel_for(std::uint32_t{0}, dst.height, [&](std::uint32_t y) { downsample_row(src, dst, y); });
+  return dst;
+}
+
+}  // namespace
+
+Pyramid Pyramid::build(Raster picture) {
+  Pyramid pyramid;
+  pyramid.levels_.push_back(std::move(picture));
+  while (pyramid.levels_.back().width > tile_size || pyramid.levels_.back().height > tile_size) {
+    Raster next = half_level(pyramid.levels_.back());
+    pyramid.levels_.push_back(std::move(next));
+  }
+  for (const Raster& level : pyramid.levels_) {
+    pyramid.infos_.push_back({level.width, level.height, tiles_for(level.width), tiles_for(level.height)});
+  }
+  return pyramid;
+}
+
+std::optional<std::vector<std::uint8_t>> Pyramid::tile_rgba(std::size_t level, std::uint32_t col,
+                                                            std::uint32_t row) const {
+  if (level >= levels_.size()) return std::nullopt;
+  const LevelInfo& info = infos_[level];
+  if (col >= info.cols || row >= info.rows) return std::nullopt;
+  const Raster& source = levels_[level];
+  const std::uint32_t x = col * tile_size;
+  const std::uint32_t y = row * tile_size;
+  const std::size_t width = std::min(tile_size, info.width - x);
+  const std::uint32_t height = std::min(tile_size, info.height - y);
+  const std::size_t row_bytes = width * 4;
+  const std::size_t stride = std::size_t{info.width} * 4;
+  if ((std::size_t{y} + height) * stride > source.rgba.size()) return std::nullopt;
+  std::vector<std::uint8_t> tile(row_bytes * height);
+  for (std::uint32_t r = 0; r < height; ++r) {
+    const std::uint8_t* from = source.rgba.data() + (std::size_t{y} + r) * stride + std::size_t{x} * 4;
+    std::copy_n(from, row_bytes, tile.data() + r * row_bytes);
+  }
+  return tile;
+}
+
+std::uint64_t Pyramid::memory_bytes() const {
+  std::uint64_t total = 0;
+  for (const Raster& level : levels_) total += level.rgba.size();
+  return total;
+}
+
+}  // namespace lv_engine

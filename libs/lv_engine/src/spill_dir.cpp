@@ -1,0 +1,115 @@
+#include "spill_dir.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "lv_base/private_temp.hpp"
+#include "lv_engine/store.hpp"
+#include "spill_png.hpp"
+
+namespace lv_engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view dir_prefix = "lv-";
+
+std::mutex dir_lock;
+std::atomic<std::uint64_t> derived_seq{0};
+
+fs::path dir_in(const fs::path& base, std::uint64_t pid) {
+  return base / fmt::format("{}{}", dir_prefix, pid);
+}
+
+// The process id in a folder name "lv-<pid>": digits with an optional leading '+', within 32 bits.
+std::optional<std::uint32_t> owner_pid(std::string_view name) {
+  if (!name.starts_with(dir_prefix)) return std::nullopt;
+  name.remove_prefix(dir_prefix.size());
+  if (name.starts_with('+')) name.remove_prefix(1);
+  if (name.empty() || name.front() < '0' || name.front() > '9') return std::nullopt;
+  std::uint32_t pid = 0;
+  auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+  return pid;
+}
+
+// Signal 0 only asks whether the process exists. A process we may not signal (EPERM) still runs.
+// Numbers that are no single process (0 means our own group, anything past INT_MAX turns negative and
+// would address groups, or every process) have no owner.
+bool process_runs(std::uint32_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+std::expected<fs::path, lv_base::IoError> derived_dir() {
+  auto base = lv_base::private_temp_base();
+  if (!base) return std::unexpected(base.error());
+  return dir_in(*base, static_cast<std::uint64_t>(::getpid()));
+}
+
+std::expected<fs::path, EngineError> write_spill_file(const Raster& picture) {
+  const std::uint64_t number = derived_seq.fetch_add(1);
+  std::lock_guard lock(dir_lock);
+  auto dir = derived_dir();
+  if (!dir) return std::unexpected(EngineError::io(dir.error()));
+  auto made = lv_base::ensure_private_dir(*dir);
+  if (!made) return std::unexpected(EngineError::io(made.error()));
+  fs::path path = *dir / fmt::format("derived-{}.png", number);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return std::unexpected(EngineError::io(lv_base::IoError::from_errno(error, path.string())));
+  }
+  static_cast<void>(std::setvbuf(file, nullptr, _IOFBF, 8192));
+  auto written = write_spill_png(file, picture);
+  if (std::fclose(file) != 0 && written) {
+    written = std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
+  }
+  if (!written) {
+    ::unlink(path.c_str());
+    return std::unexpected(written.error());
+  }
+  return path;
+}
+
+void remove_spill_dir_if_empty() {
+  std::lock_guard lock(dir_lock);
+  if (auto dir = derived_dir()) ::rmdir(dir->c_str());
+}
+
+void purge_stale_temp_dirs() {
+  auto base = lv_base::private_temp_base();
+  if (!base) return;
+  std::error_code ec;
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  for (fs::directory_iterator entry(*base, ec), end; !ec && entry != end; entry.increment(ec)) {
+    const fs::path& path = entry->path();
+    const std::optional<std::uint32_t> pid = owner_pid(path.filename().native());
+    if (!pid || *pid == self) continue;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    if (info.st_uid != ::geteuid() || process_runs(*pid)) continue;
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+}
+
+}  // namespace lv_engine
