@@ -1,0 +1,49 @@
+#pragma once
+// The configuration built into the executable: who the program is, how its windows look, what every
+// page may load. Nothing here is read from a file at run time.
+
+#include <string>
+#include <string_view>
+
+namespace lv_shell {
+
+struct Identity {
+  std::string_view product_name;  // window title, application name
+  std::string_view version;
+  std::string_view identifier;  // names the data, cache and log folders and the session-bus name
+  std::string_view package_name;
+};
+
+const Identity& identity();
+
+// The only origin a page may have; the ipc scheme refuses requests from any other.
+inline constexpr std::string_view app_origin = "lorvane://localhost";
+
+struct WindowConfig {
+  std::string label;
+  std::string page = "index.html";  // under the app origin
+  std::string title;
+  int width = 1280;  // logical pixels
+  int height = 800;
+  int min_width = 800;
+  int min_height = 500;
+};
+
+// The window created at start-up: "main".
+WindowConfig main_window_config();
+// A further window with the main window's look under another label ("w1", "rec-bar", ...).
+WindowConfig window_config(std::string label);
+
+// The origins the content-security policy names beyond the fixed schemes.
+struct PolicyOrigins {
+  std::string site_origin;   // the product's web site (feedback posts); https only
+  std::string media_origin;  // the core's loopback media server, empty while none runs
+};
+
+// The product's web site origin, a build setting.
+std::string_view site_origin();
+
+// The Content-Security-Policy header of every page.
+std::string content_security_policy(const PolicyOrigins& origins);
+
+}  // namespace lv_shell

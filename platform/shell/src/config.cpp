@@ -1,0 +1,42 @@
+#include "lv_shell/config.hpp"
+
+#include <fmt/format.h>
+
+namespace lv_shell {
+
+const Identity& identity() {
+  static constexpr Identity value{
+      .product_name = "Lorvane",
+      .version = "0.1.3",
+      .identifier = "app.lorvane.Lorvane",
+      .package_name = "lv-app",
+  };
+  return value;
+}
+
+WindowConfig window_config(std::string label) {
+  WindowConfig config;
+  config.label = std::move(label);
+  config.title = std::string(identity().product_name);
+  return config;
+}
+
+WindowConfig main_window_config() { return window_config("main"); }
+
+std::string_view site_origin() { return LV_SITE_ORIGIN; }
+
+std::string content_security_policy(const PolicyOrigins& origins) {
+  // Each custom scheme is named in both forms a webview may use for it: the scheme itself and
+  // http://<scheme>.localhost.
+  std::string media_extra = origins.media_origin.empty() ? "" : " " + origins.media_origin;
+  std::string site_extra = origins.site_origin.empty() ? "" : " " + origins.site_origin;
+  return fmt::format(
+      "default-src 'self'; "
+      "img-src 'self' data: blob: lv: http://lv.localhost asset: http://asset.localhost; "
+      "media-src 'self' blob: asset: http://asset.localhost{0}; "
+      "connect-src 'self' ipc: http://ipc.localhost lv: http://lv.localhost{1}{0}; "
+      "style-src 'self' 'unsafe-inline'",
+      media_extra, site_extra);
+}
+
+}  // namespace lv_shell

@@ -1,0 +1,125 @@
+#include "app_window.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "../ipc_route.hpp"
+#include "lv_base/json_write.hpp"
+#include "shim_source.hpp"
+
+namespace lv_shell::detail {
+namespace {
+
+constexpr const char* label_key = "lv-window-label";
+
+std::string shim_script(const WindowConfig& config) {
+  lv_base::json::Json settings = lv_base::json::Json::object();
+  settings["label"] = config.label;
+  settings["version"] = std::string(identity().version);
+  return std::string(shim_source()) + "(" + lv_base::json::to_compact_text(settings) + ");\n";
+}
+
+WebKitUserContentManager* content_manager_with_shim(const WindowConfig& config) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  std::string source = shim_script(config);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  return manager;
+}
+
+WebKitWebView* new_web_view(const WindowConfig& config, const ViewSettings& view) {
+  WebKitUserContentManager* manager = content_manager_with_shim(config);
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-write-console-messages-to-stdout", TRUE, "media-playback-requires-user-gesture", FALSE,
+      "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr);
+  // Autoplay allowed: the default refuses an unmuted play() from script.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", view.context,
+                                                "user-content-manager", manager, "settings", settings,
+                                                "website-policies", policies, "is-controlled-by-automation",
+                                                view.controlled_by_automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
+  g_object_unref(settings);
+  g_object_unref(manager);
+  return web_view;
+}
+
+}  // namespace
+
+AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig& config,
+                     const ViewSettings& view)
+    : owner_(owner), label_(config.label) {
+  window_ = GTK_WINDOW(gtk_application_window_new(app));
+  gtk_window_set_title(window_, config.title.c_str());
+  gtk_window_set_default_size(window_, config.width, config.height);
+  GdkGeometry limits{};
+  limits.min_width = config.min_width;
+  limits.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+
+  view_ = new_web_view(config, view);
+  g_object_set_data_full(G_OBJECT(view_), label_key, g_strdup(label_.c_str()), g_free);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  std::string address = std::string(app_origin) + "/" + config.page;
+  webkit_web_view_load_uri(view_, address.c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+AppWindow::~AppWindow() {
+  if (!window_) return;
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void AppWindow::deliver_event(const std::string& envelope) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "envelope", "s", envelope.c_str());
+  static constexpr const char* body = "window.__LORVANE_INTERNALS__.deliver(envelope);";
+  webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_dict_end(&arguments), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+}
+
+const char* AppWindow::label_of(WebKitWebView* view) {
+  if (!view) return nullptr;
+  return static_cast<const char*>(g_object_get_data(G_OBJECT(view), label_key));
+}
+
+void AppWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  window->window_ = nullptr;
+  g_signal_handlers_disconnect_by_data(window->view_, window);
+  std::string label = window->label_;
+  window->owner_.window_destroyed(label);  // may delete `window`: nothing after this
+}
+
+gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  // Pages stay on the app origin; new windows come only from the core, never from a page.
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_app_address(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* window = static_cast<AppWindow*>(self);
+  window->owner_.page_replaced(window->label_);
+}
+
+}  // namespace lv_shell::detail

@@ -1,0 +1,58 @@
+#pragma once
+// One window: a GtkWindow holding one webview on the app origin, with the shim injected at document
+// start. UI thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "lv_shell/config.hpp"
+
+namespace lv_shell::detail {
+
+class WindowOwner {
+ public:
+  virtual ~WindowOwner() = default;
+  // The window's page started loading a new document.
+  virtual void page_replaced(const std::string& label) = 0;
+  // The window is gone (closed by the user or destroyed); the AppWindow may be deleted now.
+  virtual void window_destroyed(const std::string& label) = 0;
+};
+
+struct ViewSettings {
+  WebKitWebContext* context;
+  bool controlled_by_automation;
+};
+
+class AppWindow {
+ public:
+  AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig& config, const ViewSettings& view);
+  ~AppWindow();  // destroys the GTK window unless it is already gone
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  const std::string& label() const { return label_; }
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+
+  // Hands one event envelope (JSON text) to the page's shim, as data: it is passed as an argument,
+  // never spliced into script text.
+  void deliver_event(const std::string& envelope);
+
+  // The label of the window that owns `view`, if it is one of ours.
+  static const char* label_of(WebKitWebView* view);
+
+ private:
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+  WindowOwner& owner_;
+  std::string label_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+};
+
+}  // namespace lv_shell::detail

@@ -1,0 +1,74 @@
+#pragma once
+// The state behind lv_shell::Shell. UI thread only unless a member says otherwise.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../event_routes.hpp"
+#include "../shell_interfaces.hpp"
+#include "app_window.hpp"
+#include "lv_shell/shell.hpp"
+
+namespace lv_shell {
+
+struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
+  Impl(Shell& owner, ShellOptions shell_options) : shell(owner), options(std::move(shell_options)) {}
+
+  Shell& shell;
+  ShellOptions options;
+  SetupHook setup;
+  RunEventHandler run_event;
+  SecondLaunchHandler second_launch;
+  std::shared_ptr<CommandSink> sink;
+  std::vector<std::pair<std::string, SchemeHandler>> schemes;
+  StateRegistry states;  // any thread
+
+  GtkApplication* app = nullptr;
+  WebKitWebContext* context = nullptr;
+  bool automation = false;
+  bool started = false;  // this process is the primary instance and has started up
+  bool exiting = false;
+  int exit_status = 0;
+  std::atomic<bool> loop_ended{false};  // any thread
+  std::map<std::string, std::unique_ptr<detail::AppWindow>, std::less<>> windows;
+  detail::EventRoutes routes;
+
+  std::mutex assets_mutex;
+  std::set<std::string> admitted_assets;  // guarded by assets_mutex
+  std::mutex policy_mutex;
+  std::string media_origin;  // guarded by policy_mutex
+
+  void start_up();
+  void raise(RunEvent& event);
+  detail::AppWindow* find_window(std::string_view label) const;
+  std::string current_policy();
+  bool is_admitted_asset(const std::string& path);
+
+  // Scheme handlers (schemes.cpp).
+  void register_schemes();
+  void serve_page(WebKitURISchemeRequest* request);
+  void serve_ipc(WebKitURISchemeRequest* request);
+  void serve_asset(WebKitURISchemeRequest* request);
+  // The label of the calling window, empty for a view that is not one of ours.
+  std::string caller_label(WebKitURISchemeRequest* request) const;
+
+  // detail::ShellHost
+  detail::EventRoutes& event_routes() override { return routes; }
+  void deliver_event(const std::string& label, const std::string& envelope) override;
+  std::optional<std::string> window_title(std::string_view label) override;
+  void set_window_title(std::string_view label, const std::string& title) override;
+
+  // detail::WindowOwner
+  void page_replaced(const std::string& label) override;
+  void window_destroyed(const std::string& label) override;
+};
+
+}  // namespace lv_shell

@@ -1,0 +1,134 @@
+#include "shell_interfaces.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "ipc_route.hpp"
+#include "lv_base/json_read.hpp"
+#include "lv_base/json_write.hpp"
+#include "lv_shell/config.hpp"
+
+namespace lv_shell::detail {
+namespace {
+
+namespace json = lv_base::json;
+
+SchemeReply answer_json(const json::Json& value) { return json_reply(json::to_compact_text(value)); }
+
+SchemeReply invalid_arguments(std::string_view interface, std::string_view message) {
+  return refusal_reply(fmt::format("invalid arguments for {}: {}", interface, message), 400);
+}
+
+// The argument object of a call, or the refusal to send.
+std::expected<json::Json, SchemeReply> arguments(std::string_view interface, const Payload& payload) {
+  const auto* text = std::get_if<JsonText>(&payload);
+  if (!text) return std::unexpected(invalid_arguments(interface, "expected JSON arguments, got raw bytes"));
+  auto parsed = json::parse_strict(text->text);
+  if (!parsed) return std::unexpected(invalid_arguments(interface, parsed.error().message));
+  if (!parsed->is_object())
+    return std::unexpected(invalid_arguments(interface, json::invalid_type(*parsed, "a map").message));
+  return std::move(*parsed);
+}
+
+// Reads the named fields of `args`; a refusal when one is missing or of the wrong type.
+std::optional<SchemeReply> read_fields(std::string_view interface, const json::Json& args,
+                                       std::initializer_list<json::Field> fields) {
+  std::span<const json::Field> list(fields.begin(), fields.size());
+  if (auto status = json::read_record(args, "arguments", list, {}); !status) {
+    return invalid_arguments(interface, status.error().message);
+  }
+  return std::nullopt;
+}
+
+std::string payload_text(const json::Json& args) {
+  auto found = args.find("payload");
+  return found == args.end() ? "null" : json::to_compact_text(*found);
+}
+
+SchemeReply emit(ShellHost& host, std::string_view interface, const json::Json& args, bool to_target) {
+  std::string event;
+  std::string target;
+  auto refusal = to_target ? read_fields(interface, args,
+                                         {json::required("target", target), json::required("event", event)})
+                           : read_fields(interface, args, {json::required("event", event)});
+  if (refusal) return std::move(*refusal);
+  if (!is_valid_event_name(event))
+    return invalid_arguments(interface, fmt::format("invalid event name `{}`", event));
+  auto sent = send_event(host, event, to_target ? std::optional<std::string_view>(target) : std::nullopt,
+                         payload_text(args));
+  if (!sent) return invalid_arguments(interface, sent.error().message);
+  return answer_json(nullptr);
+}
+
+SchemeReply listen(ShellHost& host, std::string_view caller, std::string_view interface,
+                   const json::Json& args) {
+  std::string event;
+  std::uint64_t id = 0;
+  bool everywhere = false;
+  if (auto refusal = read_fields(interface, args,
+                                 {json::required("event", event), json::required("id", id),
+                                  json::defaulted("everywhere", everywhere)})) {
+    return std::move(*refusal);
+  }
+  if (!is_valid_event_name(event))
+    return invalid_arguments(interface, fmt::format("invalid event name `{}`", event));
+  host.event_routes().listen(std::string(caller), id, std::move(event), everywhere);
+  return answer_json(nullptr);
+}
+
+SchemeReply unlisten(ShellHost& host, std::string_view caller, std::string_view interface,
+                     const json::Json& args) {
+  std::uint64_t id = 0;
+  if (auto refusal = read_fields(interface, args, {json::required("id", id)})) return std::move(*refusal);
+  host.event_routes().unlisten(std::string(caller), id);
+  return answer_json(nullptr);
+}
+
+SchemeReply set_title(ShellHost& host, std::string_view caller, std::string_view interface,
+                      const json::Json& args) {
+  std::string title;
+  if (auto refusal = read_fields(interface, args, {json::required("title", title)}))
+    return std::move(*refusal);
+  host.set_window_title(caller, title);
+  return answer_json(nullptr);
+}
+
+}  // namespace
+
+std::expected<void, ShellError> send_event(ShellHost& host, std::string_view event,
+                                           std::optional<std::string_view> target,
+                                           std::string_view payload_json) {
+  auto envelope = event_envelope(event, target, payload_json);
+  if (!envelope) return std::unexpected(envelope.error());
+  for (const std::string& label : host.event_routes().recipients(event, target)) {
+    host.deliver_event(label, *envelope);
+  }
+  return {};
+}
+
+SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_label, std::string_view interface,
+                                   const Payload& payload) {
+  const Identity& id = identity();
+  if (interface == "app:name") return answer_json(std::string(id.product_name));
+  if (interface == "app:version" || interface == "app:shell_version")
+    return answer_json(std::string(id.version));
+  if (interface == "app:identifier") return answer_json(std::string(id.identifier));
+  if (interface == "window:title") return answer_json(host.window_title(caller_label).value_or(""));
+
+  constexpr std::array<std::string_view, 5> with_arguments{"event:emit", "event:emit_to", "event:listen",
+                                                           "event:unlisten", "window:set_title"};
+  if (std::find(with_arguments.begin(), with_arguments.end(), interface) == with_arguments.end()) {
+    return refusal_reply(fmt::format("shell interface {} is not supported", interface), 501);
+  }
+  auto args = arguments(interface, payload);
+  if (!args) return std::move(args.error());
+  if (interface == "event:emit") return emit(host, interface, *args, false);
+  if (interface == "event:emit_to") return emit(host, interface, *args, true);
+  if (interface == "event:listen") return listen(host, caller_label, interface, *args);
+  if (interface == "event:unlisten") return unlisten(host, caller_label, interface, *args);
+  return set_title(host, caller_label, interface, *args);
+}
+
+}  // namespace lv_shell::detail
