@@ -12,14 +12,25 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.error
 import urllib.request
+import zlib
 
 DEADLINE_S = 20
+
+
+
+def one_pixel_png():
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
+    pixels = zlib.compress(b"\x00\xff\x00\x00\xff")
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b"")
 
 
 class Failure(Exception):
@@ -197,6 +208,27 @@ def scenario_ipc(driver, args, env):
         return [Array.from(new Uint8Array(back)), facts];""")
     check(raw == [[0, 1, 2, 255], {"length": 4, "xIndex": "3", "xPdf": "%2Ftmp%2Fa%20b.pdf"}],
           f"raw bodies went wrong: {raw!r}")
+
+    served = driver.run("const r = await fetch('lv://localhost/tile/1/0/2/3'); return [r.status, await r.text()];")
+    check(served == [200, "lv /tile/1/0/2/3 for main"], f"the lv: scheme answered {served!r}")
+
+    # Pictures reach pages through asset: only once the core admitted the file.
+    admitted = os.path.join(env["HOME"], "dot one.png")
+    with open(admitted, "wb") as f:
+        f.write(one_pixel_png())
+    assets = driver.run(f"""
+        const lv = window.__LORVANE__;
+        const path = {json.dumps(admitted)};
+        const load = (address) => new Promise((resolve) => {{
+          const img = new Image();
+          img.onload = () => resolve('loaded ' + img.naturalWidth + 'x' + img.naturalHeight);
+          img.onerror = () => resolve('refused');
+          img.src = address;
+        }});
+        const before = await load(lv.convertFileSrc(path) + '?before');
+        await lv.invoke('admit_demo', {{path}});
+        return [before, await load(lv.convertFileSrc(path) + '?after')];""")
+    check(assets == ["refused", "loaded 1x1"], f"the asset: scheme answered {assets!r}")
 
     failed = driver.rejection("await window.__LORVANE__.invoke('fail_demo');")
     check(failed == {"code": "invalid", "message": "demo failure"}, f"fail_demo rejected with {failed!r}")

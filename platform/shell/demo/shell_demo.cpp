@@ -8,6 +8,9 @@
 //   fail_demo     fails with {"code": "invalid", "message": "demo failure"}
 //   drop_demo     takes the call and never answers it
 //   emit_demo     {"event", "payload", "target"?}: sends an event to one window or to all
+//   admit_demo    {"path"}: admits a file to the asset: scheme
+//
+// and the lv: scheme, answering every path with "lv {path} for {window}" from a worker thread.
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +57,7 @@ class DemoCommands final : public lv_shell::CommandSink {
       return true;
     }
     if (name == "emit_demo") return emit_demo(call);
+    if (name == "admit_demo") return admit_demo(call);
     return false;
   }
 
@@ -97,6 +101,18 @@ class DemoCommands final : public lv_shell::CommandSink {
     return true;
   }
 
+  bool admit_demo(lv_shell::Call& call) {
+    const auto* json = std::get_if<lv_shell::JsonText>(&call.payload());
+    auto args = json ? lv_base::json::parse_strict(json->text) : lv_base::json::Read<Json>(Json());
+    if (!args || !args->is_object() || !(*args)["path"].is_string()) {
+      call.responder()->refuse("admit_demo takes {path}");
+      return true;
+    }
+    shell_.admit_asset((*args)["path"].get<std::string>());
+    call.responder()->json("null");
+    return true;
+  }
+
   lv_shell::Shell& shell_;
 };
 
@@ -127,5 +143,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     (void)running.emit_all("second-launch", text);
   });
+  shell.register_scheme(
+      "lv", [](lv_shell::SchemeRequest request, std::unique_ptr<lv_shell::SchemeResponder> responder) {
+        std::thread([request = std::move(request), responder = std::move(responder)] {
+          lv_shell::SchemeReply reply =
+              lv_shell::SchemeReply::text(200, "lv " + request.path + " for " + request.window_label);
+          reply.headers.emplace_back("Access-Control-Allow-Origin", "*");
+          responder->answer(std::move(reply));
+        }).detach();
+      });
   return shell.run(argc, argv);
 }

@@ -48,6 +48,13 @@ std::optional<std::string_view> find_header(const Headers& headers, std::string_
   return std::nullopt;
 }
 
+// Failures name the app origin too, so that the page sees their status instead of a network error.
+SchemeReply asset_failure(int status, std::string message) {
+  SchemeReply reply = SchemeReply::text(status, std::move(message));
+  reply.headers.emplace_back("Access-Control-Allow-Origin", std::string(app_origin));
+  return reply;
+}
+
 std::optional<std::string> decoded_path(const char* path) {
   std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(path, nullptr), &g_free);
   if (!decoded) return std::nullopt;
@@ -130,7 +137,7 @@ void Shell::Impl::serve_asset(WebKitURISchemeRequest* request) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   auto path = decoded_path(raw_path && raw_path[0] == '/' ? raw_path + 1 : raw_path);
   if (!path || !is_admitted_asset(std::filesystem::path(*path).lexically_normal().string())) {
-    detail::finish_request(request, SchemeReply::text(403, "this file is not admitted"));
+    detail::finish_request(request, asset_failure(403, "this file is not admitted"));
     return;
   }
   GFile* file = g_file_new_for_path(path->c_str());
@@ -141,7 +148,7 @@ void Shell::Impl::serve_asset(WebKitURISchemeRequest* request) {
   g_object_unref(file);
   if (!info) {
     if (stream) g_object_unref(stream);
-    detail::finish_request(request, SchemeReply::text(404, "the file cannot be read"));
+    detail::finish_request(request, asset_failure(404, "the file cannot be read"));
     return;
   }
   const auto size = static_cast<std::uint64_t>(g_file_info_get_size(info));
@@ -163,8 +170,7 @@ void Shell::Impl::serve_asset(WebKitURISchemeRequest* request) {
                                          content_type, headers);
       break;
     case detail::RangeStatus::unsatisfiable: {
-      SchemeReply reply = SchemeReply::text(416, "range not satisfiable");
-      reply.headers = headers;
+      SchemeReply reply = asset_failure(416, "range not satisfiable");
       reply.headers.emplace_back("Content-Range", fmt::format("bytes */{}", size));
       detail::finish_request(request, std::move(reply));
       break;
@@ -179,7 +185,7 @@ void Shell::Impl::serve_asset(WebKitURISchemeRequest* request) {
                                         nullptr) &&
                 read == piece.size();
       if (!ok) {
-        detail::finish_request(request, SchemeReply::text(500, "the file cannot be read"));
+        detail::finish_request(request, asset_failure(500, "the file cannot be read"));
         break;
       }
       SchemeReply reply{206, content_type, std::move(piece), headers};
