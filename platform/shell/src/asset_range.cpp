@@ -18,12 +18,12 @@ RangeAnswer answer_range(std::optional<std::string_view> header, std::uint64_t f
                          std::uint64_t max_piece) {
   const RangeAnswer whole{RangeStatus::whole_file, {}};
   if (!header || !header->starts_with("bytes=")) return whole;
-  std::string_view spec = header->substr(6);
-  if (spec.find(',') != std::string_view::npos) return whole;
-  auto dash = spec.find('-');
+  std::string_view ranges = header->substr(6);
+  if (ranges.find(',') != std::string_view::npos) return whole;
+  auto dash = ranges.find('-');
   if (dash == std::string_view::npos) return whole;
-  std::string_view first_text = spec.substr(0, dash);
-  std::string_view last_text = spec.substr(dash + 1);
+  std::string_view first_text = ranges.substr(0, dash);
+  std::string_view last_text = ranges.substr(dash + 1);
 
   ByteRange range{};
   if (first_text.empty()) {  // "bytes=-N": the last N bytes
