@@ -41,9 +41,23 @@ struct DecodedPicture {
   DecodeTimings timings;
 };
 
+// A file, routed by its name (layered document, SVG, video) and otherwise by its content, then its
+// extension.
 std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::path& path,
                                                        const DecodeSettings& settings);
+// Bytes in memory, recognised by content alone (SVG text or one of the raster formats).
 std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uint8_t> bytes,
                                                         const DecodeSettings& settings);
+// SVG or compressed SVG bytes; `file_size` is what the picture reports as its source size.
+std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes, std::uint64_t file_size,
+                                                      const DecodeSettings& settings);
+
+// `picture` turned upright for EXIF orientation `value` (1 to 8): 2 mirror left-right, 3 half turn,
+// 4 mirror top-bottom, 5 transpose, 6 quarter turn clockwise, 7 transverse, 8 quarter turn
+// anticlockwise; 5 to 8 swap width and height. Other values leave it as it is.
+Raster apply_exif(Raster picture, std::uint8_t value);
+
+// Accepted when neither side is 0 and width * height <= max_pixels; otherwise `TooLarge`.
+std::optional<EngineError> check_pixel_limit(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels);
 
 }  // namespace lv_engine

@@ -1,0 +1,64 @@
+#pragma once
+// What every raster codec offers the decoding driver: a decoder opened on bytes in memory that reads
+// the header first (size, orientation, profile, colour facts) and decodes the pixels only when asked,
+// so that the pixel limit can be checked before any pixel memory exists.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lv_engine/error.hpp"
+#include "lv_engine/raster.hpp"
+
+namespace lv_engine::codecs {
+
+struct CodecHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t exif_orientation = 1;       // 1 to 8; 1 when absent or unreadable
+  std::vector<std::uint8_t> icc_profile;   // empty when the file carries none
+  bool has_icc_profile = false;            // a profile chunk was present, even an empty one
+  std::uint8_t source_bit_depth = 8;
+  bool has_alpha = false;
+};
+
+class PictureDecoder {
+ public:
+  virtual ~PictureDecoder() = default;
+  virtual const CodecHeader& header() const = 0;
+  // Decodes every pixel to upright-as-stored 8-bit straight RGBA; called at most once.
+  virtual std::expected<Raster, EngineError> decode() = 0;
+};
+
+using DecoderResult = std::expected<std::unique_ptr<PictureDecoder>, EngineError>;
+
+// Each opens a decoder on `bytes`, which must outlive it, and reads the header.
+DecoderResult open_png(std::span<const std::uint8_t> bytes);
+DecoderResult open_jpeg(std::span<const std::uint8_t> bytes);
+// A GIF frame may be larger than the picture (its logical screen); `max_pixels` bounds the frame too.
+DecoderResult open_gif(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels);
+DecoderResult open_webp(std::span<const std::uint8_t> bytes);
+DecoderResult open_tiff(std::span<const std::uint8_t> bytes);
+DecoderResult open_bmp(std::span<const std::uint8_t> bytes);
+
+inline EngineError decode_error(std::string message) {
+  return from_codec({CodecError::Kind::decoding, std::move(message)});
+}
+inline EngineError unsupported_error(std::string message) {
+  return from_codec({CodecError::Kind::unsupported, std::move(message)});
+}
+
+// An RGBA raster of the given size; the caller has already checked the pixel limit.
+inline Raster make_raster(std::uint32_t width, std::uint32_t height) {
+  Raster r;
+  r.width = width;
+  r.height = height;
+  r.rgba.resize(std::size_t{width} * height * 4);
+  return r;
+}
+
+}  // namespace lv_engine::codecs

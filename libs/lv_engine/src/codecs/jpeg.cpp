@@ -1,0 +1,157 @@
+// JPEG through libjpeg-turbo's libjpeg interface (the TurboJPEG wrapper hides the APP markers that
+// carry EXIF and ICC data). libjpeg reports failures by longjmp; the calls that can fail run inside
+// functions that set the jump point and hold no C++ object with a destructor.
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "codecs/codec.hpp"
+#include "codecs/exif_orientation.hpp"
+
+namespace lv_engine::codecs {
+namespace {
+
+// A progressive file may hold any number of scans, each a pass over the whole picture; a crafted
+// file with thousands of tiny scans would keep the decoder busy for minutes.
+constexpr int kMaxScans = 1000;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool unsupported;
+};
+
+class JpegDecoder final : public PictureDecoder {
+ public:
+  explicit JpegDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+    info_.err = jpeg_std_error(&errors_.base);
+    errors_.base.error_exit = on_error;
+    errors_.base.emit_message = [](j_common_ptr, int) {};
+    progress_.progress_monitor = on_progress;
+    std::strcpy(errors_.message, "unknown error");
+    errors_.unsupported = false;
+  }
+  ~JpegDecoder() override {
+    if (created_) jpeg_destroy_decompress(&info_);
+  }
+
+  std::optional<EngineError> open() {
+    if (!read_header()) return failure();
+    return std::nullopt;
+  }
+
+  const CodecHeader& header() const override { return header_; }
+
+  std::expected<Raster, EngineError> decode() override {
+    Raster raster = make_raster(header_.width, header_.height);
+    if (!read_pixels(raster.rgba.data())) return std::unexpected(failure());
+    if (cmyk_) cmyk_to_rgba(raster.rgba);
+    return raster;
+  }
+
+ private:
+  static void on_error(j_common_ptr info) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    errors->base.format_message(info, errors->message);
+    const int code = errors->base.msg_code;
+    errors->unsupported = code == JERR_BAD_PRECISION || code == JERR_NOT_COMPILED ||
+                          code == JERR_ARITH_NOTIMPL || code == JERR_CONVERSION_NOTIMPL;
+    std::longjmp(errors->jump, 1);
+  }
+  static void on_progress(j_common_ptr info) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->input_scan_number > kMaxScans) ERREXIT(info, JERR_NOTIMPL);
+  }
+
+  EngineError failure() const {
+    std::string message = std::string("jpeg: ") + errors_.message;
+    return errors_.unsupported ? unsupported_error(std::move(message)) : decode_error(std::move(message));
+  }
+
+  bool read_header() {
+    if (setjmp(errors_.jump)) return false;
+    jpeg_create_decompress(&info_);
+    created_ = true;
+    info_.progress = &progress_;
+    jpeg_mem_src(&info_, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
+    jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xffff);
+    jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xffff);
+    jpeg_read_header(&info_, TRUE);
+
+    header_.width = info_.image_width;
+    header_.height = info_.image_height;
+    header_.source_bit_depth = 8;
+    header_.has_alpha = false;
+    for (auto* m = info_.marker_list; m != nullptr; m = m->next) {
+      if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+        header_.exif_orientation = exif_orientation({m->data, m->data_length});
+        break;
+      }
+    }
+    JOCTET* profile = nullptr;
+    unsigned int profile_length = 0;
+    if (jpeg_read_icc_profile(&info_, &profile, &profile_length)) {
+      header_.has_icc_profile = true;
+      header_.icc_profile.assign(profile, profile + profile_length);
+      std::free(profile);
+    }
+    cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
+    info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+    return true;
+  }
+
+  bool read_pixels(std::uint8_t* out) {
+    if (setjmp(errors_.jump)) return false;
+    jpeg_start_decompress(&info_);
+    const std::size_t stride = std::size_t{header_.width} * 4;
+    JSAMPROW rows[16];
+    while (info_.output_scanline < info_.output_height) {
+      const JDIMENSION first = info_.output_scanline;
+      JDIMENSION count = 0;
+      for (; count < 16 && first + count < info_.output_height; ++count) rows[count] = out + (first + count) * stride;
+      jpeg_read_scanlines(&info_, rows, count);
+    }
+    jpeg_finish_decompress(&info_);
+    return true;
+  }
+
+  // Adobe writes CMYK inverted (ink 0 as 255); others store it plainly. Either way the picture is
+  // shown through a naive conversion without the press profile, as a browser without one would.
+  void cmyk_to_rgba(std::vector<std::uint8_t>& pixels) const {
+    const bool inverted = info_.saw_Adobe_marker;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      unsigned c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
+      if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      pixels[i] = std::uint8_t((c * k + 127) / 255);
+      pixels[i + 1] = std::uint8_t((m * k + 127) / 255);
+      pixels[i + 2] = std::uint8_t((y * k + 127) / 255);
+      pixels[i + 3] = 255;
+    }
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  jpeg_decompress_struct info_{};
+  ErrorManager errors_{};
+  jpeg_progress_mgr progress_{};
+  bool created_ = false;
+  bool cmyk_ = false;
+  CodecHeader header_;
+};
+
+}  // namespace
+
+DecoderResult open_jpeg(std::span<const std::uint8_t> bytes) {
+  auto decoder = std::make_unique<JpegDecoder>(bytes);
+  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
+  return decoder;
+}
+
+}  // namespace lv_engine::codecs

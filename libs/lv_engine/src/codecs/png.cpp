@@ -1,0 +1,116 @@
+// PNG through libpng. libpng reports failures by longjmp; every call that can fail runs inside a
+// function that sets the jump point and holds no C++ object with a destructor, and the message is kept
+// in the decoder until the failure is turned into an engine error.
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+#include "codecs/codec.hpp"
+#include "codecs/exif_orientation.hpp"
+
+namespace lv_engine::codecs {
+namespace {
+
+class PngDecoder final : public PictureDecoder {
+ public:
+  explicit PngDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  ~PngDecoder() override { png_destroy_read_struct(&png_, &info_, nullptr); }
+
+  std::optional<EngineError> open() {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, on_error, on_warning);
+    if (png_ != nullptr) info_ = png_create_info_struct(png_);
+    if (png_ == nullptr || info_ == nullptr) return decode_error("png: out of memory");
+    if (!read_info()) return failure();
+    return std::nullopt;
+  }
+
+  const CodecHeader& header() const override { return header_; }
+
+  std::expected<Raster, EngineError> decode() override {
+    Raster raster = make_raster(header_.width, header_.height);
+    std::vector<png_bytep> rows(header_.height);
+    for (std::uint32_t y = 0; y < header_.height; ++y) rows[y] = raster.rgba.data() + std::size_t{y} * header_.width * 4;
+    if (!read_rows(rows.data())) return std::unexpected(failure());
+    return raster;
+  }
+
+ private:
+  static void on_error(png_structp png, png_const_charp message) {
+    auto* self = static_cast<PngDecoder*>(png_get_error_ptr(png));
+    std::strncpy(self->message_, message, sizeof self->message_ - 1);
+    png_longjmp(png, 1);
+  }
+  static void on_warning(png_structp, png_const_charp) {}
+  static void on_read(png_structp png, png_bytep out, png_size_t length) {
+    auto* self = static_cast<PngDecoder*>(png_get_io_ptr(png));
+    if (self->bytes_.size() - self->position_ < length) png_error(png, "unexpected end of file");
+    std::memcpy(out, self->bytes_.data() + self->position_, length);
+    self->position_ += length;
+  }
+
+  EngineError failure() const { return decode_error(std::string("png: ") + message_); }
+
+  bool read_info() {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_set_read_fn(png_, this, on_read);
+    // The engine's pixel limit replaces libpng's default width and height caps.
+    png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_read_info(png_, info_);
+
+    const int color_type = png_get_color_type(png_, info_);
+    const int bit_depth = png_get_bit_depth(png_, info_);
+    header_.width = png_get_image_width(png_, info_);
+    header_.height = png_get_image_height(png_, info_);
+    header_.source_bit_depth = std::uint8_t(bit_depth);
+    const bool has_trns = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
+    header_.has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 || has_trns;
+
+    png_charp name = nullptr;
+    png_bytep profile = nullptr;
+    png_uint_32 profile_length = 0;
+    int compression = 0;
+    if (png_get_iCCP(png_, info_, &name, &compression, &profile, &profile_length) != 0) {
+      header_.has_icc_profile = true;
+      header_.icc_profile.assign(profile, profile + profile_length);
+    }
+    png_bytep exif = nullptr;
+    png_uint_32 exif_length = 0;
+    if (png_get_eXIf_1(png_, info_, &exif_length, &exif) != 0)
+      header_.exif_orientation = exif_orientation({exif, exif_length});
+
+    png_set_expand(png_);
+    if (bit_depth == 16) png_set_scale_16(png_);
+    if ((color_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png_);
+    if (!header_.has_alpha) png_set_filler(png_, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png_);
+    png_read_update_info(png_, info_);
+    if (png_get_rowbytes(png_, info_) != std::size_t{header_.width} * 4) png_error(png_, "unexpected row layout");
+    return true;
+  }
+
+  bool read_rows(png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_read_image(png_, rows);
+    return true;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  CodecHeader header_;
+  char message_[200] = "unknown error";
+};
+
+}  // namespace
+
+DecoderResult open_png(std::span<const std::uint8_t> bytes) {
+  auto decoder = std::make_unique<PngDecoder>(bytes);
+  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
+  return decoder;
+}
+
+}  // namespace lv_engine::codecs

@@ -1,0 +1,142 @@
+// TIFF through libtiff's RGBA interface, which reads every photometric kind, bit depth, strip and
+// tile layout it supports into 8-bit RGBA. Messages go to a handler of this file only (never to
+// standard error), and the first error is kept for the engine error.
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "codecs/codec.hpp"
+
+namespace lv_engine::codecs {
+namespace {
+
+class TiffDecoder final : public PictureDecoder {
+ public:
+  explicit TiffDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  ~TiffDecoder() override {
+    if (tif_ != nullptr) TIFFClose(tif_);
+  }
+
+  std::optional<EngineError> open() {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) return decode_error("tiff: out of memory");
+    TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, this);
+    tif_ = TIFFClientOpenExt("picture", "rm", this, on_read, on_write, on_seek, on_close, on_size, on_map,
+                             on_unmap, options);
+    TIFFOpenOptionsFree(options);
+    if (tif_ == nullptr) return failure();
+
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &height))
+      return decode_error("tiff: the picture has no size");
+    header_.width = width;
+    header_.height = height;
+
+    std::uint16_t bits = 1, orientation = ORIENTATION_TOPLEFT, extra_count = 0;
+    std::uint16_t* extra_types = nullptr;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_types);
+    header_.source_bit_depth = std::uint8_t(std::clamp<std::uint16_t>(bits, 1, 255));
+    header_.exif_orientation = orientation >= 1 && orientation <= 8 ? std::uint8_t(orientation) : 1;
+    for (std::uint16_t i = 0; i < extra_count; ++i)
+      if (extra_types[i] == EXTRASAMPLE_ASSOCALPHA || extra_types[i] == EXTRASAMPLE_UNASSALPHA) header_.has_alpha = true;
+
+    std::uint32_t profile_length = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tif_, TIFFTAG_ICCPROFILE, &profile_length, &profile) && profile != nullptr) {
+      header_.has_icc_profile = true;
+      const auto* p = static_cast<const std::uint8_t*>(profile);
+      header_.icc_profile.assign(p, p + profile_length);
+    }
+    return std::nullopt;
+  }
+
+  const CodecHeader& header() const override { return header_; }
+
+  std::expected<Raster, EngineError> decode() override {
+    char reason[1024] = "";
+    if (!TIFFRGBAImageOK(tif_, reason)) return std::unexpected(unsupported_error(std::string("tiff: ") + reason));
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageBegin(&image, tif_, 1, reason)) return std::unexpected(decode_error(std::string("tiff: ") + reason));
+    // Asking for the file's own orientation keeps the rows as stored, top row first; the orientation
+    // is applied afterwards like any other picture's.
+    image.req_orientation = image.orientation;
+    Raster raster = make_raster(header_.width, header_.height);
+    const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.rgba.data()), header_.width,
+                                    header_.height);
+    const bool has_alpha = image.alpha != 0;
+    TIFFRGBAImageEnd(&image);
+    if (!ok) return std::unexpected(failure());
+    if (has_alpha) unpremultiply(raster.rgba);
+    return raster;
+  }
+
+ private:
+  // libtiff hands alpha pictures over premultiplied, whatever the file stored.
+  static void unpremultiply(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      const unsigned a = pixels[i + 3];
+      if (a == 255) continue;
+      for (int c = 0; c < 3; ++c)
+        pixels[i + c] = a == 0 ? 0 : std::uint8_t(std::min(255u, (pixels[i + c] * 255u + a / 2) / a));
+    }
+  }
+
+  EngineError failure() const { return decode_error("tiff: " + (message_.empty() ? std::string("cannot read the file") : message_)); }
+
+  static int on_error(TIFF*, void* self, const char* module, const char* format, va_list args) {
+    auto* decoder = static_cast<TiffDecoder*>(self);
+    if (decoder->message_.empty()) {
+      char text[512];
+      std::vsnprintf(text, sizeof text, format, args);
+      decoder->message_ = module != nullptr && *module != 0 ? std::string(module) + ": " + text : text;
+    }
+    return 1;
+  }
+  static int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+  static tmsize_t on_read(thandle_t handle, void* out, tmsize_t size) {
+    auto* self = static_cast<TiffDecoder*>(handle);
+    if (size < 0) return 0;
+    const std::size_t n = std::min<std::size_t>(std::size_t(size), self->bytes_.size() - self->position_);
+    std::memcpy(out, self->bytes_.data() + self->position_, n);
+    self->position_ += n;
+    return tmsize_t(n);
+  }
+  static tmsize_t on_write(thandle_t, void*, tmsize_t) { return 0; }
+  static toff_t on_seek(thandle_t handle, toff_t offset, int whence) {
+    auto* self = static_cast<TiffDecoder*>(handle);
+    std::uint64_t base = whence == SEEK_CUR ? self->position_ : whence == SEEK_END ? self->bytes_.size() : 0;
+    const std::uint64_t target = base + offset;  // libtiff passes negative offsets as wrapped values
+    if (target > self->bytes_.size()) return toff_t(-1);
+    self->position_ = std::size_t(target);
+    return target;
+  }
+  static int on_close(thandle_t) { return 0; }
+  static toff_t on_size(thandle_t handle) { return static_cast<TiffDecoder*>(handle)->bytes_.size(); }
+  static int on_map(thandle_t, void**, toff_t*) { return 0; }
+  static void on_unmap(thandle_t, void*, toff_t) {}
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  TIFF* tif_ = nullptr;
+  std::string message_;
+  CodecHeader header_;
+};
+
+}  // namespace
+
+DecoderResult open_tiff(std::span<const std::uint8_t> bytes) {
+  auto decoder = std::make_unique<TiffDecoder>(bytes);
+  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
+  return decoder;
+}
+
+}  // namespace lv_engine::codecs

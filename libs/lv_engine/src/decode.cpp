@@ -1,0 +1,213 @@
+// The decoding driver: picks the route for a file or a buffer, and for the raster formats runs the
+// codec's header, the pixel limit, the pixel decode, the orientation and the colour step, timing each.
+
+#include "lv_engine/decode.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+
+#include "codecs/kind.hpp"
+#include "lv_engine/color.hpp"
+#include "lv_engine/decode_routes.hpp"
+#include "lv_engine/svg.hpp"
+
+namespace lv_engine {
+namespace {
+
+using codecs::PictureKind;
+
+// Enough leading bytes for every signature the codecs know.
+constexpr std::size_t kSignatureBytes = 64;
+
+std::atomic<PictureReader> layered_document_reader{nullptr};
+std::atomic<PictureReader> video_poster_reader{nullptr};
+
+class Stopwatch {
+ public:
+  double ms() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+EngineError io_error_from_errno() { return EngineError::io(lv_base::IoError::from_errno(errno)); }
+
+std::string lower_extension(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return ext;
+}
+
+bool is_video_path(const std::filesystem::path& path) {
+  const std::string ext = lower_extension(path);
+  return ext == "mp4" || ext == "m4v" || ext == "mov";
+}
+
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  // Appends up to `count` bytes to `out`, fewer only at the end of the file.
+  std::optional<EngineError> read_into(std::vector<std::uint8_t>& out, std::size_t count) const {
+    const std::size_t start = out.size();
+    out.resize(start + count);
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::read(fd_, out.data() + start + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return io_error_from_errno();
+      if (n == 0) break;
+      done += std::size_t(n);
+    }
+    out.resize(start + done);
+    return std::nullopt;
+  }
+
+ private:
+  int fd_;
+};
+
+std::expected<PictureKind, EngineError> detect_kind(std::span<const std::uint8_t> leading,
+                                                    const std::filesystem::path* path) {
+  if (auto kind = codecs::kind_from_signature(leading)) return *kind;
+  if (path != nullptr)
+    if (auto kind = codecs::kind_from_extension(*path)) return *kind;
+  return std::unexpected(EngineError::unsupported("unrecognized image format"));
+}
+
+std::expected<DecodedPicture, EngineError> decode_raster(PictureKind kind, std::span<const std::uint8_t> bytes,
+                                                         std::uint64_t file_size, const DecodeSettings& settings) {
+  auto decoder = codecs::open_decoder(kind, bytes, settings.max_pixels);
+  if (!decoder) return std::unexpected(std::move(decoder.error()));
+  const codecs::CodecHeader& header = (*decoder)->header();
+  // Nothing of the pixels exists yet: an oversized picture costs only its header.
+  if (auto error = check_pixel_limit(header.width, header.height, settings.max_pixels))
+    return std::unexpected(std::move(*error));
+
+  DecodedPicture picture;
+  SourceInfo& source = picture.source;
+  source.format = std::string(codecs::kind_name(kind));
+  source.file_size = file_size;
+  source.has_alpha = header.has_alpha;
+  source.exif_orientation = header.exif_orientation;
+  source.source_bit_depth = header.source_bit_depth;
+
+  const Stopwatch decode_time;
+  auto raster = (*decoder)->decode();
+  if (!raster) return std::unexpected(std::move(raster.error()));
+  picture.timings.decode_ms = decode_time.ms();
+
+  const Stopwatch orient_time;
+  picture.raster = apply_exif(std::move(*raster), header.exif_orientation);
+  picture.timings.orient_ms = orient_time.ms();
+
+  const Stopwatch color_time;
+  if (header.has_icc_profile) {
+    ColorOutcome outcome = apply_embedded_profile(header.icc_profile, picture.raster.rgba, settings.convert_icc);
+    source.icc_profile = std::move(outcome.description);
+    source.color_converted = outcome.converted;
+  }
+  picture.timings.color_ms = color_time.ms();
+  return picture;
+}
+
+// A picture read by another component: timed as a whole, held to the pixel limit, reported as an
+// 8-bit picture with no profile and no orientation.
+std::expected<DecodedPicture, EngineError> read_through(const std::atomic<PictureReader>& route,
+                                                        const std::filesystem::path& path, std::string format,
+                                                        bool has_alpha, std::uint64_t file_size,
+                                                        const DecodeSettings& settings) {
+  const PictureReader reader = route.load();
+  if (reader == nullptr) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(ENOTSUP)));
+  const Stopwatch decode_time;
+  auto raster = reader(path, settings);
+  if (!raster) return std::unexpected(std::move(raster.error()));
+  if (auto error = check_pixel_limit(raster->width, raster->height, settings.max_pixels))
+    return std::unexpected(std::move(*error));
+  DecodedPicture picture;
+  picture.timings.decode_ms = decode_time.ms();
+  picture.raster = std::move(*raster);
+  picture.source.format = std::move(format);
+  picture.source.file_size = file_size;
+  picture.source.has_alpha = has_alpha;
+  return picture;
+}
+
+}  // namespace
+
+std::optional<EngineError> check_pixel_limit(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels) {
+  if (width != 0 && height != 0 && std::uint64_t{width} * height <= max_pixels) return std::nullopt;
+  return EngineError::too_large(width, height, max_pixels);
+}
+
+void set_layered_document_reader(PictureReader reader) { layered_document_reader.store(reader); }
+void set_video_poster_reader(PictureReader reader) { video_poster_reader.store(reader); }
+
+std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::path& path,
+                                                       const DecodeSettings& settings) {
+  struct stat metadata {};
+  if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(io_error_from_errno());
+  const std::uint64_t file_size = std::uint64_t(metadata.st_size);
+
+  if (lower_extension(path) == "ora")
+    return read_through(layered_document_reader, path, "ora", true, file_size, settings);
+  if (svg::is_svg_path(path)) {
+    auto bytes = svg::read_file(path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return decode_svg(*bytes, file_size, settings);
+  }
+  if (is_video_path(path))
+    return read_through(video_poster_reader, path, lower_extension(path), false, file_size, settings);
+
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error_from_errno());
+  const OpenFile file(fd);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(std::max<std::uint64_t>(file_size, kSignatureBytes));
+  if (auto error = file.read_into(bytes, kSignatureBytes)) return std::unexpected(std::move(*error));
+  auto kind = detect_kind(bytes, &path);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  // The rest of the file as its metadata gave it; a file that grows meanwhile is not chased.
+  if (file_size > bytes.size())
+    if (auto error = file.read_into(bytes, std::size_t(file_size - bytes.size()))) return std::unexpected(std::move(*error));
+  return decode_raster(*kind, bytes, file_size, settings);
+}
+
+std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uint8_t> bytes,
+                                                        const DecodeSettings& settings) {
+  if (svg::looks_like_svg(bytes)) return decode_svg(bytes, bytes.size(), settings);
+  auto kind = detect_kind(bytes, nullptr);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  return decode_raster(*kind, bytes, bytes.size(), settings);
+}
+
+std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes, std::uint64_t file_size,
+                                                      const DecodeSettings& settings) {
+  const Stopwatch decode_time;
+  auto raster = svg::render(bytes, settings);
+  if (!raster) return std::unexpected(std::move(raster.error()));
+  DecodedPicture picture;
+  picture.timings.decode_ms = decode_time.ms();
+  picture.raster = std::move(*raster);
+  picture.source.format = "svg";
+  picture.source.file_size = file_size;
+  picture.source.has_alpha = true;
+  return picture;
+}
+
+}  // namespace lv_engine

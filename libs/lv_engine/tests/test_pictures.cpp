@@ -1,0 +1,159 @@
+#include "test_pictures.hpp"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <turbojpeg.h>
+#include <webp/encode.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace lv_engine::test {
+
+Raster gradient(std::uint32_t width, std::uint32_t height, std::uint8_t alpha) {
+  Raster r{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &r.rgba[(std::size_t{y} * width + x) * 4];
+      p[0] = std::uint8_t(x), p[1] = std::uint8_t(y), p[2] = std::uint8_t(x + y), p[3] = alpha;
+    }
+  return r;
+}
+
+Bytes png_bytes(const Raster& picture, const PngOptions& options) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) throw std::runtime_error("png write failed");
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+        o->insert(o->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, picture.width, picture.height, options.bit_depth, options.color_type, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!options.icc_profile.empty())
+    png_set_iCCP(png, info, "icc", 0, options.icc_profile.data(), png_uint_32(options.icc_profile.size()));
+  if (!options.exif.empty())
+    png_set_eXIf_1(png, info, png_uint_32(options.exif.size()), const_cast<png_bytep>(options.exif.data()));
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const int bytes_per_sample = options.bit_depth == 16 ? 2 : 1;
+  std::vector<std::uint8_t> row(std::size_t{picture.width} * channels * bytes_per_sample + 1);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const std::uint8_t* p = &picture.rgba[(std::size_t{y} * picture.width + x) * 4];
+      std::uint8_t samples[4];
+      int n = 0;
+      if (channels >= 3) samples[n++] = p[0], samples[n++] = p[1], samples[n++] = p[2];
+      else samples[n++] = p[0];
+      if (channels == 2 || channels == 4) samples[n++] = p[3];
+      for (int c = 0; c < n; ++c) {
+        if (options.bit_depth == 16) {
+          row[(std::size_t{x} * channels + c) * 2] = samples[c];
+          row[(std::size_t{x} * channels + c) * 2 + 1] = samples[c];
+        } else if (options.bit_depth == 8) {
+          row[std::size_t{x} * channels + c] = samples[c];
+        } else {  // 1, 2 or 4 bits of grey
+          const int per_byte = 8 / options.bit_depth;
+          const unsigned v = samples[c] >> (8 - options.bit_depth);
+          row[x / per_byte] |= std::uint8_t(v << ((per_byte - 1 - x % per_byte) * options.bit_depth));
+        }
+      }
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+Bytes exif_with_orientation(std::uint16_t value) {
+  // Little-endian TIFF header, one IFD with one SHORT entry.
+  return {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+          std::uint8_t(value), std::uint8_t(value >> 8), 0, 0, 0, 0, 0, 0, 0};
+}
+
+Bytes jpeg_bytes(const Raster& picture, const JpegOptions& options) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(tj, picture.rgba.data(), int(picture.width), 0, int(picture.height), TJPF_RGBA, &jpeg, &size,
+                  options.grey ? TJSAMP_GRAY : TJSAMP_444, 95, 0) != 0)
+    throw std::runtime_error(tjGetErrorStr2(tj));
+  Bytes out(jpeg, jpeg + 2);  // SOI
+  auto segment = [&](std::uint8_t marker, const std::string& id, const Bytes& body) {
+    const std::size_t length = 2 + id.size() + body.size();
+    out.insert(out.end(), {0xff, marker, std::uint8_t(length >> 8), std::uint8_t(length)});
+    out.insert(out.end(), id.begin(), id.end());
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  if (!options.exif.empty()) segment(0xe1, std::string("Exif\0\0", 6), options.exif);
+  if (!options.icc_profile.empty()) {
+    Bytes body{1, 1};  // chunk 1 of 1
+    body.insert(body.end(), options.icc_profile.begin(), options.icc_profile.end());
+    segment(0xe2, std::string("ICC_PROFILE\0", 12), body);
+  }
+  out.insert(out.end(), jpeg + 2, jpeg + size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return out;
+}
+
+Bytes webp_lossless_bytes(const Raster& picture) {
+  std::uint8_t* data = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(picture.rgba.data(), int(picture.width), int(picture.height),
+                                                  int(picture.width * 4), &data);
+  Bytes out(data, data + size);
+  WebPFree(data);
+  return out;
+}
+
+Bytes gif_bytes(const Raster& picture) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* g, const GifByteType* data, int n) {
+        auto* o = static_cast<Bytes*>(g->UserData);
+        o->insert(o->end(), data, data + n);
+        return n;
+      },
+      &error);
+  GifColorType colors[256];
+  for (int i = 0; i < 256; ++i) colors[i] = {GifByteType(i), GifByteType(i), GifByteType(i)};
+  ColorMapObject* map = GifMakeMapObject(256, colors);
+  EGifPutScreenDesc(gif, int(picture.width), int(picture.height), 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, int(picture.width), int(picture.height), false, nullptr);
+  std::vector<GifPixelType> line(picture.width);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) line[x] = picture.rgba[(std::size_t{y} * picture.width + x) * 4];
+    EGifPutLine(gif, line.data(), int(picture.width));
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+Bytes read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::filesystem::path write_temp(const std::string& name, const Bytes& bytes) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "lv_engine_tests" / info->test_suite_name() / info->name();
+  std::filesystem::create_directories(dir);
+  const auto path = dir / name;
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                std::streamsize(bytes.size()));
+  return path;
+}
+
+}  // namespace lv_engine::test

@@ -1,0 +1,46 @@
+#pragma once
+// Small pictures made in the tests, encoded with the same libraries the decoder reads them with.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lv_engine/raster.hpp"
+
+namespace lv_engine::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Every pixel distinct: R = x, G = y, B = x + y, A = `alpha`.
+Raster gradient(std::uint32_t width, std::uint32_t height, std::uint8_t alpha = 255);
+
+struct PngOptions {
+  int color_type = 6;  // PNG_COLOR_TYPE_RGB_ALPHA
+  int bit_depth = 8;
+  Bytes icc_profile{};  // written as an iCCP chunk when not empty
+  Bytes exif{};        // written as an eXIf chunk before the pixels when not empty
+};
+// Grey types take the red channel; 16-bit samples repeat the byte.
+Bytes png_bytes(const Raster& picture, const PngOptions& options = {});
+
+struct JpegOptions {
+  bool grey = false;
+  Bytes exif{};        // an APP1 "Exif" segment body (TIFF structure) when not empty
+  Bytes icc_profile{};  // APP2 "ICC_PROFILE" segment when not empty
+};
+Bytes jpeg_bytes(const Raster& picture, const JpegOptions& options = {});
+
+// A TIFF structure holding only the orientation tag.
+Bytes exif_with_orientation(std::uint16_t value);
+
+Bytes webp_lossless_bytes(const Raster& picture);
+
+// One frame over a grey palette: each pixel's index (and grey level) is its red channel.
+Bytes gif_bytes(const Raster& picture);
+
+Bytes read_bytes(const std::filesystem::path& path);
+// Writes `bytes` to a new file called `name` in the test's scratch folder.
+std::filesystem::path write_temp(const std::string& name, const Bytes& bytes);
+
+}  // namespace lv_engine::test
