@@ -20,10 +20,10 @@ struct Probe {
   std::uint8_t r, g, b;
 };
 constexpr std::array<Probe, 20> kProbes{{
-    {0, 0, 0},       {255, 0, 0},     {0, 255, 0},     {255, 255, 0},   {0, 0, 255},
-    {255, 0, 255},   {0, 255, 255},   {255, 255, 255}, {16, 16, 16},    {32, 32, 32},
-    {64, 64, 64},    {96, 96, 96},    {128, 128, 128}, {160, 160, 160}, {192, 192, 192},
-    {224, 224, 224}, {200, 60, 60},   {60, 200, 60},   {60, 60, 200},   {128, 64, 192},
+    {0, 0, 0},       {255, 0, 0},   {0, 255, 0},     {255, 255, 0},   {0, 0, 255},
+    {255, 0, 255},   {0, 255, 255}, {255, 255, 255}, {16, 16, 16},    {32, 32, 32},
+    {64, 64, 64},    {96, 96, 96},  {128, 128, 128}, {160, 160, 160}, {192, 192, 192},
+    {224, 224, 224}, {200, 60, 60}, {60, 200, 60},   {60, 60, 200},   {128, 64, 192},
 }};
 
 cmsHTRANSFORM transform_to_srgb(cmsHPROFILE profile) {
@@ -65,7 +65,8 @@ class Worker {
 
 // The profile's description in UTF-8; Little CMS hands it out as wide characters.
 std::optional<std::string> description_of(cmsHPROFILE profile) {
-  const cmsUInt32Number bytes = cmsGetProfileInfo(profile, cmsInfoDescription, cmsNoLanguage, cmsNoCountry, nullptr, 0);
+  const cmsUInt32Number bytes =
+      cmsGetProfileInfo(profile, cmsInfoDescription, cmsNoLanguage, cmsNoCountry, nullptr, 0);
   if (bytes == 0) return std::nullopt;
   std::vector<wchar_t> wide(bytes / sizeof(wchar_t) + 1, L'\0');
   cmsGetProfileInfo(profile, cmsInfoDescription, cmsNoLanguage, cmsNoCountry, wide.data(), bytes);
@@ -79,8 +80,8 @@ std::optional<std::string> description_of(cmsHPROFILE profile) {
     } else if (c < 0x10000) {
       text += char(0xe0 | c >> 12), text += char(0x80 | (c >> 6 & 0x3f)), text += char(0x80 | (c & 0x3f));
     } else if (c < 0x110000) {
-      text += char(0xf0 | c >> 18), text += char(0x80 | (c >> 12 & 0x3f)), text += char(0x80 | (c >> 6 & 0x3f)),
-          text += char(0x80 | (c & 0x3f));
+      text += char(0xf0 | c >> 18), text += char(0x80 | (c >> 12 & 0x3f)),
+          text += char(0x80 | (c >> 6 & 0x3f)), text += char(0x80 | (c & 0x3f));
     }
   }
   return text;
@@ -115,13 +116,14 @@ bool convert_to_srgb(std::span<const std::uint8_t> profile, std::span<std::uint8
   }
   const std::size_t chunks = (pixels.size() + kChunkBytes - 1) / kChunkBytes;
   tbb::enumerable_thread_specific<Worker> workers(profile);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks), [&](const tbb::blocked_range<std::size_t>& range) {
-    Worker& worker = workers.local();
-    for (std::size_t c = range.begin(); c != range.end(); ++c) {
-      const std::size_t begin = c * kChunkBytes;
-      worker.convert(pixels.subspan(begin, std::min(kChunkBytes, pixels.size() - begin)));
-    }
-  });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      Worker& worker = workers.local();
+                      for (std::size_t c = range.begin(); c != range.end(); ++c) {
+                        const std::size_t begin = c * kChunkBytes;
+                        worker.convert(pixels.subspan(begin, std::min(kChunkBytes, pixels.size() - begin)));
+                      }
+                    });
   return true;
 }
 
@@ -132,7 +134,8 @@ ColorOutcome apply_embedded_profile(std::span<const std::uint8_t> profile, std::
   cmsHPROFILE handle = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
   if (handle == nullptr) return outcome;
   if (auto description = description_of(handle)) outcome.description = std::move(*description);
-  const bool needs_conversion = convert && cmsGetColorSpace(handle) == cmsSigRgbData && !is_identity_to_srgb(handle);
+  const bool needs_conversion =
+      convert && cmsGetColorSpace(handle) == cmsSigRgbData && !is_identity_to_srgb(handle);
   cmsCloseProfile(handle);
   if (needs_conversion) outcome.converted = convert_to_srgb(profile, pixels);
   return outcome;

@@ -90,8 +90,10 @@ std::expected<PictureKind, EngineError> detect_kind(std::span<const std::uint8_t
   return std::unexpected(EngineError::unsupported("unrecognized image format"));
 }
 
-std::expected<DecodedPicture, EngineError> decode_raster(PictureKind kind, std::span<const std::uint8_t> bytes,
-                                                         std::uint64_t file_size, const DecodeSettings& settings) {
+std::expected<DecodedPicture, EngineError> decode_raster(PictureKind kind,
+                                                         std::span<const std::uint8_t> bytes,
+                                                         std::uint64_t file_size,
+                                                         const DecodeSettings& settings) {
   auto decoder = codecs::open_decoder(kind, bytes, settings.max_pixels);
   if (!decoder) return std::unexpected(std::move(decoder.error()));
   const codecs::CodecHeader& header = (*decoder)->header();
@@ -118,7 +120,8 @@ std::expected<DecodedPicture, EngineError> decode_raster(PictureKind kind, std::
 
   const Stopwatch color_time;
   if (header.has_icc_profile) {
-    ColorOutcome outcome = apply_embedded_profile(header.icc_profile, picture.raster.rgba, settings.convert_icc);
+    ColorOutcome outcome =
+        apply_embedded_profile(header.icc_profile, picture.raster.rgba, settings.convert_icc);
     source.icc_profile = std::move(outcome.description);
     source.color_converted = outcome.converted;
   }
@@ -150,7 +153,8 @@ std::expected<DecodedPicture, EngineError> read_through(const std::atomic<Pictur
 
 }  // namespace
 
-std::optional<EngineError> check_pixel_limit(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels) {
+std::optional<EngineError> check_pixel_limit(std::uint32_t width, std::uint32_t height,
+                                             std::uint64_t max_pixels) {
   if (width != 0 && height != 0 && std::uint64_t{width} * height <= max_pixels) return std::nullopt;
   return EngineError::too_large(width, height, max_pixels);
 }
@@ -184,7 +188,8 @@ std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::pa
   if (!kind) return std::unexpected(std::move(kind.error()));
   // The rest of the file as its metadata gave it; a file that grows meanwhile is not chased.
   if (file_size > bytes.size())
-    if (auto error = file.read_into(bytes, std::size_t(file_size - bytes.size()))) return std::unexpected(std::move(*error));
+    if (auto error = file.read_into(bytes, std::size_t(file_size - bytes.size())))
+      return std::unexpected(std::move(*error));
   return decode_raster(*kind, bytes, file_size, settings);
 }
 
@@ -196,7 +201,8 @@ std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uin
   return decode_raster(*kind, bytes, bytes.size(), settings);
 }
 
-std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes, std::uint64_t file_size,
+std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes,
+                                                      std::uint64_t file_size,
                                                       const DecodeSettings& settings) {
   const Stopwatch decode_time;
   auto raster = svg::render(bytes, settings);

@@ -34,7 +34,8 @@ void mirror_left_right(Raster& r) {
 void mirror_top_bottom(Raster& r) {
   const std::size_t stride = std::size_t{r.width} * 4;
   for (std::size_t a = 0, b = r.height - 1; a < b; ++a, --b)
-    std::swap_ranges(r.rgba.begin() + std::ptrdiff_t(a * stride), r.rgba.begin() + std::ptrdiff_t((a + 1) * stride),
+    std::swap_ranges(r.rgba.begin() + std::ptrdiff_t(a * stride),
+                     r.rgba.begin() + std::ptrdiff_t((a + 1) * stride),
                      r.rgba.begin() + std::ptrdiff_t(b * stride));
 }
 

@@ -1,7 +1,8 @@
+#include "lv_engine/color.hpp"
+
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
-#include "lv_engine/color.hpp"
 #include "lv_engine/decode.hpp"
 #include "test_pictures.hpp"
 
@@ -17,7 +18,8 @@ TEST(IdentityProbe, TellsSrgbFromWiderGamuts) {
     const char* file;
     bool identity;
   };
-  for (const Case& c : {Case{"sRGB-v4.icc", true}, Case{"DisplayP3-v4.icc", false}, Case{"AdobeCompat-v4.icc", false}}) {
+  for (const Case& c :
+       {Case{"sRGB-v4.icc", true}, Case{"DisplayP3-v4.icc", false}, Case{"AdobeCompat-v4.icc", false}}) {
     SCOPED_TRACE(c.file);
     const test::Bytes bytes = profile(c.file);
     cmsHPROFILE handle = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
@@ -66,8 +68,8 @@ TEST(DecodeColour, ReportsAndConvertsEmbeddedProfiles) {
       {"P3 PNG", test::png_bytes(source, {.icc_profile = profile("DisplayP3-v4.icc")}), true, "sP3", true},
       {"P3 PNG, conversion off", test::png_bytes(source, {.icc_profile = profile("DisplayP3-v4.icc")}), false,
        "sP3", false},
-      {"grey JPEG, grey profile", test::jpeg_bytes(source, {.grey = true, .icc_profile = profile("sGrey-v4.icc")}),
-       true, "sGry", false},
+      {"grey JPEG, grey profile",
+       test::jpeg_bytes(source, {.grey = true, .icc_profile = profile("sGrey-v4.icc")}), true, "sGry", false},
       {"corrupt profile", test::jpeg_bytes(source, {.icc_profile = corrupt}), true, "embedded", false},
       {"no profile", test::png_bytes(source), true, std::nullopt, false},
   };

@@ -1,10 +1,11 @@
+#include "lv_engine/decode.hpp"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "lv_engine/decode.hpp"
 #include "lv_engine/decode_routes.hpp"
 #include "test_pictures.hpp"
 
@@ -15,7 +16,9 @@ using test::Bytes;
 
 const DecodeSettings kUsual{};
 
-const EngineError::Unsupported* unsupported(const EngineError& e) { return std::get_if<EngineError::Unsupported>(&e.value()); }
+const EngineError::Unsupported* unsupported(const EngineError& e) {
+  return std::get_if<EngineError::Unsupported>(&e.value());
+}
 
 // A BMP with a 40-byte header and 24-bit pixels.
 Bytes bmp_bytes(const Raster& picture) {
@@ -38,7 +41,8 @@ Bytes bmp_bytes(const Raster& picture) {
 
 // Rewrites the PNG header's size, with a valid checksum: a header that promises far more than the file holds.
 Bytes with_png_size(Bytes png, std::uint32_t width, std::uint32_t height) {
-  for (int i = 0; i < 4; ++i) png[16 + i] = std::uint8_t(width >> (24 - 8 * i)), png[20 + i] = std::uint8_t(height >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    png[16 + i] = std::uint8_t(width >> (24 - 8 * i)), png[20 + i] = std::uint8_t(height >> (24 - 8 * i));
   const std::uint32_t crc = std::uint32_t(crc32(0, png.data() + 12, 17));
   for (int i = 0; i < 4; ++i) png[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
   return png;
@@ -53,9 +57,12 @@ TEST(Decode, PngColourTypesAndDepths) {
     int depth;
   };
   const Case cases[] = {
-      {"RGB 8", {.color_type = 2}, false, 8},     {"RGBA 8", {.color_type = 6}, true, 8},
-      {"RGB 16", {.color_type = 2, .bit_depth = 16}, false, 16}, {"RGBA 16", {.color_type = 6, .bit_depth = 16}, true, 16},
-      {"grey 1", {.color_type = 0, .bit_depth = 1}, false, 1},   {"grey 8", {.color_type = 0}, false, 8},
+      {"RGB 8", {.color_type = 2}, false, 8},
+      {"RGBA 8", {.color_type = 6}, true, 8},
+      {"RGB 16", {.color_type = 2, .bit_depth = 16}, false, 16},
+      {"RGBA 16", {.color_type = 6, .bit_depth = 16}, true, 16},
+      {"grey 1", {.color_type = 0, .bit_depth = 1}, false, 1},
+      {"grey 8", {.color_type = 0}, false, 8},
       {"grey+alpha 8", {.color_type = 4}, true, 8},
   };
   for (const Case& c : cases) {
@@ -98,7 +105,8 @@ TEST(Decode, JpegOrientationSwapsTheSides) {
 }
 
 TEST(Decode, OutOfRangeOrientationCountsAsNone) {
-  auto decoded = decode_bytes(test::jpeg_bytes(test::gradient(4, 2), {.exif = test::exif_with_orientation(9)}), kUsual);
+  auto decoded =
+      decode_bytes(test::jpeg_bytes(test::gradient(4, 2), {.exif = test::exif_with_orientation(9)}), kUsual);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->source.exif_orientation, 1);
   EXPECT_EQ(decoded->raster.width, 4u);
@@ -200,12 +208,14 @@ TEST(Decode, LayeredDocumentAndVideoRoutes) {
     EXPECT_EQ(refused.error().text(), std::string("io error: ") + std::strerror(ENOTSUP));
   }
 
-  set_layered_document_reader([](const std::filesystem::path&, const DecodeSettings&) -> std::expected<Raster, EngineError> {
-    return test::gradient(6, 4);
-  });
-  set_video_poster_reader([](const std::filesystem::path&, const DecodeSettings&) -> std::expected<Raster, EngineError> {
-    return test::gradient(8, 8);
-  });
+  set_layered_document_reader(
+      [](const std::filesystem::path&, const DecodeSettings&) -> std::expected<Raster, EngineError> {
+        return test::gradient(6, 4);
+      });
+  set_video_poster_reader(
+      [](const std::filesystem::path&, const DecodeSettings&) -> std::expected<Raster, EngineError> {
+        return test::gradient(8, 8);
+      });
   auto doc = decode_file(ora, kUsual);
   auto clip = decode_file(mov, kUsual);
   auto clip_too_large = decode_file(mov, {.max_pixels = 63});

@@ -17,7 +17,8 @@ const std::filesystem::path kFixtures(LV_FIXTURES_DIR);
 std::vector<std::filesystem::path> picture_fixtures() {
   std::vector<std::filesystem::path> files;
   for (const char* folder : {"jpeg-exif", "png", "gif", "webp", "tiff", "bmp", "svg"})
-    for (const auto& entry : std::filesystem::directory_iterator(kFixtures / folder)) files.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(kFixtures / folder))
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -49,8 +50,8 @@ TEST(Fixtures, TruncatedCopiesNeverCrash) {
     SCOPED_TRACE(path.filename().string());
     const test::Bytes bytes = test::read_bytes(path);
     const std::size_t n = bytes.size();
-    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{16}, std::size_t{33},
-                               std::size_t{100}, n / 3, n / 2, n - n / 10, n - 1}) {
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{16},
+                               std::size_t{33}, std::size_t{100}, n / 3, n / 2, n - n / 10, n - 1}) {
       if (length > n) continue;
       SCOPED_TRACE(length);
       expect_consistent(decode_bytes(std::span(bytes).first(length), {}));
@@ -67,16 +68,25 @@ struct Expected {
 
 TEST(Fixtures, SizesAndOrientations) {
   const Expected cases[] = {
-      {"jpeg-exif/Landscape_0.jpg", 1800, 1200, 1, "jpeg"}, {"jpeg-exif/Landscape_1.jpg", 1800, 1200, 1, "jpeg"},
-      {"jpeg-exif/Landscape_2.jpg", 1800, 1200, 2, "jpeg"}, {"jpeg-exif/Landscape_3.jpg", 1800, 1200, 3, "jpeg"},
-      {"jpeg-exif/Landscape_4.jpg", 1800, 1200, 4, "jpeg"}, {"jpeg-exif/Landscape_5.jpg", 1800, 1200, 5, "jpeg"},
-      {"jpeg-exif/Landscape_6.jpg", 1800, 1200, 6, "jpeg"}, {"jpeg-exif/Landscape_7.jpg", 1800, 1200, 7, "jpeg"},
-      {"jpeg-exif/Landscape_8.jpg", 1800, 1200, 8, "jpeg"}, {"jpeg-exif/hopper_orientation_6.jpg", 128, 128, 6, "jpeg"},
+      {"jpeg-exif/Landscape_0.jpg", 1800, 1200, 1, "jpeg"},
+      {"jpeg-exif/Landscape_1.jpg", 1800, 1200, 1, "jpeg"},
+      {"jpeg-exif/Landscape_2.jpg", 1800, 1200, 2, "jpeg"},
+      {"jpeg-exif/Landscape_3.jpg", 1800, 1200, 3, "jpeg"},
+      {"jpeg-exif/Landscape_4.jpg", 1800, 1200, 4, "jpeg"},
+      {"jpeg-exif/Landscape_5.jpg", 1800, 1200, 5, "jpeg"},
+      {"jpeg-exif/Landscape_6.jpg", 1800, 1200, 6, "jpeg"},
+      {"jpeg-exif/Landscape_7.jpg", 1800, 1200, 7, "jpeg"},
+      {"jpeg-exif/Landscape_8.jpg", 1800, 1200, 8, "jpeg"},
+      {"jpeg-exif/hopper_orientation_6.jpg", 128, 128, 6, "jpeg"},
       {"jpeg-exif/pil_sample_cmyk.jpg", 100, 100, 1, "jpeg"},
-      {"tiff/g4_orientation_6.tif", 590, 88, 6, "tiff"},    {"webp/hopper_orientation_6.webp", 128, 128, 6, "webp"},
-      {"webp/iss634.webp", 245, 245, 1, "webp"},            {"gif/iss634.gif", 245, 245, 1, "gif"},
-      {"tiff/multipage.tiff", 10, 10, 1, "tiff"},           {"bmp/pal8topdown.bmp", 127, 64, 1, "bmp"},
-      {"png/basn3p04.png", 32, 32, 1, "png"},              {"svg/conform-viewers-01-t.svgz", 2048, 1536, 1, "svg"},
+      {"tiff/g4_orientation_6.tif", 590, 88, 6, "tiff"},
+      {"webp/hopper_orientation_6.webp", 128, 128, 6, "webp"},
+      {"webp/iss634.webp", 245, 245, 1, "webp"},
+      {"gif/iss634.gif", 245, 245, 1, "gif"},
+      {"tiff/multipage.tiff", 10, 10, 1, "tiff"},
+      {"bmp/pal8topdown.bmp", 127, 64, 1, "bmp"},
+      {"png/basn3p04.png", 32, 32, 1, "png"},
+      {"svg/conform-viewers-01-t.svgz", 2048, 1536, 1, "svg"},
   };
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.file);
@@ -112,8 +122,8 @@ TEST(Fixtures, TaggedPhotosComeOutUpright) {
 TEST(Fixtures, BmpVariantsShowTheSamePicture) {
   auto reference = decode_file(kFixtures / "bmp/rgb24.bmp", {});
   ASSERT_TRUE(reference);
-  for (const char* file : {"rgb32.bmp", "rgb32bf.bmp", "rgb16-565.bmp", "pal8.bmp", "pal8rle.bmp", "pal8os2.bmp",
-                           "pal8v4.bmp", "pal8v5.bmp", "pal8topdown.bmp", "rgba32.bmp"}) {
+  for (const char* file : {"rgb32.bmp", "rgb32bf.bmp", "rgb16-565.bmp", "pal8.bmp", "pal8rle.bmp",
+                           "pal8os2.bmp", "pal8v4.bmp", "pal8v5.bmp", "pal8topdown.bmp", "rgba32.bmp"}) {
     SCOPED_TRACE(file);
     auto decoded = decode_file(kFixtures / "bmp" / file, {});
     ASSERT_TRUE(decoded) << decoded.error().text();

@@ -31,8 +31,8 @@ Bytes gzip(const Bytes& in) {
 }
 
 std::string drawing(const std::string& size, const std::string& body = "") {
-  return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' " + size + ">" + body +
-         "</svg>";
+  return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' " + size + ">" +
+         body + "</svg>";
 }
 
 std::string fmt_percent(std::uint8_t b) {
@@ -40,7 +40,9 @@ std::string fmt_percent(std::uint8_t b) {
   return {'%', k[b >> 4], k[b & 15]};
 }
 
-std::string error_text(const std::expected<Raster, EngineError>& r) { return r ? "(rendered)" : r.error().text(); }
+std::string error_text(const std::expected<Raster, EngineError>& r) {
+  return r ? "(rendered)" : r.error().text();
+}
 
 // The raster size rule, read from the `TooLarge` error a limit of 1 pixel produces: the error carries
 // the computed raster size, not the drawing's.
@@ -87,7 +89,8 @@ TEST(SvgRender, CompressedInput) {
   Bytes broken = gzip(plain);
   broken.resize(broken.size() / 2);
   EXPECT_TRUE(error_text(render(broken, {})).starts_with("decode failed: svg: invalid gzip data: "));
-  EXPECT_EQ(error_text(render(Bytes((64 << 20) + 1, ' '), {})), "decode failed: svg: file is larger than 64 MiB");
+  EXPECT_EQ(error_text(render(Bytes((64 << 20) + 1, ' '), {})),
+            "decode failed: svg: file is larger than 64 MiB");
 }
 
 std::string nested_groups(int count, const std::string& attributes) {
@@ -99,18 +102,22 @@ std::string nested_groups(int count, const std::string& attributes) {
 }
 
 TEST(SvgRender, NestedLayersAreBounded) {
-  EXPECT_EQ(error_text(render(bytes_of(drawing("width='100' height='100'", nested_groups(33, "opacity='0.5'"))), {})),
+  EXPECT_EQ(error_text(render(
+                bytes_of(drawing("width='100' height='100'", nested_groups(33, "opacity='0.5'"))), {})),
             "decode failed: svg: too many nested transparency, filter, mask or clip layers (33)");
   // 8192 x 4096 pixels: 8 layers need exactly 1 GiB and pass the check; 9 do not.
-  EXPECT_EQ(error_text(render(bytes_of(drawing("width='20000' height='10000'", nested_groups(9, "style='opacity:.9'"))),
-                              {})),
-            "decode failed: svg: too many nested transparency, filter, mask or clip layers (9)");
-  EXPECT_EQ(error_text(render(bytes_of(drawing("width='20000' height='10000'", nested_groups(8, "opacity='0.9'"))),
-                              {.max_pixels = 1})),
-            "image too large: 8192x4096 exceeds 1 pixels");
+  EXPECT_EQ(
+      error_text(render(
+          bytes_of(drawing("width='20000' height='10000'", nested_groups(9, "style='opacity:.9'"))), {})),
+      "decode failed: svg: too many nested transparency, filter, mask or clip layers (9)");
+  EXPECT_EQ(
+      error_text(render(bytes_of(drawing("width='20000' height='10000'", nested_groups(8, "opacity='0.9'"))),
+                        {.max_pixels = 1})),
+      "image too large: 8192x4096 exceeds 1 pixels");
   // Plain groups cost nothing; a reference cycle is followed once.
   EXPECT_TRUE(render(bytes_of(drawing("width='10' height='10'", nested_groups(100, ""))), {}));
-  EXPECT_TRUE(render(bytes_of(drawing("width='10' height='10'", "<g id='a' opacity='.5'><use xlink:href='#a'/></g>")), {}));
+  EXPECT_TRUE(render(
+      bytes_of(drawing("width='10' height='10'", "<g id='a' opacity='.5'><use xlink:href='#a'/></g>")), {}));
 }
 
 TEST(SvgRender, OnlyEmbeddedPlainImagesAreDrawn) {
@@ -119,7 +126,8 @@ TEST(SvgRender, OnlyEmbeddedPlainImagesAreDrawn) {
     static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < png.size(); i += 3) {
-      const std::uint32_t v = png[i] << 16 | (i + 1 < png.size() ? png[i + 1] << 8 : 0) | (i + 2 < png.size() ? png[i + 2] : 0);
+      const std::uint32_t v =
+          png[i] << 16 | (i + 1 < png.size() ? png[i + 1] << 8 : 0) | (i + 2 < png.size() ? png[i + 2] : 0);
       out += k[v >> 18 & 63], out += k[v >> 12 & 63];
       out += i + 1 < png.size() ? k[v >> 6 & 63] : '=';
       out += i + 2 < png.size() ? k[v & 63] : '=';
@@ -131,7 +139,8 @@ TEST(SvgRender, OnlyEmbeddedPlainImagesAreDrawn) {
     return r && r->rgba[(std::size_t{r->height / 2} * r->width + r->width / 2) * 4 + 3] == 255;
   };
   const auto image = [](const std::string& href) {
-    return bytes_of(drawing("width='10' height='10'", "<image width='10' height='10' xlink:href='" + href + "'/>"));
+    return bytes_of(
+        drawing("width='10' height='10'", "<image width='10' height='10' xlink:href='" + href + "'/>"));
   };
   EXPECT_TRUE(opaque_centre(render(image("data:image/png;base64," + png64), {})));
   // gzip data (here a compressed drawing) and files beside the document are left out, without error.

@@ -35,8 +35,8 @@ Bytes png_bytes(const Raster& picture, const PngOptions& options) {
         o->insert(o->end(), data, data + n);
       },
       nullptr);
-  png_set_IHDR(png, info, picture.width, picture.height, options.bit_depth, options.color_type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, picture.width, picture.height, options.bit_depth, options.color_type,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!options.icc_profile.empty())
     png_set_iCCP(png, info, "icc", 0, options.icc_profile.data(), png_uint_32(options.icc_profile.size()));
   if (!options.exif.empty())
@@ -51,8 +51,10 @@ Bytes png_bytes(const Raster& picture, const PngOptions& options) {
       const std::uint8_t* p = &picture.rgba[(std::size_t{y} * picture.width + x) * 4];
       std::uint8_t samples[4];
       int n = 0;
-      if (channels >= 3) samples[n++] = p[0], samples[n++] = p[1], samples[n++] = p[2];
-      else samples[n++] = p[0];
+      if (channels >= 3)
+        samples[n++] = p[0], samples[n++] = p[1], samples[n++] = p[2];
+      else
+        samples[n++] = p[0];
       if (channels == 2 || channels == 4) samples[n++] = p[3];
       for (int c = 0; c < n; ++c) {
         if (options.bit_depth == 16) {
@@ -76,16 +78,41 @@ Bytes png_bytes(const Raster& picture, const PngOptions& options) {
 
 Bytes exif_with_orientation(std::uint16_t value) {
   // Little-endian TIFF header, one IFD with one SHORT entry.
-  return {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-          std::uint8_t(value), std::uint8_t(value >> 8), 0, 0, 0, 0, 0, 0, 0};
+  return {'I',
+          'I',
+          42,
+          0,
+          8,
+          0,
+          0,
+          0,
+          1,
+          0,
+          0x12,
+          0x01,
+          3,
+          0,
+          1,
+          0,
+          0,
+          0,
+          std::uint8_t(value),
+          std::uint8_t(value >> 8),
+          0,
+          0,
+          0,
+          0,
+          0,
+          0,
+          0};
 }
 
 Bytes jpeg_bytes(const Raster& picture, const JpegOptions& options) {
   tjhandle tj = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  if (tjCompress2(tj, picture.rgba.data(), int(picture.width), 0, int(picture.height), TJPF_RGBA, &jpeg, &size,
-                  options.grey ? TJSAMP_GRAY : TJSAMP_444, 95, 0) != 0)
+  if (tjCompress2(tj, picture.rgba.data(), int(picture.width), 0, int(picture.height), TJPF_RGBA, &jpeg,
+                  &size, options.grey ? TJSAMP_GRAY : TJSAMP_444, 95, 0) != 0)
     throw std::runtime_error(tjGetErrorStr2(tj));
   Bytes out(jpeg, jpeg + 2);  // SOI
   auto segment = [&](std::uint8_t marker, const std::string& id, const Bytes& body) {
@@ -108,8 +135,8 @@ Bytes jpeg_bytes(const Raster& picture, const JpegOptions& options) {
 
 Bytes webp_lossless_bytes(const Raster& picture) {
   std::uint8_t* data = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGBA(picture.rgba.data(), int(picture.width), int(picture.height),
-                                                  int(picture.width * 4), &data);
+  const std::size_t size = WebPEncodeLosslessRGBA(picture.rgba.data(), int(picture.width),
+                                                  int(picture.height), int(picture.width * 4), &data);
   Bytes out(data, data + size);
   WebPFree(data);
   return out;
@@ -133,7 +160,8 @@ Bytes gif_bytes(const Raster& picture) {
   EGifPutImageDesc(gif, 0, 0, int(picture.width), int(picture.height), false, nullptr);
   std::vector<GifPixelType> line(picture.width);
   for (std::uint32_t y = 0; y < picture.height; ++y) {
-    for (std::uint32_t x = 0; x < picture.width; ++x) line[x] = picture.rgba[(std::size_t{y} * picture.width + x) * 4];
+    for (std::uint32_t x = 0; x < picture.width; ++x)
+      line[x] = picture.rgba[(std::size_t{y} * picture.width + x) * 4];
     EGifPutLine(gif, line.data(), int(picture.width));
   }
   EGifCloseFile(gif, &error);
@@ -148,11 +176,12 @@ Bytes read_bytes(const std::filesystem::path& path) {
 
 std::filesystem::path write_temp(const std::string& name, const Bytes& bytes) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "lv_engine_tests" / info->test_suite_name() / info->name();
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "lv_engine_tests" / info->test_suite_name() /
+                   info->name();
   std::filesystem::create_directories(dir);
   const auto path = dir / name;
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }
 

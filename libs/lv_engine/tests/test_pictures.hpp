@@ -19,14 +19,14 @@ struct PngOptions {
   int color_type = 6;  // PNG_COLOR_TYPE_RGB_ALPHA
   int bit_depth = 8;
   Bytes icc_profile{};  // written as an iCCP chunk when not empty
-  Bytes exif{};        // written as an eXIf chunk before the pixels when not empty
+  Bytes exif{};         // written as an eXIf chunk before the pixels when not empty
 };
 // Grey types take the red channel; 16-bit samples repeat the byte.
 Bytes png_bytes(const Raster& picture, const PngOptions& options = {});
 
 struct JpegOptions {
   bool grey = false;
-  Bytes exif{};        // an APP1 "Exif" segment body (TIFF structure) when not empty
+  Bytes exif{};         // an APP1 "Exif" segment body (TIFF structure) when not empty
   Bytes icc_profile{};  // APP2 "ICC_PROFILE" segment when not empty
 };
 Bytes jpeg_bytes(const Raster& picture, const JpegOptions& options = {});

@@ -2,15 +2,15 @@
 // Decoding: the only way a still picture enters the engine. Every supported file becomes one upright
 // 8-bit RGBA picture in sRGB, with the facts about its source that the front end shows.
 
-#include "lv_engine/error.hpp"
-#include "lv_engine/raster.hpp"
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "lv_engine/error.hpp"
+#include "lv_engine/raster.hpp"
 
 namespace lv_engine {
 
@@ -20,13 +20,13 @@ struct DecodeSettings {
 };
 
 struct SourceInfo {
-  std::string format;                       // "png", "jpeg", "gif", "webp", "tiff", "bmp", "ora", "svg", ...
-  std::optional<std::string> icc_profile;   // the profile's description, or "embedded"
+  std::string format;                      // "png", "jpeg", "gif", "webp", "tiff", "bmp", "ora", "svg", ...
+  std::optional<std::string> icc_profile;  // the profile's description, or "embedded"
   std::uint64_t file_size = 0;
   bool color_converted = false;
   bool has_alpha = false;
-  std::uint8_t exif_orientation = 1;        // the EXIF orientation (1 to 8) that was applied
-  std::uint8_t source_bit_depth = 8;        // bits per channel of the source
+  std::uint8_t exif_orientation = 1;  // the EXIF orientation (1 to 8) that was applied
+  std::uint8_t source_bit_depth = 8;  // bits per channel of the source
 };
 
 struct DecodeTimings {
@@ -49,7 +49,8 @@ std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::pa
 std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uint8_t> bytes,
                                                         const DecodeSettings& settings);
 // SVG or compressed SVG bytes; `file_size` is what the picture reports as its source size.
-std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes, std::uint64_t file_size,
+std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes,
+                                                      std::uint64_t file_size,
                                                       const DecodeSettings& settings);
 
 // `picture` turned upright for EXIF orientation `value` (1 to 8): 2 mirror left-right, 3 half turn,
@@ -58,6 +59,7 @@ std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8
 Raster apply_exif(Raster picture, std::uint8_t value);
 
 // Accepted when neither side is 0 and width * height <= max_pixels; otherwise `TooLarge`.
-std::optional<EngineError> check_pixel_limit(std::uint32_t width, std::uint32_t height, std::uint64_t max_pixels);
+std::optional<EngineError> check_pixel_limit(std::uint32_t width, std::uint32_t height,
+                                             std::uint64_t max_pixels);
 
 }  // namespace lv_engine

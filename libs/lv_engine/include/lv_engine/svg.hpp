@@ -27,6 +27,7 @@ bool looks_like_svg(std::span<const std::uint8_t> bytes);
 // The file's bytes; `Decode` "svg: file is larger than 64 MiB" beyond the cap, `Io` when unreadable.
 std::expected<std::vector<std::uint8_t>, EngineError> read_file(const std::filesystem::path& path);
 // The drawing as a straight-alpha raster. Only `max_pixels` of the settings is used.
-std::expected<Raster, EngineError> render(std::span<const std::uint8_t> bytes, const DecodeSettings& settings);
+std::expected<Raster, EngineError> render(std::span<const std::uint8_t> bytes,
+                                          const DecodeSettings& settings);
 
 }  // namespace lv_engine::svg

@@ -15,7 +15,15 @@ namespace lv_engine::codecs {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpeg = 4, kPng = 5, kAlphaBitfields = 6 };
+enum Compression : std::uint32_t {
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitfields = 3,
+  kJpeg = 4,
+  kPng = 5,
+  kAlphaBitfields = 6
+};
 constexpr std::uint32_t kEmbeddedProfile = 0x4d424544;  // 'MBED'
 
 struct Channel {
@@ -42,8 +50,10 @@ class BmpDecoder final : public PictureDecoder {
 
   std::optional<EngineError> open() {
     std::uint32_t info_size = 0;
-    if (!u32(10, data_offset_) || !u32(kFileHeaderSize, info_size)) return decode_error("bmp: truncated header");
-    if (info_size < 12 || kFileHeaderSize + info_size > bytes_.size()) return decode_error("bmp: invalid header size");
+    if (!u32(10, data_offset_) || !u32(kFileHeaderSize, info_size))
+      return decode_error("bmp: truncated header");
+    if (info_size < 12 || kFileHeaderSize + info_size > bytes_.size())
+      return decode_error("bmp: invalid header size");
     const std::size_t info = kFileHeaderSize;
     std::int32_t width = 0, height = 0;
     std::uint32_t colors_used = 0;
@@ -73,11 +83,13 @@ class BmpDecoder final : public PictureDecoder {
     if (!bit_count_ok) return decode_error("bmp: invalid bit count");
     if ((compression_ == kRle8 && bit_count_ != 8) || (compression_ == kRle4 && bit_count_ != 4))
       return decode_error("bmp: compression does not match the bit count");
-    if ((compression_ == kBitfields || compression_ == kAlphaBitfields) && bit_count_ != 16 && bit_count_ != 32)
+    if ((compression_ == kBitfields || compression_ == kAlphaBitfields) && bit_count_ != 16 &&
+        bit_count_ != 32)
       return decode_error("bmp: bit fields need 16 or 32 bits per pixel");
     if (width < 0 || height == INT32_MIN) return decode_error("bmp: invalid size");
     top_down_ = height < 0;
-    if (top_down_ && (compression_ == kRle8 || compression_ == kRle4)) return decode_error("bmp: top-down RLE");
+    if (top_down_ && (compression_ == kRle8 || compression_ == kRle4))
+      return decode_error("bmp: top-down RLE");
     header_.width = std::uint32_t(width);
     header_.height = std::uint32_t(top_down_ ? -height : height);
     header_.source_bit_depth = 8;
@@ -108,7 +120,9 @@ class BmpDecoder final : public PictureDecoder {
 
  private:
   std::uint16_t u16_at(std::size_t at) const { return std::uint16_t(bytes_[at] | bytes_[at + 1] << 8); }
-  std::uint32_t u32_at(std::size_t at) const { return std::uint32_t{u16_at(at)} | std::uint32_t{u16_at(at + 2)} << 16; }
+  std::uint32_t u32_at(std::size_t at) const {
+    return std::uint32_t{u16_at(at)} | std::uint32_t{u16_at(at + 2)} << 16;
+  }
   bool u32(std::size_t at, std::uint32_t& out) const {
     if (at + 4 > bytes_.size()) return false;
     out = u32_at(at);
@@ -138,7 +152,8 @@ class BmpDecoder final : public PictureDecoder {
     const std::uint64_t offset = info + std::uint64_t{u32_at(info + 112)}, size = u32_at(info + 116);
     if (offset + size > bytes_.size()) return;
     header_.has_icc_profile = true;
-    header_.icc_profile.assign(bytes_.begin() + std::ptrdiff_t(offset), bytes_.begin() + std::ptrdiff_t(offset + size));
+    header_.icc_profile.assign(bytes_.begin() + std::ptrdiff_t(offset),
+                               bytes_.begin() + std::ptrdiff_t(offset + size));
   }
 
   std::optional<EngineError> read_palette(std::size_t at, std::uint32_t colors_used) {
@@ -176,14 +191,16 @@ class BmpDecoder final : public PictureDecoder {
         break;
       }
       case 24:
-        for (std::uint32_t x = 0; x < w; ++x, in += 3, out += 4) out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = 255;
+        for (std::uint32_t x = 0; x < w; ++x, in += 3, out += 4)
+          out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = 255;
         break;
       default: {
         const unsigned bytes = bit_count_ / 8;
         for (std::uint32_t x = 0; x < w; ++x, in += bytes, out += 4) {
           std::uint32_t p = in[0] | std::uint32_t{in[1]} << 8;
           if (bytes == 4) p |= std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
-          out[0] = red_.scale(p, 0), out[1] = green_.scale(p, 0), out[2] = blue_.scale(p, 0), out[3] = alpha_.scale(p, 255);
+          out[0] = red_.scale(p, 0), out[1] = green_.scale(p, 0), out[2] = blue_.scale(p, 0),
+          out[3] = alpha_.scale(p, 255);
         }
       }
     }
@@ -198,7 +215,8 @@ class BmpDecoder final : public PictureDecoder {
     std::uint64_t x = 0, y = 0;
     auto put = [&](unsigned index) {
       if (x < header_.width && y < header_.height)
-        put_index(raster.rgba.data() + ((header_.height - 1 - y) * std::uint64_t{header_.width} + x) * 4, index);
+        put_index(raster.rgba.data() + ((header_.height - 1 - y) * std::uint64_t{header_.width} + x) * 4,
+                  index);
       ++x;
     };
     std::size_t pos = 0;

@@ -19,9 +19,9 @@ namespace lv_engine::codecs {
 struct CodecHeader {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint8_t exif_orientation = 1;       // 1 to 8; 1 when absent or unreadable
-  std::vector<std::uint8_t> icc_profile;   // empty when the file carries none
-  bool has_icc_profile = false;            // a profile chunk was present, even an empty one
+  std::uint8_t exif_orientation = 1;      // 1 to 8; 1 when absent or unreadable
+  std::vector<std::uint8_t> icc_profile;  // empty when the file carries none
+  bool has_icc_profile = false;           // a profile chunk was present, even an empty one
   std::uint8_t source_bit_depth = 8;
   bool has_alpha = false;
 };

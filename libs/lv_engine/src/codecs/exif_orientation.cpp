@@ -14,7 +14,8 @@ struct TiffReader {
 
   bool u16(std::size_t at, std::uint16_t& out) const {
     if (at > data.size() || data.size() - at < 2) return false;
-    out = little_endian ? std::uint16_t(data[at] | data[at + 1] << 8) : std::uint16_t(data[at] << 8 | data[at + 1]);
+    out = little_endian ? std::uint16_t(data[at] | data[at + 1] << 8)
+                        : std::uint16_t(data[at] << 8 | data[at + 1]);
     return true;
   }
   bool u32(std::size_t at, std::uint32_t& out) const {

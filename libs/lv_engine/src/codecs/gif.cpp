@@ -39,7 +39,8 @@ class GifDecoder final : public PictureDecoder {
     const GifImageDesc& frame = gif_->Image;
     // Every line of the frame is decoded, also the part outside the screen, so a frame far larger
     // than the screen costs as much as a picture of its own size: it is held to the same limit.
-    if (auto error = check_pixel_limit(std::uint32_t(frame.Width), std::uint32_t(frame.Height), max_frame_pixels_))
+    if (auto error =
+            check_pixel_limit(std::uint32_t(frame.Width), std::uint32_t(frame.Height), max_frame_pixels_))
       return std::unexpected(std::move(*error));
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif_->SColorMap;
     Raster raster = make_raster(header_.width, header_.height);
@@ -89,7 +90,8 @@ class GifDecoder final : public PictureDecoder {
     const GifImageDesc& frame = gif_->Image;
     if (frame.ColorMap == nullptr && gif_->SColorMap == nullptr) return decode_error("gif: no colour table");
     if (frame.Width <= 0 || frame.Height <= 0) return decode_error("gif: invalid frame size");
-    const bool covers_screen = frame.Left == 0 && frame.Top == 0 && std::uint32_t(frame.Width) >= header_.width &&
+    const bool covers_screen = frame.Left == 0 && frame.Top == 0 &&
+                               std::uint32_t(frame.Width) >= header_.width &&
                                std::uint32_t(frame.Height) >= header_.height;
     header_.has_alpha = transparent_ != kNoTransparency || !covers_screen;
     return std::nullopt;
@@ -107,7 +109,8 @@ class GifDecoder final : public PictureDecoder {
     return -1;
   }
 
-  void draw_row(Raster& raster, const ColorMapObject* map, const std::vector<GifPixelType>& line, int frame_row) const {
+  void draw_row(Raster& raster, const ColorMapObject* map, const std::vector<GifPixelType>& line,
+                int frame_row) const {
     const GifImageDesc& frame = gif_->Image;
     const long y = long(frame.Top) + frame_row;
     if (frame_row < 0 || y < 0 || y >= long(raster.height)) return;

@@ -2,10 +2,11 @@
 // carry EXIF and ICC data). libjpeg reports failures by longjmp; the calls that can fail run inside
 // functions that set the jump point and hold no C++ object with a destructor.
 
-#include <cstdio>  // jpeglib.h needs FILE
-
-#include <jerror.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include <csetjmp>
 #include <cstdlib>
@@ -116,7 +117,8 @@ class JpegDecoder final : public PictureDecoder {
     while (info_.output_scanline < info_.output_height) {
       const JDIMENSION first = info_.output_scanline;
       JDIMENSION count = 0;
-      for (; count < 16 && first + count < info_.output_height; ++count) rows[count] = out + (first + count) * stride;
+      for (; count < 16 && first + count < info_.output_height; ++count)
+        rows[count] = out + (first + count) * stride;
       jpeg_read_scanlines(&info_, rows, count);
     }
     jpeg_finish_decompress(&info_);

@@ -11,7 +11,8 @@ namespace lv_engine::codecs {
 namespace {
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix, std::size_t at = 0) {
-  return bytes.size() >= at + prefix.size() && std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
+  return bytes.size() >= at + prefix.size() &&
+         std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
 }
 
 using namespace std::string_view_literals;
@@ -46,19 +47,19 @@ struct Extension {
 };
 
 constexpr std::array kExtensions{
-    Extension{"png", PictureKind::png},   Extension{"apng", PictureKind::png},
-    Extension{"jpg", PictureKind::jpeg},  Extension{"jpeg", PictureKind::jpeg},
-    Extension{"jfif", PictureKind::jpeg}, Extension{"pjpeg", PictureKind::jpeg},
-    Extension{"pjp", PictureKind::jpeg},  Extension{"gif", PictureKind::gif},
-    Extension{"webp", PictureKind::webp}, Extension{"tif", PictureKind::tiff},
-    Extension{"tiff", PictureKind::tiff}, Extension{"bmp", PictureKind::bmp},
-    Extension{"tga", PictureKind::tga},   Extension{"dds", PictureKind::dds},
-    Extension{"ico", PictureKind::ico},   Extension{"hdr", PictureKind::hdr},
+    Extension{"png", PictureKind::png},      Extension{"apng", PictureKind::png},
+    Extension{"jpg", PictureKind::jpeg},     Extension{"jpeg", PictureKind::jpeg},
+    Extension{"jfif", PictureKind::jpeg},    Extension{"pjpeg", PictureKind::jpeg},
+    Extension{"pjp", PictureKind::jpeg},     Extension{"gif", PictureKind::gif},
+    Extension{"webp", PictureKind::webp},    Extension{"tif", PictureKind::tiff},
+    Extension{"tiff", PictureKind::tiff},    Extension{"bmp", PictureKind::bmp},
+    Extension{"tga", PictureKind::tga},      Extension{"dds", PictureKind::dds},
+    Extension{"ico", PictureKind::ico},      Extension{"hdr", PictureKind::hdr},
     Extension{"exr", PictureKind::open_exr}, Extension{"pbm", PictureKind::pnm},
-    Extension{"pam", PictureKind::pnm},   Extension{"ppm", PictureKind::pnm},
-    Extension{"pgm", PictureKind::pnm},   Extension{"pnm", PictureKind::pnm},
-    Extension{"ff", PictureKind::farbfeld}, Extension{"avif", PictureKind::avif},
-    Extension{"qoi", PictureKind::qoi},   Extension{"pcx", PictureKind::pcx},
+    Extension{"pam", PictureKind::pnm},      Extension{"ppm", PictureKind::pnm},
+    Extension{"pgm", PictureKind::pnm},      Extension{"pnm", PictureKind::pnm},
+    Extension{"ff", PictureKind::farbfeld},  Extension{"avif", PictureKind::avif},
+    Extension{"qoi", PictureKind::qoi},      Extension{"pcx", PictureKind::pcx},
 };
 
 }  // namespace

@@ -12,7 +12,24 @@
 namespace lv_engine::codecs {
 
 // The six kinds decoded here, then the kinds recognised only to be refused by name.
-enum class PictureKind { png, jpeg, gif, webp, tiff, bmp, pnm, tga, dds, ico, hdr, open_exr, farbfeld, avif, qoi, pcx };
+enum class PictureKind {
+  png,
+  jpeg,
+  gif,
+  webp,
+  tiff,
+  bmp,
+  pnm,
+  tga,
+  dds,
+  ico,
+  hdr,
+  open_exr,
+  farbfeld,
+  avif,
+  qoi,
+  pcx
+};
 
 std::optional<PictureKind> kind_from_signature(std::span<const std::uint8_t> bytes);
 std::optional<PictureKind> kind_from_extension(const std::filesystem::path& path);

@@ -32,7 +32,8 @@ class PngDecoder final : public PictureDecoder {
   std::expected<Raster, EngineError> decode() override {
     Raster raster = make_raster(header_.width, header_.height);
     std::vector<png_bytep> rows(header_.height);
-    for (std::uint32_t y = 0; y < header_.height; ++y) rows[y] = raster.rgba.data() + std::size_t{y} * header_.width * 4;
+    for (std::uint32_t y = 0; y < header_.height; ++y)
+      rows[y] = raster.rgba.data() + std::size_t{y} * header_.width * 4;
     if (!read_rows(rows.data())) return std::unexpected(failure());
     return raster;
   }
@@ -87,7 +88,8 @@ class PngDecoder final : public PictureDecoder {
     if (!header_.has_alpha) png_set_filler(png_, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(png_);
     png_read_update_info(png_, info_);
-    if (png_get_rowbytes(png_, info_) != std::size_t{header_.width} * 4) png_error(png_, "unexpected row layout");
+    if (png_get_rowbytes(png_, info_) != std::size_t{header_.width} * 4)
+      png_error(png_, "unexpected row layout");
     return true;
   }
 

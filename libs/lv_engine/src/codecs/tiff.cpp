@@ -46,7 +46,8 @@ class TiffDecoder final : public PictureDecoder {
     header_.source_bit_depth = std::uint8_t(std::clamp<std::uint16_t>(bits, 1, 255));
     header_.exif_orientation = orientation >= 1 && orientation <= 8 ? std::uint8_t(orientation) : 1;
     for (std::uint16_t i = 0; i < extra_count; ++i)
-      if (extra_types[i] == EXTRASAMPLE_ASSOCALPHA || extra_types[i] == EXTRASAMPLE_UNASSALPHA) header_.has_alpha = true;
+      if (extra_types[i] == EXTRASAMPLE_ASSOCALPHA || extra_types[i] == EXTRASAMPLE_UNASSALPHA)
+        header_.has_alpha = true;
 
     std::uint32_t profile_length = 0;
     void* profile = nullptr;
@@ -62,15 +63,17 @@ class TiffDecoder final : public PictureDecoder {
 
   std::expected<Raster, EngineError> decode() override {
     char reason[1024] = "";
-    if (!TIFFRGBAImageOK(tif_, reason)) return std::unexpected(unsupported_error(std::string("tiff: ") + reason));
+    if (!TIFFRGBAImageOK(tif_, reason))
+      return std::unexpected(unsupported_error(std::string("tiff: ") + reason));
     TIFFRGBAImage image{};
-    if (!TIFFRGBAImageBegin(&image, tif_, 1, reason)) return std::unexpected(decode_error(std::string("tiff: ") + reason));
+    if (!TIFFRGBAImageBegin(&image, tif_, 1, reason))
+      return std::unexpected(decode_error(std::string("tiff: ") + reason));
     // Asking for the file's own orientation keeps the rows as stored, top row first; the orientation
     // is applied afterwards like any other picture's.
     image.req_orientation = image.orientation;
     Raster raster = make_raster(header_.width, header_.height);
-    const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.rgba.data()), header_.width,
-                                    header_.height);
+    const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.rgba.data()),
+                                    header_.width, header_.height);
     const bool has_alpha = image.alpha != 0;
     TIFFRGBAImageEnd(&image);
     if (!ok) return std::unexpected(failure());
@@ -89,7 +92,9 @@ class TiffDecoder final : public PictureDecoder {
     }
   }
 
-  EngineError failure() const { return decode_error("tiff: " + (message_.empty() ? std::string("cannot read the file") : message_)); }
+  EngineError failure() const {
+    return decode_error("tiff: " + (message_.empty() ? std::string("cannot read the file") : message_));
+  }
 
   static int on_error(TIFF*, void* self, const char* module, const char* format, va_list args) {
     auto* decoder = static_cast<TiffDecoder*>(self);

@@ -71,7 +71,8 @@ class WebpDecoder final : public PictureDecoder {
   std::expected<Raster, EngineError> decode_still() {
     Raster raster = make_raster(header_.width, header_.height);
     WebPDecoderConfig config{};
-    if (!WebPInitDecoderConfig(&config)) return std::unexpected(decode_error("webp: library version mismatch"));
+    if (!WebPInitDecoderConfig(&config))
+      return std::unexpected(decode_error("webp: library version mismatch"));
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = raster.rgba.data();
@@ -85,7 +86,8 @@ class WebpDecoder final : public PictureDecoder {
 
   std::expected<Raster, EngineError> decode_first_frame() {
     WebPAnimDecoderOptions options{};
-    if (!WebPAnimDecoderOptionsInit(&options)) return std::unexpected(decode_error("webp: library version mismatch"));
+    if (!WebPAnimDecoderOptionsInit(&options))
+      return std::unexpected(decode_error("webp: library version mismatch"));
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
     const WebPData data{bytes_.data(), bytes_.size()};
@@ -94,7 +96,8 @@ class WebpDecoder final : public PictureDecoder {
     WebPAnimInfo info{};
     std::uint8_t* canvas = nullptr;
     int timestamp = 0;
-    std::expected<Raster, EngineError> result = std::unexpected(decode_error("webp: invalid animation frame"));
+    std::expected<Raster, EngineError> result =
+        std::unexpected(decode_error("webp: invalid animation frame"));
     if (WebPAnimDecoderGetInfo(animation, &info) && info.canvas_width == header_.width &&
         info.canvas_height == header_.height && WebPAnimDecoderGetNext(animation, &canvas, &timestamp)) {
       Raster raster = make_raster(header_.width, header_.height);

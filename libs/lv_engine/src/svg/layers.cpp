@@ -1,10 +1,9 @@
 #include "svg/layers.hpp"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <pugixml.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,7 +61,8 @@ bool needs_layer(const pugi::xml_node& node) {
 std::string_view local_reference(std::string_view value) {
   value = trim(value);
   if (value.starts_with("url(") && value.ends_with(")")) value = trim(value.substr(4, value.size() - 5));
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+    value = value.substr(1, value.size() - 2);
   return value.starts_with("#") ? value.substr(1) : std::string_view{};
 }
 

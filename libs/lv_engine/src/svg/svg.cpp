@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <librsvg/rsvg.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +20,6 @@
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
 #include "svg/layers.hpp"
 
 namespace lv_engine::svg {
@@ -32,13 +31,16 @@ constexpr float kLongSideFloor = 2048, kLongSideCeiling = 8192;
 // Used when the drawing gives no size at all (neither width and height nor a view box).
 constexpr double kDefaultSide = 100;
 
-bool is_gzip(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b; }
+bool is_gzip(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b;
+}
 
 EngineError too_big() { return EngineError::decode("svg: file is larger than 64 MiB"); }
 
 std::expected<std::vector<std::uint8_t>, EngineError> inflate_gzip(std::span<const std::uint8_t> bytes) {
   z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::unexpected(EngineError::decode("svg: invalid gzip data: out of memory"));
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    return std::unexpected(EngineError::decode("svg: invalid gzip data: out of memory"));
   stream.next_in = const_cast<Bytef*>(bytes.data());
   stream.avail_in = uInt(bytes.size());
   std::vector<std::uint8_t> out;
@@ -56,7 +58,8 @@ std::expected<std::vector<std::uint8_t>, EngineError> inflate_gzip(std::span<con
   }
   std::string message = stream.msg != nullptr ? stream.msg : "";
   inflateEnd(&stream);
-  if (out.size() > kMaxBytes) return std::unexpected(EngineError::decode("svg: decompressed size exceeds 64 MiB"));
+  if (out.size() > kMaxBytes)
+    return std::unexpected(EngineError::decode("svg: decompressed size exceeds 64 MiB"));
   if (status != Z_STREAM_END) {
     if (message.empty()) message = status == Z_BUF_ERROR ? "unexpected end of file" : zError(status);
     return std::unexpected(EngineError::decode(fmt::format("svg: invalid gzip data: {}", message)));
@@ -139,7 +142,8 @@ void drawing_size(RsvgHandle* handle, double& w, double& h) {
   gboolean has_width = FALSE, has_height = FALSE, has_viewbox = FALSE;
   RsvgLength width{}, height{};
   RsvgRectangle viewbox{};
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &width, &has_height, &height, &has_viewbox, &viewbox);
+  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &width, &has_height, &height, &has_viewbox,
+                                       &viewbox);
   if (has_viewbox) {
     w = viewbox.width, h = viewbox.height;
   } else {
@@ -203,7 +207,8 @@ bool looks_like_svg(std::span<const std::uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), std::min(bytes.size(), kSniffBytes));
   const std::string_view head = text;
   while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  while (!text.empty() && std::strchr(" \t\n\r\f\v", text.front()) != nullptr && text.front() != 0) text.remove_prefix(1);
+  while (!text.empty() && std::strchr(" \t\n\r\f\v", text.front()) != nullptr && text.front() != 0)
+    text.remove_prefix(1);
   return text.starts_with("<") && head.find("<svg") != std::string_view::npos;
 }
 
@@ -215,7 +220,8 @@ std::expected<std::vector<std::uint8_t>, EngineError> read_file(const std::files
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat metadata {};
-  if (::fstat(fd, &metadata) != 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
+  if (::fstat(fd, &metadata) != 0)
+    return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
   if (std::uint64_t(metadata.st_size) > kMaxBytes) return std::unexpected(too_big());
   std::vector<std::uint8_t> bytes(std::size_t(metadata.st_size) + 1);
   std::size_t done = 0;
@@ -235,7 +241,8 @@ std::expected<std::vector<std::uint8_t>, EngineError> read_file(const std::files
   return bytes;
 }
 
-std::expected<Raster, EngineError> render(std::span<const std::uint8_t> bytes, const DecodeSettings& settings) {
+std::expected<Raster, EngineError> render(std::span<const std::uint8_t> bytes,
+                                          const DecodeSettings& settings) {
   if (bytes.size() > kMaxBytes) return std::unexpected(too_big());
   std::string text;
   if (is_gzip(bytes)) {
