@@ -1,0 +1,67 @@
+#pragma once
+// Burning annotations into a picture: the one way annotations reach the pixels of an export, a copy,
+// a saved document's flattened layer, an animation frame or a PDF page.
+//
+// `render` runs wholly on the calling thread and keeps no state between calls; any number of calls may
+// run at once on different buffers.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "lv_annotate/annotation.hpp"
+#include "lv_annotate/font_set.hpp"
+
+namespace lv_annotate::raster {
+
+struct RenderReport {
+  std::vector<std::string> warnings;  // in the order they arose
+  std::uint64_t drawn = 0;            // annotations painted, redactions included
+  // False when a solid redaction could not be applied or its pixels were not all opaque black
+  // afterwards. A caller that delivers the picture must refuse it then: something meant to be hidden
+  // may show.
+  bool redactions_verified = true;
+};
+
+class AnnotateError {
+ public:
+  struct BufferSizeMismatch {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint64_t expected;
+    std::uint64_t actual;
+  };
+  struct TooManyAnnotations {
+    std::uint64_t count;
+    std::uint64_t limit;
+  };
+  struct CanvasAllocation {
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  using Variant = std::variant<BufferSizeMismatch, TooManyAnnotations, CanvasAllocation>;
+
+  explicit AnnotateError(Variant value) : value_(value) {}
+
+  const Variant& value() const { return value_; }
+  // "pixel buffer has {actual} bytes, expected {expected} for {w}x{h} RGBA",
+  // "{count} annotations exceed the limit of {limit}", "could not allocate a {w}x{h} canvas".
+  std::string message() const;
+
+ private:
+  Variant value_;
+};
+
+inline constexpr std::size_t kMaxAnnotations = 5000;
+
+// Paints `annotations` into `rgba` (width x height pixels, straight-alpha RGBA, no row padding) in
+// place: pictures first, then redactions, then everything else. On failure the buffer is untouched.
+std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint32_t height,
+                                                  std::span<std::uint8_t> rgba,
+                                                  std::span<const model::Annotation> annotations,
+                                                  const text::FontSet& fonts);
+
+}  // namespace lv_annotate::raster

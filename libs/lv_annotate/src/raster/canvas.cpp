@@ -1,0 +1,62 @@
+#include "canvas.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace lv_annotate::raster {
+
+void Canvas::fill_path(const Path& path, model::Color color) {
+  Op::fill(path).draw(pixmap, color, transform);
+}
+
+void Canvas::stroke_path(const Path& path, model::Color color, float width) {
+  if (!(width > 0)) return;
+  Op::stroke(path, width).draw(pixmap, color, transform);
+}
+
+std::optional<PixelBox> Canvas::bbox(std::span<const Op> ops, float margin, float extra_depth) const {
+  Bounds extent{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  const auto widen = [](float& low, float& high, float v, float s) {
+    if (std::isnan(v)) return;
+    low = std::min(low, v - s);
+    high = std::max(high, v + s);
+  };
+  for (const Op& op : ops) {
+    const auto b = op.path().bounds();
+    if (!b) continue;
+    const float s = op.half_width();
+    for (const Vec2 corner : {Vec2{b->left, b->top}, Vec2{b->right, b->top}, Vec2{b->right, b->bottom},
+                              Vec2{b->left, b->bottom}}) {
+      const Vec2 p = transform.apply(corner);
+      widen(extent.left, extent.right, p.x, s);
+      widen(extent.top, extent.bottom, p.y, s);
+    }
+  }
+  return clip_box(width, height, extent, margin, extra_depth);
+}
+
+std::optional<PixelBox> Canvas::clip_box(std::uint32_t width, std::uint32_t height, Bounds rect, float margin,
+                                         float extra_depth) {
+  const auto clamp_to = [](float v, std::uint32_t limit) -> std::uint32_t {
+    if (!(v > 0)) return 0;  // NaN too
+    return v >= static_cast<double>(limit) ? limit : static_cast<std::uint32_t>(v);
+  };
+  const std::uint32_t x0 = clamp_to(std::floor(rect.left - margin), width);
+  const std::uint32_t y0 = clamp_to(std::floor(rect.top - margin), height);
+  const std::uint32_t x1 = clamp_to(std::ceil(rect.right + margin), width);
+  const std::uint32_t y1 = clamp_to(std::ceil(rect.bottom + margin + extra_depth), height);
+  if (x0 >= x1 || y0 >= y1) return std::nullopt;
+  return PixelBox{x0, y0, x1, y1};
+}
+
+bool set_rotation(Canvas& canvas, double degrees, float cx, float cy) {
+  if (!std::isfinite(degrees)) return false;
+  double turned = std::fmod(degrees, 360.0);
+  if (turned < 0) turned += 360.0;
+  const auto angle = static_cast<float>(turned);
+  canvas.transform = angle == 0 ? Transform{} : Transform::rotate_about(angle, cx, cy);
+  return true;
+}
+
+}  // namespace lv_annotate::raster

@@ -1,0 +1,53 @@
+#pragma once
+// The canvas of one render call: the premultiplied working copy of the picture, the transform that
+// every path drawn through it is mapped by, and two one-shot flags that the renderer turns into
+// warnings about the annotation just drawn.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "lv_annotate/geometry.hpp"
+#include "op.hpp"
+#include "path.hpp"
+#include "pixmap.hpp"
+
+namespace lv_annotate::raster {
+
+struct Finish;
+
+// No layer (shadow, translucency, sprite) painted on the side may hold more pixels than this.
+inline constexpr std::uint64_t kMaxLayerPixels = 16'000'000;
+
+struct Canvas {
+  explicit Canvas(Pixmap working_copy)
+      : pixmap(std::move(working_copy)), width(pixmap.width), height(pixmap.height) {}
+
+  Pixmap pixmap;
+  Transform transform;
+  std::uint32_t width;
+  std::uint32_t height;
+  bool shadow_skipped = false;  // a shadow was left out: its layer would have been too large
+  bool layer_skipped = false;   // a translucency layer was too large: the shapes were painted directly
+
+  void fill_path(const Path& path, model::Color color);
+  // Nothing unless the width is greater than 0.
+  void stroke_path(const Path& path, model::Color color, float width);
+
+  // The pixels the operations may touch through the canvas transform, widened by `margin` on every
+  // side and by `extra_depth` more at the bottom, clipped to the picture; none when empty.
+  std::optional<PixelBox> bbox(std::span<const Op> ops, float margin, float extra_depth) const;
+  static std::optional<PixelBox> clip_box(std::uint32_t width, std::uint32_t height, Bounds rect,
+                                          float margin, float extra_depth);
+
+  // Shadow, then halo, then body; see finish.hpp.
+  void finish(const Finish& finish);
+  // The blurred shadow of a bitmap, drawn into `box` by `placement` (source pixels to box pixels).
+  void shadow_with(PixelBox box, const Pixmap& source, const Transform& placement, float distance);
+};
+
+// Makes the canvas transform a clockwise rotation by `degrees` about (cx, cy), or the identity when the
+// angle is a whole number of turns. False, with the transform unchanged, for an angle that is not finite.
+bool set_rotation(Canvas& canvas, double degrees, float cx, float cy);
+
+}  // namespace lv_annotate::raster

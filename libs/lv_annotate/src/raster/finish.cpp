@@ -1,0 +1,135 @@
+#include "finish.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shadow.hpp"
+
+namespace lv_annotate::raster {
+namespace {
+
+constexpr model::Color kBlack{0, 0, 0, 255};
+
+// Within the translucency layer each body colour is raised so that the most opaque one becomes
+// opaque; the layer is then drawn at that opacity, which gives each colour back its own alpha.
+model::Color raised(model::Color c, std::uint8_t opacity) {
+  const unsigned alpha = (c.a * 255u + opacity / 2u) / opacity;
+  c.a = static_cast<std::uint8_t>(std::min(alpha, 255u));
+  return c;
+}
+
+void paint_direct(Canvas& canvas, const Finish& f) {
+  for (const Op& op : f.halo) op.draw(canvas.pixmap, f.halo_color, canvas.transform);
+  for (const auto& [op, color] : f.body) op.draw(canvas.pixmap, color, canvas.transform);
+}
+
+void paint_shadow(Canvas& canvas, const Finish& f, float distance) {
+  const auto box = canvas.bbox(f.silhouette, 3 * distance, distance);
+  if (!box) return;
+  if (box->area() > kMaxLayerPixels) {
+    canvas.shadow_skipped = true;
+    return;
+  }
+  Pixmap layer = Pixmap::transparent(box->x1 - box->x0, box->y1 - box->y0);
+  // Straight down in the picture, whatever the rotation: the move comes after the canvas transform.
+  const Transform placement =
+      canvas.transform.then_translate(-static_cast<float>(box->x0), distance - static_cast<float>(box->y0));
+  for (const Op& op : f.silhouette) op.draw(layer, kBlack, placement);
+  std::vector<std::uint8_t> plane = alpha_plane(layer);
+  blur_alpha(plane, layer.width, layer.height, distance * 0.5);
+  darken(canvas.pixmap, *box, plane, f.opacity * kShadowStrength / 255.0f / 255.0f);
+}
+
+void paint_translucent(Canvas& canvas, const Finish& f) {
+  const auto box = canvas.bbox(f.silhouette, 0, 0);
+  if (!box) return;
+  if (box->area() > kMaxLayerPixels) {
+    canvas.layer_skipped = true;
+    paint_direct(canvas, f);
+    return;
+  }
+  Pixmap layer = Pixmap::transparent(box->x1 - box->x0, box->y1 - box->y0);
+  const Transform placement =
+      canvas.transform.then_translate(-static_cast<float>(box->x0), -static_cast<float>(box->y0));
+  for (const Op& op : f.halo) op.draw(layer, f.halo_color, placement);
+  for (const auto& [op, color] : f.body) op.draw(layer, raised(color, f.opacity), placement);
+  draw_pixmap(canvas.pixmap, layer,
+              Transform::translate(static_cast<float>(box->x0), static_cast<float>(box->y0)),
+              f.opacity / 255.0f, Sampling::nearest);
+}
+
+}  // namespace
+
+void Finish::add_halo(Op op) {
+  if (halo_color.a == 0) return;
+  silhouette.push_back(op);
+  halo.push_back(std::move(op));
+}
+
+void Finish::add_body(Op op, model::Color color) {
+  if (halo.empty() || std::holds_alternative<Op::Fill>(op.shape)) silhouette.push_back(op);
+  opacity = std::max(opacity, color.a);
+  body.push_back({std::move(op), color});
+}
+
+Finish Finish::filled(const Path& path, model::Color fill, model::Color halo_color, float halo_width,
+                      float shadow) {
+  Finish f;
+  f.halo_color = halo_color;
+  f.shadow = shadow;
+  f.add_halo(Op::stroke(path, 2 * halo_width));
+  f.add_body(Op::fill(path), fill);
+  return f;
+}
+
+Finish Finish::stroked(const Path& path, const std::optional<StrokeStyle>& stroke,
+                       const std::optional<model::Color>& fill, model::Color halo_color, float halo_width,
+                       float shadow) {
+  Finish f;
+  f.halo_color = halo_color;
+  f.shadow = shadow;
+  if (fill) f.add_body(Op::fill(path), *fill);
+  if (!stroke) return f;
+  f.add_halo(Op::stroke(path, 2 * halo_width + stroke->width));
+  f.add_body(Op::stroke(path, stroke->width), stroke->color);
+  return f;
+}
+
+Finish Finish::merge(Finish a, Finish b) {
+  const auto append = [](auto& to, auto& from) { std::ranges::move(from, std::back_inserter(to)); };
+  append(a.silhouette, b.silhouette);
+  append(a.halo, b.halo);
+  append(a.body, b.body);
+  a.opacity = std::max(a.opacity, b.opacity);
+  // A distance that is not a number loses to any other.
+  if (std::isnan(a.shadow) || b.shadow > a.shadow) a.shadow = b.shadow;
+  return a;
+}
+
+void Canvas::finish(const Finish& f) {
+  const float distance = std::isnan(f.shadow) ? 0.0f : std::clamp(f.shadow, 0.0f, kMaxStrokeWidth);
+  if (!f.silhouette.empty() && f.opacity != 0) paint_shadow(*this, f, distance);
+  if (f.opacity == 0) return;
+  if (f.opacity == 255) {
+    paint_direct(*this, f);
+  } else {
+    paint_translucent(*this, f);
+  }
+}
+
+void finish_shape(Canvas& canvas, const Path& path, const std::optional<model::Stroke>& stroke,
+                  const std::optional<model::Color>& fill, model::Color halo_color) {
+  // A stroke counts when its width is positive, however small: even one that is 0 as a float.
+  const bool counts = stroke && std::isfinite(stroke->width) && std::clamp(stroke->width, -1e7, 1e7) > 0;
+  const float width = counts ? std::min(static_cast<float>(stroke->width), kMaxStrokeWidth) : 0.0f;
+  const float halo_width = std::max(0.18f * width, 1.0f);
+  const float shadow = std::max(0.12f * width, 1.0f);
+  if (counts) {
+    canvas.finish(
+        Finish::stroked(path, StrokeStyle{stroke->color, width}, fill, halo_color, halo_width, shadow));
+  } else if (fill) {
+    canvas.finish(Finish::filled(path, *fill, halo_color, halo_width, shadow));
+  }
+}
+
+}  // namespace lv_annotate::raster

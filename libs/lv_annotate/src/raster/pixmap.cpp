@@ -1,0 +1,117 @@
+#include "pixmap.hpp"
+
+#include <agg_gamma_functions.h>
+#include <agg_image_accessors.h>
+#include <agg_image_filters.h>
+#include <agg_renderer_scanline.h>
+#include <agg_span_allocator.h>
+#include <agg_span_image_filter_rgba.h>
+#include <agg_span_interpolator_linear.h>
+
+#include <cmath>
+
+#include "agg_glue.hpp"
+
+namespace lv_annotate::raster {
+namespace {
+
+// a·b/255 rounded, as the rasteriser's 8-bit blending computes it.
+std::uint32_t multiply(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t t = a * b + 128;
+  return ((t >> 8) + t) >> 8;
+}
+
+// Source-over without resampling: the source moved by whole pixels.
+void copy_over(Pixmap& target, const Pixmap& source, long long dx, long long dy, std::uint32_t cover) {
+  const long long x_begin = std::max(0LL, dx);
+  const long long x_end = std::min<long long>(target.width, dx + source.width);
+  const long long y_begin = std::max(0LL, dy);
+  const long long y_end = std::min<long long>(target.height, dy + source.height);
+  for (long long y = y_begin; y < y_end; ++y) {
+    for (long long x = x_begin; x < x_end; ++x) {
+      const std::uint8_t* s =
+          source.pixel(static_cast<std::uint32_t>(x - dx), static_cast<std::uint32_t>(y - dy));
+      std::uint8_t* d = target.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      const std::uint32_t alpha = multiply(s[3], cover);
+      if (alpha == 0) continue;
+      for (int c = 0; c < 4; ++c) {
+        const std::uint32_t v = multiply(s[c], cover);
+        d[c] = static_cast<std::uint8_t>(d[c] + v - multiply(d[c], alpha));
+      }
+    }
+  }
+}
+
+template <class SpanGenerator>
+void render_spans(agg_glue::Rasterizer& ras, agg_glue::RendererBase& base, SpanGenerator& generator) {
+  agg::scanline_u8 scanline;
+  agg::span_allocator<agg::rgba8> allocator;
+  agg::render_scanlines_aa(ras, scanline, base, allocator, generator);
+}
+
+}  // namespace
+
+Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
+  return Pixmap{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
+}
+
+void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placement, float opacity,
+                 Sampling sampling) {
+  if (!(opacity > 0) || source.width == 0 || source.height == 0 || target.width == 0 || target.height == 0)
+    return;
+  const auto cover = static_cast<std::uint32_t>(std::lround(std::min(opacity, 1.0f) * 255));
+  if (cover == 0) return;
+  if (placement.is_whole_pixel_move() && std::abs(placement.tx) < 1e15f && std::abs(placement.ty) < 1e15f) {
+    copy_over(target, source, static_cast<long long>(placement.tx), static_cast<long long>(placement.ty),
+              cover);
+    return;
+  }
+
+  agg::trans_affine to_target = agg_glue::to_agg(placement);
+  if (!std::isfinite(to_target.determinant()) || std::abs(to_target.determinant()) < 1e-12) return;
+  agg::trans_affine to_source = to_target;
+  to_source.invert();
+
+  agg_glue::Surface surface(target);
+  agg_glue::Rasterizer ras;
+  agg_glue::prepare(ras, target.width, target.height);
+  // The opacity scales the coverage of the source's footprint.
+  ras.gamma(agg::gamma_multiply(cover / 255.0));
+  const Path footprint =
+      Path::rectangle(0, 0, static_cast<float>(source.width), static_cast<float>(source.height));
+  agg::path_storage footprint_path = agg_glue::to_agg(footprint);
+  agg::conv_transform<agg::path_storage> placed(footprint_path, to_target);
+  ras.add_path(placed);
+
+  // The source as read-only pixels; AGG's surface type wants a mutable buffer but only reads it here.
+  Pixmap& readable = const_cast<Pixmap&>(source);
+  agg::rendering_buffer source_buffer(readable.data.data(), source.width, source.height,
+                                      static_cast<int>(source.width * 4));
+  agg_glue::PixelFormat source_format(source_buffer);
+  using Accessor = agg::image_accessor_clip<agg_glue::PixelFormat>;
+  Accessor accessor(source_format, agg::rgba8(0, 0, 0, 0));
+  agg::span_interpolator_linear<> interpolator(to_source);
+
+  switch (sampling) {
+    case Sampling::nearest: {
+      agg::span_image_filter_rgba_nn<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator);
+      render_spans(ras, surface.base, spans);
+      break;
+    }
+    case Sampling::bilinear: {
+      agg::span_image_filter_rgba_bilinear<Accessor, agg::span_interpolator_linear<>> spans(accessor,
+                                                                                            interpolator);
+      render_spans(ras, surface.base, spans);
+      break;
+    }
+    case Sampling::bicubic: {
+      agg::image_filter_lut filter(agg::image_filter_bicubic(), true);
+      agg::span_image_filter_rgba<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator,
+                                                                                   filter);
+      render_spans(ras, surface.base, spans);
+      break;
+    }
+  }
+}
+
+}  // namespace lv_annotate::raster

@@ -1,0 +1,150 @@
+#include "lv_annotate/render.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+
+#include "canvas.hpp"
+#include "draw/draw.hpp"
+#include "redaction/redaction.hpp"
+
+namespace lv_annotate::raster {
+namespace {
+
+using model::Annotation;
+
+// Buffers this large cannot be described in bytes by a 64-bit count.
+constexpr std::uint64_t kPixelCountLimit = std::uint64_t{1} << 62;
+// A row of 2^31 bytes or more is beyond the rasteriser's row stride; so is a height beyond its row index.
+constexpr std::uint32_t kWidthLimit = std::uint32_t{1} << 29;
+constexpr std::uint32_t kHeightLimit = INT_MAX;
+
+// c·a/255 rounded to the nearest integer.
+std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
+  const unsigned t = unsigned{c} * a + 128;
+  return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+
+Pixmap premultiplied_copy(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  Pixmap copy = Pixmap::transparent(width, height);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    const std::uint8_t a = rgba[i + 3];
+    std::uint8_t* out = &copy.data[i];
+    if (a == 255) {
+      std::copy_n(&rgba[i], 4, out);
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) out[c] = premultiply(rgba[i + c], a);
+    out[3] = a;
+  }
+  return copy;
+}
+
+void unpremultiply_into(const Pixmap& copy, std::span<std::uint8_t> rgba) {
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    const std::uint8_t* in = &copy.data[i];
+    const std::uint8_t a = in[3];
+    if (a == 255) {
+      std::copy_n(in, 4, &rgba[i]);
+      continue;
+    }
+    const double scale = a / 255.0;
+    for (int c = 0; c < 3; ++c) {
+      // Alpha 0 carries no colour.
+      const double straight = a == 0 ? 0.0 : in[c] / scale + 0.5;
+      rgba[i + c] = static_cast<std::uint8_t>(std::clamp(straight, 0.0, 255.0));
+    }
+    rgba[i + 3] = a;
+  }
+}
+
+void record(RenderReport& report, const std::string& id, const DrawOutcome& outcome) {
+  if (std::holds_alternative<Drawn>(outcome)) {
+    report.drawn += 1;
+  } else if (const auto* skipped = std::get_if<Skipped>(&outcome)) {
+    report.warnings.push_back(fmt::format("{}: skipped ({})", id, skipped->reason));
+  }
+}
+
+void draw_one(Canvas& canvas, const Annotation& annotation, const text::FontSet& fonts, RenderReport& report,
+              bool& font_warned) {
+  record(report, annotation.id(), draw(canvas, annotation, fonts, report.warnings, font_warned));
+  if (canvas.shadow_skipped) {
+    canvas.shadow_skipped = false;
+    report.warnings.push_back(fmt::format("{}: shadow skipped (too large)", annotation.id()));
+  }
+  if (canvas.layer_skipped) {
+    canvas.layer_skipped = false;
+    report.warnings.push_back(
+        fmt::format("{}: translucency layer skipped (too large), drawn directly", annotation.id()));
+  }
+}
+
+template <class Kind>
+const Kind* as(const Annotation& a) {
+  return std::get_if<Kind>(&a.kind);
+}
+
+// Pictures first, redactions over them (the mosaics and erasures, then the solid ones, then their
+// check), everything else on top.
+RenderReport paint_all(Canvas& canvas, std::span<const Annotation> annotations, const text::FontSet& fonts) {
+  RenderReport report;
+  bool font_warned = false;
+  for (const Annotation& a : annotations) {
+    if (as<Annotation::Image>(a)) draw_one(canvas, a, fonts, report, font_warned);
+  }
+  std::vector<PixelBox> solid_boxes;
+  for (const bool solid_pass : {false, true}) {
+    for (const Annotation& a : annotations) {
+      const auto* redaction = as<Annotation::Redaction>(a);
+      if (!redaction || (redaction->method == model::RedactionMethod::solid) != solid_pass) continue;
+      record(report, redaction->id, apply_redaction(canvas.pixmap, *redaction, report, solid_boxes));
+    }
+  }
+  verify_solid(canvas.pixmap, solid_boxes, report);
+  for (const Annotation& a : annotations) {
+    if (!as<Annotation::Image>(a) && !as<Annotation::Redaction>(a))
+      draw_one(canvas, a, fonts, report, font_warned);
+  }
+  return report;
+}
+
+}  // namespace
+
+std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint32_t height,
+                                                  std::span<std::uint8_t> rgba,
+                                                  std::span<const Annotation> annotations,
+                                                  const text::FontSet& fonts) {
+  if (annotations.size() > kMaxAnnotations) {
+    return std::unexpected(
+        AnnotateError(AnnotateError::TooManyAnnotations{annotations.size(), kMaxAnnotations}));
+  }
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  const bool countable = pixels < kPixelCountLimit;
+  if (!countable || pixels * 4 != rgba.size()) {
+    return std::unexpected(AnnotateError(
+        AnnotateError::BufferSizeMismatch{width, height, countable ? pixels * 4 : UINT64_MAX, rgba.size()}));
+  }
+  if (width == 0 || height == 0) {
+    RenderReport report;
+    if (!annotations.empty()) report.warnings.emplace_back("empty image: nothing drawn");
+    return report;
+  }
+  const auto cannot_allocate = std::unexpected(AnnotateError(AnnotateError::CanvasAllocation{width, height}));
+  if (width >= kWidthLimit || height > kHeightLimit) return cannot_allocate;
+
+  try {
+    Canvas canvas(premultiplied_copy(width, height, rgba));
+    RenderReport report = paint_all(canvas, annotations, fonts);
+    unpremultiply_into(canvas.pixmap, rgba);
+    return report;
+  } catch (const std::bad_alloc&) {
+    // The working copy, or a layer while painting: the caller's buffer is written only at the very end.
+    return cannot_allocate;
+  }
+}
+
+}  // namespace lv_annotate::raster
