@@ -1,0 +1,169 @@
+#include "raster/canvas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "raster/finish.hpp"
+#include "raster/shadow.hpp"
+
+namespace lv_annotate::raster {
+namespace {
+
+using model::Color;
+
+Canvas white_canvas(std::uint32_t width, std::uint32_t height) {
+  Pixmap map = Pixmap::transparent(width, height);
+  std::fill(map.data.begin(), map.data.end(), 255);
+  return Canvas(std::move(map));
+}
+
+std::array<std::uint8_t, 4> px(const Canvas& canvas, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = canvas.pixmap.pixel(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+constexpr Color kClear{0, 0, 0, 0};
+
+TEST(BlurAlpha, ThreeBoxPassesSpreadASinglePoint) {
+  std::vector<std::uint8_t> plane(7 * 7, 0);
+  plane[3 * 7 + 3] = 255;
+  const auto untouched = plane;
+  blur_alpha(plane, 7, 7, 0.25);
+  EXPECT_EQ(plane, untouched);
+  blur_alpha(plane, 7, 7, 0.5);  // all three boxes of size 1
+  EXPECT_EQ(plane, untouched);
+  blur_alpha(std::span<std::uint8_t>{}, 0, 7, 4.0);
+
+  // Sigma 1: boxes of 1, 1 and 3; the row pass gives 85s, the column pass (85 + 1) / 3.
+  blur_alpha(plane, 7, 7, 1.0);
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      const bool inside = std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1;
+      EXPECT_EQ(plane[y * 7 + x], inside ? 28 : 0) << x << "," << y;
+    }
+  }
+}
+
+TEST(BlurAlpha, FadesTowardsTransparentAtThePlanesEdges) {
+  std::vector<std::uint8_t> plane(5 * 5, 255);
+  blur_alpha(plane, 5, 5, 1.0);
+  EXPECT_EQ(plane[2 * 5 + 2], 255);
+  EXPECT_EQ(plane[2 * 5 + 0], 170);  // (255 + 255 + 1) / 3: the value beyond the edge counts as 0
+  EXPECT_LT(plane[0], plane[2 * 5 + 0]);
+}
+
+TEST(SetRotation, WholeTurnsAreDroppedAndNonFiniteAnglesRefused) {
+  Canvas a = white_canvas(4, 4), b = white_canvas(4, 4);
+  ASSERT_TRUE(set_rotation(a, 450, 10, 20));
+  ASSERT_TRUE(set_rotation(b, 90, 10, 20));
+  EXPECT_EQ(a.transform, b.transform);
+  const Vec2 turned = b.transform.apply({11, 20});  // a quarter turn clockwise on the screen: right goes down
+  EXPECT_NEAR(turned.x, 10, 1e-5);
+  EXPECT_NEAR(turned.y, 21, 1e-5);
+
+  ASSERT_TRUE(set_rotation(a, -90, 1, 2));
+  ASSERT_TRUE(set_rotation(b, 270, 1, 2));
+  EXPECT_EQ(a.transform, b.transform);
+  ASSERT_TRUE(set_rotation(a, 360, 1, 2));
+  EXPECT_TRUE(a.transform.is_identity());
+
+  ASSERT_TRUE(set_rotation(a, 30, 1, 2));
+  const Transform before = a.transform;
+  EXPECT_FALSE(set_rotation(a, NAN, 1, 2));
+  EXPECT_FALSE(set_rotation(a, INFINITY, 1, 2));
+  EXPECT_EQ(a.transform, before);
+}
+
+TEST(CanvasBbox, IsClippedToThePictureAndWidenedByStrokesAndMargins) {
+  const Canvas canvas = white_canvas(100, 50);
+  const std::vector<Op> left_of_picture{Op::fill(Path::rectangle(-30, 10, 20, 10))};
+  EXPECT_FALSE(canvas.bbox(left_of_picture, 0, 0));
+  const std::vector<Op> wide{Op::fill(Path::rectangle(-30, 10, 200, 10))};
+  EXPECT_EQ(canvas.bbox(wide, 0, 0), (PixelBox{0, 10, 100, 20}));
+  const std::vector<Op> stroked{Op::stroke(Path::rectangle(10, 10, 10, 10), 4)};
+  EXPECT_EQ(canvas.bbox(stroked, 1, 3), (PixelBox{7, 7, 23, 26}));
+  const std::vector<Op> not_a_number{Op::fill(Path::rectangle(NAN, 10, 5, 5))};
+  EXPECT_FALSE(canvas.bbox(not_a_number, 0, 0));
+}
+
+TEST(Finish, AnOpaqueShapeCastsAShadowBelowItAtMost35PercentDark) {
+  Canvas canvas = white_canvas(40, 40);
+  const Color blue{0, 0, 255, 255};
+  canvas.finish(Finish::filled(Path::rectangle(10, 10, 10, 10), blue, kClear, 1, 2));
+  EXPECT_EQ(px(canvas, 15, 15), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+  int darkest = 255, rows_below = 0, rows_above = 0;
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    const int value = px(canvas, 15, y)[0];
+    if (y >= 10 && y < 20) continue;
+    darkest = std::min(darkest, value);
+    if (value < 255) (y < 10 ? rows_above : rows_below) += 1;
+  }
+  EXPECT_GE(darkest, 165);  // 255 × (1 − 0.35), rounded down
+  EXPECT_LT(darkest, 255);
+  EXPECT_GT(rows_below, rows_above);
+  EXPECT_FALSE(canvas.shadow_skipped);
+}
+
+TEST(Finish, FullyTransparentBodiesPaintNothingNotEvenTheirRing) {
+  Canvas canvas = white_canvas(20, 20);
+  const Canvas before = canvas;
+  canvas.finish(Finish::filled(Path::rectangle(5, 5, 5, 5), kClear, Color{255, 0, 0, 255}, 2, 2));
+  EXPECT_EQ(canvas.pixmap.data, before.pixmap.data);
+}
+
+TEST(Finish, AnInvisibleRingIsLeftOutOfTheSilhouette) {
+  const Path path = Path::rectangle(0, 0, 10, 10);
+  const Finish stroked = Finish::stroked(path, StrokeStyle{{0, 0, 0, 255}, 4}, std::nullopt, kClear, 1, 1);
+  EXPECT_TRUE(stroked.halo.empty());
+  ASSERT_EQ(stroked.silhouette.size(), 1u);  // the stroke itself
+  EXPECT_TRUE(std::holds_alternative<Op::Stroke>(stroked.silhouette[0].shape));
+  const Finish ringed =
+      Finish::stroked(path, StrokeStyle{{0, 0, 0, 255}, 4}, std::nullopt, {255, 255, 255, 255}, 1, 1);
+  EXPECT_EQ(ringed.halo.size(), 1u);
+  EXPECT_EQ(ringed.silhouette.size(), 1u);  // the ring, which covers the stroke
+}
+
+TEST(Finish, HalfTransparentFillAndStrokeMakeOneTranslucentLayer) {
+  Canvas canvas = white_canvas(60, 60);
+  const model::Stroke stroke{{0, 0, 255, 128}, 6};
+  finish_shape(canvas, Path::rectangle(10, 10, 40, 40), stroke, Color{255, 0, 0, 128}, kClear);
+  // Inside the fill only, and where the stroke's inner half lies over the fill.
+  const auto fill_only = px(canvas, 30, 30);
+  const auto overlap = px(canvas, 30, 11);
+  // One layer at 50 %: the stroke replaces the fill inside the layer, so the overlap shows blue over the
+  // (shadowed) white exactly as the fill shows red over it; two layers would darken its green by half.
+  EXPECT_NEAR(overlap[1], fill_only[1], 2);
+  EXPECT_NEAR(overlap[2], fill_only[0], 2);
+  EXPECT_NEAR(overlap[0], fill_only[2], 2);
+  EXPECT_GT(fill_only[1], 90);
+}
+
+TEST(Finish, BodyColoursKeepTheirAlphaRelativeToTheMostOpaque) {
+  Canvas canvas = white_canvas(40, 20);
+  Finish f;
+  f.halo_color = kClear;
+  f.shadow = 0;
+  f.add_body(Op::fill(Path::rectangle(0, 0, 10, 10)), {0, 0, 0, 64});
+  f.add_body(Op::fill(Path::rectangle(20, 0, 10, 10)), {0, 0, 0, 128});
+  EXPECT_EQ(f.opacity, 128);
+  canvas.finish(f);
+  // Both under the same shadow; black at alpha 64 and 128 over it.
+  const int shadowed = 255 - static_cast<int>(std::lround(255 * 128 * 0.35 / 255));
+  EXPECT_NEAR(px(canvas, 5, 5)[0], shadowed * (255 - 64) / 255, 2);
+  EXPECT_NEAR(px(canvas, 25, 5)[0], shadowed * (255 - 128) / 255, 2);
+}
+
+TEST(FinishShape, ScalesRingAndShadowToTheStroke) {
+  Canvas canvas = white_canvas(40, 40);
+  // A stroke of width 0 still counts as absent: the fill gets a ring of one pixel.
+  finish_shape(canvas, Path::rectangle(10, 10, 10, 10), model::Stroke{{0, 0, 0, 255}, 0},
+               Color{0, 0, 255, 255}, Color{255, 0, 0, 255});
+  EXPECT_EQ(px(canvas, 15, 15), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(px(canvas, 15, 9)[0], 255);  // the ring's colour just above the top edge
+  EXPECT_LT(px(canvas, 15, 9)[1], 64);
+  EXPECT_EQ(px(canvas, 15, 7), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));  // beyond ring and shadow
+}
+
+}  // namespace
+}  // namespace lv_annotate::raster
