@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <cmath>
+
+#include "font_faces.hpp"
 #include "render_fixtures.hpp"
 
 namespace lv_annotate::raster {
@@ -223,6 +226,85 @@ TEST(Render, DrawsAtTheBottomOfAPictureTallerThan32767Pixels) {
   // The arrow's shaft, halfway along.
   EXPECT_EQ(at(rgba, kWidth, 525, 39970), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(at(rgba, kWidth, 600, 100), kWhite);
+}
+
+}  // namespace
+}  // namespace lv_annotate::raster
+
+namespace lv_annotate::raster {
+namespace {
+
+using namespace testing;
+
+TEST(Render, EachAnnotationsOutcomeReachesTheReport) {
+  auto rgba = picture(50, 50, {255, 255, 255, 255});
+  Annotation::Text text;
+  text.id = "t";
+  text.content = "hello";
+  text.size = 12;
+  text.color = {0, 0, 0, 255};
+  Annotation::Marker marker;
+  marker.id = "m";
+  marker.position = {20, 20};
+  marker.radius = 8;
+  marker.color = {255, 0, 0, 255};
+  Annotation::Marker flat = marker;
+  flat.id = "m2";
+  flat.radius = 0;
+  Annotation::Stamp stamp;
+  stamp.id = "s";
+  stamp.position = {30, 30};
+  stamp.radius = 10;
+  stamp.label = "needs a font too";
+  Annotation::Arrow nowhere;
+  nowhere.id = "a";
+  nowhere.start = nowhere.end = {5, 5};
+  nowhere.stroke.width = 3;
+  Annotation::Pen lost;
+  lost.id = "p";
+  lost.points = {{NAN, 1}, {2, INFINITY}};
+  const std::vector<Annotation> list{Annotation{text},
+                                     Annotation{marker},
+                                     Annotation{stamp},
+                                     Annotation{nowhere},
+                                     Annotation{lost},
+                                     Annotation{flat},
+                                     filled_rect("bad", {0, 0, -1, 5}, {0, 0, 0, 255})};
+  const auto report = render(50, 50, rgba, list, text::FontSet{});
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->drawn, 2u);
+  EXPECT_EQ(report->warnings,
+            (std::vector<std::string>{"no font available: text and marker numbers skipped",
+                                      "p: skipped (no points)", "m2: skipped (invalid position or radius)",
+                                      "bad: skipped (invalid bounds)"}));
+  EXPECT_EQ(at(rgba, 50, 20, 20), (Rgba{255, 0, 0, 255}));
+}
+
+TEST(Render, TextListedBeforeARedactionIsPaintedOverIt) {
+  const std::string& path = text::testing::dejavu_files().bold;
+  ASSERT_FALSE(path.empty()) << "fonts-dejavu-core is missing";
+  text::FaceRecord record;
+  record.path = path;
+  const auto bold = text::load_face(record);
+  ASSERT_TRUE(bold);
+  const text::FontSet fonts{bold, bold};
+  auto rgba = picture(60, 30, {255, 255, 255, 255});
+  Annotation::Text text;
+  text.id = "t";
+  text.position = {2, 2};
+  text.content = "MM";
+  text.size = 20;
+  text.color = {255, 255, 0, 255};
+  const std::vector<Annotation> list{Annotation{text}, redaction("r", {0, 0, 60, 30})};
+  const auto report = render(60, 30, rgba, list, fonts);
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(report->redactions_verified);
+  EXPECT_EQ(report->drawn, 2u);
+  int yellow = 0;
+  for (std::uint32_t y = 0; y < 30; ++y) {
+    for (std::uint32_t x = 0; x < 60; ++x) yellow += at(rgba, 60, x, y) == Rgba{255, 255, 0, 255};
+  }
+  EXPECT_GT(yellow, 50);
 }
 
 }  // namespace

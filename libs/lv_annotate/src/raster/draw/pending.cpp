@@ -3,7 +3,6 @@
 
 namespace lv_annotate::raster {
 
-DrawOutcome draw_stamp(DrawContext&, const Annotation::Stamp&) { return Nothing{}; }
 DrawOutcome draw_emoji(DrawContext&, const Annotation::Emoji&) { return Nothing{}; }
 DrawOutcome draw_image(DrawContext&, const Annotation::Image&) { return Nothing{}; }
 
