@@ -1,0 +1,22 @@
+#pragma once
+// What command bodies need of the desktop shell, so that the command core builds and is tested without
+// it. The shell implements this over its main loop; tests implement it over a queue they drain.
+
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace lv_app_lib {
+
+using UiTask = std::move_only_function<void()>;
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  // Queues `task` to run on the UI thread and returns at once; the error is the shell's text when its
+  // loop no longer takes work. A queued task that is dropped unrun is destroyed (never run elsewhere).
+  virtual std::expected<void, std::string> post_to_ui(UiTask task) = 0;
+};
+
+}  // namespace lv_app_lib

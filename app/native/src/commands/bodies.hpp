@@ -1,0 +1,33 @@
+#pragma once
+// The command bodies that have landed, by the family that owns them. The table names each one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/command.hpp"
+#include "lv_app_lib/app_state.hpp"
+
+namespace lv_app_lib::commands {
+
+// --- Annotation model (annotate.cpp) ---
+
+// One picture the front end draws for an emoji glyph: {"glyph": text, "png": [bytes]} or [glyph, png].
+struct NativeEmoji {
+  std::string glyph;
+  std::vector<std::uint8_t> png;
+};
+lv_base::json::Status read_json(const Json& v, NativeEmoji& out, const lv_base::json::ReadContext& ctx);
+
+// --- Screen capture (capture.cpp) ---
+
+Outcome capture_capabilities(Context& ctx);
+Outcome request_capture_permission(Context& ctx);
+
+// --- Image editing (edit.cpp) ---
+
+Outcome edit_capabilities(Context& ctx, std::shared_ptr<AppState> state);
+Outcome cancel_edit(Context& ctx, std::shared_ptr<AppState> state);
+
+}  // namespace lv_app_lib::commands

@@ -1,0 +1,236 @@
+#include "commands/table.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/bodies.hpp"
+
+namespace lv_app_lib::commands {
+
+CommandTable::CommandTable(std::vector<Command> commands) : commands_(std::move(commands)) {}
+
+std::expected<CommandTable, std::string> CommandTable::make(std::vector<Command> commands) {
+  CommandTable table(std::move(commands));
+  for (std::size_t i = 0; i < table.commands_.size(); ++i) {
+    std::string_view name = table.commands_[i].name;
+    if (!table.by_name_.emplace(name, i).second) {
+      return std::unexpected(fmt::format("duplicate command {}", name));
+    }
+    table.shortest_ = i == 0 ? name.size() : std::min(table.shortest_, name.size());
+    table.longest_ = std::max(table.longest_, name.size());
+  }
+  return table;
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+  // A length outside the table's range cannot match: no hashing, no comparison.
+  if (name.size() < shortest_ || name.size() > longest_) return nullptr;
+  auto found = by_name_.find(name);
+  return found == by_name_.end() ? nullptr : &commands_[found->second];
+}
+
+namespace {
+
+using std::string;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using Texts = std::vector<std::string>;
+using S = Shape;
+
+std::vector<Command> all_commands() {
+  return {
+      // Image engine
+      command("open_image", S::job, pending, state<AppState>(), key<string>("path")),
+      command("close_image", S::task, pending, state<AppState>(), key<u64>("docId")),
+      command("engine_stats", S::task, pending, state<AppState>()),
+      command("preload_images", S::detached, pending, state<AppState>(), key<Texts>("paths")),
+
+      // Annotation model and renderer
+      command("register_native_emoji", S::inline_body, pending, key<std::vector<NativeEmoji>>("items")),
+
+      // Layered documents, flattened export, clipboard and drag-out
+      command("save_document", S::job, pending, state<AppState>(), key<u64>("docId"),
+              optional_key<string>("sourcePath"), key<AnyJson>("annotations"),
+              optional_key<RecordJson>("crop"), key<string>("outPath")),
+      command("fork_document", S::job, pending, state<AppState>(), key<u64>("docId"),
+              optional_key<string>("sourcePath"), key<AnyJson>("annotations"),
+              optional_key<RecordJson>("crop"), key<string>("name")),
+      command("open_document", S::job, pending, key<string>("path")),
+      command("export_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
+              key<RecordJson>("annotations"), key<string>("outPath"), optional_key<RecordJson>("crop"),
+              optional_key<RecordJson>("options"), optional_key<RecordJson>("pad")),
+      command("copy_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
+              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"),
+              optional_key<RecordJson>("pad")),
+      command("estimate_export", S::job, pending, state<AppState>(), key<u64>("docId"),
+              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"), key<RecordJson>("options"),
+              optional_key<RecordJson>("pad")),
+      command("prepare_drag", S::job, pending, state<AppState>(), key<u64>("docId"),
+              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"), key<string>("fileName"),
+              optional_key<RecordJson>("options"), optional_key<RecordJson>("pad")),
+      command("feedback_image", S::job, pending, state<AppState>(), key<u64>("docId"),
+              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"),
+              optional_key<RecordJson>("pad")),
+      command("region_image", S::job, pending, state<AppState>(), key<u64>("docId"), key<RecordJson>("rect"),
+              optional_key<RecordJson>("shape")),
+      command("copy_region", S::job, pending, state<AppState>(), key<u64>("docId"), key<RecordJson>("rect"),
+              optional_key<RecordJson>("shape")),
+      command("new_blank_document", S::job, pending, state<AppState>(), key<u32>("width"), key<u32>("height"),
+              key<string>("background")),
+      command("read_clipboard_text", S::job, pending),
+      command("write_clipboard_text", S::job, pending, key<string>("text")),
+
+      // Screen capture
+      command("capture_capabilities", S::inline_body, capture_capabilities),
+      command("request_capture_permission", S::inline_body, request_capture_permission),
+      command("capture_permission", S::sync, pending),
+      command("capture_screen", S::job, pending, window(), state<AppState>(), key<RecordJson>("mode"),
+              key<bool>("hideWindow")),
+      command("capture_app_window", S::job, pending, window(), state<AppState>()),
+      command("paste_image", S::job, pending, state<AppState>()),
+      command("clipboard_image_layer", S::job, pending),
+      command("cancel_capture", S::sync, pending),
+      command("request_resize_access", S::sync, pending),
+      command("open_capture_settings", S::sync, pending),
+      command("sizable_windows", S::job, pending, window()),
+      command("capture_window_at_size", S::jobs, pending, window(), state<AppState>(), key<u64>("id"),
+              key<u32>("width"), key<u32>("height"), key<bool>("restore"), key<bool>("hideWindow")),
+
+      // Workspace persistence
+      command("recent_list", S::job, pending, optional_key<u32>("limit")),
+      command("recent_add", S::sync, pending, app(), key<string>("path"), optional_key<string>("fileType"),
+              optional_key<u32>("width"), optional_key<u32>("height")),
+      command("recent_clear", S::sync, pending, app()),
+      command("pref_get", S::sync, pending, key<string>("key")),
+      command("pref_set", S::sync, pending, key<string>("key"), key<AnyJson>("value")),
+      command("recovery_begin", S::sync, pending, window()),
+      command("recovery_save", S::job, pending, state<AppState>(), key<string>("sessionId"),
+              key<RecordJson>("items")),
+      command("recovery_list", S::job, pending),
+      command("recovery_restore", S::job, pending, state<AppState>(), key<string>("sessionId")),
+      command("recovery_discard", S::job, pending, key<string>("sessionId")),
+
+      // Desktop shell
+      command("new_window", S::task, pending, app(), key<Texts>("paths")),
+      command("ui_ready", S::sync, pending, window()),
+      command("take_initial_paths", S::sync, pending, window()),
+      command("set_window_dirty", S::sync, pending, window(), key<u32>("count")),
+      command("confirm_quit", S::job, pending, app()),
+      command("window_frame", S::sync, pending, window()),
+      command("set_window_frame", S::sync, pending, window(), optional_key<double>("x"),
+              optional_key<double>("y"), key<double>("width"), key<double>("height")),
+      command("center_window", S::sync, pending, window()),
+      command("toggle_fill_screen", S::sync, pending, window()),
+      command("toggle_full_screen", S::sync, pending, window()),
+      command("set_drag_faded", S::sync, pending, window(), key<bool>("faded")),
+      command("menu_strings", S::sync, pending),
+      command("set_menu_labels", S::sync, pending, app(), key<RecordJson>("labels")),
+      command("capture_shortcuts", S::sync, pending),
+      command("set_capture_shortcuts", S::sync, pending, app(), key<RecordJson>("shortcuts")),
+      command("pick_open_paths", S::hop_in_job, pending, window(), key<Texts>("extensions")),
+      command("share_services", S::hop, pending, app()),
+      command("share_file", S::hop, pending, app(), key<string>("title"), key<string>("path")),
+      command("set_desktop_picture", S::hop, pending, app(), key<string>("path")),
+      command("cloud_folders", S::task, pending, app()),
+      command("open_url", S::job, pending, key<string>("url")),
+      command("reveal_in_folder", S::job, pending, key<string>("path")),
+
+      // Image editing operations
+      command("edit_capabilities", S::inline_body, edit_capabilities, state<AppState>()),
+      command("edit_image", S::job, pending, window(), state<AppState>(), key<u64>("docId"),
+              key<RecordJson>("op"), optional_key<RecordJson>("region"),
+              optional_key<RecordJson>("regionShape")),
+      command("detect_document", S::job, pending, state<AppState>(), key<u64>("docId")),
+      command("recognize_text", S::job, pending, state<AppState>(), key<u64>("docId")),
+      command("cancel_edit", S::sync, cancel_edit, state<AppState>()),
+
+      // Screen recording
+      command("record_screen", S::jobs, pending, app(), window(), key<RecordJson>("mode"),
+              key<bool>("hideWindow"), optional_key<RecordJson>("options"),
+              optional_key<RecordJson>("sized")),
+      command("stop_recording", S::sync, pending, app()),
+      command("cancel_recording", S::sync, pending),
+      command("pause_recording", S::sync, pending, key<bool>("paused")),
+      command("record_status", S::sync, pending),
+      command("record_windows", S::job, pending, window()),
+      command("record_screen_picked", S::sync, pending, app(), window(), key<bool>("chosen")),
+      command("record_region_picked", S::sync, pending, app(), window(), optional_key<RecordJson>("rect")),
+      command("record_setup", S::sync, pending),
+      command("install_record_tools", S::job, pending),
+      command("studio_info", S::sync, pending),
+      command("studio_audio", S::sync, pending, key<bool>("on")),
+      command("studio_system_audio", S::sync, pending, key<bool>("on")),
+      command("studio_audio_input", S::sync, pending, optional_key<string>("id")),
+      command("studio_audio_inputs", S::job, pending),
+      command("studio_pointer", S::sync, pending, key<RecordJson>("pointer")),
+      command("studio_camera", S::task, pending, app(), key<bool>("show")),
+      command("studio_camera_full", S::sync, pending, app(), key<bool>("full")),
+      command("studio_draw", S::sync, pending, app(), key<bool>("on")),
+      command("studio_blur", S::sync, pending, app(), key<RecordJson>("boxes")),
+
+      // Animation and video
+      command("open_media", S::job, pending, app(), key<string>("path")),
+      command("probe_media", S::job, pending, key<string>("path")),
+      command("save_media", S::job, pending, key<string>("path"), key<string>("outPath"),
+              key<RecordJson>("transform")),
+      command("trim_video", S::job, pending, key<string>("path"), key<double>("start"), key<double>("end")),
+      command("transform_animation", S::job, pending, key<string>("path"), key<RecordJson>("transform")),
+      command("edit_animation", S::job, pending, state<AppState>(), key<string>("path"),
+              key<RecordJson>("op")),
+      command("load_animation", S::job, pending, state<AppState>(), key<string>("path")),
+      command("export_animated", S::job, pending, window(), state<AppState>(), key<string>("sourcePath"),
+              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"), key<string>("outPath")),
+      command("prepare_animated_drag", S::job, pending, window(), state<AppState>(),
+              key<string>("sourcePath"), key<RecordJson>("annotations"), optional_key<RecordJson>("crop"),
+              key<string>("fileName")),
+      command("prepare_media_drag", S::job, pending, key<string>("path"), key<RecordJson>("transform")),
+
+      // PDF page editing
+      command("read_pdf", S::job, pending, key<string>("path")),
+      command("write_pdf_page", S::job, pending, payload()),
+      command("export_pdf", S::job, pending, state<AppState>(), key<string>("sourcePath"),
+              key<RecordJson>("pages"), key<string>("outPath")),
+      command("prepare_pdf_drag", S::job, pending, state<AppState>(), key<string>("sourcePath"),
+              key<RecordJson>("pages"), key<string>("fileName")),
+
+      // Library browsing
+      command("list_folder", S::job, pending, state<AppState>(), key<string>("path"),
+              optional_key<RecordJson>("sort")),
+      command("list_paths", S::job, pending, state<AppState>(), key<Texts>("paths"),
+              optional_key<RecordJson>("sort")),
+      command("file_stat", S::job, pending, key<string>("path")),
+      command("watch_paths", S::task, pending, app(), window(), key<Texts>("paths")),
+      command("image_metadata", S::job, pending, key<string>("path")),
+
+      // Support
+      command("take_crash_report", S::sync, pending),
+      command("diagnostics", S::sync, pending, app()),
+      command("log_path", S::sync, pending),
+      command("log_ui_error", S::sync, pending, key<string>("message")),
+      command("update_supported", S::sync, pending, app()),
+      command("update_check", S::task, pending, app()),
+      command("update_install", S::task, pending, app()),
+      command("selftest_enabled", S::sync, pending),
+      command("selftest_report", S::sync, pending, app(), key<AnyJson>("report")),
+  };
+}
+
+}  // namespace
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    auto made = CommandTable::make(all_commands());
+    if (!made) {
+      std::fprintf(stderr, "lorvane: %s\n", made.error().c_str());
+      std::abort();
+    }
+    return std::move(*made);
+  }();
+  return table;
+}
+
+}  // namespace lv_app_lib::commands
