@@ -1,0 +1,346 @@
+// The table of the front end's commands: its names, the argument reading of each command, the bodies
+// that belong to the dispatcher, and which commands still wait for their subsystem.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "commands/table.hpp"
+#include "fake_shell.hpp"
+#include "lv_app_lib/app_state.hpp"
+#include "lv_app_lib/dispatcher.hpp"
+
+namespace lv_app_lib {
+namespace {
+
+using commands::Shape;
+using testing::Answers;
+using testing::FakeUi;
+
+TEST(CommandTable, HasTheCommandsOfTheFrontEndInTheirShapes) {
+  const auto& table = commands::command_table();
+  ASSERT_EQ(table.commands().size(), 115u);
+  std::map<Shape, int> shapes;
+  for (const auto& command : table.commands()) {
+    ++shapes[command.shape];
+    EXPECT_GE(command.name.size(), 8u) << command.name;
+    EXPECT_LE(command.name.size(), 26u) << command.name;
+    EXPECT_EQ(table.find(command.name), &command);
+  }
+  EXPECT_EQ(shapes[Shape::sync], 45);
+  EXPECT_EQ(shapes[Shape::inline_body], 4);
+  EXPECT_EQ(shapes[Shape::task], 8);
+  EXPECT_EQ(shapes[Shape::job], 51);  // the two raw-bytes commands included
+  EXPECT_EQ(shapes[Shape::jobs], 2);
+  EXPECT_EQ(shapes[Shape::detached], 1);
+  EXPECT_EQ(shapes[Shape::hop], 3);
+  EXPECT_EQ(shapes[Shape::hop_in_job], 1);
+}
+
+TEST(CommandTable, MatchesNamesExactly) {
+  const auto& table = commands::command_table();
+  EXPECT_NE(table.find("open_image"), nullptr);
+  EXPECT_NE(table.find("request_capture_permission"), nullptr);  // the longest, 26 bytes
+  for (const char* name : {"OPEN_IMAGE", "Open_image", "open_image ", " open_image", "open", "", "log_pat",
+                           "open_imagex", "request_capture_permissionx", "log_path\n"}) {
+    EXPECT_EQ(table.find(name), nullptr) << '"' << name << '"';
+  }
+  EXPECT_EQ(table.find(std::string_view("open_image\0", 11)), nullptr);
+}
+
+// Each later subsystem removes its lines here when it wires its bodies.
+TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
+  const std::set<std::string_view> still_pending = {
+      // Image engine
+      "open_image",
+      "close_image",
+      "engine_stats",
+      "preload_images",
+      // Annotation model and renderer
+      "register_native_emoji",
+      // Layered documents, flattened export, clipboard and drag-out
+      "save_document",
+      "fork_document",
+      "open_document",
+      "export_flattened",
+      "copy_flattened",
+      "estimate_export",
+      "prepare_drag",
+      "feedback_image",
+      "region_image",
+      "copy_region",
+      "new_blank_document",
+      "read_clipboard_text",
+      "write_clipboard_text",
+      // Screen capture
+      "capture_permission",
+      "capture_screen",
+      "capture_app_window",
+      "paste_image",
+      "clipboard_image_layer",
+      "cancel_capture",
+      "request_resize_access",
+      "open_capture_settings",
+      "sizable_windows",
+      "capture_window_at_size",
+      // Workspace persistence
+      "recent_list",
+      "recent_add",
+      "recent_clear",
+      "pref_get",
+      "pref_set",
+      "recovery_begin",
+      "recovery_save",
+      "recovery_list",
+      "recovery_restore",
+      "recovery_discard",
+      // Desktop shell
+      "new_window",
+      "ui_ready",
+      "take_initial_paths",
+      "set_window_dirty",
+      "confirm_quit",
+      "window_frame",
+      "set_window_frame",
+      "center_window",
+      "toggle_fill_screen",
+      "toggle_full_screen",
+      "set_drag_faded",
+      "menu_strings",
+      "set_menu_labels",
+      "capture_shortcuts",
+      "set_capture_shortcuts",
+      "pick_open_paths",
+      "share_services",
+      "share_file",
+      "set_desktop_picture",
+      "cloud_folders",
+      "open_url",
+      "reveal_in_folder",
+      // Image editing operations
+      "edit_image",
+      "detect_document",
+      "recognize_text",
+      // Screen recording
+      "record_screen",
+      "stop_recording",
+      "cancel_recording",
+      "pause_recording",
+      "record_status",
+      "record_windows",
+      "record_screen_picked",
+      "record_region_picked",
+      "record_setup",
+      "install_record_tools",
+      "studio_info",
+      "studio_audio",
+      "studio_system_audio",
+      "studio_audio_input",
+      "studio_audio_inputs",
+      "studio_pointer",
+      "studio_camera",
+      "studio_camera_full",
+      "studio_draw",
+      "studio_blur",
+      // Animation and video
+      "open_media",
+      "probe_media",
+      "save_media",
+      "trim_video",
+      "transform_animation",
+      "edit_animation",
+      "load_animation",
+      "export_animated",
+      "prepare_animated_drag",
+      "prepare_media_drag",
+      // PDF page editing
+      "read_pdf",
+      "write_pdf_page",
+      "export_pdf",
+      "prepare_pdf_drag",
+      // Library browsing
+      "list_folder",
+      "list_paths",
+      "file_stat",
+      "watch_paths",
+      "image_metadata",
+      // Support
+      "take_crash_report",
+      "diagnostics",
+      "log_path",
+      "log_ui_error",
+      "update_supported",
+      "update_check",
+      "update_install",
+      "selftest_enabled",
+      "selftest_report",
+  };
+  std::set<std::string_view> pending;
+  for (const auto& command : commands::command_table().commands()) {
+    if (!command.wired) pending.insert(command.name);
+  }
+  EXPECT_EQ(pending, still_pending);
+}
+
+// The full table behind the dispatcher, with the application state registered.
+class FrontEndCalls : public ::testing::Test {
+ protected:
+  FrontEndCalls() : answers(&ui), state(std::make_shared<AppState>(1u << 30)) {
+    states.manage(state);
+    runtime.emplace();
+    dispatcher.emplace(ui, states, *runtime);
+  }
+
+  // Sends one call and returns its answer.
+  Reply call(std::string command, Payload payload) {
+    const std::size_t index = next_++;
+    EXPECT_TRUE(
+        dispatcher->handle(Call{std::move(command), std::move(payload), "main", answers.responder(index)}));
+    answers.wait_for(index + 1);
+    auto got = answers.of(index);
+    EXPECT_EQ(got.size(), 1u);
+    return got.empty() ? Reply{} : got.front();
+  }
+  Reply call(std::string command, std::string json) {
+    return call(std::move(command), Payload::json(std::move(json)));
+  }
+
+  FakeUi ui;
+  Answers answers;
+  std::shared_ptr<AppState> state;
+  ManagedStates states;
+  std::optional<Runtime> runtime;
+  std::optional<Dispatcher> dispatcher;
+  std::size_t next_ = 0;
+};
+
+Reply refusal(std::string text) { return {Reply::Kind::refusal, std::move(text)}; }
+Reply not_yet(std::string_view command) {
+  return {Reply::Kind::command_error, std::string(R"({"code":"unsupported","message":")") +
+                                          std::string(command) + " is not available yet\"}"};
+}
+
+TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
+  struct Case {
+    const char* command;
+    const char* payload;
+    Reply expected;
+  };
+  const Case cases[] = {
+      {"close_image", R"({"docId":1})", not_yet("close_image")},
+      {"close_image", R"({"docId":1.5})",
+       refusal("invalid args `docId` for command `close_image`: invalid type: floating point `1.5`, expected "
+               "u64")},
+      {"close_image", R"({"docId":-1})",
+       refusal("invalid args `docId` for command `close_image`: invalid value: integer `-1`, expected u64")},
+      {"close_image", R"({"docId":"1"})",
+       refusal("invalid args `docId` for command `close_image`: invalid type: string \"1\", expected u64")},
+      {"close_image", R"({"docId":null})",
+       refusal("invalid args `docId` for command `close_image`: invalid type: null, expected u64")},
+      {"close_image", R"({})",
+       refusal(
+           "invalid args `docId` for command `close_image`: command close_image missing required key docId")},
+      {"close_image", R"([1])",
+       refusal(
+           "invalid args `docId` for command `close_image`: command close_image missing required key docId")},
+      {"set_window_dirty", R"({"count":4294967296})",
+       refusal("invalid args `count` for command `set_window_dirty`: invalid value: integer `4294967296`, "
+               "expected u32")},
+      {"open_image", R"({"path":"/a.png","extra":[1,2]})", not_yet("open_image")},
+      {"open_image", R"({"path":"/a.png","path":"/b.png"})",
+       refusal("invalid args `path` for command `open_image`: duplicate field `path`")},
+      {"recent_add", R"({"path":"/a.png"})", not_yet("recent_add")},
+      {"recent_add", R"({"path":"/a.png","width":null,"fileType":null})", not_yet("recent_add")},
+      {"recent_add", R"({"path":"/a.png","width":-1})",
+       refusal("invalid args `width` for command `recent_add`: invalid value: integer `-1`, expected u32")},
+      {"preload_images", R"({"paths":["/a.png",7]})",
+       refusal("invalid args `paths` for command `preload_images`: invalid type: integer `7`, expected a "
+               "string")},
+      // The first parameter in reading order that fails is the one reported.
+      {"estimate_export", R"({"docId":"x"})",
+       refusal(
+           "invalid args `docId` for command `estimate_export`: invalid type: string \"x\", expected u64")},
+      {"estimate_export", R"({"docId":1,"annotations":[]})",
+       refusal(
+           "invalid args `options` for command `estimate_export`: command estimate_export missing required "
+           "key options")},
+      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png"})", not_yet("export_flattened")},
+      {"register_native_emoji", R"({"items":[]})", not_yet("register_native_emoji")},
+      {"register_native_emoji", R"({"items":[{"glyph":"😀","png":[137,80]},["🙂",[1]]]})",
+       not_yet("register_native_emoji")},
+      {"register_native_emoji", R"({"items":[{"glyph":"😀","png":[256]}]})",
+       refusal("invalid args `items` for command `register_native_emoji`: invalid value: integer `256`, "
+               "expected u8")},
+      {"register_native_emoji", R"({"items":[{"png":[1]}]})",
+       refusal("invalid args `items` for command `register_native_emoji`: missing field `glyph`")},
+      {"write_pdf_page", "{}", not_yet("write_pdf_page")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.payload);
+    EXPECT_EQ(call(c.command, c.payload), c.expected);
+  }
+}
+
+TEST_F(FrontEndCalls, RawBytesReachOnlyTheCommandThatTakesThem) {
+  auto raw = [] { return Payload::raw("\x89PNG", {{"x-pdf", "%2Fa.pdf"}, {"x-index", "0"}}); };
+  EXPECT_EQ(
+      call("open_image", raw()),
+      refusal(
+          "invalid args `path` for command `open_image`: command open_image expected a value for key path "
+          "but the IPC call used a bytes payload"));
+  EXPECT_EQ(call("write_pdf_page", raw()), not_yet("write_pdf_page"));
+  // A command without JSON keys does not look at its payload.
+  EXPECT_EQ(call("capture_permission", raw()), not_yet("capture_permission"));
+}
+
+TEST_F(FrontEndCalls, TheDispatchersOwnBodiesAnswerForThisSystem) {
+  EXPECT_EQ(call("edit_capabilities", "{}"),
+            (Reply{Reply::Kind::json, R"({"removeBackground":["flat"],"maxPixels":268435456})"}));
+  EXPECT_EQ(call("request_capture_permission", "{}"), (Reply{Reply::Kind::json, R"("notNeeded")"}));
+  EXPECT_EQ(
+      call("capture_capabilities", "{}"),
+      (Reply{
+          Reply::Kind::json,
+          R"({"platform":"linux","modes":["screen","window","region"],"systemPicker":true,)"
+          R"("notes":["Window and region capture use an on-screen picker: click a window or drag a rectangle.",)"
+          R"("No screen-recording permission is needed on X11; other apps' windows are always visible."],)"
+          R"("videoModes":["screen","region","window"],"videoSystemPicker":false,"videoAudio":true,)"
+          R"("videoSystemAudio":true,"videoHidePointer":true,"sizedWindow":true})"}));
+}
+
+TEST_F(FrontEndCalls, CancelEditReachesTheRunningEdit) {
+  EXPECT_EQ(call("cancel_edit", "{}"), (Reply{Reply::Kind::json, "null"}));  // nothing runs: no effect
+  auto flag = state->edit_slot.try_begin();
+  ASSERT_NE(flag, nullptr);
+  EXPECT_EQ(call("cancel_edit", "{}"), (Reply{Reply::Kind::json, "null"}));
+  EXPECT_TRUE(flag->load());
+}
+
+TEST(FrontEndCallsWithoutState, AMissingStateRefusesTheCall) {
+  FakeUi ui;
+  Answers answers(&ui);
+  ManagedStates none;
+  Runtime runtime;
+  Dispatcher dispatcher(ui, none, runtime);
+  ASSERT_TRUE(
+      dispatcher.handle(Call{"edit_capabilities", Payload::json("{}"), "main", answers.responder(0)}));
+  EXPECT_EQ(answers.of(0), std::vector<Reply>{refusal("state not managed for field `state` on command "
+                                                      "`edit_capabilities`")});
+}
+
+TEST_F(FrontEndCalls, NamesThatAreNotCommandsAreNotHandled) {
+  for (const char* name : {"OPEN_IMAGE", "open_image ", "open", "log_pat", "request_capture_permissions"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(dispatcher->handle(Call{name, Payload::json("{}"), "main", answers.responder(100)}));
+  }
+  dispatcher.reset();
+  runtime.reset();
+  EXPECT_EQ(answers.total(), 0u);
+}
+
+}  // namespace
+}  // namespace lv_app_lib

@@ -1,0 +1,111 @@
+#pragma once
+// Test stand-ins for the shell: a UI loop the test thread drains, and a box that collects the answers
+// of calls.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lv_app_lib/app_handle.hpp"
+#include "lv_app_lib/call.hpp"
+
+namespace lv_app_lib::testing {
+
+class FakeUi : public AppHandle {
+ public:
+  enum class Mode { run, refuse, drop };
+
+  explicit FakeUi(Mode mode = Mode::run) : mode_(mode) {}
+
+  std::expected<void, std::string> post_to_ui(UiTask task) override {
+    if (mode_ == Mode::refuse) return std::unexpected(std::string("event loop is closed"));
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(task));
+    }
+    posted_.notify_all();
+    return {};
+  }
+
+  // Runs posted tasks on the calling thread (or drops them unrun) until `done()` holds.
+  template <class Done>
+  void pump_until(Done done) {
+    std::unique_lock lock(mutex_);
+    while (!done()) {
+      posted_.wait(lock, [&] { return !queue_.empty() || done(); });
+      while (!queue_.empty()) {
+        UiTask task = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        if (mode_ == Mode::run) task();
+        task = nullptr;
+        lock.lock();
+      }
+    }
+  }
+
+  // Wakes a pump so that it checks its condition again.
+  void poke() {
+    { std::lock_guard lock(mutex_); }  // a pump between its check and its wait cannot miss this
+    posted_.notify_all();
+  }
+
+ private:
+  Mode mode_;
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<UiTask> queue_;
+};
+
+// Collects the answers of calls by the index each call was given.
+class Answers {
+ public:
+  explicit Answers(FakeUi* ui = nullptr) : ui_(ui) {}
+
+  Responder responder(std::size_t index) {
+    return [this, index](Reply reply) {
+      {
+        std::lock_guard lock(mutex_);
+        if (replies_.size() <= index) replies_.resize(index + 1);
+        replies_[index].push_back(std::move(reply));
+        ++total_;
+      }
+      changed_.notify_all();
+      if (ui_ != nullptr) ui_->poke();
+    };
+  }
+
+  std::size_t total() const {
+    std::lock_guard lock(mutex_);
+    return total_;
+  }
+
+  // Waits until `count` answers have arrived in all (draining the UI loop meanwhile when there is one).
+  void wait_for(std::size_t count) {
+    if (ui_ != nullptr) {
+      ui_->pump_until([&] { return total() >= count; });
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return total_ >= count; });
+  }
+
+  // Every answer the call of that index got.
+  std::vector<Reply> of(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < replies_.size() ? replies_[index] : std::vector<Reply>{};
+  }
+
+ private:
+  FakeUi* ui_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::vector<Reply>> replies_;
+  std::size_t total_ = 0;
+};
+
+}  // namespace lv_app_lib::testing
