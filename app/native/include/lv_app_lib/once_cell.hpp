@@ -15,15 +15,16 @@ class OnceCell {
   // The value, or nullptr while the cell is empty.
   T* get() const { return ready_.load(std::memory_order_acquire); }
 
-  // Fills the cell with `make()` (a std::shared_ptr<T>) unless it is already set, and returns the value.
-  // If `make` throws, the cell stays empty and the next caller tries again.
+  // Fills the cell with `make()` (a non-null std::shared_ptr<T>) unless it is already set, and returns
+  // the value. If `make` throws, the cell stays empty and the next caller tries again.
   template <class Make>
   T& get_or_init(Make&& make) {
-    std::call_once(flag_, [&] {
-      value_ = make();
-      ready_.store(value_.get(), std::memory_order_release);
-    });
-    return *get();
+    if (T* ready = get()) return *ready;
+    std::lock_guard lock(mutex_);
+    if (T* ready = get()) return *ready;
+    value_ = make();
+    ready_.store(value_.get(), std::memory_order_release);
+    return *value_;
   }
 
   // Sets the cell unless it is already set; a set cell is left unchanged. True when `value` was stored.
@@ -37,7 +38,7 @@ class OnceCell {
   }
 
  private:
-  std::once_flag flag_;
+  std::mutex mutex_;  // held by the one initialisation; other first users wait on it
   std::shared_ptr<T> value_;
   std::atomic<T*> ready_{nullptr};
 };

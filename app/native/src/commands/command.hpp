@@ -64,21 +64,21 @@ class Context {
   std::expected<std::invoke_result_t<Work&>, CmdError> await_job(Work work) {
     using T = std::invoke_result_t<Work&>;
     static_assert(!std::is_void_v<T>, "a job hands back a value");
-    std::promise<T> promise;
-    std::future<T> result = promise.get_future();
+    std::promise<std::expected<T, CmdError>> promise;
+    auto result = promise.get_future();
     runtime_->blocking().execute([promise = std::move(promise), work = std::move(work)]() mutable {
       try {
         promise.set_value(work());
+      } catch (const std::exception& e) {
+        promise.set_value(std::unexpected(background_failure(e.what())));
       } catch (...) {
-        promise.set_exception(std::current_exception());
+        promise.set_value(std::unexpected(background_failure("unknown error")));
       }
     });
     try {
       return result.get();
-    } catch (const std::exception& e) {
+    } catch (const std::future_error& e) {  // the job was dropped unrun
       return std::unexpected(background_failure(e.what()));
-    } catch (...) {
-      return std::unexpected(background_failure("unknown error"));
     }
   }
 
