@@ -1,0 +1,67 @@
+// The entry module of every window: theme first, then the command client, the window's label and the
+// dictionary in parallel, then the view that belongs to the label.
+
+import './styles/base.css';
+import { lazy, StrictMode, Suspense, type ComponentType } from 'react';
+import { createRoot } from 'react-dom/client';
+import { createClient, type Backend } from './backend/client';
+import { ErrorBoundary } from './ErrorBoundary';
+import { localiser } from './i18n';
+import { routeForLabel, type Route, type ViewName } from './routes';
+import { insideShell, pageApi, windowLabel } from './shell/pageApi';
+import { startTheme } from './theme';
+import { RegionPicker, ScreenPicker } from './views/pickers';
+
+startTheme();
+
+type LazyView = ComponentType<{ backend: Backend }>;
+
+// Each view but the pickers is its own module, loaded only by the windows that show it.
+const LAZY_VIEWS: Partial<Record<ViewName, LazyView>> = {
+  App: lazy(() => import('./views/App')),
+  RecordBar: lazy(() => import('./views/RecordBar')),
+  LiveDraw: lazy(() => import('./views/LiveDraw')),
+  CameraBubble: lazy(() => import('./views/CameraBubble')),
+  LiveChrome: lazy(() => import('./views/LiveChrome')),
+};
+
+function View({ route, backend }: { route: Route; backend: Backend }) {
+  if (route.view === 'ScreenPicker') return <ScreenPicker backend={backend} screenIndex={route.screenIndex ?? 0} />;
+  if (route.view === 'RegionPicker') return <RegionPicker backend={backend} />;
+  const Lazy = LAZY_VIEWS[route.view] as LazyView;
+  return <Lazy backend={backend} />;
+}
+
+async function createBackend(): Promise<Backend> {
+  const api = pageApi();
+  if (!insideShell() || !api) throw new Error('not running inside Lorvane: no command client');
+  return createClient(api);
+}
+
+async function start(): Promise<void> {
+  const [backend, label] = await Promise.all([
+    createBackend(),
+    Promise.resolve(windowLabel(pageApi(), window.location.search)),
+    localiser.loadDictionary().catch(() => undefined),
+  ]);
+  localiser.activate();
+
+  const route = routeForLabel(label);
+  const root = document.documentElement;
+  if (route.recording) root.classList.add('rec-window');
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <ErrorBoundary logError={(message) => backend.logUiError(message)}>
+        <Suspense fallback={null}>
+          <View route={route} backend={backend} />
+        </Suspense>
+      </ErrorBoundary>
+    </StrictMode>,
+  );
+  requestAnimationFrame(() => root.classList.remove('rec-dim'));
+}
+
+start().catch((error: unknown) => {
+  // Without a client or a label no view can run: the window stays empty.
+  console.error(error);
+});

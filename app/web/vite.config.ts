@@ -1,0 +1,21 @@
+import { defineConfig } from 'vitest/config';
+
+// The production build is embedded in the executable and served at lorvane://localhost/. Views are
+// separate chunks loaded on demand, so a recording window never fetches the editor's code.
+export default defineConfig({
+  build: {
+    // WebKit supports module preload links natively: no polyfill in the entry.
+    modulePreload: { polyfill: false },
+    reportCompressedSize: false,
+    chunkSizeWarningLimit: 1024,
+  },
+  test: {
+    projects: [
+      {
+        extends: true,
+        test: { name: 'node', environment: 'node', include: ['src/**/*.test.ts'], exclude: ['src/**/*.dom.test.*'] },
+      },
+      { extends: true, test: { name: 'dom', environment: 'jsdom', include: ['src/**/*.dom.test.{ts,tsx}'] } },
+    ],
+  },
+});
