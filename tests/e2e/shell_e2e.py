@@ -6,23 +6,18 @@ Run under a display and a private session bus (CTest does: xvfb-run ... dbus-run
 Every process this starts is ended in all outcomes; every wait has a deadline.
 """
 
-import argparse
 import json
 import os
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.error
-import urllib.request
 import zlib
 
-DEADLINE_S = 20
-
+from lv_e2e import DEADLINE_S, Failure, check, end_process_group, run_scenarios, wait_until
 
 
 def one_pixel_png():
@@ -33,130 +28,9 @@ def one_pixel_png():
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b"")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_until(probe, what, deadline_s=DEADLINE_S):
-    end = time.monotonic() + deadline_s
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def private_environment(root):
-    """A home of its own, so that no test reads or writes the user's files."""
-    env = dict(os.environ)
-    for name, sub in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
-                      ("XDG_STATE_HOME", "state"), ("XDG_CONFIG_HOME", "config")]:
-        path = os.path.join(root, sub)
-        os.makedirs(path, exist_ok=True)
-        env[name] = path
-    env["NO_AT_BRIDGE"] = "1"
-    env["GDK_BACKEND"] = "x11"
-    return env
-
-
-def end_process_group(proc):
-    """Ends a process started with start_new_session=True and everything it started."""
-    if proc is None:
-        return
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        try:
-            os.killpg(proc.pid, sig)
-        except ProcessLookupError:
-            return
-        try:
-            proc.wait(timeout=3)
-            return
-        except subprocess.TimeoutExpired:
-            continue
-
-
-class WebDriver:
-    """The few WebDriver calls the tests need, over plain HTTP."""
-
-    def __init__(self, driver, env, log):
-        self.base = f"http://127.0.0.1:{free_port()}"
-        self.session = None
-        self.proc = subprocess.Popen([driver, f"--port={self.base.rsplit(':', 1)[1]}"], env=env, stdout=log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
-        wait_until(self._ready, "WebKitWebDriver to listen")
-
-    def _ready(self):
-        try:
-            return self.call("GET", "/status", timeout=1)["ready"]
-        except (OSError, Failure):
-            return False
-
-    def call(self, method, path, body=None, timeout=DEADLINE_S):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(self.base + path, data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=timeout) as response:
-                return json.loads(response.read() or b"null")["value"]
-        except urllib.error.HTTPError as error:
-            raise Failure(f"{method} {path}: {error.code} {error.read().decode(errors='replace')}")
-
-    def start(self, binary):
-        options = {"binary": binary, "args": ["--automation"]}
-        value = self.call("POST", "/session",
-                          {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})
-        self.session = value["sessionId"]
-        self.call("POST", f"/session/{self.session}/timeouts", {"script": DEADLINE_S * 1000})
-
-    def url(self):
-        return self.call("GET", f"/session/{self.session}/url")
-
-    def _settle(self, body):
-        """Runs `body` as the body of an async function in the page: {"ok": value} or {"error": reason}."""
-        script = ("const done = arguments[arguments.length - 1];\n"
-                  "(async () => {\n" + body + "\n})().then((value) => done({ok: value === undefined ? null : value}),"
-                  " (error) => done({error: error instanceof Error ? 'Error: ' + error.message : error}));")
-        return self.call("POST", f"/session/{self.session}/execute/async", {"script": script, "args": []})
-
-    def run(self, body):
-        """The value `body` resolves with; a failure if it rejects."""
-        result = self._settle(body)
-        if "error" in result:
-            raise Failure(f"page script failed: {result['error']!r}")
-        return result["ok"]
-
-    def rejection(self, body):
-        """What `body` rejects with; a failure if it resolves."""
-        result = self._settle(body)
-        if "error" not in result:
-            raise Failure(f"expected a rejection, got {result['ok']!r}")
-        return result["error"]
-
-    def close(self):
-        try:
-            if self.session:
-                self.call("DELETE", f"/session/{self.session}", timeout=5)
-        except (OSError, Failure):
-            pass
-        end_process_group(self.proc)
-
-
 def wait_for_page(driver):
     wait_until(lambda: driver.run("return document.readyState === 'complete' && !!window.__LORVANE__;"),
-               "the built-in page")
+               "the page")
 
 
 # --- scenarios ---------------------------------------------------------------------------------
@@ -166,10 +40,9 @@ def scenario_page(driver, args, env):
     wait_for_page(driver)
     check(driver.url() == "lorvane://localhost/index.html", f"unexpected address {driver.url()}")
     check(driver.run("return window.__LORVANE__.label;") == "main", "the shim names another window")
-    wait_until(lambda: driver.run("return document.getElementById('version').textContent;") == "0.1.3",
-               "the version on the page")
-    text = driver.run("return document.body.innerText;")
-    check("Lorvane is running." in text and "Window main" in text, f"unexpected page text {text!r}")
+    check(driver.run("return window.__LORVANE__.version;") == "0.1.3", "the shim names another version")
+    version = driver.run("return await window.__LORVANE__.invoke('app:version');")
+    check(version == "0.1.3", f"app:version answered {version!r}")
     check(driver.run("return document.title;") == "Lorvane", "unexpected title")
 
     # The content-security policy is in force: a picture from the product's site is refused.
@@ -317,39 +190,10 @@ SCENARIOS = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--demo", required=True)
-    parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
-    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS) + ["signal_exit"])
-    args = parser.parse_args()
-    args.demo = os.path.abspath(args.demo)
-    root = tempfile.mkdtemp(prefix="lv-e2e-")
-    env = private_environment(root)
-    driver = None
-    log_path = os.path.join(root, "driver.log")
-    try:
-        if args.scenario == "signal_exit":
-            signal_exit(args, env, signal.SIGTERM)
-            signal_exit(args, env, signal.SIGINT)
-        else:
-            with open(log_path, "w") as log:
-                driver = WebDriver(args.driver, env, log)
-                driver.start(args.demo)
-                SCENARIOS[args.scenario](driver, args, env)
-        print(f"{args.scenario}: passed")
-        return 0
-    except (Failure, subprocess.TimeoutExpired, OSError) as failure:
-        print(f"{args.scenario}: FAILED: {failure}", file=sys.stderr)
-        if os.path.exists(log_path):
-            with open(log_path) as log:
-                sys.stderr.write(log.read()[-4000:])
-        return 1
-    finally:
-        if driver:
-            driver.close()
-        shutil.rmtree(root, ignore_errors=True)
+def signal_exits(args, env):
+    signal_exit(args, env, signal.SIGTERM)
+    signal_exit(args, env, signal.SIGINT)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_scenarios(SCENARIOS, {"signal_exit": signal_exits}))

@@ -1,5 +1,5 @@
 // lv_shell_demo: the shell on its own, with a few commands that show each way of answering. It opens
-// the "main" window with the built-in page. The whole-program tests drive it through WebDriver.
+// the "main" window with the embedded front end. The whole-program tests drive it through WebDriver.
 //
 //   echo          answers its arguments as they came
 //   echo_later    the same, from a worker thread a moment later
@@ -9,6 +9,7 @@
 //   drop_demo     takes the call and never answers it
 //   emit_demo     {"event", "payload", "target"?}: sends an event to one window or to all
 //   admit_demo    {"path"}: admits a file to the asset: scheme
+//   ui_ready      answers ["queued-by-demo.png"], as a document window's queued paths
 //
 // and the lv: scheme, answering every path with "lv {path} for {window}" from a worker thread.
 
@@ -58,6 +59,10 @@ class DemoCommands final : public lv_shell::CommandSink {
     }
     if (name == "emit_demo") return emit_demo(call);
     if (name == "admit_demo") return admit_demo(call);
+    if (name == "ui_ready") {
+      call.responder()->json(R"(["queued-by-demo.png"])");
+      return true;
+    }
     return false;
   }
 
