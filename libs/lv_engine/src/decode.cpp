@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 
 #include "codecs/kind.hpp"
+#include "decode_reduced.hpp"
 #include "lv_engine/color.hpp"
 #include "lv_engine/decode_routes.hpp"
 #include "lv_engine/svg.hpp"
@@ -90,16 +92,27 @@ std::expected<PictureKind, EngineError> detect_kind(std::span<const std::uint8_t
   return std::unexpected(EngineError::unsupported("unrecognized image format"));
 }
 
-std::expected<DecodedPicture, EngineError> decode_raster(PictureKind kind,
+// No reduction: the picture at its full size.
+constexpr std::uint32_t kFullSize = 0;
+
+// `reduce_for_side`, when not kFullSize, lets the codec stop at a fraction of the size that still
+// holds a picture fitted within that side.
+std::expected<ReducedPicture, EngineError> decode_raster(PictureKind kind,
                                                          std::span<const std::uint8_t> bytes,
                                                          std::uint64_t file_size,
-                                                         const DecodeSettings& settings) {
+                                                         const DecodeSettings& settings,
+                                                         std::uint32_t reduce_for_side = kFullSize) {
   auto decoder = codecs::open_decoder(kind, bytes, settings.max_pixels);
   if (!decoder) return std::unexpected(std::move(decoder.error()));
   const codecs::CodecHeader& header = (*decoder)->header();
   // Nothing of the pixels exists yet: an oversized picture costs only its header.
   if (auto error = check_pixel_limit(header.width, header.height, settings.max_pixels))
     return std::unexpected(std::move(*error));
+  if (reduce_for_side != kFullSize) {
+    // The longer side is the same as stored or upright, so the stored size gives the stored target.
+    const Size target = fit_within({header.width, header.height}, reduce_for_side);
+    (*decoder)->allow_reduction(target.width, target.height);
+  }
 
   DecodedPicture picture;
   SourceInfo& source = picture.source;
@@ -126,7 +139,21 @@ std::expected<DecodedPicture, EngineError> decode_raster(PictureKind kind,
     source.color_converted = outcome.converted;
   }
   picture.timings.color_ms = color_time.ms();
-  return picture;
+  const bool turned = header.exif_orientation >= 5 && header.exif_orientation <= 8;
+  const Size full = turned ? Size{header.height, header.width} : Size{header.width, header.height};
+  return ReducedPicture{std::move(picture), full};
+}
+
+// A route that always gives the picture at its full size.
+std::expected<ReducedPicture, EngineError> at_full_size(std::expected<DecodedPicture, EngineError> picture) {
+  if (!picture) return std::unexpected(std::move(picture.error()));
+  const Size full{picture->raster.width, picture->raster.height};
+  return ReducedPicture{std::move(*picture), full};
+}
+
+std::expected<DecodedPicture, EngineError> without_size(std::expected<ReducedPicture, EngineError> picture) {
+  if (!picture) return std::unexpected(std::move(picture.error()));
+  return std::move(picture->picture);
 }
 
 // A picture read by another component: timed as a whole, held to the pixel limit, reported as an
@@ -162,21 +189,25 @@ std::optional<EngineError> check_pixel_limit(std::uint32_t width, std::uint32_t 
 void set_layered_document_reader(PictureReader reader) { layered_document_reader.store(reader); }
 void set_video_poster_reader(PictureReader reader) { video_poster_reader.store(reader); }
 
-std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::path& path,
-                                                       const DecodeSettings& settings) {
+namespace {
+
+std::expected<ReducedPicture, EngineError> decode_path(const std::filesystem::path& path,
+                                                       const DecodeSettings& settings,
+                                                       std::uint32_t reduce_for_side) {
   struct stat metadata {};
   if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(io_error_from_errno());
   const std::uint64_t file_size = std::uint64_t(metadata.st_size);
 
   if (lower_extension(path) == "ora")
-    return read_through(layered_document_reader, path, "ora", true, file_size, settings);
+    return at_full_size(read_through(layered_document_reader, path, "ora", true, file_size, settings));
   if (svg::is_svg_path(path)) {
     auto bytes = svg::read_file(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return decode_svg(*bytes, file_size, settings);
+    return at_full_size(decode_svg(*bytes, file_size, settings));
   }
   if (is_video_path(path))
-    return read_through(video_poster_reader, path, lower_extension(path), false, file_size, settings);
+    return at_full_size(
+        read_through(video_poster_reader, path, lower_extension(path), false, file_size, settings));
 
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(io_error_from_errno());
@@ -190,7 +221,34 @@ std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::pa
   if (file_size > bytes.size())
     if (auto error = file.read_into(bytes, std::size_t(file_size - bytes.size())))
       return std::unexpected(std::move(*error));
-  return decode_raster(*kind, bytes, file_size, settings);
+  return decode_raster(*kind, bytes, file_size, settings, reduce_for_side);
+}
+
+// Rounded half away from zero into 0 to 2^32 - 1, then raised to 1.
+std::uint32_t scaled_side(std::uint32_t side, double scale) {
+  const double v = std::round(side * scale);
+  const std::uint32_t clamped = v >= 4294967295.0 ? 4294967295u : v <= 0 ? 0u : std::uint32_t(v);
+  return std::max<std::uint32_t>(clamped, 1);
+}
+
+}  // namespace
+
+std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::path& path,
+                                                       const DecodeSettings& settings) {
+  return without_size(decode_path(path, settings, kFullSize));
+}
+
+Size fit_within(Size size, std::uint32_t max_side) {
+  const double longer = std::max(size.width, size.height);
+  const double scale =
+      longer == 0 ? 1.0 : std::min(double(std::max<std::uint32_t>(max_side, 1)) / longer, 1.0);
+  return {scaled_side(size.width, scale), scaled_side(size.height, scale)};
+}
+
+std::expected<ReducedPicture, EngineError> decode_file_reduced(const std::filesystem::path& path,
+                                                               const DecodeSettings& settings,
+                                                               std::uint32_t max_side) {
+  return decode_path(path, settings, std::max<std::uint32_t>(max_side, 1));
 }
 
 std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uint8_t> bytes,
@@ -198,7 +256,7 @@ std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uin
   if (svg::looks_like_svg(bytes)) return decode_svg(bytes, bytes.size(), settings);
   auto kind = detect_kind(bytes, nullptr);
   if (!kind) return std::unexpected(std::move(kind.error()));
-  return decode_raster(*kind, bytes, bytes.size(), settings);
+  return without_size(decode_raster(*kind, bytes, bytes.size(), settings));
 }
 
 std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes,

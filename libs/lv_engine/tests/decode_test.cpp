@@ -1,7 +1,6 @@
 #include "lv_engine/decode.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -37,15 +36,6 @@ Bytes bmp_bytes(const Raster& picture) {
       q[0] = p[2], q[1] = p[1], q[2] = p[0];
     }
   return out;
-}
-
-// Rewrites the PNG header's size, with a valid checksum: a header that promises far more than the file holds.
-Bytes with_png_size(Bytes png, std::uint32_t width, std::uint32_t height) {
-  for (int i = 0; i < 4; ++i)
-    png[16 + i] = std::uint8_t(width >> (24 - 8 * i)), png[20 + i] = std::uint8_t(height >> (24 - 8 * i));
-  const std::uint32_t crc = std::uint32_t(crc32(0, png.data() + 12, 17));
-  for (int i = 0; i < 4; ++i) png[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
-  return png;
 }
 
 TEST(Decode, PngColourTypesAndDepths) {
@@ -139,13 +129,14 @@ TEST(Decode, PixelLimitForEveryCodec) {
 }
 
 TEST(Decode, LyingHeaderIsRefusedBeforeAnyPixelMemory) {
-  const Bytes png = with_png_size(test::png_bytes(test::gradient(4, 4)), 20000, 20000);
+  const Bytes png = test::with_png_size(test::png_bytes(test::gradient(4, 4)), 20000, 20000);
   auto decoded = decode_bytes(png, kUsual);
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error().text(), "image too large: 20000x20000 exceeds 268435456 pixels");
 
   // Within the limit but with the pixels missing: a decode error, not a crash.
-  auto short_of_data = decode_bytes(with_png_size(test::png_bytes(test::gradient(4, 4)), 5000, 5000), kUsual);
+  auto short_of_data =
+      decode_bytes(test::with_png_size(test::png_bytes(test::gradient(4, 4)), 5000, 5000), kUsual);
   ASSERT_FALSE(short_of_data);
   EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(short_of_data.error().value()));
 }

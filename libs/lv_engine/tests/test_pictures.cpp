@@ -5,6 +5,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <fstream>
@@ -74,6 +75,14 @@ Bytes png_bytes(const Raster& picture, const PngOptions& options) {
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+Bytes with_png_size(Bytes png, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i)
+    png[16 + i] = std::uint8_t(width >> (24 - 8 * i)), png[20 + i] = std::uint8_t(height >> (24 - 8 * i));
+  const std::uint32_t crc = std::uint32_t(crc32(0, png.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) png[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+  return png;
 }
 
 Bytes exif_with_orientation(std::uint16_t value) {

@@ -23,6 +23,8 @@ struct PngOptions {
 };
 // Grey types take the red channel; 16-bit samples repeat the byte.
 Bytes png_bytes(const Raster& picture, const PngOptions& options = {});
+// Rewrites the PNG header's size, with a valid checksum: a header that promises far more than the file holds.
+Bytes with_png_size(Bytes png, std::uint32_t width, std::uint32_t height);
 
 struct JpegOptions {
   bool grey = false;

@@ -4,8 +4,11 @@
 // at start-up; `decode_file` then times the call, checks the pixel limit and reports the source. Until
 // a reader is installed, such files are refused as unreadable (`Io`, "Operation not supported").
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "lv_engine/decode.hpp"
 
@@ -18,5 +21,13 @@ using PictureReader = std::expected<Raster, EngineError> (*)(const std::filesyst
 
 void set_layered_document_reader(PictureReader reader);
 void set_video_poster_reader(PictureReader reader);
+
+// The canvas size (width, height) of a layered document read from its stack description alone, for
+// decisions taken before any pixel is decoded; none when it cannot be read. Until one is installed,
+// such sizes are unknown.
+using PictureSizeReader =
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> (*)(const std::filesystem::path& path);
+
+void set_layered_document_size_reader(PictureSizeReader reader);
 
 }  // namespace lv_engine

@@ -32,6 +32,10 @@ class PictureDecoder {
   virtual const CodecHeader& header() const = 0;
   // Decodes every pixel to upright-as-stored 8-bit straight RGBA; called at most once.
   virtual std::expected<Raster, EngineError> decode() = 0;
+  // Lets `decode` return the picture reduced by a fraction it can skip cheaply while decoding, as long
+  // as the result is still at least `min_width` x `min_height` (as stored). Formats without such a
+  // shortcut decode at full size.
+  virtual void allow_reduction(std::uint32_t /*min_width*/, std::uint32_t /*min_height*/) {}
 };
 
 using DecoderResult = std::expected<std::unique_ptr<PictureDecoder>, EngineError>;

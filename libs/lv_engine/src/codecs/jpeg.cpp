@@ -51,8 +51,21 @@ class JpegDecoder final : public PictureDecoder {
 
   const CodecHeader& header() const override { return header_; }
 
+  // The inverse DCT can give 1/8 to 8/8 of the size at once, skipping most of its work: the smallest
+  // such size that is still large enough.
+  void allow_reduction(std::uint32_t min_width, std::uint32_t min_height) override {
+    for (unsigned eighths = 1; eighths < 8; ++eighths) {
+      const auto scaled = [&](std::uint32_t side) { return (std::uint64_t{side} * eighths + 7) / 8; };
+      if (scaled(header_.width) >= min_width && scaled(header_.height) >= min_height) {
+        scale_eighths_ = eighths;
+        return;
+      }
+    }
+  }
+
   std::expected<Raster, EngineError> decode() override {
-    Raster raster = make_raster(header_.width, header_.height);
+    if (!scale_output()) return std::unexpected(failure());
+    Raster raster = make_raster(info_.output_width, info_.output_height);
     if (!read_pixels(raster.rgba.data())) return std::unexpected(failure());
     if (cmyk_) cmyk_to_rgba(raster.rgba);
     return raster;
@@ -109,10 +122,18 @@ class JpegDecoder final : public PictureDecoder {
     return true;
   }
 
+  bool scale_output() {
+    if (setjmp(errors_.jump)) return false;
+    info_.scale_num = scale_eighths_;
+    info_.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info_);
+    return true;
+  }
+
   bool read_pixels(std::uint8_t* out) {
     if (setjmp(errors_.jump)) return false;
     jpeg_start_decompress(&info_);
-    const std::size_t stride = std::size_t{header_.width} * 4;
+    const std::size_t stride = std::size_t{info_.output_width} * 4;
     JSAMPROW rows[16];
     while (info_.output_scanline < info_.output_height) {
       const JDIMENSION first = info_.output_scanline;
@@ -145,6 +166,7 @@ class JpegDecoder final : public PictureDecoder {
   jpeg_progress_mgr progress_{};
   bool created_ = false;
   bool cmyk_ = false;
+  unsigned scale_eighths_ = 8;
   CodecHeader header_;
 };
 

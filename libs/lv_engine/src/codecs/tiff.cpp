@@ -48,6 +48,13 @@ class TiffDecoder final : public PictureDecoder {
     for (std::uint16_t i = 0; i < extra_count; ++i)
       if (extra_types[i] == EXTRASAMPLE_ASSOCALPHA || extra_types[i] == EXTRASAMPLE_UNASSALPHA)
         header_.has_alpha = true;
+    std::uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    straight_rgba_ = TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric) &&
+                     photometric == PHOTOMETRIC_RGB && bits == 8 && samples == 4 &&
+                     planar == PLANARCONFIG_CONTIG && extra_count == 1 &&
+                     extra_types[0] == EXTRASAMPLE_UNASSALPHA && !TIFFIsTiled(tif_);
 
     std::uint32_t profile_length = 0;
     void* profile = nullptr;
@@ -62,6 +69,7 @@ class TiffDecoder final : public PictureDecoder {
   const CodecHeader& header() const override { return header_; }
 
   std::expected<Raster, EngineError> decode() override {
+    if (straight_rgba_) return read_scanlines();
     char reason[1024] = "";
     if (!TIFFRGBAImageOK(tif_, reason))
       return std::unexpected(unsupported_error(std::string("tiff: ") + reason));
@@ -82,6 +90,19 @@ class TiffDecoder final : public PictureDecoder {
   }
 
  private:
+  // 8-bit RGBA with straight alpha, as the engine writes it, read row by row as stored: the RGBA
+  // interface would premultiply it and lose the colour of translucent pixels.
+  std::expected<Raster, EngineError> read_scanlines() {
+    Raster raster = make_raster(header_.width, header_.height);
+    const std::size_t stride = std::size_t{header_.width} * 4;
+    if (std::size_t(TIFFScanlineSize64(tif_)) != stride)
+      return std::unexpected(decode_error("tiff: unexpected row layout"));
+    for (std::uint32_t y = 0; y < header_.height; ++y)
+      if (TIFFReadScanline(tif_, raster.rgba.data() + y * stride, y, 0) < 0)
+        return std::unexpected(failure());
+    return raster;
+  }
+
   // libtiff hands alpha pictures over premultiplied, whatever the file stored.
   static void unpremultiply(std::vector<std::uint8_t>& pixels) {
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
@@ -132,6 +153,7 @@ class TiffDecoder final : public PictureDecoder {
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
   TIFF* tif_ = nullptr;
+  bool straight_rgba_ = false;
   std::string message_;
   CodecHeader header_;
 };

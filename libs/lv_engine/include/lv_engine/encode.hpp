@@ -1,0 +1,47 @@
+#pragma once
+// Encoding: an RGBA picture written as one of the export formats, into memory. Callers write the bytes
+// to files themselves (through a temporary file beside the destination).
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "lv_engine/error.hpp"
+#include "lv_engine/raster.hpp"
+
+namespace lv_engine::encode {
+
+enum class ExportKind { WebpLossless, WebpLossy, Png, PngPalette, Jpeg, Tiff, Bmp };
+
+struct ExportFormat {
+  ExportKind kind = ExportKind::Png;
+  std::uint8_t quality = 90;  // used by Jpeg and WebpLossy only: 0 counts as 1, above 100 as 100
+};
+
+// The largest side a WebP picture can have.
+inline constexpr std::uint32_t kWebpMaxSide = 16383;
+
+struct EncodedPicture {
+  std::vector<std::uint8_t> bytes;
+  std::string_view mime;  // "image/png", "image/jpeg", "image/webp", "image/tiff" or "image/bmp"
+};
+
+std::expected<EncodedPicture, EngineError> encode_with_mime(const Raster& picture, ExportFormat format);
+std::expected<std::vector<std::uint8_t>, EngineError> encode(const Raster& picture, ExportFormat format);
+
+// The format a file name asks for, by its extension (ASCII case ignored): png, jpg/jpeg (quality 90),
+// webp (lossy, quality 90), tif/tiff, bmp; none for anything else.
+std::optional<ExportFormat> export_format_for_path(const std::filesystem::path& path);
+
+// Straight RGBA composited over white, 3 bytes per pixel; a fully transparent pixel becomes white.
+std::vector<std::uint8_t> to_rgb_over_white(std::span<const std::uint8_t> rgba);
+
+// An indexed PNG: the picture's own colours when it has at most 256 (transparent pixels counting as
+// one), else 256 colours learnt from the picture with error diffusion; 1, 2, 4 or 8 bits per index.
+std::expected<std::vector<std::uint8_t>, EngineError> encode_png_palette(const Raster& picture);
+
+}  // namespace lv_engine::encode

@@ -1,0 +1,18 @@
+#pragma once
+// The two ways a thumbnail is made smaller.
+
+#include <cstdint>
+
+#include "lv_engine/raster.hpp"
+
+namespace lv_engine::encode {
+
+// Opaque pictures: integer area averaging, each source pixel counted in exactly one target pixel.
+Raster reduce_by_area(const Raster& picture, std::uint32_t width, std::uint32_t height);
+
+// Pictures with alpha: premultiplied, resampled with a triangle filter widened to the reduction (so
+// every source pixel counts), then straight again. Premultiplying keeps the colour of transparent
+// pixels from bleeding into their visible neighbours.
+Raster resize_with_alpha(const Raster& picture, std::uint32_t width, std::uint32_t height);
+
+}  // namespace lv_engine::encode

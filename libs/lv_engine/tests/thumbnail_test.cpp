@@ -1,0 +1,175 @@
+#include "lv_engine/thumbnail.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "encode/shrink.hpp"
+#include "lv_engine/decode.hpp"
+#include "lv_engine/decode_routes.hpp"
+#include "test_pictures.hpp"
+
+namespace lv_engine::encode {
+namespace {
+
+using test::Bytes;
+const std::filesystem::path kFixtures(LV_FIXTURES_DIR);
+
+Raster decoded(const Bytes& bytes) {
+  auto picture = decode_bytes(bytes, {});
+  EXPECT_TRUE(picture) << picture.error().text();
+  return picture ? std::move(picture->raster) : Raster{};
+}
+
+Raster opaque(std::uint32_t width, std::uint32_t height) { return test::gradient(width, height); }
+
+TEST(Thumbnail, SizesAndFormats) {
+  Raster with_alpha = test::gradient(100, 50, 200);
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::uint32_t max_side, width, height;
+    std::string_view mime;
+  };
+  const Case cases[] = {
+      {"4000x3000 jpeg", test::write_temp("big.jpg", test::jpeg_bytes(opaque(4000, 3000))), 256, 256, 192,
+       "image/jpeg"},
+      {"small png with alpha", test::write_temp("alpha.png", test::png_bytes(with_alpha)), 256, 100, 50,
+       "image/png"},
+      {"one row", test::write_temp("row.png", test::png_bytes(opaque(10000, 1), {.color_type = 2})), 256, 256,
+       1, "image/jpeg"},
+      {"max side 0", test::write_temp("square.jpg", test::jpeg_bytes(opaque(40, 40))), 0, 1, 1, "image/jpeg"},
+      {"jpeg not a multiple of 8", test::write_temp("odd.jpg", test::jpeg_bytes(opaque(1001, 999))), 100, 100,
+       100, "image/jpeg"},
+      {"svg", kFixtures / "svg" / "use-simple-case.svg", 64, 64, 64, "image/png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto thumb = thumbnail(c.path, c.max_side);
+    ASSERT_TRUE(thumb) << thumb.error().text();
+    EXPECT_EQ(thumb->mime, c.mime);
+    EXPECT_EQ(thumb->width, c.width);
+    EXPECT_EQ(thumb->height, c.height);
+    const Raster back = decoded(thumb->bytes);
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+  }
+  // Not resampled when it already fits.
+  auto kept = thumbnail(test::write_temp("kept.png", test::png_bytes(with_alpha)), 256);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(decoded(kept->bytes).rgba == with_alpha.rgba);
+}
+
+// Every EXIF orientation of the same photograph gives the same upright thumbnail.
+TEST(Thumbnail, ExifPicturesComeOutUpright) {
+  auto upright = thumbnail(kFixtures / "jpeg-exif" / "Landscape_1.jpg", 256);
+  ASSERT_TRUE(upright) << upright.error().text();
+  const Raster reference = decoded(upright->bytes);
+  for (int orientation = 2; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    auto thumb =
+        thumbnail(kFixtures / "jpeg-exif" / ("Landscape_" + std::to_string(orientation) + ".jpg"), 256);
+    ASSERT_TRUE(thumb) << thumb.error().text();
+    ASSERT_EQ(thumb->width, 256u);
+    ASSERT_EQ(thumb->height, 171u);
+    const Raster back = decoded(thumb->bytes);
+    ASSERT_EQ(back.rgba.size(), reference.rgba.size());
+    double difference = 0;
+    for (std::size_t i = 0; i < back.rgba.size(); ++i)
+      difference += std::abs(int(back.rgba[i]) - reference.rgba[i]);
+    EXPECT_LT(difference / back.rgba.size(), 8.0);
+  }
+}
+
+TEST(Thumbnail, AlphaDoesNotBleedTheColourOfTransparentPixels) {
+  // Red where visible; the invisible half is green underneath.
+  Raster source = test::gradient(64, 64);
+  for (std::size_t i = 0; i < source.rgba.size(); i += 4) {
+    const bool visible = i / 4 % 64 % 2 == 0;
+    source.rgba[i] = visible ? 255 : 0, source.rgba[i + 1] = visible ? 0 : 255, source.rgba[i + 2] = 0;
+    source.rgba[i + 3] = visible ? 255 : 0;
+  }
+  const Raster small = resize_with_alpha(source, 16, 16);
+  for (std::size_t i = 0; i < small.rgba.size(); i += 4) {
+    EXPECT_EQ(small.rgba[i], 255);
+    EXPECT_EQ(small.rgba[i + 1], 0);
+    EXPECT_GT(small.rgba[i + 3], 100);
+    EXPECT_LT(small.rgba[i + 3], 155);
+  }
+}
+
+TEST(Thumbnail, AreaReductionAveragesEverySourcePixelOnce) {
+  // Columns alternate 0 and 255, rows 0 and 90: each 2x2 block averages to (128, 45, ...).
+  Raster source{6, 4, {}};
+  for (std::uint32_t y = 0; y < 4; ++y)
+    for (std::uint32_t x = 0; x < 6; ++x)
+      source.rgba.insert(source.rgba.end(),
+                         {std::uint8_t(x % 2 ? 255 : 0), std::uint8_t(y % 2 ? 90 : 0), 7, 255});
+  const Raster small = reduce_by_area(source, 3, 2);
+  ASSERT_EQ(small.rgba.size(), 3u * 2 * 4);
+  for (std::size_t i = 0; i < small.rgba.size(); i += 4) {
+    EXPECT_EQ(small.rgba[i], 128);
+    EXPECT_EQ(small.rgba[i + 1], 45);
+    EXPECT_EQ(small.rgba[i + 2], 7);
+  }
+}
+
+TEST(Thumbnail, RoutedPicturesFollowTheirSourceAlpha) {
+  set_video_poster_reader(
+      [](const std::filesystem::path&, const DecodeSettings&) -> std::expected<Raster, EngineError> {
+        return test::gradient(640, 480);
+      });
+  auto video = thumbnail(test::write_temp("clip.mp4", Bytes(16, 0)), 256);
+  set_video_poster_reader(nullptr);
+  ASSERT_TRUE(video) << video.error().text();
+  EXPECT_EQ(video->mime, "image/jpeg");
+  EXPECT_EQ(video->width, 256u);
+  EXPECT_EQ(video->height, 192u);
+}
+
+TEST(Thumbnail, FailuresOfTheDecodeAreReturned) {
+  auto missing = thumbnail(test::write_temp("gone.png", {}).parent_path() / "does-not-exist.png", 256);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(std::holds_alternative<EngineError::Io>(missing.error().value()));
+
+  // Above the pixel limit: refused after the lock, from the header alone.
+  const Bytes huge = test::with_png_size(test::png_bytes(test::gradient(4, 4)), 20000, 20000);
+  auto too_large = thumbnail(test::write_temp("huge.png", huge), 256);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error().text(), "image too large: 20000x20000 exceeds 268435456 pixels");
+}
+
+// A 24-bit BMP header that promises a picture but holds no pixels: the decode fails at once, before
+// any pixel memory exists, once it runs.
+Bytes bmp_header_only(std::uint32_t width, std::uint32_t height) {
+  Bytes out(54, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  out[0] = 'B', out[1] = 'M';
+  put32(2, 54), put32(10, 54), put32(14, 40), put32(18, width), put32(22, height);
+  out[26] = 1, out[28] = 24;
+  return out;
+}
+
+TEST(Thumbnail, OnlyPicturesAboveTheHugeSizeWaitForEachOther) {
+  const auto huge = test::write_temp("10000x8000.bmp", bmp_header_only(10000, 8000));
+  const auto large = test::write_temp("8000x8000.bmp", bmp_header_only(8000, 8000));
+
+  std::unique_lock<std::mutex> other_huge_thumbnail(HUGE_DECODE);
+  // 64,000,000 pixels: goes ahead while the lock is taken.
+  auto not_waiting = std::async(std::launch::async, [&] { return thumbnail(large, 256); });
+  ASSERT_EQ(not_waiting.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_FALSE(not_waiting.get());
+  // 80,000,000 pixels: waits for the lock.
+  auto waiting = std::async(std::launch::async, [&] { return thumbnail(huge, 256); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  other_huge_thumbnail.unlock();
+  auto result = waiting.get();
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(result.error().value())) << result.error().text();
+}
+
+}  // namespace
+}  // namespace lv_engine::encode
