@@ -31,6 +31,7 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -j $(JOBS)
 
 bench: build
+	@scripts/install-bench-deps
 	@set -e; found=0; for b in $(BUILD_DIR)/bench/*; do \
 	  [ -x "$$b" ] || continue; found=1; echo "== $$(basename $$b)"; "$$b"; done; \
 	[ $$found = 1 ] || echo "no benchmarks are built yet"

@@ -89,6 +89,29 @@ IndexedPicture index_exactly(const Raster& picture, std::span<const std::uint8_t
   return out;
 }
 
+// Remembers the nearest entry of recently seen colours: flat areas, where the error settles, ask for
+// the same few colours again and again. Direct-mapped; a slot keeps the last colour that landed in it.
+class NearestCache {
+ public:
+  explicit NearestCache(const NeuQuant& quantiser) : quantiser_(quantiser) {}
+
+  std::uint8_t nearest(const Rgba& color) {
+    Color key;
+    std::memcpy(&key, color.data(), 4);
+    const std::size_t slot = (key * 2654435761u) >> (32 - kSlotBits);
+    if (!filled_[slot] || keys_[slot] != key)
+      keys_[slot] = key, values_[slot] = quantiser_.nearest(color), filled_[slot] = true;
+    return values_[slot];
+  }
+
+ private:
+  static constexpr int kSlotBits = 12;
+  const NeuQuant& quantiser_;
+  std::array<Color, 1 << kSlotBits> keys_{};
+  std::array<std::uint8_t, 1 << kSlotBits> values_{};
+  std::array<bool, 1 << kSlotBits> filled_{};
+};
+
 std::uint8_t round_channel(float v) { return std::uint8_t(std::clamp(std::round(v), 0.0f, 255.0f)); }
 
 // Floyd-Steinberg in reading order; the error is damped to three quarters so that flat areas near a
@@ -100,6 +123,7 @@ IndexedPicture index_dithered(const Raster& picture, std::span<const std::uint8_
   out.palette.assign(quantiser.palette().begin(), quantiser.palette().end());
   out.indices.resize(picture.pixel_count());
   const std::uint8_t transparent_index = quantiser.nearest({0, 0, 0, 0});
+  NearestCache cache(quantiser);
 
   using Error = std::array<float, 4>;
   const std::size_t width = picture.width;
@@ -114,7 +138,7 @@ IndexedPicture index_dithered(const Raster& picture, std::span<const std::uint8_
       }
       Rgba target;
       for (int c = 0; c < 4; ++c) target[c] = round_channel(float(p[c]) + current[x + 1][c]);
-      index = quantiser.nearest(target);
+      index = cache.nearest(target);
       const Rgba& chosen = out.palette[index];
       for (int c = 0; c < 4; ++c) {
         const float e = (float(target[c]) - float(chosen[c])) * 0.75f;

@@ -1,0 +1,137 @@
+// Thumbnails (longer side 256) of a folder of 24-megapixel JPEG photographs, side by side with the
+// `vipsthumbnail` program on the same files: one call of it for the whole folder, against our
+// thumbnail of each file in turn on one thread. The photographs are made once, into a scratch folder.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lv_base/private_temp.hpp"
+#include "lv_engine/thumbnail.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 6000, kHeight = 4000, kPhotos = 4;
+constexpr const char* kVipsThumbnail = "/usr/bin/vipsthumbnail";
+
+fs::path scratch_folder(const std::string& name) {
+  auto base = lv_base::private_temp_base();
+  if (!base) throw std::runtime_error("no scratch folder: " + base.error().message);
+  auto dir = lv_base::ensure_private_dir(*base / name);
+  if (!dir) throw std::runtime_error("no scratch folder: " + dir.error().message);
+  return *dir;
+}
+
+// Smooth light with fine grain, like a photograph at ISO 400: enough detail that the entropy decoder
+// has a real photograph's work.
+std::vector<std::uint8_t> photo_pixels(int seed) {
+  std::vector<std::uint8_t> rgb(std::size_t{kWidth} * kHeight * 3);
+  std::uint32_t noise = std::uint32_t(seed) * 2654435761u + 1;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      std::uint8_t* p = &rgb[(std::size_t(y) * kWidth + x) * 3];
+      const int grain = int(noise >> 27) - 16;
+      p[0] = std::uint8_t(std::clamp(x * 200 / kWidth + 30 + grain, 0, 255));
+      p[1] = std::uint8_t(std::clamp(y * 200 / kHeight + 20 + grain, 0, 255));
+      p[2] = std::uint8_t(std::clamp(((x / 50 + y / 50 + seed) % 2) * 80 + 60 + grain / 2, 0, 255));
+    }
+  return rgb;
+}
+
+const std::vector<fs::path>& photos() {
+  static const std::vector<fs::path> files = [] {
+    const fs::path folder = scratch_folder("bench-photos-24mp");
+    std::vector<fs::path> out;
+    tjhandle tj = tjInitCompress();
+    for (int i = 0; i < kPhotos; ++i) {
+      const fs::path path = folder / ("photo-" + std::to_string(i) + ".jpg");
+      out.push_back(path);
+      if (fs::exists(path)) continue;  // made by an earlier run
+      const auto rgb = photo_pixels(i);
+      unsigned char* jpeg = nullptr;
+      unsigned long size = 0;
+      if (tjCompress2(tj, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0) != 0)
+        throw std::runtime_error("jpeg encode failed");
+      const fs::path partial = path.string() + ".part";
+      std::ofstream(partial, std::ios::binary)
+          .write(reinterpret_cast<const char*>(jpeg), std::streamsize(size));
+      tjFree(jpeg);
+      fs::rename(partial, path);
+    }
+    tjDestroy(tj);
+    return out;
+  }();
+  return files;
+}
+
+// Wall time per photograph (the inverse of photographs per second).
+benchmark::Counter time_per_photo() {
+  return benchmark::Counter(kPhotos,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void lorvane_thumbnails(benchmark::State& state) {
+  const auto& files = photos();
+  for (auto _ : state)
+    for (const fs::path& file : files) {
+      auto thumb = lv_engine::encode::thumbnail(file, 256);
+      if (!thumb) state.SkipWithError(thumb.error().text().c_str());
+      benchmark::DoNotOptimize(thumb->bytes.data());
+    }
+  state.counters["per_photo"] = time_per_photo();
+}
+
+void vipsthumbnail_program(benchmark::State& state) {
+  if (access(kVipsThumbnail, X_OK) != 0) {
+    state.SkipWithError(
+        "vipsthumbnail is not installed (Debian package libvips-tools; `make bench` installs it)");
+    return;
+  }
+  const auto& files = photos();
+  const fs::path out = scratch_folder("bench-vips-thumbs");
+  std::vector<std::string> args = {kVipsThumbnail, "--size", "256", "-o", (out / "%s.jpg[Q=80]").string()};
+  for (const fs::path& file : files) args.push_back(file.string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, kVipsThumbnail, nullptr, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("cannot start vipsthumbnail");
+      return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("vipsthumbnail failed");
+  }
+  state.counters["per_photo"] = time_per_photo();
+}
+
+BENCHMARK(lorvane_thumbnails)
+    ->Name("thumbnail/4x24mp_jpeg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(vipsthumbnail_program)
+    ->Name("vipsthumbnail/4x24mp_jpeg")
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
