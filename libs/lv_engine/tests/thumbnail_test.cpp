@@ -61,6 +61,26 @@ TEST(Thumbnail, SizesAndFormats) {
   EXPECT_TRUE(decoded(kept->bytes).rgba == with_alpha.rgba);
 }
 
+double mean_difference(const Raster& a, const Raster& b) {
+  EXPECT_EQ(a.rgba.size(), b.rgba.size());
+  double sum = 0;
+  for (std::size_t i = 0; i < std::min(a.rgba.size(), b.rgba.size()); ++i)
+    sum += std::abs(int(a.rgba[i]) - b.rgba[i]);
+  return sum / double(std::max<std::size_t>(a.rgba.size(), 1));
+}
+
+// A JPEG decoded straight at a fraction of its size gives the same thumbnail as the full picture
+// reduced by area, within the loss of the thumbnail's own JPEG encoding.
+TEST(Thumbnail, ReducedJpegDecodeMatchesTheFullPictureReduced) {
+  const Raster source = test::gradient(2400, 1600);
+  const auto path = test::write_temp("gradient.jpg", test::jpeg_bytes(source));
+  auto full = decode_file(path, {});
+  ASSERT_TRUE(full);
+  auto thumb = thumbnail(path, 300);
+  ASSERT_TRUE(thumb) << thumb.error().text();
+  EXPECT_LT(mean_difference(decoded(thumb->bytes), reduce_by_area(full->raster, 300, 200)), 3.0);
+}
+
 // Every EXIF orientation of the same photograph gives the same upright thumbnail.
 TEST(Thumbnail, ExifPicturesComeOutUpright) {
   auto upright = thumbnail(kFixtures / "jpeg-exif" / "Landscape_1.jpg", 256);
