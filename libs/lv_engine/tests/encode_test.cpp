@@ -98,6 +98,15 @@ TEST(Encode, RefusesARasterWhosePixelsDoNotMatchItsSize) {
   }
 }
 
+// A BMP header holds signed 32-bit sides and a 32-bit file size; a picture beyond them is refused
+// rather than written with a header that lies.
+TEST(Encode, BmpBeyondItsHeaderIsRefused) {
+  const Raster too_wide{0x80000000u, 0, {}};
+  auto bytes = encode(too_wide, {ExportKind::Bmp, 90});
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error().text(), "encode failed: bmp: 2147483648x0 is too large for a BMP file");
+}
+
 TEST(Encode, WebpSideLimit) {
   const Raster wide{16384, 1, std::vector<std::uint8_t>(16384 * 4, 255)};
   for (ExportKind kind : {ExportKind::WebpLossless, ExportKind::WebpLossy}) {
