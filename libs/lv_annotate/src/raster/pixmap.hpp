@@ -25,6 +25,12 @@ struct Pixmap {
   }
 };
 
+// A straight-alpha channel value premultiplied: c·a/255 rounded to the nearest integer.
+inline std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
+  const unsigned t = unsigned{c} * a + 128;
+  return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+
 // A half-open box of whole pixels: columns x0 to x1 - 1, rows y0 to y1 - 1.
 struct PixelBox {
   std::uint32_t x0 = 0;

@@ -22,12 +22,6 @@ constexpr std::uint64_t kPixelCountLimit = std::uint64_t{1} << 62;
 constexpr std::uint32_t kWidthLimit = std::uint32_t{1} << 29;
 constexpr std::uint32_t kHeightLimit = INT_MAX;
 
-// c·a/255 rounded to the nearest integer.
-std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
-  const unsigned t = unsigned{c} * a + 128;
-  return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-}
-
 Pixmap premultiplied_copy(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   Pixmap copy = Pixmap::transparent(width, height);
   for (std::size_t i = 0; i < rgba.size(); i += 4) {
