@@ -50,12 +50,18 @@ std::optional<PixelBox> Canvas::clip_box(std::uint32_t width, std::uint32_t heig
   return PixelBox{x0, y0, x1, y1};
 }
 
-bool set_rotation(Canvas& canvas, double degrees, float cx, float cy) {
-  if (!std::isfinite(degrees)) return false;
+std::optional<Transform> rotation_about(double degrees, float cx, float cy) {
+  if (!std::isfinite(degrees)) return std::nullopt;
   double turned = std::fmod(degrees, 360.0);
   if (turned < 0) turned += 360.0;
   const auto angle = static_cast<float>(turned);
-  canvas.transform = angle == 0 ? Transform{} : Transform::rotate_about(angle, cx, cy);
+  return angle == 0 ? Transform{} : Transform::rotate_about(angle, cx, cy);
+}
+
+bool set_rotation(Canvas& canvas, double degrees, float cx, float cy) {
+  const auto turn = rotation_about(degrees, cx, cy);
+  if (!turn) return false;
+  canvas.transform = *turn;
   return true;
 }
 

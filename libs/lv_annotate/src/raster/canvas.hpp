@@ -46,6 +46,10 @@ struct Canvas {
   void shadow_with(PixelBox box, const Pixmap& source, const Transform& placement, float distance);
 };
 
+// The rotation of every kind that has one: a clockwise turn by `degrees` about (cx, cy), or the identity
+// when the angle is a whole number of turns; none for an angle that is not finite.
+std::optional<Transform> rotation_about(double degrees, float cx, float cy);
+
 // Makes the canvas transform a clockwise rotation by `degrees` about (cx, cy), or the identity when the
 // angle is a whole number of turns. False, with the transform unchanged, for an angle that is not finite.
 bool set_rotation(Canvas& canvas, double degrees, float cx, float cy);

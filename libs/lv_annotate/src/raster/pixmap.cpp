@@ -88,8 +88,10 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
   agg::rendering_buffer source_buffer(readable.data.data(), source.width, source.height,
                                       static_cast<int>(source.width * 4));
   agg_glue::PixelFormat source_format(source_buffer);
-  using Accessor = agg::image_accessor_clip<agg_glue::PixelFormat>;
-  Accessor accessor(source_format, agg::rgba8(0, 0, 0, 0));
+  // Beyond its edges the source repeats its edge pixels: the footprint alone cuts the picture off, so a
+  // filter reaching past an edge does not fade an enlarged picture into transparency.
+  using Accessor = agg::image_accessor_clone<agg_glue::PixelFormat>;
+  Accessor accessor(source_format);
   agg::span_interpolator_linear<> interpolator(to_source);
 
   switch (sampling) {

@@ -27,11 +27,9 @@ DrawOutcome draw_rect(DrawContext& ctx, const Annotation::Rect& rect) {
   const auto placed = place(ctx.canvas, rect.bounds, rect.rotation);
   if (const auto* skipped = std::get_if<Skipped>(&placed)) return *skipped;
   const Bounds box = std::get<Bounds>(placed);
+  // A radius that is not finite, infinity included, gives square corners.
   const float radius =
-      std::isnan(rect.corner_radius)
-          ? 0.0f
-          : std::max(static_cast<float>(std::clamp(rect.corner_radius, -kCoordinateLimit, kCoordinateLimit)),
-                     0.0f);
+      std::isfinite(rect.corner_radius) ? std::max(coordinate(rect.corner_radius), 0.0f) : 0.0f;
   const auto path = rrect(box.left, box.top, box.right - box.left, box.bottom - box.top, radius);
   if (!path) return Skipped{"invalid bounds"};
   finish_shape(ctx.canvas, *path, rect.stroke, rect.fill, rect.outline);

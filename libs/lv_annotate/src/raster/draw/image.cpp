@@ -1,0 +1,86 @@
+// Pictures pasted into a document: a PNG data URL, reduced by halvings and drawn into its box, with
+// neither ring nor shadow.
+#include <algorithm>
+#include <cmath>
+
+#include "../png_pixmap.hpp"
+#include "../reduce.hpp"
+#include "kinds.hpp"
+#include "lv_base/base64.hpp"
+#include "number_rules.hpp"
+
+namespace lv_annotate::raster {
+namespace {
+
+constexpr std::string_view kPngDataPrefix = "data:image/png;base64,";
+constexpr std::size_t kMaxSourceBytes = 268'435'456;
+// The same pixel limit as every picture the program opens.
+constexpr std::uint64_t kMaxPicturePixels = 268'435'456;
+constexpr float kUnscaled = 0.0001f;
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  return std::ranges::equal(text.substr(0, prefix.size()), prefix, [](char a, char b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+  });
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// The picture of a PNG data URL, premultiplied; none for any other text or damaged data.
+std::optional<Pixmap> picture_of(std::string_view src) {
+  if (src.size() < kPngDataPrefix.size() || src.size() > kMaxSourceBytes ||
+      !starts_with_ignoring_case(src, kPngDataPrefix)) {
+    return std::nullopt;
+  }
+  const auto bytes = lv_base::base64_decode(trim_white_space(src.substr(kPngDataPrefix.size())));
+  if (!bytes) return std::nullopt;
+  // Checked from the header, before the pixels of a huge picture are allocated.
+  auto picture = decode_png(*bytes, [](std::uint32_t width, std::uint32_t height) {
+    return std::uint64_t{width} * height <= kMaxPicturePixels;
+  });
+  if (!picture) return std::nullopt;
+  return std::move(*picture);
+}
+
+bool whole(float v) { return std::floor(v) == v; }
+
+}  // namespace
+
+DrawOutcome draw_image(DrawContext& ctx, const Annotation::Image& image) {
+  const auto box = box_from(image.bounds);
+  if (!box) return Skipped{"invalid bounds"};
+  const float width = coordinate(image.bounds.width);
+  const float height = coordinate(image.bounds.height);
+  if (width == 0 || height == 0) return Nothing{};
+  if (!set_rotation(ctx.canvas, image.rotation.value_or(0), (box->left + box->right) / 2,
+                    (box->top + box->bottom) / 2)) {
+    return Skipped{"invalid rotation"};
+  }
+  auto decoded = picture_of(image.src);
+  if (!decoded) return Skipped{"invalid image data"};
+  const Pixmap picture = reduce_to_fit(std::move(*decoded), width, height);
+
+  const float sx = width / static_cast<float>(picture.width);
+  const float sy = height / static_cast<float>(picture.height);
+  const double given = image.opacity && std::isfinite(*image.opacity)
+                           ? std::clamp(*image.opacity, -kCoordinateLimit, kCoordinateLimit)
+                           : 1.0;
+  const auto opacity = static_cast<float>(std::clamp(given, 0.0, 1.0));
+  // Drawn pixel for pixel when it lands unscaled and unturned on whole pixels; resampled otherwise.
+  const bool unscaled = std::abs(sx - 1) < kUnscaled && std::abs(sy - 1) < kUnscaled &&
+                        ctx.canvas.transform.is_identity() && whole(box->left) && whole(box->top);
+  const Transform placement =
+      Transform{sx, 0, 0, sy, 0, 0}.then_translate(box->left, box->top).then(ctx.canvas.transform);
+  draw_pixmap(ctx.canvas.pixmap, picture, placement, opacity,
+              unscaled ? Sampling::nearest : Sampling::bicubic);
+  return Drawn{};
+}
+
+}  // namespace lv_annotate::raster

@@ -1,0 +1,62 @@
+#include "png_fixtures.hpp"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <stdexcept>
+
+#include "lv_base/base64.hpp"
+
+namespace lv_annotate::raster::testing {
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> png_file(std::uint32_t width, std::uint32_t height,
+                                   const std::function<Rgba(std::uint32_t x, std::uint32_t y)>& colour) {
+  std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const Rgba c = colour(x, y);
+      std::uint8_t* p = &pixels[(std::size_t{y} * width + x) * 4];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
+    throw std::runtime_error(image.message);
+  std::vector<std::uint8_t> file(size);
+  if (!png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, nullptr))
+    throw std::runtime_error(image.message);
+  file.resize(size);
+  return file;
+}
+
+std::vector<std::uint8_t> header_only_png(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<std::uint8_t> header{'I', 'H', 'D', 'R'};
+  put_u32(header, width);
+  put_u32(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlacing
+  put_u32(file, static_cast<std::uint32_t>(header.size() - 4));
+  file.insert(file.end(), header.begin(), header.end());
+  put_u32(file, static_cast<std::uint32_t>(crc32(0, header.data(), static_cast<uInt>(header.size()))));
+  put_u32(file, 1000);
+  file.insert(file.end(), {'I', 'D', 'A', 'T'});
+  return file;
+}
+
+std::string png_data_url(const std::vector<std::uint8_t>& png) {
+  return "data:image/png;base64," + lv_base::base64_encode(png);
+}
+
+}  // namespace lv_annotate::raster::testing
