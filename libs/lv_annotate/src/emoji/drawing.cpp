@@ -91,6 +91,9 @@ void Drawing::render(raster::Pixmap& target, const raster::Transform& placement,
                                   static_cast<double>(placement.tx) - left,
                                   static_cast<double>(placement.ty) - top};
       cairo_set_matrix(cr, &matrix);
+      // Nothing leaves the drawing's frame: an emoji covers its own square and no more.
+      cairo_rectangle(cr, 0, 0, width_, height_);
+      cairo_clip(cr);
       // A matrix that cannot be inverted leaves the context in an error state: nothing is drawn.
       if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
         GError* error = nullptr;

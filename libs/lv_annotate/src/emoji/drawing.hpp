@@ -27,9 +27,9 @@ class Drawing {
   double width() const { return width_; }
   double height() const { return height_; }
 
-  // Paints the drawing (0, 0, width, height) into `target`, source-over, its coordinates mapped by
-  // `placement`. Cairo refuses surfaces with a side above 32767 pixels, so the target is painted in
-  // tiles of at most `tile_side` pixels.
+  // Paints the drawing, cut to its frame (0, 0, width, height), into `target`, source-over, its
+  // coordinates mapped by `placement`. Cairo refuses surfaces with a side above 32767 pixels, so the target
+  // is painted in tiles of at most `tile_side` pixels.
   void render(raster::Pixmap& target, const raster::Transform& placement,
               std::uint32_t tile_side = kDefaultTileSide) const;
 

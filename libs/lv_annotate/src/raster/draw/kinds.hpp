@@ -1,6 +1,6 @@
 #pragma once
 // One painter per kind, in families: shapes (rect, ellipse, highlight), lines (arrow, pen), lettering
-// (text, marker, stamp), pictures (emoji, image). Each file holds one family.
+// (text, marker); stamps, emoji and pictures each have a file of their own.
 
 #include <string>
 #include <vector>
