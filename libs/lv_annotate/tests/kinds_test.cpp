@@ -130,6 +130,26 @@ TEST(TextAnnotation, WithoutFontsEachRenderCallWarnsOnceWhateverLeftTheTextOut) 
   }
 }
 
+TEST(TextAnnotation, AnEmptyTextStillHasItsOneLineBackground) {
+  Annotation::Text text;
+  text.id = "t";
+  text.position = {20, 20};
+  text.size = 20;
+  text.background = Color{0, 0, 255, 255};
+  Canvas canvas(60, 80);
+  canvas.draw({Annotation{text}}, dejavu_bold());
+  EXPECT_EQ(canvas.report.drawn, 1u);
+  // 0.4 sizes wide and one line of 1.25 sizes plus 0.4 high: from (16, 16) to (24, 49).
+  const Rgba blue{0, 0, 255, 255};
+  EXPECT_EQ(canvas(17, 30), blue);
+  EXPECT_EQ(canvas(23, 30), blue);
+  EXPECT_EQ(canvas(20, 17), blue);
+  EXPECT_EQ(canvas(20, 47), blue);
+  EXPECT_EQ(canvas(25, 30), kGrey);
+  EXPECT_EQ(canvas(20, 50), kGrey);
+  EXPECT_EQ(canvas(20, 14), kGrey);
+}
+
 TEST(StampAnnotation, ALabelShowsItsFirst64Characters) {
   const auto drawn = [](std::string label) {
     Annotation::Stamp stamp;

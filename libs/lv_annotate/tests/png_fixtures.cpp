@@ -14,6 +14,25 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
+void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  put_u32(out, static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  put_u32(out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+std::vector<std::uint8_t> signature_and_header(std::uint32_t width, std::uint32_t height,
+                                               std::uint8_t bit_depth, std::uint8_t colour_type) {
+  std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<std::uint8_t> header;
+  put_u32(header, width);
+  put_u32(header, height);
+  header.insert(header.end(), {bit_depth, colour_type, 0, 0, 0});  // no interlacing
+  put_chunk(file, "IHDR", header);
+  return file;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> png_file(std::uint32_t width, std::uint32_t height,
@@ -41,15 +60,21 @@ std::vector<std::uint8_t> png_file(std::uint32_t width, std::uint32_t height,
   return file;
 }
 
+std::vector<std::uint8_t> raw_png(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth,
+                                  std::uint8_t colour_type, const std::vector<std::uint8_t>& scanlines) {
+  std::vector<std::uint8_t> file = signature_and_header(width, height, bit_depth, colour_type);
+  uLongf size = compressBound(static_cast<uLong>(scanlines.size()));
+  std::vector<std::uint8_t> compressed(size);
+  if (compress(compressed.data(), &size, scanlines.data(), static_cast<uLong>(scanlines.size())) != Z_OK)
+    throw std::runtime_error("compress");
+  compressed.resize(size);
+  put_chunk(file, "IDAT", compressed);
+  put_chunk(file, "IEND", {});
+  return file;
+}
+
 std::vector<std::uint8_t> header_only_png(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<std::uint8_t> header{'I', 'H', 'D', 'R'};
-  put_u32(header, width);
-  put_u32(header, height);
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlacing
-  put_u32(file, static_cast<std::uint32_t>(header.size() - 4));
-  file.insert(file.end(), header.begin(), header.end());
-  put_u32(file, static_cast<std::uint32_t>(crc32(0, header.data(), static_cast<uInt>(header.size()))));
+  std::vector<std::uint8_t> file = signature_and_header(width, height, 8, 6);
   put_u32(file, 1000);
   file.insert(file.end(), {'I', 'D', 'A', 'T'});
   return file;

@@ -18,6 +18,11 @@ inline std::vector<std::uint8_t> solid_png(std::uint32_t width, std::uint32_t he
   return png_file(width, height, [&](std::uint32_t, std::uint32_t) { return colour; });
 }
 
+// A PNG written byte by byte: `scanlines` are the rows as the format stores them, each led by its filter
+// byte, for colour types and bit depths the writer above does not make.
+std::vector<std::uint8_t> raw_png(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth,
+                                  std::uint8_t colour_type, const std::vector<std::uint8_t>& scanlines);
+
 // A PNG signature and header for an RGBA picture of this size, then the start of a pixel-data chunk
 // that ends at once: a reader that trusts the header before checking the size would allocate it all.
 std::vector<std::uint8_t> header_only_png(std::uint32_t width, std::uint32_t height);
