@@ -1,8 +1,14 @@
 #include "lv_app_lib/app_state.hpp"
 
+#include <utility>
+
+#include "lv_engine/decode.hpp"
+
 namespace lv_app_lib {
 
-AppState::AppState(std::uint64_t memory_budget) : memory_budget(memory_budget) {}
+AppState::AppState(std::uint64_t memory_budget)
+    : memory_budget(memory_budget),
+      store(memory_budget, lv_engine::DecodeSettings{pixel_limit, true}, lv_engine::decode_file) {}
 
 std::uint64_t AppState::add_listing(std::shared_ptr<const FolderEntries> entries) {
   return listings_.add(std::move(entries));

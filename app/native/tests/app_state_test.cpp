@@ -96,24 +96,6 @@ TEST(EditSlot, OneEditAtATimeAndCancelReachesIt) {
   EXPECT_FALSE(next->load());
 }
 
-TEST(Semaphore, AThirdAcquireWaitsForARelease) {
-  Semaphore semaphore(2);
-  std::optional<Semaphore::Permit> first(semaphore.acquire());
-  auto second = semaphore.acquire();
-  std::atomic<bool> acquired{false};
-  std::latch started(1);
-  std::thread third([&] {
-    started.count_down();
-    auto permit = semaphore.acquire();
-    acquired = true;
-  });
-  started.wait();
-  EXPECT_FALSE(acquired.load());
-  first.reset();
-  third.join();
-  EXPECT_TRUE(acquired.load());
-}
-
 TEST(OnceCell, ConcurrentFirstUsersShareOneValue) {
   OnceCell<std::string> cell;
   EXPECT_EQ(cell.get(), nullptr);

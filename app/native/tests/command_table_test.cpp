@@ -10,7 +10,7 @@
 #include <string>
 
 #include "commands/table.hpp"
-#include "fake_shell.hpp"
+#include "front_end_calls.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/dispatcher.hpp"
 
@@ -20,6 +20,7 @@ namespace {
 using commands::Shape;
 using testing::Answers;
 using testing::FakeUi;
+using testing::FrontEndCalls;
 
 TEST(CommandTable, HasTheCommandsOfTheFrontEndInTheirShapes) {
   const auto& table = commands::command_table();
@@ -55,11 +56,6 @@ TEST(CommandTable, MatchesNamesExactly) {
 // Each later subsystem removes its lines here when it wires its bodies.
 TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   const std::set<std::string_view> still_pending = {
-      // Image engine
-      "open_image",
-      "close_image",
-      "engine_stats",
-      "preload_images",
       // Annotation model and renderer
       "register_native_emoji",
       // Layered documents, flattened export, clipboard and drag-out
@@ -186,38 +182,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   EXPECT_EQ(pending, still_pending);
 }
 
-// The full table behind the dispatcher, with the application state registered.
-class FrontEndCalls : public ::testing::Test {
- protected:
-  FrontEndCalls() : answers(&ui), state(std::make_shared<AppState>(1u << 30)) {
-    states.manage(state);
-    runtime.emplace();
-    dispatcher.emplace(ui, states, *runtime);
-  }
-
-  // Sends one call and returns its answer.
-  Reply call(std::string command, Payload payload) {
-    const std::size_t index = next_++;
-    EXPECT_TRUE(
-        dispatcher->handle(Call{std::move(command), std::move(payload), "main", answers.responder(index)}));
-    answers.wait_for(index + 1);
-    auto got = answers.of(index);
-    EXPECT_EQ(got.size(), 1u);
-    return got.empty() ? Reply{} : got.front();
-  }
-  Reply call(std::string command, std::string json) {
-    return call(std::move(command), Payload::json(std::move(json)));
-  }
-
-  FakeUi ui;
-  Answers answers;
-  std::shared_ptr<AppState> state;
-  ManagedStates states;
-  std::optional<Runtime> runtime;
-  std::optional<Dispatcher> dispatcher;
-  std::size_t next_ = 0;
-};
-
 Reply refusal(std::string text) { return {Reply::Kind::refusal, std::move(text)}; }
 Reply not_yet(std::string_view command) {
   return {Reply::Kind::command_error, std::string(R"({"code":"unsupported","message":")") +
@@ -231,7 +195,7 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
     Reply expected;
   };
   const Case cases[] = {
-      {"close_image", R"({"docId":1})", not_yet("close_image")},
+      {"close_image", R"({"docId":1})", {Reply::Kind::json, "null"}},
       {"close_image", R"({"docId":1.5})",
        refusal("invalid args `docId` for command `close_image`: invalid type: floating point `1.5`, expected "
                "u64")},
@@ -250,7 +214,10 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
       {"set_window_dirty", R"({"count":4294967296})",
        refusal("invalid args `count` for command `set_window_dirty`: invalid value: integer `4294967296`, "
                "expected u32")},
-      {"open_image", R"({"path":"/a.png","extra":[1,2]})", not_yet("open_image")},
+      {"open_image",
+       R"({"path":"/nonexistent/a.png","extra":[1,2]})",
+       {Reply::Kind::command_error,
+        R"({"code":"not_found","message":"io error: No such file or directory"})"}},
       {"open_image", R"({"path":"/a.png","path":"/b.png"})",
        refusal("invalid args `path` for command `open_image`: duplicate field `path`")},
       {"recent_add", R"({"path":"/a.png"})", not_yet("recent_add")},

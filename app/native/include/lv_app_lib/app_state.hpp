@@ -1,9 +1,8 @@
 #pragma once
 // The one shared application state: every command body, the lv: scheme and start-up reach the same
-// instance through shared ownership. Subsystems that own a part of it fill their slot; the types of those
-// parts are only forward-declared here so that this header stays light.
+// instance through shared ownership. Subsystems that own a part of it fill their slot; the types of the
+// parts that other subsystems bring are only forward-declared here so that this header stays light.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,19 +12,19 @@
 #include "lv_app_lib/edit_slot.hpp"
 #include "lv_app_lib/once_cell.hpp"
 #include "lv_app_lib/recent_stores.hpp"
-#include "lv_app_lib/semaphore.hpp"
+#include "lv_engine/engine_commands.hpp"
+#include "lv_engine/store.hpp"
 
 namespace lv_engine {
-class ImageStore;
 struct DecodedAnimation;
 }  // namespace lv_engine
 namespace lv_folder {
 struct FolderEntry;
 class ThumbCache;
 }  // namespace lv_folder
-namespace lv_annotate {
-class FontSet;
-}  // namespace lv_annotate
+namespace lv_annotate::text {
+struct FontSet;
+}  // namespace lv_annotate::text
 
 namespace lv_app_lib {
 
@@ -37,8 +36,8 @@ class AppState {
   static constexpr std::uint64_t pixel_limit = 268'435'456;
   static constexpr std::size_t listings_kept = 32;
   static constexpr std::size_t animations_kept = 3;
-  static constexpr std::size_t concurrent_preloads = 2;
 
+  // Builds the image store with that budget in bytes, the pixel limit and colour conversion on.
   explicit AppState(std::uint64_t memory_budget);
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
@@ -58,21 +57,19 @@ class AppState {
   // The image store's byte budget, given at start.
   const std::uint64_t memory_budget;
   // The open pictures.
-  std::shared_ptr<lv_engine::ImageStore> store;
+  lv_engine::ImageStore store;
+  // Decodes pictures ahead of use, two at a time. Declared after the store, so that its workers end
+  // before the store goes.
+  lv_engine::PreloadQueue preloads{store};
   // Set once by the setup hook when the thumbnail folder is usable.
   OnceCell<lv_folder::ThumbCache> thumbs;
-  // Bounds the preloads that decode at the same time.
-  Semaphore preload{concurrent_preloads};
   // The font that annotation text is drawn with, built on first use.
-  OnceCell<lv_annotate::FontSet> fonts;
+  OnceCell<lv_annotate::text::FontSet> fonts;
   EditSlot edit_slot;
   const std::uint64_t max_pixels = pixel_limit;
 
-  // Service counters of the lv: scheme, only ever added to.
-  std::atomic<std::uint64_t> tiles_served{0};
-  std::atomic<std::uint64_t> tile_ns{0};
-  std::atomic<std::uint64_t> thumbs_served{0};
-  std::atomic<std::uint64_t> thumb_ns{0};
+  // What the lv: scheme served, only ever added to.
+  lv_engine::ServiceCounters counters;
 
  private:
   RecentlyUsedStore<FolderEntries> listings_{listings_kept};

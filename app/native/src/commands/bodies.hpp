@@ -11,6 +11,13 @@
 
 namespace lv_app_lib::commands {
 
+// --- Image engine (engine.cpp) ---
+
+Outcome open_image(Context& ctx, std::shared_ptr<AppState> state, std::string path);
+Outcome close_image(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id);
+Outcome engine_stats(Context& ctx, std::shared_ptr<AppState> state);
+Outcome preload_images(Context& ctx, std::shared_ptr<AppState> state, std::vector<std::string> paths);
+
 // --- Annotation model (annotate.cpp) ---
 
 // One picture the front end draws for an emoji glyph: {"glyph": text, "png": [bytes]} or [glyph, png].

@@ -44,10 +44,10 @@ using S = Shape;
 std::vector<Command> all_commands() {
   return {
       // Image engine
-      command("open_image", S::job, pending, state<AppState>(), key<string>("path")),
-      command("close_image", S::task, pending, state<AppState>(), key<u64>("docId")),
-      command("engine_stats", S::task, pending, state<AppState>()),
-      command("preload_images", S::detached, pending, state<AppState>(), key<Texts>("paths")),
+      command("open_image", S::job, open_image, state<AppState>(), key<string>("path")),
+      command("close_image", S::task, close_image, state<AppState>(), key<u64>("docId")),
+      command("engine_stats", S::task, engine_stats, state<AppState>()),
+      command("preload_images", S::detached, preload_images, state<AppState>(), key<Texts>("paths")),
 
       // Annotation model and renderer
       command("register_native_emoji", S::inline_body, pending, key<std::vector<NativeEmoji>>("items")),
