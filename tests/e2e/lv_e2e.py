@@ -8,15 +8,30 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.error
 import urllib.request
+import zlib
 
 DEADLINE_S = 20
 
+
+def png_file(width, height, pixel):
+    """A PNG of 8-bit RGBA whose pixel (x, y) is `pixel(x, y)`, a 4-byte value."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"".join(pixel(x, y) for x in range(width)) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) +
+            chunk(b"IEND", b""))
+
+
+def one_pixel_png():
+    return png_file(1, 1, lambda x, y: b"\xff\x00\x00\xff")
 
 
 class Failure(Exception):
@@ -77,11 +92,12 @@ def end_process_group(proc):
 class WebDriver:
     """The few WebDriver calls the tests need, over plain HTTP."""
 
-    def __init__(self, driver, env, log):
+    def __init__(self, driver, env, log, cwd=None):
+        """`cwd` is the working folder of the driver, and so of the program it starts."""
         self.base = f"http://127.0.0.1:{free_port()}"
         self.session = None
         self.proc = subprocess.Popen([driver, f"--port={self.base.rsplit(':', 1)[1]}"], env=env, stdout=log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT, start_new_session=True, cwd=cwd)
         wait_until(self._ready, "WebKitWebDriver to listen")
 
     def _ready(self):
@@ -100,8 +116,8 @@ class WebDriver:
         except urllib.error.HTTPError as error:
             raise Failure(f"{method} {path}: {error.code} {error.read().decode(errors='replace')}")
 
-    def start(self, binary):
-        options = {"binary": binary, "args": ["--automation"]}
+    def start(self, binary, args=()):
+        options = {"binary": binary, "args": ["--automation", *args]}
         value = self.call("POST", "/session",
                           {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})
         self.session = value["sessionId"]
@@ -140,28 +156,44 @@ class WebDriver:
         end_process_group(self.proc)
 
 
-def run_scenarios(scenarios, plain=None):
-    """Parses the common options and runs one scenario: with WebDriver driving `--demo`, or, for the
-    names in `plain`, with (args, env) alone. Returns the exit status."""
+def wait_for_page(driver):
+    wait_until(lambda: driver.run("return document.readyState === 'complete' && !!window.__LORVANE__;"),
+               "the page")
+
+
+class World:
+    """The private folders of one run: a home of its own, and the working folder and arguments the
+    program under test is started with."""
+
+    def __init__(self, root):
+        self.env = private_environment(root)
+        self.cwd = None
+        self.launch_args = ()
+
+
+def run_scenarios(scenarios, plain=None, program_flag="--demo", make_world=World):
+    """Parses the common options and runs one scenario: with WebDriver driving the program named by
+    `program_flag`, or, for the names in `plain`, with (args, world) alone. Every scenario gets the
+    run's `make_world(root)`. Returns the exit status."""
     plain = plain or {}
     parser = argparse.ArgumentParser()
-    parser.add_argument("--demo", required=True)
+    parser.add_argument(program_flag, dest="program", required=True)
     parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
     parser.add_argument("--scenario", required=True, choices=sorted(scenarios) + sorted(plain))
     args = parser.parse_args()
-    args.demo = os.path.abspath(args.demo)
+    args.program = os.path.abspath(args.program)
     root = tempfile.mkdtemp(prefix="lv-e2e-")
-    env = private_environment(root)
+    world = make_world(root)
     driver = None
     log_path = os.path.join(root, "driver.log")
     try:
         if args.scenario in plain:
-            plain[args.scenario](args, env)
+            plain[args.scenario](args, world)
         else:
             with open(log_path, "w") as log:
-                driver = WebDriver(args.driver, env, log)
-                driver.start(args.demo)
-                scenarios[args.scenario](driver, args, env)
+                driver = WebDriver(args.driver, world.env, log, cwd=world.cwd)
+                driver.start(args.program, world.launch_args)
+                scenarios[args.scenario](driver, args, world)
         print(f"{args.scenario}: passed")
         return 0
     except (Failure, subprocess.TimeoutExpired, OSError) as failure:

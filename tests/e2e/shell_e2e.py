@@ -10,33 +10,19 @@ import json
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
-from lv_e2e import DEADLINE_S, Failure, check, end_process_group, run_scenarios, wait_until
-
-
-def one_pixel_png():
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    header = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
-    pixels = zlib.compress(b"\x00\xff\x00\x00\xff")
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b"")
-
-
-def wait_for_page(driver):
-    wait_until(lambda: driver.run("return document.readyState === 'complete' && !!window.__LORVANE__;"),
-               "the page")
+from lv_e2e import (DEADLINE_S, Failure, check, end_process_group, one_pixel_png, run_scenarios, wait_for_page,
+                    wait_until)
 
 
 # --- scenarios ---------------------------------------------------------------------------------
 
 
-def scenario_page(driver, args, env):
+def scenario_page(driver, args, world):
     wait_for_page(driver)
     check(driver.url() == "lorvane://localhost/index.html", f"unexpected address {driver.url()}")
     check(driver.run("return window.__LORVANE__.label;") == "main", "the shim names another window")
@@ -63,7 +49,7 @@ def scenario_page(driver, args, env):
     check(state == ["lorvane://localhost/index.html", "kept"], f"the page navigated away: {state!r}")
 
 
-def scenario_ipc(driver, args, env):
+def scenario_ipc(driver, args, world):
     wait_for_page(driver)
     # Answers are data: a text that looks like script comes back as the same text, never run.
     tricky = "</script><script>window.__pwned=1</script>\"); window.__pwned = 1; (\"\u2028"
@@ -86,7 +72,7 @@ def scenario_ipc(driver, args, env):
     check(served == [200, "lv /tile/1/0/2/3 for main"], f"the lv: scheme answered {served!r}")
 
     # Pictures reach pages through asset: only once the core admitted the file.
-    admitted = os.path.join(env["HOME"], "dot one.png")
+    admitted = os.path.join(world.env["HOME"], "dot one.png")
     with open(admitted, "wb") as f:
         f.write(one_pixel_png())
     assets = driver.run(f"""
@@ -132,7 +118,7 @@ def scenario_ipc(driver, args, env):
     check(events == expected, f"events arrived as {events!r}")
 
 
-def scenario_permissions(driver, args, env):
+def scenario_permissions(driver, args, world):
     wait_for_page(driver)
     refused = driver.rejection("await window.__LORVANE__.invoke('window:set_ignore_cursor_events', {ignore: true});")
     check(refused == "shell interface window:set_ignore_cursor_events is not allowed from window main",
@@ -145,14 +131,14 @@ def scenario_permissions(driver, args, env):
     check(title == "Renamed", f"a document-window interface failed: {title!r}")
 
 
-def scenario_second_launch(driver, args, env):
+def scenario_second_launch(driver, args, world):
     wait_for_page(driver)
     driver.run("""
         window.__launches = [];
         await window.__LORVANE__.listen('second-launch', (e) => window.__launches.push(e.payload));""")
     folder = tempfile.mkdtemp(prefix="lv-e2e-cwd-")
     try:
-        second = subprocess.run([args.demo, "picture.png", "--flag"], cwd=folder, env=env, timeout=DEADLINE_S,
+        second = subprocess.run([args.program, "picture.png", "--flag"], cwd=folder, env=world.env, timeout=DEADLINE_S,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         check(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout!r}")
         launches = wait_until(lambda: driver.run("return window.__launches;"), "the forwarded launch")
@@ -161,9 +147,9 @@ def scenario_second_launch(driver, args, env):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def signal_exit(args, env, sig):
+def signal_exit(args, world, sig):
     """Without WebDriver: the demo ends cleanly (its exit run event runs) on `sig`."""
-    proc = subprocess.Popen([args.demo], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+    proc = subprocess.Popen([args.program], env=world.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                             start_new_session=True)
     try:
         lines = []
@@ -190,9 +176,9 @@ SCENARIOS = {
 }
 
 
-def signal_exits(args, env):
-    signal_exit(args, env, signal.SIGTERM)
-    signal_exit(args, env, signal.SIGINT)
+def signal_exits(args, world):
+    signal_exit(args, world, signal.SIGTERM)
+    signal_exit(args, world, signal.SIGINT)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ def shown_paths(driver):
     return driver.run("return Array.from(document.querySelectorAll('[data-view] li'), (li) => li.textContent);")
 
 
-def scenario_routing(driver, args, env):
+def scenario_routing(driver, args, world):
     view = wait_until(lambda: driver.run("const v = document.querySelector('[data-view]'); return v && v.dataset.view;"),
                       "a view to be mounted")
     check(view == "App", f"the main window shows {view!r} instead of the editor")

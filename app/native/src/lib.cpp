@@ -1,7 +1,57 @@
 #include "lv_app_lib/lib.hpp"
 
-namespace lv_app_lib {
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int run(int /*argc*/, char** /*argv*/) { return 0; }
+#include "lv_app_lib/app_state.hpp"
+#include "lv_app_lib/dispatcher.hpp"
+#include "lv_app_lib/lv_scheme.hpp"
+#include "lv_app_lib/managed_states.hpp"
+#include "lv_app_lib/runtime.hpp"
+#include "lv_app_lib/shell_bridge.hpp"
+#include "lv_app_lib/startup.hpp"
+#include "lv_app_lib/thumb_pool.hpp"
+#include "lv_engine/store.hpp"
+#include "lv_shell/shell.hpp"
+#include "startup/setup.hpp"
+
+namespace lv_app_lib {
+namespace {
+
+std::optional<std::string_view> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  lv_engine::purge_stale_temp_dirs();
+  auto state = std::make_shared<AppState>(memory_budget_from(env("LV_MEMORY_BUDGET_MB")));
+  state->set_launch_paths(initial_paths_from_args(std::vector<std::string>(argv, argv + argc)));
+  auto thumbs = std::make_shared<ThumbPool>();
+
+  ManagedStates states;
+  states.manage(state);
+
+  // Destroyed in reverse order: the runtime waits for the work still running, which may reach the
+  // shell through the app handle, before either goes.
+  lv_shell::Shell shell;
+  ShellAppHandle app(shell);
+  Runtime runtime;
+  Dispatcher dispatcher(app, states, runtime);
+
+  shell.on_second_launch(open_second_launch);
+  shell.register_scheme("lv", lv_scheme_handler(state, thumbs, runtime));
+  shell.on_setup([state](lv_shell::Shell& running) { return setup(running, state); });
+  shell.set_command_sink(std::make_shared<DispatcherSink>(dispatcher));
+  shell.on_run_event([state](lv_shell::Shell&, lv_shell::RunEvent& event) { on_run_event(*state, event); });
+  return shell.run(argc, argv);
+}
 
 }  // namespace lv_app_lib

@@ -2,8 +2,8 @@
 
 namespace lv_app_lib {
 
-SchemeReply SchemeReply::text(std::uint16_t status, std::string message) {
-  return {status, "text/plain; charset=utf-8", std::move(message)};
+SchemeReply SchemeReply::text(std::uint16_t status, std::string_view message) {
+  return {status, "text/plain; charset=utf-8", std::vector<std::uint8_t>(message.begin(), message.end())};
 }
 
 }  // namespace lv_app_lib

@@ -104,13 +104,13 @@ TEST(ThumbPool, FourNamedWorkersAnswerEveryRequestEvenWhenOneFails) {
           together.arrive_and_wait();
           std::lock_guard lock(mutex);
           names.insert(thread_name());
-          return SchemeReply{200, "image/png", "png"};
+          return SchemeReply{200, "image/png", {0x89, 0x50}};
         },
         respond);
   }
   pool.execute([]() -> SchemeReply { throw std::runtime_error("decoder crashed"); }, respond);
   for (int i = 0; i < 5; ++i) {
-    pool.execute([] { return SchemeReply{200, "image/jpeg", "jpg"}; }, respond);
+    pool.execute([] { return SchemeReply{200, "image/jpeg", {0xFF, 0xD8}}; }, respond);
   }
   answered.wait();
 
@@ -120,7 +120,7 @@ TEST(ThumbPool, FourNamedWorkersAnswerEveryRequestEvenWhenOneFails) {
     if (reply.status != 500) continue;
     ++failures;
     EXPECT_EQ(reply.content_type, "text/plain; charset=utf-8");
-    EXPECT_EQ(reply.body, "thumbnail failed: decoder crashed");
+    EXPECT_EQ(std::string(reply.body.begin(), reply.body.end()), "thumbnail failed: decoder crashed");
   }
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(pool.worker_count(), 4u);

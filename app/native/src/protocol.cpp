@@ -1,0 +1,89 @@
+#include "lv_app_lib/protocol.hpp"
+
+#include <chrono>
+#include <limits>
+#include <string>
+
+#include "lv_app_lib/app_state.hpp"
+#include "unsigned_decimal.hpp"
+
+namespace lv_app_lib::protocol {
+namespace {
+
+constexpr std::string_view octet_stream = "application/octet-stream";
+
+std::uint64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+SchemeReply tile(std::span<const std::string_view> args, AppState& state) {
+  auto n = nums(args, 4);
+  if (!n) return SchemeReply::text(400, "expected /tile/{docId}/{level}/{col}/{row}");
+  const auto [doc_id, level, col, row] = std::tuple((*n)[0], (*n)[1], (*n)[2], (*n)[3]);
+  constexpr std::uint64_t largest_coordinate = std::numeric_limits<std::uint32_t>::max();
+  if (col > largest_coordinate || row > largest_coordinate) {
+    return SchemeReply::text(400, "tile coordinates out of range");
+  }
+  auto image = state.store.get(doc_id);
+  if (!image) return SchemeReply::text(404, "no such document");
+  const auto start = std::chrono::steady_clock::now();
+  auto pixels = image->pyramid.tile_rgba(level, static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row));
+  if (!pixels) return SchemeReply::text(404, "no such tile");
+  state.counters.tiles_served.fetch_add(1);
+  state.counters.tile_ns.fetch_add(nanoseconds_since(start));
+  return {200, octet_stream, std::move(*pixels)};
+}
+
+SchemeReply thumb(std::span<const std::string_view> args, AppState& state) {
+  auto n = nums(args, 2);
+  if (!n) return SchemeReply::text(400, "expected /thumb/{listingId}/{index}");
+  if (!state.listing((*n)[0])) return SchemeReply::text(404, "no such listing");
+  // Listings and the thumbnail cache come with the library browser, and with them the entry check and
+  // the cache lookup; until then no listing is held and the cache cell stays empty.
+  return SchemeReply::text(500, "thumbnail cache unavailable");
+}
+
+SchemeReply frame(std::span<const std::string_view> args, const AppState& state) {
+  auto n = nums(args, 2);
+  if (!n) return SchemeReply::text(400, "expected /frame/{animationId}/{index}");
+  if (!state.animation((*n)[0])) return SchemeReply::text(404, "no such animation");
+  // Decoded animations come with the animation player, and with them the copy of a frame's pixels;
+  // until then no animation is held.
+  return SchemeReply::text(500, "animation frames are not available");
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint64_t>> nums(std::span<const std::string_view> segments, std::size_t count) {
+  if (segments.size() != count) return std::nullopt;
+  std::vector<std::uint64_t> values;
+  values.reserve(count);
+  for (std::string_view segment : segments) {
+    auto value = unsigned_decimal(segment);
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+  }
+  return values;
+}
+
+SchemeReply answer(std::string_view path, AppState& state) {
+  while (path.starts_with('/')) path.remove_prefix(1);
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = path.find('/', start);
+    pieces.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  const std::string_view route = pieces.front();
+  const std::span<const std::string_view> args = std::span(pieces).subspan(1);
+  if (route == "tile") return tile(args, state);
+  if (route == "thumb") return thumb(args, state);
+  if (route == "frame") return frame(args, state);
+  return SchemeReply::text(404, "unknown route");
+}
+
+bool is_thumbnail_path(std::string_view path) { return path.starts_with("/thumb/"); }
+
+}  // namespace lv_app_lib::protocol

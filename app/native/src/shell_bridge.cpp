@@ -1,0 +1,48 @@
+#include "lv_app_lib/shell_bridge.hpp"
+
+#include <memory>
+#include <utility>
+#include <variant>
+
+#include "lv_shell/shell.hpp"
+
+namespace lv_app_lib {
+namespace {
+
+Payload payload_of(const lv_shell::Call& call) {
+  if (const auto* json = std::get_if<lv_shell::JsonText>(&call.payload())) return Payload::json(json->text);
+  const auto& bytes = std::get<lv_shell::Bytes>(call.payload());
+  return Payload::raw(std::string(bytes.begin(), bytes.end()), call.headers());
+}
+
+void send(lv_shell::Responder& responder, Reply reply) {
+  switch (reply.kind) {
+    case Reply::Kind::json: responder.json(std::move(reply.body)); return;
+    case Reply::Kind::bytes: responder.bytes(lv_shell::Bytes(reply.body.begin(), reply.body.end())); return;
+    case Reply::Kind::command_error: responder.error(std::move(reply.body), 400); return;
+    case Reply::Kind::refusal: responder.refuse(std::move(reply.body), 400); return;
+  }
+}
+
+}  // namespace
+
+bool DispatcherSink::handle(lv_shell::Call& call) {
+  // The shell's call travels with the reply, so that its responder lives until the one answer.
+  auto held = std::make_shared<lv_shell::Call>(std::move(call));
+  Call core{held->command(), payload_of(*held), held->window_label(), [held](Reply reply) {
+              if (lv_shell::Responder* responder = held->responder()) send(*responder, std::move(reply));
+            }};
+  if (dispatcher_.handle(std::move(core))) return true;
+  call = std::move(*held);
+  return false;
+}
+
+std::expected<void, std::string> ShellAppHandle::post_to_ui(UiTask task) {
+  // The shell queues copyable functions; the task itself is move-only.
+  auto shared = std::make_shared<UiTask>(std::move(task));
+  auto posted = shell_.post_to_ui([shared] { (*shared)(); });
+  if (!posted) return std::unexpected(std::move(posted.error().message));
+  return {};
+}
+
+}  // namespace lv_app_lib

@@ -1,0 +1,34 @@
+#pragma once
+// What start-up does once the shell runs: the setup hook, the run-event callback and the hand-over of
+// a later launch's paths.
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+
+#include "lv_app_lib/app_state.hpp"
+#include "lv_base/io_error.hpp"
+#include "lv_shell/error.hpp"
+#include "lv_shell/run_event.hpp"
+
+namespace lv_shell {
+class Shell;
+}
+
+namespace lv_app_lib {
+
+// Creates "thumbs" in the cache folder, with any missing parents, and makes it private to the user,
+// also when it existed before. The folder's path.
+std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(const std::filesystem::path& cache_dir);
+
+// On the UI thread once the main window exists: the start-up log line, the thumbnail folder, the font
+// warm-up, then the setups of the subsystems. Fails when the cache folder cannot be named.
+std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const std::shared_ptr<AppState>& state);
+
+// At the final exit, deletes the derived pictures' files and their folder.
+void on_run_event(AppState& state, const lv_shell::RunEvent& event);
+
+// Opens the paths a later launch of the program handed over in this one.
+void open_second_launch(lv_shell::Shell& shell, const lv_shell::SecondLaunch& launch);
+
+}  // namespace lv_app_lib

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Whole-program tests of Lorvane itself: the real program driven through WebKitWebDriver.
+
+Run under a display and a private session bus (CTest does: xvfb-run ... dbus-run-session ...):
+    app_e2e.py --program build/app/lorvane --scenario picture
+Every process this starts is ended in all outcomes; every wait has a deadline.
+"""
+
+import json
+import os
+import signal
+import stat
+import subprocess
+import sys
+import time
+
+import lv_e2e
+from lv_e2e import DEADLINE_S, check, end_process_group, png_file, run_scenarios, wait_for_page, wait_until
+
+PICTURE = "launch picture.png"
+WIDTH, HEIGHT = 600, 300
+
+
+def gradient_png(width, height):
+    """Pixel (x, y) is (x mod 256, y mod 256, 7, 255): every tile tells where it was cut."""
+    return png_file(width, height, lambda x, y: bytes((x % 256, y % 256, 7, 255)))
+
+
+class World(lv_e2e.World):
+    """The private folders of one run, with the picture the program is launched with, and what start-up
+    must tidy or fix: a dead process's picture folder, a thumbnail folder others can read."""
+
+    def __init__(self, root):
+        super().__init__(root)
+        self.runtime = os.path.join(root, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
+        self.env["LV_MEMORY_BUDGET_MB"] = " 64 "
+        self.pictures = os.path.join(root, "pictures")
+        os.makedirs(self.pictures)
+        self.picture = os.path.join(self.pictures, PICTURE)
+        with open(self.picture, "wb") as f:
+            f.write(gradient_png(WIDTH, HEIGHT))
+        self.thumbs = os.path.join(self.env["XDG_CACHE_HOME"], "app.lorvane.Lorvane", "thumbs")
+        os.makedirs(os.path.join(self.runtime, "lorvane", f"lv-{dead_pid()}"), mode=0o700)
+        os.makedirs(self.thumbs, mode=0o755)
+        os.chmod(self.thumbs, 0o755)
+        # A relative launch path and one that does not exist.
+        self.cwd = self.pictures
+        self.launch_args = (PICTURE, "missing.png")
+
+
+def dead_pid():
+    """The id of a process that has ended."""
+    proc = subprocess.Popen(["/bin/true"])
+    proc.wait()
+    return proc.pid
+
+
+# --- scenarios ---------------------------------------------------------------------------------
+
+
+def scenario_picture(driver, args, world):
+    """Opens the launch picture, fetches a tile over lv: and checks its pixels and the statistics."""
+    wait_for_page(driver)
+    summary = driver.run(f"return await window.__LORVANE__.invoke('open_image', {{path: {json.dumps(world.picture)}}});")
+    check(summary["fileName"] == PICTURE and summary["format"] == "png", f"unexpected summary {summary!r}")
+    check([summary["width"], summary["height"]] == [WIDTH, HEIGHT], f"unexpected size {summary!r}")
+    check(summary["levels"][0] == {"width": WIDTH, "height": HEIGHT, "cols": 2, "rows": 1},
+          f"unexpected levels {summary['levels']!r}")
+
+    # The second tile of level 0 holds columns 512 to 599: 88 x 300 pixels.
+    tile = driver.run(f"""
+        const r = await fetch('lv://localhost/tile/{summary["docId"]}/0/1/0');
+        const px = new Uint8Array(await r.arrayBuffer());
+        const at = (x, y) => Array.from(px.slice((y * 88 + x) * 4, (y * 88 + x) * 4 + 4));
+        return [r.status, r.headers.get('content-type'), r.headers.get('cache-control'), px.length,
+                at(0, 0), at(87, 299), at(10, 20)];""")
+    check(tile == [200, "application/octet-stream", "no-store", 88 * 300 * 4,
+                   [512 % 256, 0, 7, 255], [599 % 256, 299 % 256, 7, 255], [522 % 256, 20, 7, 255]],
+          f"the tile came back as {tile!r}")
+
+    failures = driver.run(f"""
+        const answer = async (path) => {{
+          const r = await fetch('lv://localhost' + path);
+          return [r.status, await r.text()];
+        }};
+        return [await answer('/tile/{summary["docId"]}/0/2/0'), await answer('/tile/1/0/0/0/'),
+                await answer('/thumb/1/0'), await answer('/Tile/1/0/0/0')];""")
+    check(failures == [[404, "no such tile"], [400, "expected /tile/{docId}/{level}/{col}/{row}"],
+                       [404, "no such listing"], [404, "unknown route"]], f"lv: failures answered {failures!r}")
+
+    stats = driver.run("return await window.__LORVANE__.invoke('engine_stats');")
+    check(stats["openImages"] == 1 and stats["tilesServed"] == 1, f"unexpected statistics {stats!r}")
+    check(stats["budgetBytes"] == 64 << 20, f"LV_MEMORY_BUDGET_MB was not read: {stats!r}")
+
+    mode = stat.S_IMODE(os.stat(world.thumbs).st_mode)
+    check(mode == 0o700, f"the thumbnail folder has mode {mode:o}")
+    check(os.listdir(os.path.join(world.runtime, "lorvane")) == [], "a dead process's folder was left")
+
+
+def scenario_refusals(driver, args, world):
+    """Calls the frame or the permission sets refuse, and a command failure, reach the page as such."""
+    wait_for_page(driver)
+    refused = driver.rejection("await window.__LORVANE__.invoke('window:set_ignore_cursor_events', {ignore: true});")
+    check(refused == "shell interface window:set_ignore_cursor_events is not allowed from window main",
+          f"a recording-window interface was not refused: {refused!r}")
+    unknown = driver.rejection("await window.__LORVANE__.invoke('no_such_command', {});")
+    check(unknown == "command no_such_command not found", f"an unknown command was answered {unknown!r}")
+    unread = driver.rejection("await window.__LORVANE__.invoke('close_image', {docId: 'one'});")
+    check(unread == "invalid args `docId` for command `close_image`: invalid type: string \"one\", expected u64",
+          f"bad arguments were answered {unread!r}")
+    missing = driver.rejection(f"""
+        await window.__LORVANE__.invoke('open_image', {{path: {json.dumps(os.path.join(world.pictures, 'gone.png'))}}});""")
+    check(missing == {"code": "not_found", "message": "io error: No such file or directory"},
+          f"a missing picture was answered {missing!r}")
+
+
+def scenario_second_launch(driver, args, world):
+    """A later launch hands its paths, resolved in its own working folder, to the running program."""
+    wait_for_page(driver)
+    driver.run("""
+        window.__opened = [];
+        await window.__LORVANE__.listen('open-paths', (e) => window.__opened.push(e.payload));""")
+    second = subprocess.run([args.program, PICTURE, "missing.png", "--flag"], cwd=world.pictures, env=world.env,
+                            timeout=DEADLINE_S, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    check(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout!r}")
+    opened = wait_until(lambda: driver.run("return window.__opened;"), "the forwarded paths")
+    check(opened == [{"paths": [os.path.realpath(world.picture)]}], f"forwarded {opened!r}")
+
+
+def signal_exit(args, world, sig):
+    """Without WebDriver: the program starts, then ends with status 0 on `sig`."""
+    proc = subprocess.Popen([args.program, world.picture], env=world.env, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    try:
+        lines = []
+        end = time.monotonic() + DEADLINE_S
+        while not any(line.endswith("started") for line in lines):
+            check(time.monotonic() < end, f"the program never started: {lines!r}")
+            line = proc.stdout.readline()
+            check(line != "", f"the program ended before it started: {lines!r}")
+            lines.append(line.strip())
+        proc.send_signal(sig)
+        rest, _ = proc.communicate(timeout=DEADLINE_S)
+        check(proc.returncode == 0, f"exit status {proc.returncode} after {signal.Signals(sig).name}: {rest!r}")
+        check(not os.path.exists(os.path.join(world.runtime, "lorvane", f"lv-{proc.pid}")),
+              "the picture store's folder outlived the program")
+    finally:
+        end_process_group(proc)
+
+
+def scenario_signal_exit(args, world):
+    signal_exit(args, world, signal.SIGTERM)
+    signal_exit(args, world, signal.SIGINT)
+
+
+DRIVEN = {
+    "picture": scenario_picture,
+    "refusals": scenario_refusals,
+    "second_launch": scenario_second_launch,
+}
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenarios(DRIVEN, {"signal_exit": scenario_signal_exit}, program_flag="--program",
+                           make_world=World))
