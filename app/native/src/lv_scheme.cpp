@@ -10,10 +10,11 @@
 namespace lv_app_lib {
 
 lv_shell::SchemeReply into_response(SchemeReply reply) {
-  return {reply.status,
-          std::string(reply.content_type),
-          std::move(reply.body),
-          {{"Access-Control-Allow-Origin", std::string(lv_shell::app_origin)}, {"Cache-Control", "no-store"}}};
+  return {
+      reply.status,
+      std::string(reply.content_type),
+      std::move(reply.body),
+      {{"Access-Control-Allow-Origin", std::string(lv_shell::app_origin)}, {"Cache-Control", "no-store"}}};
 }
 
 lv_shell::SchemeHandler lv_scheme_handler(std::shared_ptr<AppState> state, std::shared_ptr<ThumbPool> thumbs,

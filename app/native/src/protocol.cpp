@@ -28,7 +28,8 @@ SchemeReply tile(std::span<const std::string_view> args, AppState& state) {
   auto image = state.store.get(doc_id);
   if (!image) return SchemeReply::text(404, "no such document");
   const auto start = std::chrono::steady_clock::now();
-  auto pixels = image->pyramid.tile_rgba(level, static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row));
+  auto pixels =
+      image->pyramid.tile_rgba(level, static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row));
   if (!pixels) return SchemeReply::text(404, "no such tile");
   state.counters.tiles_served.fetch_add(1);
   state.counters.tile_ns.fetch_add(nanoseconds_since(start));
@@ -55,7 +56,8 @@ SchemeReply frame(std::span<const std::string_view> args, const AppState& state)
 
 }  // namespace
 
-std::optional<std::vector<std::uint64_t>> nums(std::span<const std::string_view> segments, std::size_t count) {
+std::optional<std::vector<std::uint64_t>> nums(std::span<const std::string_view> segments,
+                                               std::size_t count) {
   if (segments.size() != count) return std::nullopt;
   std::vector<std::uint64_t> values;
   values.reserve(count);
@@ -72,7 +74,8 @@ SchemeReply answer(std::string_view path, AppState& state) {
   std::vector<std::string_view> pieces;
   for (std::size_t start = 0;;) {
     const std::size_t slash = path.find('/', start);
-    pieces.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    pieces.push_back(
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }

@@ -29,7 +29,8 @@ void warm_up_fonts(std::shared_ptr<AppState> state) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(const std::filesystem::path& cache_dir) {
+std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
+    const std::filesystem::path& cache_dir) {
   const std::filesystem::path folder = cache_dir / "thumbs";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -38,7 +39,8 @@ std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(con
   return folder;
 }
 
-std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const std::shared_ptr<AppState>& state) {
+std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
+                                                const std::shared_ptr<AppState>& state) {
   spdlog::info("{} {} started", lv_shell::identity().product_name, lv_shell::identity().version);
 
   auto cache_dir = shell.app_dir(lv_shell::AppDir::cache);

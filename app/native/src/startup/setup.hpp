@@ -19,11 +19,13 @@ namespace lv_app_lib {
 
 // Creates "thumbs" in the cache folder, with any missing parents, and makes it private to the user,
 // also when it existed before. The folder's path.
-std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(const std::filesystem::path& cache_dir);
+std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
+    const std::filesystem::path& cache_dir);
 
 // On the UI thread once the main window exists: the start-up log line, the thumbnail folder, the font
 // warm-up, then the setups of the subsystems. Fails when the cache folder cannot be named.
-std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const std::shared_ptr<AppState>& state);
+std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
+                                                const std::shared_ptr<AppState>& state);
 
 // At the final exit, deletes the derived pictures' files and their folder.
 void on_run_event(AppState& state, const lv_shell::RunEvent& event);
