@@ -13,6 +13,7 @@
 #include "front_end_calls.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/dispatcher.hpp"
+#include "test_files.hpp"
 
 namespace lv_app_lib {
 namespace {
@@ -56,8 +57,6 @@ TEST(CommandTable, MatchesNamesExactly) {
 // Each later subsystem removes its lines here when it wires its bodies.
 TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   const std::set<std::string_view> still_pending = {
-      // Annotation model and renderer
-      "register_native_emoji",
       // Layered documents, flattened export, clipboard and drag-out
       "save_document",
       "fork_document",
@@ -236,9 +235,28 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
            "invalid args `options` for command `estimate_export`: command estimate_export missing required "
            "key options")},
       {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png"})", not_yet("export_flattened")},
-      {"register_native_emoji", R"({"items":[]})", not_yet("register_native_emoji")},
-      {"register_native_emoji", R"({"items":[{"glyph":"😀","png":[137,80]},["🙂",[1]]]})",
-       not_yet("register_native_emoji")},
+      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png","crop":[0,0,10]})",
+       refusal("invalid args `crop` for command `export_flattened`: invalid length 3, expected struct Rect "
+               "with 4 elements")},
+      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png","crop":[0,0,10,10,1]})",
+       refusal(
+           "invalid args `crop` for command `export_flattened`: invalid length 5, expected fewer elements "
+           "in array")},
+      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png","crop":null})",
+       not_yet("export_flattened")},
+      {"copy_flattened",
+       R"({"docId":1,"annotations":[{"kind":"rect","id":"r","bounds":[0,0,1,1]},{"id":"x"}]})",
+       refusal("invalid args `annotations` for command `copy_flattened`: missing field `kind`")},
+      {"copy_flattened", R"({"docId":1,"annotations":[{"kind":"Rect","id":"r"}]})",
+       refusal(
+           "invalid args `annotations` for command `copy_flattened`: unknown variant `Rect`, expected one "
+           "of `arrow`, `rect`, `ellipse`, `text`, `marker`, `stamp`, `emoji`, `highlight`, `redaction`, "
+           "`image`, `pen`")},
+      {"region_image", R"({"docId":1,"rect":{"x":0,"y":0,"width":5}})",
+       refusal("invalid args `rect` for command `region_image`: missing field `height`")},
+      // The document saver keeps the annotations as the front end sent them: not read here.
+      {"save_document", R"({"docId":1,"annotations":{"anything":true},"outPath":"/d.lorvane"})",
+       not_yet("save_document")},
       {"register_native_emoji", R"({"items":[{"glyph":"😀","png":[256]}]})",
        refusal("invalid args `items` for command `register_native_emoji`: invalid value: integer `256`, "
                "expected u8")},
@@ -277,6 +295,30 @@ TEST_F(FrontEndCalls, TheDispatchersOwnBodiesAnswerForThisSystem) {
           R"("No screen-recording permission is needed on X11; other apps' windows are always visible."],)"
           R"("videoModes":["screen","region","window"],"videoSystemPicker":false,"videoAudio":true,)"
           R"("videoSystemAudio":true,"videoHidePointer":true,"sizedWindow":true})"}));
+}
+
+std::string json_byte_array(const std::string& bytes) {
+  std::string out = "[";
+  for (unsigned char c : bytes) out += (out.size() > 1 ? "," : "") + std::to_string(c);
+  return out + "]";
+}
+
+TEST_F(FrontEndCalls, NativeEmojiRegisterInOrderUntilTheFirstRefusal) {
+  EXPECT_EQ(call("register_native_emoji", R"({"items":[]})"), (Reply{Reply::Kind::json, "null"}));
+
+  const std::string square = json_byte_array(testing::png_bytes(2, 2, testing::gradient_rgba(2, 2)));
+  const std::string wide = json_byte_array(testing::png_bytes(3, 2, testing::gradient_rgba(3, 2)));
+  EXPECT_EQ(call("register_native_emoji", R"({"items":[{"glyph":"1f600","png":)" + square +
+                                              R"(},{"glyph":"1f601","png":)" + wide +
+                                              R"(},{"glyph":"1f602","png":)" + square + "}]}"),
+            (Reply{Reply::Kind::command_error,
+                   R"({"code":"invalid","message":"emoji bitmap must be square, at most 1024 px"})"}));
+
+  Reply not_png = call("register_native_emoji", R"({"items":[{"glyph":"x","png":[1,2,3]}]})");
+  EXPECT_EQ(not_png.kind, Reply::Kind::command_error);
+  EXPECT_TRUE(not_png.body.starts_with(R"({"code":"invalid","message":"emoji bitmap: )")) << not_png.body;
+  EXPECT_EQ(call("register_native_emoji", R"({"items":[{"glyph":"","png":)" + square + "}]}"),
+            (Reply{Reply::Kind::command_error, R"({"code":"invalid","message":"invalid emoji id"})"}));
 }
 
 TEST_F(FrontEndCalls, CancelEditReachesTheRunningEdit) {

@@ -26,6 +26,7 @@ struct NativeEmoji {
   std::vector<std::uint8_t> png;
 };
 lv_base::json::Status read_json(const Json& v, NativeEmoji& out, const lv_base::json::ReadContext& ctx);
+Outcome register_native_emoji(Context& ctx, std::vector<NativeEmoji> items);
 
 // --- Screen capture (capture.cpp) ---
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "commands/bodies.hpp"
+#include "lv_annotate/annotation.hpp"
+#include "lv_annotate/geometry.hpp"
 
 namespace lv_app_lib::commands {
 
@@ -39,6 +41,8 @@ using std::string;
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 using Texts = std::vector<std::string>;
+using Annotations = std::vector<lv_annotate::model::Annotation>;
+using lv_annotate::model::Rect;
 using S = Shape;
 
 std::vector<Command> all_commands() {
@@ -50,34 +54,33 @@ std::vector<Command> all_commands() {
       command("preload_images", S::detached, preload_images, state<AppState>(), key<Texts>("paths")),
 
       // Annotation model and renderer
-      command("register_native_emoji", S::inline_body, pending, key<std::vector<NativeEmoji>>("items")),
+      command("register_native_emoji", S::inline_body, register_native_emoji,
+              key<std::vector<NativeEmoji>>("items")),
 
       // Layered documents, flattened export, clipboard and drag-out
       command("save_document", S::job, pending, state<AppState>(), key<u64>("docId"),
-              optional_key<string>("sourcePath"), key<AnyJson>("annotations"),
-              optional_key<RecordJson>("crop"), key<string>("outPath")),
+              optional_key<string>("sourcePath"), key<AnyJson>("annotations"), optional_key<Rect>("crop"),
+              key<string>("outPath")),
       command("fork_document", S::job, pending, state<AppState>(), key<u64>("docId"),
-              optional_key<string>("sourcePath"), key<AnyJson>("annotations"),
-              optional_key<RecordJson>("crop"), key<string>("name")),
+              optional_key<string>("sourcePath"), key<AnyJson>("annotations"), optional_key<Rect>("crop"),
+              key<string>("name")),
       command("open_document", S::job, pending, key<string>("path")),
       command("export_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<RecordJson>("annotations"), key<string>("outPath"), optional_key<RecordJson>("crop"),
+              key<Annotations>("annotations"), key<string>("outPath"), optional_key<Rect>("crop"),
               optional_key<RecordJson>("options"), optional_key<RecordJson>("pad")),
       command("copy_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"),
-              optional_key<RecordJson>("pad")),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), optional_key<RecordJson>("pad")),
       command("estimate_export", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"), key<RecordJson>("options"),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), key<RecordJson>("options"),
               optional_key<RecordJson>("pad")),
       command("prepare_drag", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"), key<string>("fileName"),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), key<string>("fileName"),
               optional_key<RecordJson>("options"), optional_key<RecordJson>("pad")),
       command("feedback_image", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"),
-              optional_key<RecordJson>("pad")),
-      command("region_image", S::job, pending, state<AppState>(), key<u64>("docId"), key<RecordJson>("rect"),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), optional_key<RecordJson>("pad")),
+      command("region_image", S::job, pending, state<AppState>(), key<u64>("docId"), key<Rect>("rect"),
               optional_key<RecordJson>("shape")),
-      command("copy_region", S::job, pending, state<AppState>(), key<u64>("docId"), key<RecordJson>("rect"),
+      command("copy_region", S::job, pending, state<AppState>(), key<u64>("docId"), key<Rect>("rect"),
               optional_key<RecordJson>("shape")),
       command("new_blank_document", S::job, pending, state<AppState>(), key<u32>("width"), key<u32>("height"),
               key<string>("background")),
