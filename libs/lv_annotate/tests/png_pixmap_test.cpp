@@ -54,7 +54,7 @@ TEST(DecodePng, TheSizeCheckSeesTheHeaderBeforeAnyPixelIsRead) {
   const auto cut_short = decode_png(header_only_png(3, 3), kAnySize);
   ASSERT_FALSE(cut_short);
   EXPECT_EQ(cut_short.error().kind, PngFailure::Kind::unreadable);
-  EXPECT_EQ(cut_short.error().message, "unexpected end of file");
+  EXPECT_EQ(cut_short.error().message, "decode failed: png: unexpected end of file");
 
   const auto nothing = decode_png({}, kAnySize);
   ASSERT_FALSE(nothing);

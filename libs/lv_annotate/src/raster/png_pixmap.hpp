@@ -16,7 +16,7 @@ namespace lv_annotate::raster {
 struct PngFailure {
   enum class Kind { unreadable, size_refused };
   Kind kind = Kind::unreadable;
-  std::string message;  // the decoder's message when unreadable
+  std::string message;  // the PNG reader's error text when unreadable
 };
 
 // Whether a picture of this width and height may be decoded.

@@ -1,0 +1,23 @@
+#include "lv_engine/png_read.hpp"
+
+#include "codecs/codec.hpp"
+
+namespace lv_engine {
+
+PngReader::PngReader(std::unique_ptr<codecs::PictureDecoder> decoder) : decoder_(std::move(decoder)) {}
+PngReader::PngReader(PngReader&&) noexcept = default;
+PngReader& PngReader::operator=(PngReader&&) noexcept = default;
+PngReader::~PngReader() = default;
+
+std::expected<PngReader, EngineError> PngReader::open(std::span<const std::uint8_t> bytes) {
+  auto decoder = codecs::open_png(bytes);
+  if (!decoder) return std::unexpected(std::move(decoder.error()));
+  return PngReader(std::move(*decoder));
+}
+
+std::uint32_t PngReader::width() const { return decoder_->header().width; }
+std::uint32_t PngReader::height() const { return decoder_->header().height; }
+
+std::expected<Raster, EngineError> PngReader::read_pixels() { return decoder_->decode(); }
+
+}  // namespace lv_engine
