@@ -9,6 +9,7 @@ CMAKE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifeq ($(SANITIZE),1)
   BUILD_DIR := build-asan
   CMAKE_ARGS += -DLV_SANITIZE=ON
+  export LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0
 endif
 JOBS ?= $(shell nproc)
 

@@ -195,7 +195,3 @@ std::filesystem::path write_temp(const std::string& name, const Bytes& bytes) {
 }
 
 }  // namespace lv_engine::test
-
-// Under the leak checker: fontconfig, loaded by the SVG renderer's text layout, keeps its
-// configuration for the life of the process by design.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
