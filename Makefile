@@ -33,6 +33,4 @@ test: build
 
 bench: build
 	@scripts/install-bench-deps
-	@set -e; found=0; for b in $(BUILD_DIR)/bench/*; do \
-	  [ -x "$$b" ] || continue; found=1; echo "== $$(basename $$b)"; "$$b"; done; \
-	[ $$found = 1 ] || echo "no benchmarks are built yet"
+	@set -e; for b in $(BUILD_DIR)/bench/*; do echo "== $$(basename $$b)"; "$$b"; done
