@@ -15,6 +15,7 @@
 
 #include "codecs/kind.hpp"
 #include "decode_reduced.hpp"
+#include "file_extension.hpp"
 #include "lv_engine/color.hpp"
 #include "lv_engine/decode_routes.hpp"
 #include "lv_engine/svg.hpp"
@@ -41,14 +42,6 @@ class Stopwatch {
 };
 
 EngineError io_error_from_errno() { return EngineError::io(lv_base::IoError::from_errno(errno)); }
-
-std::string lower_extension(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return ext;
-}
 
 bool is_video_path(const std::filesystem::path& path) {
   const std::string ext = lower_extension(path);

@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+
+#include "file_extension.hpp"
 
 namespace lv_engine::codecs {
 namespace {
@@ -80,11 +81,7 @@ std::optional<PictureKind> kind_from_signature(std::span<const std::uint8_t> byt
 }
 
 std::optional<PictureKind> kind_from_extension(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  if (ext.empty()) return std::nullopt;
-  ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  const std::string ext = lower_extension(path);
   for (const auto& e : kExtensions)
     if (e.name == ext) return e.kind;
   return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "encode/writers.hpp"
+#include "file_extension.hpp"
 
 namespace lv_engine::encode {
 namespace {
@@ -75,11 +76,7 @@ std::expected<std::vector<std::uint8_t>, EngineError> encode(const Raster& pictu
 }
 
 std::optional<ExportFormat> export_format_for_path(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  if (extension.empty()) return std::nullopt;
-  extension.erase(0, 1);
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string extension = lower_extension(path);
   for (const auto& entry : kExtensions)
     if (entry.extension == extension) return ExportFormat{entry.kind, 90};
   return std::nullopt;

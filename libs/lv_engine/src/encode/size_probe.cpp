@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codecs/kind.hpp"
+#include "file_extension.hpp"
 #include "lv_engine/decode_routes.hpp"
 
 namespace lv_engine {
@@ -71,10 +72,7 @@ std::optional<Size> header_size(codecs::PictureKind kind, std::span<const std::u
 }  // namespace
 
 std::optional<Size> probe_size(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  if (extension == ".ora") {
+  if (lower_extension(path) == "ora") {
     const PictureSizeReader reader = layered_document_size_reader.load();
     if (reader == nullptr) return std::nullopt;
     const auto size = reader(path);

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_extension.hpp"
 #include "svg/layers.hpp"
 
 namespace lv_engine::svg {
@@ -196,10 +197,8 @@ void to_straight_rgba(cairo_surface_t* surface, RasterSize size, std::vector<std
 }  // namespace
 
 bool is_svg_path(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return ext == ".svg" || ext == ".svgz";
+  const std::string ext = lower_extension(path);
+  return ext == "svg" || ext == "svgz";
 }
 
 bool looks_like_svg(std::span<const std::uint8_t> bytes) {
