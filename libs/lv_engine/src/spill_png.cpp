@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "lv_engine/decode.hpp"
+
 namespace lv_engine {
 namespace {
 
@@ -54,9 +56,8 @@ std::expected<Raster, EngineError> read_spill_png(const std::filesystem::path& p
   Raster picture;
   picture.width = reader.image.width;
   picture.height = reader.image.height;
-  if (picture.pixel_count() > max_pixels) {
-    return std::unexpected(EngineError::too_large(picture.width, picture.height, max_pixels));
-  }
+  if (auto error = check_pixel_limit(picture.width, picture.height, max_pixels))
+    return std::unexpected(std::move(*error));
   reader.image.format = PNG_FORMAT_RGBA;
   picture.rgba.resize(picture.pixel_count() * 4);
   if (png_image_finish_read(&reader.image, nullptr, picture.rgba.data(), 0, nullptr) == 0) {

@@ -264,9 +264,9 @@ std::expected<Raster, EngineError> render(std::span<const std::uint8_t> bytes,
   if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
     return std::unexpected(EngineError::decode("svg: the drawing has no size"));
   const RasterSize size = raster_size(float(w), float(h));
+  if (auto error = check_pixel_limit(size.width, size.height, settings.max_pixels))
+    return std::unexpected(std::move(*error));
   const std::uint64_t pixels = std::uint64_t{size.width} * size.height;
-  if (pixels > settings.max_pixels)
-    return std::unexpected(EngineError::too_large(size.width, size.height, settings.max_pixels));
 
   const int depth = layer_depth(text);
   if (depth > kMaxLayerDepth || pixels * 4 * std::uint64_t(depth) > kMaxLayerBytes)
