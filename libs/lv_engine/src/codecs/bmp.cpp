@@ -260,10 +260,6 @@ class BmpDecoder final : public PictureDecoder {
 
 }  // namespace
 
-DecoderResult open_bmp(std::span<const std::uint8_t> bytes) {
-  auto decoder = std::make_unique<BmpDecoder>(bytes);
-  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
-  return decoder;
-}
+DecoderResult open_bmp(std::span<const std::uint8_t> bytes) { return open_with<BmpDecoder>(bytes); }
 
 }  // namespace lv_engine::codecs

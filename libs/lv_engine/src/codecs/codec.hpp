@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lv_engine/error.hpp"
@@ -39,6 +40,14 @@ class PictureDecoder {
 };
 
 using DecoderResult = std::expected<std::unique_ptr<PictureDecoder>, EngineError>;
+
+// A `Decoder` made from `args` once its `open()` has read the header without an error.
+template <class Decoder, class... Args>
+DecoderResult open_with(Args&&... args) {
+  auto decoder = std::make_unique<Decoder>(std::forward<Args>(args)...);
+  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
+  return decoder;
+}
 
 // Each opens a decoder on `bytes`, which must outlive it, and reads the header.
 DecoderResult open_png(std::span<const std::uint8_t> bytes);

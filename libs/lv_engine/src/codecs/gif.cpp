@@ -137,9 +137,7 @@ class GifDecoder final : public PictureDecoder {
 }  // namespace
 
 DecoderResult open_gif(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
-  auto decoder = std::make_unique<GifDecoder>(bytes, max_pixels);
-  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
-  return decoder;
+  return open_with<GifDecoder>(bytes, max_pixels);
 }
 
 }  // namespace lv_engine::codecs

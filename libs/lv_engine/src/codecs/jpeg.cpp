@@ -172,10 +172,6 @@ class JpegDecoder final : public PictureDecoder {
 
 }  // namespace
 
-DecoderResult open_jpeg(std::span<const std::uint8_t> bytes) {
-  auto decoder = std::make_unique<JpegDecoder>(bytes);
-  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
-  return decoder;
-}
+DecoderResult open_jpeg(std::span<const std::uint8_t> bytes) { return open_with<JpegDecoder>(bytes); }
 
 }  // namespace lv_engine::codecs

@@ -109,10 +109,6 @@ class PngDecoder final : public PictureDecoder {
 
 }  // namespace
 
-DecoderResult open_png(std::span<const std::uint8_t> bytes) {
-  auto decoder = std::make_unique<PngDecoder>(bytes);
-  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
-  return decoder;
-}
+DecoderResult open_png(std::span<const std::uint8_t> bytes) { return open_with<PngDecoder>(bytes); }
 
 }  // namespace lv_engine::codecs

@@ -160,10 +160,6 @@ class TiffDecoder final : public PictureDecoder {
 
 }  // namespace
 
-DecoderResult open_tiff(std::span<const std::uint8_t> bytes) {
-  auto decoder = std::make_unique<TiffDecoder>(bytes);
-  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
-  return decoder;
-}
+DecoderResult open_tiff(std::span<const std::uint8_t> bytes) { return open_with<TiffDecoder>(bytes); }
 
 }  // namespace lv_engine::codecs

@@ -115,10 +115,6 @@ class WebpDecoder final : public PictureDecoder {
 
 }  // namespace
 
-DecoderResult open_webp(std::span<const std::uint8_t> bytes) {
-  auto decoder = std::make_unique<WebpDecoder>(bytes);
-  if (auto error = decoder->open()) return std::unexpected(std::move(*error));
-  return decoder;
-}
+DecoderResult open_webp(std::span<const std::uint8_t> bytes) { return open_with<WebpDecoder>(bytes); }
 
 }  // namespace lv_engine::codecs
