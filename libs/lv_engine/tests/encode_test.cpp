@@ -19,12 +19,6 @@ Raster translucent_gradient(std::uint32_t width, std::uint32_t height) {
   return r;
 }
 
-Raster decoded(const Bytes& bytes) {
-  auto picture = decode_bytes(bytes, {});
-  EXPECT_TRUE(picture) << picture.error().text();
-  return picture ? std::move(picture->raster) : Raster{};
-}
-
 TEST(Encode, EveryKindDecodesBackToItsSize) {
   const Raster source = translucent_gradient(37, 23);
   Raster over_white{source.width, source.height, {}};
@@ -49,7 +43,7 @@ TEST(Encode, EveryKindDecodesBackToItsSize) {
     auto encoded = encode_with_mime(source, {c.kind, 90});
     ASSERT_TRUE(encoded) << encoded.error().text();
     EXPECT_EQ(encoded->mime, c.mime);
-    const Raster back = decoded(encoded->bytes);
+    const Raster back = test::decoded(encoded->bytes);
     EXPECT_EQ(back.width, source.width);
     EXPECT_EQ(back.height, source.height);
     if (c.exact != nullptr) {
@@ -72,7 +66,7 @@ TEST(Encode, CompositionOverWhite) {
     SCOPED_TRACE(int(kind));
     auto bytes = encode(clear, {kind, 90});
     ASSERT_TRUE(bytes);
-    for (std::uint8_t v : decoded(*bytes).rgba) EXPECT_GE(v, 254);
+    for (std::uint8_t v : test::decoded(*bytes).rgba) EXPECT_GE(v, 254);
   }
 }
 

@@ -99,12 +99,6 @@ TEST(Fixtures, SizesAndOrientations) {
   }
 }
 
-double mean_difference(const Raster& a, const Raster& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
-  return sum / double(a.rgba.size());
-}
-
 // Each labelled photo reads upright once its tag is applied: all eight match the untagged one except
 // for the printed number.
 TEST(Fixtures, TaggedPhotosComeOutUpright) {
@@ -114,7 +108,7 @@ TEST(Fixtures, TaggedPhotosComeOutUpright) {
     SCOPED_TRACE(value);
     auto decoded = decode_file(kFixtures / ("jpeg-exif/Landscape_" + std::to_string(value) + ".jpg"), {});
     ASSERT_TRUE(decoded);
-    EXPECT_LT(mean_difference(decoded->raster, upright->raster), 6.0);
+    EXPECT_LT(test::mean_difference(decoded->raster, upright->raster), 6.0);
   }
 }
 
@@ -129,7 +123,7 @@ TEST(Fixtures, BmpVariantsShowTheSamePicture) {
     ASSERT_TRUE(decoded) << decoded.error().text();
     ASSERT_EQ(decoded->raster.width, reference->raster.width);
     ASSERT_EQ(decoded->raster.height, reference->raster.height);
-    EXPECT_LT(mean_difference(decoded->raster, reference->raster), 12.0);
+    EXPECT_LT(test::mean_difference(decoded->raster, reference->raster), 12.0);
   }
   // Sixteen colours cannot match the reference; the run-length copy must match the plain one.
   auto pal4 = decode_file(kFixtures / "bmp/pal4.bmp", {});

@@ -54,12 +54,6 @@ std::vector<std::array<std::uint8_t, 4>> opaque_colors(std::size_t n) {
   return out;
 }
 
-Raster decoded(const Bytes& bytes) {
-  auto picture = decode_bytes(bytes, {});
-  EXPECT_TRUE(picture) << picture.error().text();
-  return picture ? std::move(picture->raster) : Raster{};
-}
-
 TEST(PngPalette, ExactPalettesAtTheSmallestDepth) {
   struct Case {
     std::size_t colors;
@@ -78,7 +72,7 @@ TEST(PngPalette, ExactPalettesAtTheSmallestDepth) {
     EXPECT_FALSE(f.has_trns);
     // The first colour met is the first entry.
     EXPECT_EQ(f.first_entry, std::vector<std::uint8_t>(source.rgba.begin(), source.rgba.begin() + 3));
-    EXPECT_TRUE(decoded(*png).rgba == source.rgba);
+    EXPECT_TRUE(test::decoded(*png).rgba == source.rgba);
   }
 }
 
@@ -90,7 +84,7 @@ TEST(PngPalette, TransparentPixelsShareOneEntry) {
   EXPECT_EQ(f.entries, 3u);
   EXPECT_EQ(f.bit_depth, 2);
   EXPECT_EQ(f.transparency, std::vector<std::uint8_t>{0});
-  const Raster back = decoded(*png);
+  const Raster back = test::decoded(*png);
   for (std::size_t i = 0; i < back.rgba.size(); i += 4)
     if (source.rgba[i + 3] == 0) {
       EXPECT_EQ(back.rgba[i + 3], 0);
@@ -107,7 +101,7 @@ TEST(PngPalette, TranslucentEntryComesFirst) {
   const PaletteFacts f = facts_of(*png);
   EXPECT_EQ(f.transparency, std::vector<std::uint8_t>{128});
   EXPECT_EQ(f.first_entry, (std::vector<std::uint8_t>{0, 0, 255}));
-  EXPECT_TRUE(decoded(*png).rgba == source.rgba);
+  EXPECT_TRUE(test::decoded(*png).rgba == source.rgba);
 }
 
 TEST(PngPalette, MoreThan256ColoursAreQuantisedTo256) {
@@ -119,7 +113,7 @@ TEST(PngPalette, MoreThan256ColoursAreQuantisedTo256) {
   const PaletteFacts f = facts_of(*png);
   EXPECT_EQ(f.entries, 256u);
   EXPECT_EQ(f.bit_depth, 8);
-  const Raster back = decoded(*png);
+  const Raster back = test::decoded(*png);
   ASSERT_EQ(back.rgba.size(), source.rgba.size());
   // Dithered, so each pixel is off a little, but the picture as a whole stays close and the fully
   // transparent strip stays fully transparent.

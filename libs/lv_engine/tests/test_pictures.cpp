@@ -7,10 +7,14 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "lv_engine/decode.hpp"
 
 namespace lv_engine::test {
 
@@ -176,6 +180,20 @@ Bytes gif_bytes(const Raster& picture) {
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
+}
+
+Raster decoded(const Bytes& bytes) {
+  auto picture = decode_bytes(bytes, {});
+  EXPECT_TRUE(picture) << picture.error().text();
+  return picture ? std::move(picture->raster) : Raster{};
+}
+
+double mean_difference(const Raster& a, const Raster& b) {
+  EXPECT_EQ(a.rgba.size(), b.rgba.size());
+  double sum = 0;
+  for (std::size_t i = 0; i < std::min(a.rgba.size(), b.rgba.size()); ++i)
+    sum += std::abs(int(a.rgba[i]) - b.rgba[i]);
+  return sum / double(std::max<std::size_t>(a.rgba.size(), 1));
 }
 
 Bytes read_bytes(const std::filesystem::path& path) {

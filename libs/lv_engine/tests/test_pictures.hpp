@@ -41,6 +41,12 @@ Bytes webp_lossless_bytes(const Raster& picture);
 // One frame over a grey palette: each pixel's index (and grey level) is its red channel.
 Bytes gif_bytes(const Raster& picture);
 
+// `bytes` through decode_bytes; a failure fails the test and gives an empty raster.
+Raster decoded(const Bytes& bytes);
+
+// The mean absolute difference of the two rasters' bytes; rasters of different sizes fail the test.
+double mean_difference(const Raster& a, const Raster& b);
+
 Bytes read_bytes(const std::filesystem::path& path);
 // Writes `bytes` to a new file called `name` in the test's scratch folder.
 std::filesystem::path write_temp(const std::string& name, const Bytes& bytes);

@@ -16,12 +16,6 @@ namespace {
 using test::Bytes;
 const std::filesystem::path kFixtures(LV_FIXTURES_DIR);
 
-Raster decoded(const Bytes& bytes) {
-  auto picture = decode_bytes(bytes, {});
-  EXPECT_TRUE(picture) << picture.error().text();
-  return picture ? std::move(picture->raster) : Raster{};
-}
-
 Raster opaque(std::uint32_t width, std::uint32_t height) { return test::gradient(width, height); }
 
 TEST(Thumbnail, SizesAndFormats) {
@@ -51,22 +45,14 @@ TEST(Thumbnail, SizesAndFormats) {
     EXPECT_EQ(thumb->mime, c.mime);
     EXPECT_EQ(thumb->width, c.width);
     EXPECT_EQ(thumb->height, c.height);
-    const Raster back = decoded(thumb->bytes);
+    const Raster back = test::decoded(thumb->bytes);
     EXPECT_EQ(back.width, c.width);
     EXPECT_EQ(back.height, c.height);
   }
   // Not resampled when it already fits.
   auto kept = thumbnail(test::write_temp("kept.png", test::png_bytes(with_alpha)), 256);
   ASSERT_TRUE(kept);
-  EXPECT_TRUE(decoded(kept->bytes).rgba == with_alpha.rgba);
-}
-
-double mean_difference(const Raster& a, const Raster& b) {
-  EXPECT_EQ(a.rgba.size(), b.rgba.size());
-  double sum = 0;
-  for (std::size_t i = 0; i < std::min(a.rgba.size(), b.rgba.size()); ++i)
-    sum += std::abs(int(a.rgba[i]) - b.rgba[i]);
-  return sum / double(std::max<std::size_t>(a.rgba.size(), 1));
+  EXPECT_TRUE(test::decoded(kept->bytes).rgba == with_alpha.rgba);
 }
 
 // A JPEG decoded straight at a fraction of its size gives the same thumbnail as the full picture
@@ -78,14 +64,14 @@ TEST(Thumbnail, ReducedJpegDecodeMatchesTheFullPictureReduced) {
   ASSERT_TRUE(full);
   auto thumb = thumbnail(path, 300);
   ASSERT_TRUE(thumb) << thumb.error().text();
-  EXPECT_LT(mean_difference(decoded(thumb->bytes), reduce_by_area(full->raster, 300, 200)), 3.0);
+  EXPECT_LT(test::mean_difference(test::decoded(thumb->bytes), reduce_by_area(full->raster, 300, 200)), 3.0);
 }
 
 // Every EXIF orientation of the same photograph gives the same upright thumbnail.
 TEST(Thumbnail, ExifPicturesComeOutUpright) {
   auto upright = thumbnail(kFixtures / "jpeg-exif" / "Landscape_1.jpg", 256);
   ASSERT_TRUE(upright) << upright.error().text();
-  const Raster reference = decoded(upright->bytes);
+  const Raster reference = test::decoded(upright->bytes);
   for (int orientation = 2; orientation <= 8; ++orientation) {
     SCOPED_TRACE(orientation);
     auto thumb =
@@ -93,7 +79,7 @@ TEST(Thumbnail, ExifPicturesComeOutUpright) {
     ASSERT_TRUE(thumb) << thumb.error().text();
     ASSERT_EQ(thumb->width, 256u);
     ASSERT_EQ(thumb->height, 171u);
-    const Raster back = decoded(thumb->bytes);
+    const Raster back = test::decoded(thumb->bytes);
     ASSERT_EQ(back.rgba.size(), reference.rgba.size());
     double difference = 0;
     for (std::size_t i = 0; i < back.rgba.size(); ++i)
