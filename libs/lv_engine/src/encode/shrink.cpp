@@ -96,9 +96,9 @@ Raster reduce_by_area(const Raster& picture, std::uint32_t width, std::uint32_t 
   return out;
 }
 
-Raster resize_with_alpha(const Raster& picture, std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> source = picture.rgba;
-  premultiply(source);
+Raster resize_with_alpha(Raster picture, std::uint32_t width, std::uint32_t height) {
+  premultiply(picture.rgba);
+  const std::vector<std::uint8_t>& source = picture.rgba;
   const std::vector<Taps> across = triangle_taps(picture.width, width);
   const std::vector<Taps> down = triangle_taps(picture.height, height);
 

@@ -3,6 +3,8 @@
 
 #include "lv_engine/thumbnail.hpp"
 
+#include <utility>
+
 #include "decode_reduced.hpp"
 #include "encode/shrink.hpp"
 #include "encode/size_probe.hpp"
@@ -34,7 +36,7 @@ std::expected<Thumbnail, EngineError> thumbnail(const std::filesystem::path& pat
   if (Size{raster.width, raster.height} != target) {
     if (raster.rgba.size() < raster.pixel_count() * 4)
       return std::unexpected(EngineError::decode("raster size mismatch"));
-    raster = has_alpha ? resize_with_alpha(raster, target.width, target.height)
+    raster = has_alpha ? resize_with_alpha(std::move(raster), target.width, target.height)
                        : reduce_by_area(raster, target.width, target.height);
   }
   auto encoded = encode_with_mime(
