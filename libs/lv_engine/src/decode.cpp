@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <string_view>
 
 #include "codecs/kind.hpp"
 #include "decode_reduced.hpp"
@@ -43,10 +44,7 @@ class Stopwatch {
 
 EngineError io_error_from_errno() { return EngineError::io(lv_base::IoError::from_errno(errno)); }
 
-bool is_video_path(const std::filesystem::path& path) {
-  const std::string ext = lower_extension(path);
-  return ext == "mp4" || ext == "m4v" || ext == "mov";
-}
+bool is_video_extension(std::string_view ext) { return ext == "mp4" || ext == "m4v" || ext == "mov"; }
 
 class OpenFile {
  public:
@@ -191,16 +189,16 @@ std::expected<ReducedPicture, EngineError> decode_path(const std::filesystem::pa
   if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(io_error_from_errno());
   const std::uint64_t file_size = std::uint64_t(metadata.st_size);
 
-  if (lower_extension(path) == "ora")
+  const std::string extension = lower_extension(path);
+  if (extension == "ora")
     return at_full_size(read_through(layered_document_reader, path, "ora", true, file_size, settings));
   if (svg::is_svg_path(path)) {
     auto bytes = svg::read_file(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return at_full_size(decode_svg(*bytes, file_size, settings));
   }
-  if (is_video_path(path))
-    return at_full_size(
-        read_through(video_poster_reader, path, lower_extension(path), false, file_size, settings));
+  if (is_video_extension(extension))
+    return at_full_size(read_through(video_poster_reader, path, extension, false, file_size, settings));
 
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(io_error_from_errno());
