@@ -61,22 +61,21 @@ class FakeUi : public AppHandle {
   std::deque<UiTask> queue_;
 };
 
-// Collects the answers of calls by the index each call was given.
-class Answers {
+// Collects the answers of calls by the index each call was given, from whichever thread gives them.
+template <class Answer>
+class AnswersOf {
  public:
-  explicit Answers(FakeUi* ui = nullptr) : ui_(ui) {}
+  explicit AnswersOf(FakeUi* ui = nullptr) : ui_(ui) {}
 
-  Responder responder(std::size_t index) {
-    return [this, index](Reply reply) {
-      {
-        std::lock_guard lock(mutex_);
-        if (replies_.size() <= index) replies_.resize(index + 1);
-        replies_[index].push_back(std::move(reply));
-        ++total_;
-      }
-      changed_.notify_all();
-      if (ui_ != nullptr) ui_->poke();
-    };
+  void add(std::size_t index, Answer answer) {
+    {
+      std::lock_guard lock(mutex_);
+      if (answers_.size() <= index) answers_.resize(index + 1);
+      answers_[index].push_back(std::move(answer));
+      ++total_;
+    }
+    changed_.notify_all();
+    if (ui_ != nullptr) ui_->poke();
   }
 
   std::size_t total() const {
@@ -95,17 +94,27 @@ class Answers {
   }
 
   // Every answer the call of that index got.
-  std::vector<Reply> of(std::size_t index) const {
+  std::vector<Answer> of(std::size_t index) const {
     std::lock_guard lock(mutex_);
-    return index < replies_.size() ? replies_[index] : std::vector<Reply>{};
+    return index < answers_.size() ? answers_[index] : std::vector<Answer>{};
   }
 
  private:
   FakeUi* ui_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::vector<Reply>> replies_;
+  std::vector<std::vector<Answer>> answers_;
   std::size_t total_ = 0;
+};
+
+// The dispatcher's own replies, handed in through the responder a call carries.
+class Answers : public AnswersOf<Reply> {
+ public:
+  using AnswersOf<Reply>::AnswersOf;
+
+  Responder responder(std::size_t index) {
+    return [this, index](Reply reply) { add(index, std::move(reply)); };
+  }
 };
 
 }  // namespace lv_app_lib::testing

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,35 +28,16 @@ struct PageAnswer {
   friend bool operator==(const PageAnswer&, const PageAnswer&) = default;
 };
 
-// The answers one call got, from whichever thread gave them; each one wakes the test's UI loop.
-class PageAnswers {
- public:
-  explicit PageAnswers(testing::FakeUi& ui) : ui_(ui) {}
-  void add(PageAnswer answer) {
-    {
-      std::lock_guard lock(mutex_);
-      answers_.push_back(std::move(answer));
-    }
-    ui_.poke();
-  }
-  std::vector<PageAnswer> all() const {
-    std::lock_guard lock(mutex_);
-    return answers_;
-  }
-
- private:
-  testing::FakeUi& ui_;
-  mutable std::mutex mutex_;
-  std::vector<PageAnswer> answers_;
-};
+// What the page got; each test call is the only one its box sees, so its answers are at index 0.
+using PageAnswers = testing::AnswersOf<PageAnswer>;
 
 class RecordingResponder final : public lv_shell::Responder {
  public:
   explicit RecordingResponder(std::shared_ptr<PageAnswers> seen) : seen_(std::move(seen)) {}
-  void json(std::string text) override { seen_->add({"json", 200, std::move(text)}); }
-  void bytes(lv_shell::Bytes data) override { seen_->add({"bytes", 200, {data.begin(), data.end()}}); }
-  void error(std::string json_text, int status) override { seen_->add({"error", status, json_text}); }
-  void refuse(std::string text, int status) override { seen_->add({"refusal", status, text}); }
+  void json(std::string text) override { seen_->add(0, {"json", 200, std::move(text)}); }
+  void bytes(lv_shell::Bytes data) override { seen_->add(0, {"bytes", 200, {data.begin(), data.end()}}); }
+  void error(std::string json_text, int status) override { seen_->add(0, {"error", status, json_text}); }
+  void refuse(std::string text, int status) override { seen_->add(0, {"refusal", status, text}); }
 
  private:
   std::shared_ptr<PageAnswers> seen_;
@@ -88,12 +68,12 @@ class ShellBridge : public ::testing::Test {
   // Hands the call to the sink and returns what the page got.
   std::vector<PageAnswer> send(std::string command, lv_shell::Payload payload,
                                lv_shell::Headers headers = {}) {
-    auto seen = std::make_shared<PageAnswers>(ui);
+    auto seen = std::make_shared<PageAnswers>(&ui);
     lv_shell::Call call(std::move(command), std::move(payload), std::move(headers), "w2",
                         std::make_unique<RecordingResponder>(seen));
     EXPECT_TRUE(sink.handle(call));
-    ui.pump_until([&] { return !seen->all().empty(); });
-    return seen->all();
+    seen->wait_for(1);
+    return seen->of(0);
   }
 
   testing::FakeUi ui;
@@ -118,14 +98,14 @@ TEST_F(ShellBridge, EachKindOfReplyReachesThePageAsItsKindSays) {
 }
 
 TEST_F(ShellBridge, ANameThatIsNoCommandIsLeftToTheShell) {
-  auto seen = std::make_shared<PageAnswers>(ui);
+  auto seen = std::make_shared<PageAnswers>(&ui);
   lv_shell::Call call("no_such_command", lv_shell::JsonText{"{}"}, {}, "main",
                       std::make_unique<RecordingResponder>(seen));
   EXPECT_FALSE(sink.handle(call));
   ASSERT_NE(call.responder(), nullptr);
   EXPECT_EQ(call.command(), "no_such_command");
   EXPECT_EQ(call.window_label(), "main");
-  EXPECT_TRUE(seen->all().empty());
+  EXPECT_EQ(seen->total(), 0u);
 }
 
 }  // namespace
