@@ -11,6 +11,9 @@
 
 namespace lv_annotate::raster {
 
+// Text is never drawn larger than this, so one annotation cannot ask for glyphs of any size.
+inline constexpr float kMaxTextSize = 2000;
+
 // One line of text in opaque white, centred on `centre_x`, on the baseline `baseline`.
 void glyphs_centered(Canvas& canvas, const text::Face& face, std::string_view line, float size,
                      float centre_x, float baseline);

@@ -15,8 +15,6 @@
 namespace lv_annotate::raster {
 namespace {
 
-// Text is never drawn larger than this, so one annotation cannot ask for glyphs of any size.
-constexpr float kMaxTextSize = 2000;
 constexpr float kLineHeight = 1.25f;  // in sizes
 
 std::vector<std::string_view> lines_of(std::string_view content) {

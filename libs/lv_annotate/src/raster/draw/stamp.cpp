@@ -15,7 +15,6 @@ namespace {
 
 using model::StampSymbol;
 
-constexpr float kMaxTextSize = 2000;
 constexpr std::size_t kMaxLabelCharacters = 64;
 constexpr model::Color kPillColour{24, 24, 24, 255};
 
