@@ -28,19 +28,8 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
   return text;
 }
 
-Path segments(std::initializer_list<Vec2> points) {
-  Path p;
-  bool first = true;
-  for (const Vec2 v : points) {
-    if (first) {
-      p.move_to(v.x, v.y);
-    } else {
-      p.line_to(v.x, v.y);
-    }
-    first = false;
-  }
-  return p;
-}
+// The open polyline through two or more points.
+Path segments(std::initializer_list<Vec2> points) { return *poly(points, false); }
 
 // The symbol in opaque white, through the canvas (so it turns with the stamp).
 void stamp_symbol(DrawContext& ctx, StampSymbol symbol, float x, float y, float r) {
