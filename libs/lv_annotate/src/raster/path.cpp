@@ -69,11 +69,9 @@ Path Path::rectangle(float left, float top, float width, float height) {
 }
 
 Path Path::oval(float left, float top, float width, float height) {
-  // Control distance of a cubic quarter circle.
-  constexpr float kKappa = 0.5522848f;
   const float rx = width / 2, ry = height / 2;
   const float cx = left + rx, cy = top + ry;
-  const float kx = rx * kKappa, ky = ry * kKappa;
+  const float kx = rx * kQuarterCircleKappa, ky = ry * kQuarterCircleKappa;
   Path p;
   p.move_to(cx + rx, cy);
   p.cubic_to(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);

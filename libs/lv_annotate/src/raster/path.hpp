@@ -9,6 +9,9 @@
 
 namespace lv_annotate::raster {
 
+// How far, in radii, the control points of a cubic quarter circle lie from its ends.
+inline constexpr float kQuarterCircleKappa = 0.5522848f;
+
 struct Vec2 {
   float x = 0;
   float y = 0;

@@ -23,7 +23,7 @@ std::optional<Path> rrect(float left, float top, float width, float height, floa
   r = std::isnan(r) ? 0.0f : std::max(r, 0.0f);
   if (r == 0) return Path::rectangle(left, top, width, height);
   const float right = left + width, bottom = top + height;
-  const float k = 0.5522848f * r;
+  const float k = kQuarterCircleKappa * r;
   Path p;
   p.move_to(left + r, top);
   p.line_to(right - r, top);
