@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw/number_rules.hpp"
 #include "shadow.hpp"
 
 namespace lv_annotate::raster {
@@ -117,13 +118,16 @@ void Canvas::finish(const Finish& f) {
   }
 }
 
+float line_halo(float stroke_width) { return std::max(0.18f * stroke_width, 1.0f); }
+float line_shadow(float stroke_width) { return std::max(0.12f * stroke_width, 1.0f); }
+
 void finish_shape(Canvas& canvas, const Path& path, const std::optional<model::Stroke>& stroke,
                   const std::optional<model::Color>& fill, model::Color halo_color) {
   // A stroke counts when its width is positive, however small: even one that is 0 as a float.
-  const bool counts = stroke && std::isfinite(stroke->width) && std::clamp(stroke->width, -1e7, 1e7) > 0;
-  const float width = counts ? std::min(static_cast<float>(stroke->width), kMaxStrokeWidth) : 0.0f;
-  const float halo_width = std::max(0.18f * width, 1.0f);
-  const float shadow = std::max(0.12f * width, 1.0f);
+  const bool counts = stroke && counts_as_positive(stroke->width);
+  const float width = counts ? stroke_width(stroke->width) : 0.0f;
+  const float halo_width = line_halo(width);
+  const float shadow = line_shadow(width);
   if (counts) {
     canvas.finish(
         Finish::stroked(path, StrokeStyle{stroke->color, width}, fill, halo_color, halo_width, shadow));

@@ -50,6 +50,10 @@ struct Finish {
   void add_body(Op op, model::Color color);
 };
 
+// The ring and the shadow of a stroked line or shape, scaled to its stroke width, a pixel at least.
+float line_halo(float stroke_width);
+float line_shadow(float stroke_width);
+
 // A rectangle or ellipse: ring and shadow scaled to the stroke width, or to a hairline without a
 // counting stroke; nothing is painted when there is neither a counting stroke nor a fill.
 void finish_shape(Canvas& canvas, const Path& path, const std::optional<model::Stroke>& stroke,

@@ -11,12 +11,6 @@
 namespace lv_annotate::raster {
 namespace {
 
-// The width of a stroke that counts, as the painters use it.
-float stroke_width(double width) { return std::min(static_cast<float>(width), kMaxStrokeWidth); }
-
-float line_halo(float width) { return std::max(0.18f * width, 1.0f); }
-float line_shadow(float width) { return std::max(0.12f * width, 1.0f); }
-
 // The path through all the points, or none when a point is not finite.
 std::optional<Path> path_through(const std::vector<model::Point>& points, bool close) {
   const std::vector<Vec2> converted = finite_points(points);

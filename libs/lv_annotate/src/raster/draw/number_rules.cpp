@@ -15,6 +15,8 @@ bool counts_as_positive(double length) {
   return std::isfinite(length) && std::clamp(length, -kCoordinateLimit, kCoordinateLimit) > 0;
 }
 
+float stroke_width(double width) { return std::min(static_cast<float>(width), kMaxStrokeWidth); }
+
 std::optional<Bounds> box_from(const model::Rect& bounds) {
   if (!std::isfinite(bounds.x) || !std::isfinite(bounds.y) || !std::isfinite(bounds.width) ||
       !std::isfinite(bounds.height)) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "../op.hpp"
 #include "../path.hpp"
 #include "lv_annotate/geometry.hpp"
 
@@ -17,6 +18,8 @@ float coordinate(double v);
 Vec2 coordinates(const model::Point& p);
 // Finite and, held to the coordinate limit, greater than 0 (however small).
 bool counts_as_positive(double length);
+// The width of a stroke that counts, held to the stroker's limit.
+float stroke_width(double width);
 // A box from bounds: none when a value is not finite or the width or height is negative as a float.
 std::optional<Bounds> box_from(const model::Rect& bounds);
 // Points with both coordinates finite, held to the coordinate limit; the others are dropped.
