@@ -33,7 +33,7 @@ std::optional<PixelBox> Canvas::bbox(std::span<const Op> ops, float margin, floa
       widen(extent.top, extent.bottom, p.y, s);
     }
   }
-  return clip_box(width, height, extent, margin, extra_depth);
+  return clip_box(pixmap.width, pixmap.height, extent, margin, extra_depth);
 }
 
 std::optional<PixelBox> Canvas::clip_box(std::uint32_t width, std::uint32_t height, Bounds rect, float margin,

@@ -20,13 +20,10 @@ struct Finish;
 inline constexpr std::uint64_t kMaxLayerPixels = 16'000'000;
 
 struct Canvas {
-  explicit Canvas(Pixmap working_copy)
-      : pixmap(std::move(working_copy)), width(pixmap.width), height(pixmap.height) {}
+  explicit Canvas(Pixmap working_copy) : pixmap(std::move(working_copy)) {}
 
   Pixmap pixmap;
   Transform transform;
-  std::uint32_t width;
-  std::uint32_t height;
   bool shadow_skipped = false;  // a shadow was left out: its layer would have been too large
   bool layer_skipped = false;   // a translucency layer was too large: the shapes were painted directly
 

@@ -41,8 +41,8 @@ SpriteBox sprite_box(const Canvas& canvas, Vec2 centre, float s, float margin, c
   }
   const float beyond = margin + 1;
   return {saturate(std::max(std::floor(min_x), -beyond)), saturate(std::max(std::floor(min_y), -beyond)),
-          saturate(std::min(std::ceil(max_x), static_cast<float>(canvas.width) + beyond)),
-          saturate(std::min(std::ceil(max_y), static_cast<float>(canvas.height) + beyond))};
+          saturate(std::min(std::ceil(max_x), static_cast<float>(canvas.pixmap.width) + beyond)),
+          saturate(std::min(std::ceil(max_y), static_cast<float>(canvas.pixmap.height) + beyond))};
 }
 
 Transform scale(float k) { return {k, 0, 0, k, 0, 0}; }
@@ -91,7 +91,7 @@ DrawOutcome draw_emoji(DrawContext& ctx, const Annotation::Emoji& emoji) {
   if (emoji.outline != model::Color{0, 0, 0, 0}) ring = halo_silhouette(sprite, emoji.outline, ring_radius);
   const float distance = 0.04f * s;
   if (const auto shadow_box = Canvas::clip_box(
-          ctx.canvas.width, ctx.canvas.height,
+          ctx.canvas.pixmap.width, ctx.canvas.pixmap.height,
           Bounds{x0, y0, static_cast<float>(box.x1), static_cast<float>(box.y1)}, 3 * distance, distance)) {
     const Transform placement = Transform::translate(x0 - static_cast<float>(shadow_box->x0),
                                                      y0 - static_cast<float>(shadow_box->y0) + distance);
