@@ -28,6 +28,7 @@ struct Transform {
   float ty = 0;
 
   static Transform translate(float dx, float dy) { return {1, 0, 0, 1, dx, dy}; }
+  static Transform scale(float x_factor, float y_factor) { return {x_factor, 0, 0, y_factor, 0, 0}; }
   // Turns clockwise on the screen (y points down) by `degrees` about (cx, cy).
   static Transform rotate_about(float degrees, float cx, float cy);
 

@@ -45,8 +45,6 @@ SpriteBox sprite_box(const Canvas& canvas, Vec2 centre, float s, float margin, c
           saturate(std::min(std::ceil(max_y), static_cast<float>(canvas.pixmap.height) + beyond))};
 }
 
-Transform scale(float k) { return {k, 0, 0, k, 0, 0}; }
-
 }  // namespace
 
 DrawOutcome draw_emoji(DrawContext& ctx, const Annotation::Emoji& emoji) {
@@ -75,15 +73,16 @@ DrawOutcome draw_emoji(DrawContext& ctx, const Annotation::Emoji& emoji) {
   Pixmap sprite = Pixmap::transparent(sprite_width, sprite_height);
   const Transform to_sprite = turn->then_translate(-x0, -y0);
   if (bitmap) {
-    const Transform placement = scale(s / static_cast<float>(bitmap->width))
-                                    .then_translate(centre.x - s / 2, centre.y - s / 2)
-                                    .then(to_sprite);
+    const float k = s / static_cast<float>(bitmap->width);
+    const Transform placement =
+        Transform::scale(k, k).then_translate(centre.x - s / 2, centre.y - s / 2).then(to_sprite);
     draw_pixmap(sprite, *bitmap, placement, 1.0f, Sampling::bicubic);
   } else {
     const auto width = static_cast<float>(drawing->width()), height = static_cast<float>(drawing->height());
     const float k = s / std::max(width, height);
-    const Transform placement =
-        scale(k).then_translate(centre.x - k * width / 2, centre.y - k * height / 2).then(to_sprite);
+    const Transform placement = Transform::scale(k, k)
+                                    .then_translate(centre.x - k * width / 2, centre.y - k * height / 2)
+                                    .then(to_sprite);
     drawing->render(sprite, placement);
   }
 

@@ -77,7 +77,7 @@ DrawOutcome draw_image(DrawContext& ctx, const Annotation::Image& image) {
   const bool unscaled = std::abs(sx - 1) < kUnscaled && std::abs(sy - 1) < kUnscaled &&
                         ctx.canvas.transform.is_identity() && whole(box->left) && whole(box->top);
   const Transform placement =
-      Transform{sx, 0, 0, sy, 0, 0}.then_translate(box->left, box->top).then(ctx.canvas.transform);
+      Transform::scale(sx, sy).then_translate(box->left, box->top).then(ctx.canvas.transform);
   draw_pixmap(ctx.canvas.pixmap, picture, placement, opacity,
               unscaled ? Sampling::nearest : Sampling::bicubic);
   return Drawn{};
