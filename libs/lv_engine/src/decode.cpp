@@ -20,6 +20,7 @@
 #include "lv_engine/color.hpp"
 #include "lv_engine/decode_routes.hpp"
 #include "lv_engine/svg.hpp"
+#include "stopwatch.hpp"
 
 namespace lv_engine {
 namespace {
@@ -31,16 +32,6 @@ constexpr std::size_t kSignatureBytes = 64;
 
 std::atomic<PictureReader> layered_document_reader{nullptr};
 std::atomic<PictureReader> video_poster_reader{nullptr};
-
-class Stopwatch {
- public:
-  double ms() const {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 EngineError io_error_from_errno() { return EngineError::io(lv_base::IoError::from_errno(errno)); }
 

@@ -13,17 +13,12 @@
 
 #include "spill_dir.hpp"
 #include "spill_png.hpp"
+#include "stopwatch.hpp"
 
 namespace lv_engine {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // A file changed on disk (other length or time) is another picture: it gets its own key and id.
 struct PictureKey {
   std::string path;
@@ -241,12 +236,12 @@ std::expected<ImageStore::Opened, EngineError> ImageStore::load(const std::strin
     cell->finish();
   });
 
-  const Clock::time_point start = Clock::now();
+  const Stopwatch total_time;
   auto decoded = loader_(canonical, settings_);
   if (!decoded) return std::unexpected(decoded.error());
-  const Clock::time_point pyramid_start = Clock::now();
+  const Stopwatch pyramid_time;
   Pyramid pyramid = Pyramid::build(std::move(decoded->raster));
-  const double pyramid_ms = ms_since(pyramid_start);
+  const double pyramid_ms = pyramid_time.ms();
   const std::uint64_t size = pyramid.memory_bytes();
 
   std::unique_lock lock(s.mutex);
@@ -262,7 +257,7 @@ std::expected<ImageStore::Opened, EngineError> ImageStore::load(const std::strin
   image->pyramid = std::move(pyramid);
   image->doc_id = id;
   image->timings = {decoded->timings.decode_ms, decoded->timings.orient_ms, decoded->timings.color_ms,
-                    pyramid_ms, ms_since(start)};
+                    pyramid_ms, total_time.ms()};
   s.store_ready(*key, image);
   if (still_newest()) s.active = id;
   s.evict(id, budget_);
@@ -313,9 +308,9 @@ SharedImage ImageStore::reload_derived(std::uint64_t doc_id, const fs::path& spi
                                        const std::string& display_name) {
   auto picture = read_spill_png(spill_path, settings_.max_pixels);
   if (!picture) return nullptr;
-  const Clock::time_point start = Clock::now();
+  const Stopwatch pyramid_time;
   Pyramid pyramid = Pyramid::build(std::move(*picture));
-  const double pyramid_ms = ms_since(start);
+  const double pyramid_ms = pyramid_time.ms();
   auto image = register_derived(doc_id, spill_path, display_name, pyramid_ms, spill_source(spill_path),
                                 std::move(pyramid));
   return image ? *image : nullptr;
@@ -368,10 +363,10 @@ std::expected<ImageSummary, EngineError> ImageStore::insert_derived(Raster pictu
   }
   auto spill_path = write_spill_file(picture);
   if (!spill_path) return std::unexpected(spill_path.error());
-  const Clock::time_point start = Clock::now();
+  const Stopwatch pyramid_time;
   SourceInfo source = spill_source(*spill_path);
   Pyramid pyramid = Pyramid::build(std::move(picture));
-  const double pyramid_ms = ms_since(start);
+  const double pyramid_ms = pyramid_time.ms();
   auto image = register_derived(std::nullopt, *spill_path, display_name, pyramid_ms, std::move(source),
                                 std::move(pyramid));
   if (!image) {
