@@ -34,7 +34,7 @@ std::expected<void, EngineError> write_spill_png(std::FILE* out, const Raster& p
   const bool written = png_image_write_to_stdio(&image, out, 0, picture.rgba.data(), 0, nullptr) != 0;
   std::string message = image.message;
   png_image_free(&image);
-  if (!written) return std::unexpected(from_codec({CodecError::Kind::encoding, std::move(message)}));
+  if (!written) return std::unexpected(EngineError::encode(std::move(message)));
   if (std::fflush(out) != 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
   return {};
 }

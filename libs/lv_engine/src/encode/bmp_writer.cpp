@@ -27,9 +27,8 @@ Written write_bmp(const Raster& picture) {
   // The header's sizes are signed 32-bit and its file size unsigned 32-bit: a larger picture would be
   // written with a header that lies.
   if (picture.width > 0x7fffffffu || picture.height > 0x7fffffffu || file_size > 0xffffffffu)
-    return std::unexpected(
-        from_codec({CodecError::Kind::encoding,
-                    fmt::format("bmp: {}x{} is too large for a BMP file", picture.width, picture.height)}));
+    return std::unexpected(EngineError::encode(
+        fmt::format("bmp: {}x{} is too large for a BMP file", picture.width, picture.height)));
 
   std::vector<std::uint8_t> out(file_size, 0);
   std::uint8_t* h = out.data();

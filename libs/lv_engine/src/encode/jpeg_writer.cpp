@@ -13,16 +13,14 @@ namespace lv_engine::encode {
 Written write_jpeg(const Raster& picture, int quality) {
   const std::vector<std::uint8_t> rgb = to_rgb_over_white(picture.rgba);
   tjhandle handle = tjInitCompress();
-  if (handle == nullptr)
-    return std::unexpected(from_codec({CodecError::Kind::encoding, tjGetErrorStr2(nullptr)}));
+  if (handle == nullptr) return std::unexpected(EngineError::encode(tjGetErrorStr2(nullptr)));
   unsigned char* out = nullptr;
   unsigned long size = 0;
   Written result;
   if (picture.width > 0x7fffffffu || picture.height > 0x7fffffffu ||
       tjCompress2(handle, rgb.data(), int(picture.width), 0, int(picture.height), TJPF_RGB, &out, &size,
                   TJSAMP_444, quality, 0) != 0)
-    result = std::unexpected(
-        from_codec({CodecError::Kind::encoding, std::string("jpeg: ") + tjGetErrorStr2(handle)}));
+    result = std::unexpected(EngineError::encode(std::string("jpeg: ") + tjGetErrorStr2(handle)));
   else
     result = std::vector<std::uint8_t>(out, out + size);
   tjFree(out);

@@ -90,7 +90,7 @@ Written write_png_rgba(const Raster& picture) {
                          .color_type = PNG_COLOR_TYPE_RGB_ALPHA,
                          .compression_level = kFastCompression};
   auto bytes = write_png(layout, picture.rgba, std::size_t{picture.width} * 4);
-  if (!bytes) return std::unexpected(from_codec({CodecError::Kind::encoding, std::move(bytes.error())}));
+  if (!bytes) return std::unexpected(EngineError::encode(std::move(bytes.error())));
   return std::move(*bytes);
 }
 

@@ -85,8 +85,7 @@ Written write_tiff(const Raster& picture) {
   MemoryFile file;
   file.bytes.reserve(picture.rgba.size() + 4096);
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (options == nullptr)
-    return std::unexpected(from_codec({CodecError::Kind::encoding, "tiff: out of memory"}));
+  if (options == nullptr) return std::unexpected(EngineError::encode("tiff: out of memory"));
   TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, &file);
   // "w8" would be BigTIFF; a classic file holds the largest picture the engine accepts (1 GiB of pixels).
@@ -98,8 +97,7 @@ Written write_tiff(const Raster& picture) {
   written = written && file.message.empty();
   if (!written)
     return std::unexpected(
-        from_codec({CodecError::Kind::encoding,
-                    "tiff: " + (file.message.empty() ? std::string("cannot write") : file.message)}));
+        EngineError::encode("tiff: " + (file.message.empty() ? std::string("cannot write") : file.message)));
   return std::move(file.bytes);
 }
 
