@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "lv_engine/decode_routes.hpp"
+#include "child_run.hpp"
 #include "test_pictures.hpp"
 
 namespace lv_engine {
@@ -243,3 +245,12 @@ TEST(Decode, SvgFromBytesAndFromFiles) {
 
 }  // namespace
 }  // namespace lv_engine
+
+TEST(DecodeInOwnProcess, ReportsThePictureAndWhatItCost) {
+  const auto path = lv_engine::test::write_temp("probe.png", lv_engine::test::png_bytes(lv_engine::test::gradient(300, 200)));
+  const lv_engine::test::ChildRun run =
+      lv_engine::test::run_child(lv_engine::test::decode_probe({"decode", path.string()}), std::chrono::seconds(30));
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "300 200\n");
+  EXPECT_GT(run.peak_rss_bytes, 0u);
+}
