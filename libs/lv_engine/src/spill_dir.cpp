@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@
 
 #include "lv_base/private_temp.hpp"
 #include "lv_engine/store.hpp"
-#include "spill_png.hpp"
+#include "encode/png_writer.hpp"
 
 namespace lv_engine {
 namespace {
@@ -51,6 +52,21 @@ std::optional<std::uint32_t> owner_pid(std::string_view name) {
 bool process_runs(std::uint32_t pid) {
   if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Plain 8-bit RGBA PNG, so that the path handed to the front end is a picture any program can open;
+// speed over size, since one is written on every edit and capture and read back only after eviction.
+std::expected<void, EngineError> write_spill_png(std::FILE* out, const Raster& picture) {
+  const encode::PngLayout layout{.width = picture.width,
+                                 .height = picture.height,
+                                 .bit_depth = 8,
+                                 .color_type = PNG_COLOR_TYPE_RGB_ALPHA,
+                                 .compression_level = 1,
+                                 .filters = encode::PngFilters::sub};
+  auto written = encode::write_png(out, layout, picture.rgba, std::size_t{picture.width} * 4);
+  if (!written) return std::unexpected(EngineError::encode(std::move(written.error())));
+  if (std::fflush(out) != 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
+  return {};
 }
 
 }  // namespace

@@ -12,15 +12,20 @@
 #include <variant>
 
 #include "spill_dir.hpp"
-#include "spill_png.hpp"
 #include "stopwatch.hpp"
 
 namespace lv_engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Derived pictures and files live in separate key spaces: someone may open a spill file by its path,
+// and that file picture must never take the place of the derived picture the file holds.
+enum class KeySpace { file, derived };
+
 // A file changed on disk (other length or time) is another picture: it gets its own key and id.
 struct PictureKey {
+  KeySpace space = KeySpace::file;
   std::string path;
   std::uint64_t length = 0;
   std::optional<std::pair<std::int64_t, std::int64_t>> mtime;  // seconds, nanoseconds
@@ -28,12 +33,12 @@ struct PictureKey {
   auto operator<=>(const PictureKey&) const = default;
 };
 
-std::expected<PictureKey, EngineError> key_of(const fs::path& path) {
+std::expected<PictureKey, EngineError> key_of(KeySpace space, const fs::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
   }
-  return PictureKey{path.native(), static_cast<std::uint64_t>(info.st_size),
+  return PictureKey{space, path.native(), static_cast<std::uint64_t>(info.st_size),
                     std::pair<std::int64_t, std::int64_t>{info.st_mtim.tv_sec, info.st_mtim.tv_nsec}};
 }
 
@@ -201,7 +206,7 @@ std::expected<ImageStore::Opened, EngineError> ImageStore::load(const std::strin
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec) return std::unexpected(EngineError::io(lv_base::IoError::from(ec)));
-  auto key = key_of(canonical);
+  auto key = key_of(KeySpace::file, canonical);
   if (!key) return std::unexpected(key.error());
 
   State& s = *state_;
@@ -306,12 +311,12 @@ SharedImage ImageStore::get(std::uint64_t doc_id) {
 
 SharedImage ImageStore::reload_derived(std::uint64_t doc_id, const fs::path& spill_path,
                                        const std::string& display_name) {
-  auto picture = read_spill_png(spill_path, settings_.max_pixels);
-  if (!picture) return nullptr;
+  auto decoded = loader_(spill_path, settings_);
+  if (!decoded) return nullptr;
   const Stopwatch pyramid_time;
-  Pyramid pyramid = Pyramid::build(std::move(*picture));
+  Pyramid pyramid = Pyramid::build(std::move(decoded->raster));
   const double pyramid_ms = pyramid_time.ms();
-  auto image = register_derived(doc_id, spill_path, display_name, pyramid_ms, spill_source(spill_path),
+  auto image = register_derived(doc_id, spill_path, display_name, pyramid_ms, std::move(decoded->source),
                                 std::move(pyramid));
   return image ? *image : nullptr;
 }
@@ -382,7 +387,7 @@ std::expected<SharedImage, EngineError> ImageStore::register_derived(std::option
                                                                      const std::string& display_name,
                                                                      double pyramid_ms, SourceInfo source,
                                                                      Pyramid pyramid) {
-  auto key = key_of(spill_path);
+  auto key = key_of(KeySpace::derived, spill_path);
   if (!key) return std::unexpected(key.error());
   State& s = *state_;
   std::lock_guard lock(s.mutex);

@@ -22,8 +22,12 @@ namespace fs = std::filesystem;
 
 std::string text_of(const std::expected<SharedImage, EngineError>& r) { return r ? "" : r.error().text(); }
 
+constexpr std::chrono::milliseconds kLag{100};
+
 // Stands in for picture decoding. A "picture file" holds its width, height and one fill value; files
-// whose name begins with "slow" wait in the loader until released, so tests can overlap loads.
+// whose name begins with "slow" wait in the loader until released, so tests can overlap loads, and
+// those whose name begins with "lag" take kLag. Spill files (PNG) go through the real decoder and
+// wait too while spill reads are held.
 class FakeLoader {
  public:
   PictureLoader loader() {
@@ -43,6 +47,12 @@ class FakeLoader {
   }
   void release() { set_released(true); }
   void hold() { set_released(false); }
+  void hold_spill_reads() {
+    state_->read([](State& s) {
+      s.hold_png = true;
+      return 0;
+    });
+  }
 
  private:
   void set_released(bool released) {
@@ -58,6 +68,7 @@ class FakeLoader {
     std::condition_variable changed;
     int calls = 0, entered = 0, finished = 0, running = 0, most_at_once = 0;
     bool released = false;
+    bool hold_png = false;
 
     template <class F>
     int read(F f) {
@@ -71,17 +82,26 @@ class FakeLoader {
     }
 
     std::expected<DecodedPicture, EngineError> load(const fs::path& path) {
+      const std::string name = path.filename().string();
+      // Read before the hold, so a test can change the file or the store while the result is on its way.
+      auto result = path.extension() == ".png" ? decode_file(path, {}) : read_fake_picture(path);
       {
         std::unique_lock lock(mutex);
         ++calls;
         ++entered;
         most_at_once = std::max(most_at_once, ++running);
         changed.notify_all();
-        if (path.filename().string().starts_with("slow")) changed.wait(lock, [this] { return released; });
+        if (name.starts_with("slow") || (path.extension() == ".png" && hold_png))
+          changed.wait(lock, [this] { return released; });
         --running;
         ++finished;
         changed.notify_all();
       }
+      if (name.starts_with("lag")) std::this_thread::sleep_for(kLag);
+      return result;
+    }
+
+    static std::expected<DecodedPicture, EngineError> read_fake_picture(const fs::path& path) {
       std::ifstream in(path);
       std::uint32_t width = 0, height = 0;
       int fill = 0;
@@ -497,6 +517,147 @@ TEST_F(Store, PreloadQueueDecodesAtMostTwoAtATime) {
   auto opened = open_image(store, paths[3]);
   ASSERT_TRUE(opened);
   EXPECT_TRUE(opened->from_cache);
+}
+
+TEST_F(Store, AWaiterLoadsTheFileItselfAfterTheLoadItWaitedForFailed) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  const fs::path path = root_ / "pictures" / "slow-late.pic";
+  std::ofstream(path) << "garbage";
+  std::optional<std::expected<ImageStore::Opened, EngineError>> results[2];
+  std::thread first([&] { results[0] = store.open(path.string()); });
+  fake_.wait_until_entered(1);
+  std::thread second([&] { results[1] = store.open(path.string()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the second caller reaches the wait
+  std::ofstream(path) << "4 4 7";  // whole by the time the waiter tries for itself
+  fake_.release();
+  first.join();
+  second.join();
+  EXPECT_FALSE(*results[0]);
+  ASSERT_TRUE(*results[1]) << results[1]->error().text();
+  EXPECT_FALSE((*results[1])->from_cache);
+  EXPECT_EQ(fake_.calls(), 2);
+  EXPECT_EQ(store.stats().open_images, 1u);
+}
+
+TEST_F(Store, AnOpenServedFromTheStoreStillDecidesTheActivePicture) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  const std::string a = picture("a.pic", 4, 4);
+  const std::string slow = picture("slow-b.pic", 4, 4);
+  const auto a_id = store.open(a)->image->doc_id;
+  const auto c_id = store.open(picture("c.pic", 4, 4))->image->doc_id;
+  ASSERT_EQ(store.active_id(), c_id);
+  std::thread earlier([&] { ASSERT_TRUE(store.open(slow)); });
+  fake_.wait_until_entered(3);
+  auto again = store.open(a);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->from_cache);
+  EXPECT_EQ(store.active_id(), a_id);
+  fake_.release();
+  earlier.join();
+  EXPECT_EQ(store.active_id(), a_id) << "an open that began earlier and ended later does not take over";
+}
+
+TEST_F(Store, FetchingMakesADerivedPictureActiveButNeverAFile) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  auto derived = store.insert_derived(noise(4, 4, 1), "d");
+  ASSERT_TRUE(derived);
+  auto file = store.open(picture("a.pic", 4, 4));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(store.active_id(), file->image->doc_id);
+  ASSERT_NE(store.get(derived->doc_id), nullptr);
+  EXPECT_EQ(store.active_id(), derived->doc_id);
+  ASSERT_NE(store.get(file->image->doc_id), nullptr);
+  EXPECT_EQ(store.active_id(), derived->doc_id) << "only opening makes a file active";
+}
+
+TEST_F(Store, TimingsTellTheDecodeAndThePyramidFromTheWholeLoad) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  auto opened = store.open(picture("lag.pic", 8, 8));
+  ASSERT_TRUE(opened);
+  const SummaryTimings& t = opened->image->timings;
+  EXPECT_EQ(t.decode_ms, 1.5);
+  EXPECT_GE(t.total_ms, double(kLag.count())) << "the total covers the loader's time";
+  EXPECT_GE(t.pyramid_ms, 0);
+  EXPECT_LT(t.pyramid_ms, double(kLag.count())) << "the pyramid of 8 x 8 pixels is not the slow part";
+}
+
+TEST_F(Store, ConcurrentReadsOfAnEvictedDerivedPictureDecodeItOnce) {
+  ImageStore store(bytes_of(4, 4), {}, fake_.loader());
+  auto first = store.insert_derived(noise(4, 4, 1), "first");
+  ASSERT_TRUE(first && store.insert_derived(noise(4, 4, 2), "second"));
+  ASSERT_EQ(store.stats().open_images, 1u);
+  fake_.hold_spill_reads();
+  SharedImage got[2];
+  std::thread a([&] { got[0] = store.get(first->doc_id); });
+  fake_.wait_until_entered(1);
+  std::thread b([&] { got[1] = store.get(first->doc_id); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the second reader reaches the wait
+  fake_.release();
+  a.join();
+  b.join();
+  EXPECT_EQ(fake_.calls(), 1);
+  ASSERT_NE(got[0], nullptr);
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(got[0]->doc_id, first->doc_id);
+}
+
+TEST_F(Store, ADerivedPictureClosedDuringItsReloadStaysClosed) {
+  ImageStore store(bytes_of(4, 4), {}, fake_.loader());
+  auto first = store.insert_derived(noise(4, 4, 1), "first");
+  auto second = store.insert_derived(noise(4, 4, 2), "second");
+  ASSERT_TRUE(first && second);
+  fake_.hold_spill_reads();
+  SharedImage got = std::make_shared<const OpenImage>();
+  std::thread reader([&] { got = store.get(first->doc_id); });
+  fake_.wait_until_entered(1);  // decoded, not yet registered
+  store.close(first->doc_id);
+  fake_.release();
+  reader.join();
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(store.get(first->doc_id), nullptr);
+  EXPECT_EQ(store.stats().open_images, 1u);
+  EXPECT_EQ(store.stats().resident_bytes, bytes_of(4, 4));
+  EXPECT_EQ(store.active_id(), second->doc_id);
+  EXPECT_FALSE(fs::exists(first->path));
+}
+
+TEST_F(Store, DerivedPicturesWithASideBeyondAMillionPixelsComeBackWhole) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1'000'001}, {1'000'001, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    ImageStore store(1, {}, fake_.loader());  // every new picture evicts the one before
+    const Raster pixels = noise(width, height, 3);
+    auto tall = store.insert_derived(pixels, "long");
+    ASSERT_TRUE(tall) << tall.error().text();
+    ASSERT_TRUE(store.insert_derived(noise(2, 2, 1), "next"));
+    ASSERT_EQ(store.stats().open_images, 1u);
+    auto back = store.full_image(tall->doc_id);
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(back->width, width);
+    EXPECT_EQ(back->height, height);
+    EXPECT_TRUE(back->rgba == pixels.rgba);
+  }
+}
+
+TEST_F(Store, OpeningASpillFileByItsPathNeverTakesThePlaceOfItsDerivedPicture) {
+  const std::uint64_t unit = bytes_of(4, 4);
+  ImageStore store(2 * unit, {}, fake_.loader());
+  auto derived = store.insert_derived(noise(4, 4, 1), "d");
+  ASSERT_TRUE(derived && store.insert_derived(noise(4, 8, 2), "big"));  // two units: evicts d
+  auto file = store.open(derived->path);  // the same bytes, now as a file; evicts "big"
+  ASSERT_TRUE(file) << file.error().text();
+  EXPECT_NE(file->image->doc_id, derived->doc_id);
+
+  SharedImage back = store.get(derived->doc_id);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->doc_id, derived->doc_id);
+  EXPECT_EQ(back->display_name, "d");
+  SharedImage as_file = store.get(file->image->doc_id);
+  ASSERT_NE(as_file, nullptr);
+  EXPECT_EQ(as_file->doc_id, file->image->doc_id);
+  EXPECT_EQ(as_file->display_name, std::nullopt);
+  EXPECT_EQ(store.stats().open_images, 2u);
+  EXPECT_EQ(store.stats().resident_bytes, 2 * unit);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ struct OpenImage {
 
 using SharedImage = std::shared_ptr<const OpenImage>;
 
-// Reads a picture file; the application passes decode_file.
+// Reads a picture file, and a derived picture's spill file when it comes back after eviction; the
+// application passes decode_file.
 using PictureLoader = std::function<std::expected<DecodedPicture, EngineError>(const std::filesystem::path&,
                                                                                const DecodeSettings&)>;
 

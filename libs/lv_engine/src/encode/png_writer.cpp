@@ -11,8 +11,10 @@
 namespace lv_engine::encode {
 namespace {
 
+// Where the bytes go: a buffer in memory, or a stream when `file` is set.
 struct WriteState {
   std::vector<std::uint8_t>* out;
+  std::FILE* file;
   char message[200];
 };
 
@@ -31,7 +33,11 @@ void on_flush(png_structp) {}
 bool write_all(png_structp png, png_infop info, WriteState& state, const PngLayout& layout,
                const std::uint8_t* rows, std::size_t stride) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, &state, on_write, on_flush);
+  if (state.file != nullptr)
+    png_init_io(png, state.file);
+  else
+    png_set_write_fn(png, &state, on_write, on_flush);
+  // libpng refuses sides above a million pixels by default; the pixel limit bounds our pictures instead.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_IHDR(png, info, layout.width, layout.height, layout.bit_depth, layout.color_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -46,22 +52,18 @@ bool write_all(png_structp png, png_infop info, WriteState& state, const PngLayo
     png_set_tRNS(png, info, layout.transparency.data(), int(layout.transparency.size()), nullptr);
   png_set_compression_level(png, layout.compression_level);
   // libpng leaves indexed and low-depth pictures unfiltered unless asked.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 layout.filters == PngFilters::sub ? PNG_FILTER_SUB : PNG_ALL_FILTERS);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < layout.height; ++y) png_write_row(png, rows + y * stride);
   png_write_end(png, info);
   return true;
 }
 
-}  // namespace
-
-std::expected<std::vector<std::uint8_t>, std::string> write_png(const PngLayout& layout,
-                                                                std::span<const std::uint8_t> rows,
-                                                                std::size_t stride) {
+std::expected<void, std::string> write_with(WriteState& state, const PngLayout& layout,
+                                            std::span<const std::uint8_t> rows, std::size_t stride) {
   if (rows.size() < stride * layout.height)
     return std::unexpected(std::string("rows shorter than the picture"));
-  std::vector<std::uint8_t> out;
-  WriteState state{&out, "unknown error"};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -71,7 +73,25 @@ std::expected<std::vector<std::uint8_t>, std::string> write_png(const PngLayout&
   const bool written = write_all(png, info, state, layout, rows.data(), stride);
   png_destroy_write_struct(&png, &info);
   if (!written) return std::unexpected(std::string(state.message));
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> write_png(const PngLayout& layout,
+                                                                std::span<const std::uint8_t> rows,
+                                                                std::size_t stride) {
+  std::vector<std::uint8_t> out;
+  WriteState state{&out, nullptr, "unknown error"};
+  auto written = write_with(state, layout, rows, stride);
+  if (!written) return std::unexpected(std::move(written.error()));
   return out;
+}
+
+std::expected<void, std::string> write_png(std::FILE* out, const PngLayout& layout,
+                                           std::span<const std::uint8_t> rows, std::size_t stride) {
+  WriteState state{nullptr, out, "unknown error"};
+  return write_with(state, layout, rows, stride);
 }
 
 }  // namespace lv_engine::encode
