@@ -40,9 +40,11 @@ struct FieldCase {
 // A field of n bits holding v reads as round(v * 255 / (2^n - 1)); where there is no alpha mask the
 // fourth byte is padding, whatever it holds.
 TEST(BmpBitFields, EveryFieldWidthSpansTheFullRange) {
+  // clang-format off
   const FieldCase cases[] = {
       {"5:5:5 by default", 16, 0, 40, {}, 3u << 10 | 31u << 5 | 16, {25, 255, 132, 255}, false},
-      {"5:6:5", 16, kBitfields, 40, {0xf800, 0x07e0, 0x001f}, 1u << 11 | 33u << 5 | 30, {8, 134, 247, 255}, false},
+      {"5:6:5", 16, kBitfields, 40, {0xf800, 0x07e0, 0x001f}, 1u << 11 | 33u << 5 | 30,
+       {8, 134, 247, 255}, false},
       {"4:4:4:4 with alpha bit fields", 16, kAlphaBitfields, 40, {0x0f00, 0x00f0, 0x000f, 0xf000}, 0x8ac3,
        {170, 204, 51, 136}, true},
       {"4:4:4:4 in a version 5 header", 16, kBitfields, 124, {0x0f00, 0x00f0, 0x000f, 0xf000}, 0x1f07,
@@ -61,6 +63,7 @@ TEST(BmpBitFields, EveryFieldWidthSpansTheFullRange) {
       {"8:8:8:8", 32, kBitfields, 124, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, 0x7f102030,
        {0x10, 0x20, 0x30, 0x7f}, true},
   };
+  // clang-format on
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes row = little_endian(c.pixel, c.bit_count / 8);
@@ -101,6 +104,7 @@ struct RunLengthCase {
 };
 
 TEST(BmpRunLength, UnpaintedPixelsAreTransparent) {
+  // clang-format off
   const RunLengthCase cases[] = {
       {"every pixel painted", 8, 3,
        {4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 1, 0, 3, 1, 0, 1},
@@ -118,6 +122,7 @@ TEST(BmpRunLength, UnpaintedPixelsAreTransparent) {
       {"four bits, top-down, repeated and literal runs", 4, -3, {4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1},
        {"rgrg", "brg.", "...."}},
   };
+  // clang-format on
   for (const RunLengthCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto decoded = decode_bytes(test::bmp_bytes({.width = 4,
@@ -204,7 +209,8 @@ TEST(BmpRunLength, TinyFileClaimingAHugePictureCostsLittleMemory) {
                                         .pixels = data});
     ASSERT_EQ(file.size(), 632u);
     const auto path = test::write_temp(std::string(c.name) + "-huge.bmp", file);
-    const test::ChildRun run = test::run_child(test::decode_probe({"decode", path.string()}), std::chrono::seconds(60));
+    const test::ChildRun run =
+        test::run_child(test::decode_probe({"decode", path.string()}), std::chrono::seconds(60));
     ASSERT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.output, c.output);
     if (!test::under_sanitizer()) {

@@ -240,7 +240,8 @@ class BmpDecoder final : public PictureDecoder {
     const bool four = compression_ == kRle4;
     std::uint64_t x = 0, row = 0;
     auto run = [&](unsigned count, auto index_of) {
-      if (x < header_.width) paint(x, row, unsigned(std::min<std::uint64_t>(count, header_.width - x)), index_of);
+      if (x < header_.width)
+        paint(x, row, unsigned(std::min<std::uint64_t>(count, header_.width - x)), index_of);
       x += count;
     };
     std::size_t pos = 0;
