@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,57 @@ TEST(BmpRunLength, UnpaintedPixelsAreTransparent) {
       }
     EXPECT_EQ(decoded->source.has_alpha, any_unpainted);
   }
+}
+
+// Up to 12 codes of every kind, now and then a stray byte that puts the rest out of step.
+Bytes random_codes(std::mt19937& random, bool four) {
+  Bytes data;
+  auto byte = [&](unsigned below) { return std::uint8_t(random() % below); };
+  for (int codes = 1 + int(random() % 12); codes > 0; --codes) {
+    switch (random() % 20) {
+      case 0: data.insert(data.end(), {0, 1}); break;                    // end of picture
+      case 1: data.insert(data.end(), {0, 2, byte(3), byte(2)}); break;  // delta
+      case 2: data.push_back(byte(256)); break;                          // stray byte
+      case 3:
+      case 4: data.insert(data.end(), {0, 0}); break;  // end of line
+      case 5:
+      case 6:
+      case 7: {  // literal run
+        const std::uint8_t length = 3 + byte(6);
+        data.insert(data.end(), {0, length});
+        for (int i = (four ? (length + 1) / 2 : length); i > 0; --i) data.push_back(byte(256));
+        if (data.size() % 2 != 0) data.push_back(0);
+        break;
+      }
+      default: data.insert(data.end(), {std::uint8_t(1 + byte(9)), byte(256)});  // repeated run
+    }
+  }
+  return data;
+}
+
+// Whether a run-length picture reports alpha is worked out from its codes before the pixels exist;
+// on any data it must agree with the pixels the decode then paints.
+TEST(BmpRunLength, ReportedAlphaAgreesWithThePixelsOnAnyData) {
+  std::mt19937 random(7);
+  int opaque = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const bool four = round % 2 == 0;
+    auto decoded = decode_bytes(test::bmp_bytes({.width = 3,
+                                                 .height = round % 4 < 2 ? 2 : -2,
+                                                 .bit_count = std::uint16_t(four ? 4 : 8),
+                                                 .compression = four ? kRle4 : kRle8,
+                                                 .palette = kPalette,
+                                                 .pixels = random_codes(random, four)}),
+                                {});
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    const auto& rgba = decoded->raster.rgba;
+    bool any_transparent = false;
+    for (std::size_t i = 3; i < rgba.size(); i += 4) any_transparent |= rgba[i] == 0;
+    EXPECT_EQ(decoded->source.has_alpha, any_transparent);
+    opaque += !any_transparent;
+  }
+  EXPECT_GE(opaque, 10);  // the codes above cover the whole picture often enough to tell both apart
 }
 
 // A run-length picture above 4096 x 4096 pixels needs at least a byte of data per 1024 pixels;
