@@ -239,7 +239,7 @@ TEST(BmpRunLength, LargePicturesNeedDataInProportion) {
 
 // A 632-byte file that claims the largest picture the pixel limit lets through: refused before a
 // gigabyte of raster exists, whether its pixels are stored plainly or run-length coded.
-TEST(BmpRunLength, TinyFileClaimingAHugePictureCostsLittleMemory) {
+TEST(BmpLimits, TinyFileClaimingAHugePictureCostsLittleMemory) {
   struct Case {
     const char* name;
     std::uint16_t bit_count;
