@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ranges>
 #include <set>
 
 #include "emoji/builtin.hpp"
@@ -222,6 +223,43 @@ TEST(BuiltinEmoji, EveryDrawingRendersVisiblePixelsInsideItsFrame) {
     EXPECT_EQ(outside, 0);
     EXPECT_GE(visible, 64 * 64 / 10);
     EXPECT_GE(not_white, 64 * 64 / 20);
+  }
+}
+
+// The hands that point: a fingertip end is narrow and the fist end is wide, so of the first and
+// last eighth of the drawing's reach along its axis, the one with fewer opaque pixels is where it points.
+TEST(BuiltinEmoji, PointingHandsPointTheirWay) {
+  struct Case {
+    const char* key;
+    bool horizontal;
+    bool towards_start;  // left or up
+  };
+  const Case cases[] = {
+      {"1f446", false, true}, {"1f447", false, false}, {"1f448", true, true}, {"1f449", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto drawing = tree(c.key);
+    ASSERT_TRUE(drawing);
+    Pixmap map = Pixmap::transparent(128, 128);
+    drawing->render(map, Transform{4, 0, 0, 4, 0, 0});
+    std::vector<int> opaque_per_line(128, 0);
+    for (std::uint32_t y = 0; y < 128; ++y)
+      for (std::uint32_t x = 0; x < 128; ++x)
+        if (px(map, x, y)[3] >= 128) ++opaque_per_line[c.horizontal ? x : y];
+    const auto first = std::ranges::find_if(opaque_per_line, [](int n) { return n > 0; });
+    const auto last =
+        std::ranges::find_if(opaque_per_line | std::views::reverse, [](int n) { return n > 0; });
+    ASSERT_NE(first, opaque_per_line.end());
+    const int begin = int(first - opaque_per_line.begin()), end = int(opaque_per_line.rend() - last);
+    const int band = (end - begin) / 8;
+    int start_side = 0, end_side = 0;
+    for (int i = 0; i < band; ++i)
+      start_side += opaque_per_line[begin + i], end_side += opaque_per_line[end - 1 - i];
+    if (c.towards_start) {
+      EXPECT_LT(start_side, end_side);
+    } else {
+      EXPECT_GT(start_side, end_side);
+    }
   }
 }
 

@@ -21,25 +21,6 @@ const EngineError::Unsupported* unsupported(const EngineError& e) {
   return std::get_if<EngineError::Unsupported>(&e.value());
 }
 
-// A BMP with a 40-byte header and 24-bit pixels.
-Bytes bmp_bytes(const Raster& picture) {
-  const std::uint32_t row = (picture.width * 3 + 3) / 4 * 4, size = 54 + row * picture.height;
-  Bytes out(size, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
-  };
-  out[0] = 'B', out[1] = 'M';
-  put32(2, size), put32(10, 54), put32(14, 40), put32(18, picture.width), put32(22, picture.height);
-  out[26] = 1, out[28] = 24;
-  for (std::uint32_t y = 0; y < picture.height; ++y)
-    for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const auto* p = &picture.rgba[(std::size_t{picture.height - 1 - y} * picture.width + x) * 4];
-      std::uint8_t* q = &out[54 + y * row + x * 3];
-      q[0] = p[2], q[1] = p[1], q[2] = p[0];
-    }
-  return out;
-}
-
 TEST(Decode, PngColourTypesAndDepths) {
   const Raster source = test::gradient(9, 5, 200);
   struct Case {
@@ -116,7 +97,7 @@ TEST(Decode, PixelLimitForEveryCodec) {
       {"png", test::png_bytes(source)},
       {"jpeg", test::jpeg_bytes(source)},
       {"webp", test::webp_lossless_bytes(source)},
-      {"bmp", bmp_bytes(source)},
+      {"bmp", test::bmp24_bytes(source)},
       {"gif", test::gif_bytes(source)},
   };
   for (const Case& c : cases) {

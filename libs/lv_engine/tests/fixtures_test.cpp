@@ -132,5 +132,27 @@ TEST(Fixtures, BmpVariantsShowTheSamePicture) {
   EXPECT_EQ(pal4->raster.rgba, pal4rle->raster.rgba);
 }
 
+// The suite's run-length picture that skips pixels is the full one with holes: what it paints matches
+// the full picture, and what it skips is transparent.
+TEST(Fixtures, BmpRunLengthSkipsShowThrough) {
+  auto full = decode_file(kFixtures / "bmp/pal8rle.bmp", {});
+  auto skipping = decode_file(kFixtures / "bmp/pal8rletrns.bmp", {});
+  ASSERT_TRUE(full && skipping);
+  EXPECT_FALSE(full->source.has_alpha);
+  EXPECT_TRUE(skipping->source.has_alpha);
+  const auto& a = full->raster.rgba;
+  const auto& b = skipping->raster.rgba;
+  ASSERT_EQ(a.size(), b.size());
+  std::size_t skipped = 0;
+  for (std::size_t i = 0; i < b.size(); i += 4) {
+    if (b[i + 3] == 0) {
+      ++skipped;
+      continue;
+    }
+    ASSERT_TRUE(std::equal(&a[i], &a[i + 4], &b[i])) << "pixel " << i / 4;
+  }
+  EXPECT_EQ(skipped, 416u);  // counted by walking the file's codes by hand
+}
+
 }  // namespace
 }  // namespace lv_engine

@@ -182,6 +182,51 @@ Bytes gif_bytes(const Raster& picture) {
   return out;
 }
 
+Bytes bmp_bytes(const BmpOptions& options) {
+  Bytes out(14 + options.header_size, 0);
+  auto put = [&](std::size_t at, std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  constexpr std::size_t info = 14;
+  put(info, options.header_size, 4);
+  if (options.header_size == 12) {
+    put(info + 4, std::uint32_t(options.width), 2), put(info + 6, std::uint32_t(options.height), 2);
+    put(info + 8, 1, 2), put(info + 10, options.bit_count, 2);
+  } else {
+    put(info + 4, std::uint32_t(options.width), 4), put(info + 8, std::uint32_t(options.height), 4);
+    put(info + 12, 1, 2), put(info + 14, options.bit_count, 2);
+    if (options.header_size >= 40) {
+      put(info + 16, options.compression, 4), put(info + 20, std::uint32_t(options.pixels.size()), 4);
+      put(info + 32, std::uint32_t(options.palette.size()), 4);
+    }
+  }
+  if (options.header_size <= 40) out.resize(out.size() + 4 * options.masks.size());
+  for (std::size_t i = 0; i < options.masks.size(); ++i) put(info + 40 + 4 * i, options.masks[i], 4);
+  const std::size_t entry = options.header_size == 12 ? 3 : 4;
+  for (std::uint32_t colour : options.palette) {
+    out.resize(out.size() + entry);
+    put(out.size() - entry, colour, 3);
+  }
+  put(10, std::uint32_t(out.size()), 4);
+  out.insert(out.end(), options.pixels.begin(), options.pixels.end());
+  out[0] = 'B', out[1] = 'M';
+  put(2, std::uint32_t(out.size()), 4);
+  return out;
+}
+
+Bytes bmp24_bytes(const Raster& picture) {
+  const std::size_t row = (std::size_t{picture.width} * 3 + 3) / 4 * 4;
+  Bytes pixels(row * picture.height, 0);
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const auto* p = &picture.rgba[(std::size_t{picture.height - 1 - y} * picture.width + x) * 4];
+      std::uint8_t* q = &pixels[y * row + std::size_t{x} * 3];
+      q[0] = p[2], q[1] = p[1], q[2] = p[0];
+    }
+  return bmp_bytes(
+      {.width = std::int32_t(picture.width), .height = std::int32_t(picture.height), .pixels = pixels});
+}
+
 Raster decoded(const Bytes& bytes) {
   auto picture = decode_bytes(bytes, {});
   EXPECT_TRUE(picture) << picture.error().text();

@@ -41,6 +41,21 @@ Bytes webp_lossless_bytes(const Raster& picture);
 // One frame over a grey palette: each pixel's index (and grey level) is its red channel.
 Bytes gif_bytes(const Raster& picture);
 
+struct BmpOptions {
+  std::int32_t width = 1;
+  std::int32_t height = 1;  // negative: rows stored top row first
+  std::uint16_t bit_count = 24;
+  std::uint32_t compression = 0;         // 0 none, 1 RLE8, 2 RLE4, 3 bit fields, 6 bit fields with alpha
+  std::uint32_t header_size = 40;        // 12 (core), 16 (OS/2), 40, 52, 56, 108 or 124
+  std::vector<std::uint32_t> masks{};    // after a 40-byte header, inside a larger one
+  std::vector<std::uint32_t> palette{};  // 0xRRGGBB entries, counted in the header's colours-used
+  Bytes pixels{};                        // the pixel data exactly as stored
+};
+// A BMP file laid out as `options` says; nothing is checked, so it may lie about its contents.
+Bytes bmp_bytes(const BmpOptions& options);
+// The picture as a plain 24-bit BMP, bottom row first.
+Bytes bmp24_bytes(const Raster& picture);
+
 // `bytes` through decode_bytes; a failure fails the test and gives an empty raster.
 Raster decoded(const Bytes& bytes);
 

@@ -148,15 +148,8 @@ TEST(Thumbnail, FailuresOfTheDecodeAreReturned) {
 
 // A 24-bit BMP header that promises a picture but holds no pixels: the decode fails at once, before
 // any pixel memory exists, once it runs.
-Bytes bmp_header_only(std::uint32_t width, std::uint32_t height) {
-  Bytes out(54, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
-  };
-  out[0] = 'B', out[1] = 'M';
-  put32(2, 54), put32(10, 54), put32(14, 40), put32(18, width), put32(22, height);
-  out[26] = 1, out[28] = 24;
-  return out;
+Bytes bmp_header_only(std::int32_t width, std::int32_t height) {
+  return test::bmp_bytes({.width = width, .height = height});
 }
 
 TEST(Thumbnail, OnlyPicturesAboveTheHugeSizeWaitForEachOther) {

@@ -1,6 +1,6 @@
 // BMP, read here: the core, OS/2 and Windows headers up to version 5, palettes of 1 to 8 bits, 16-
-// and 32-bit bit fields, 24-bit pixels and RLE4/RLE8 compression. Every offset and length read from
-// the file is checked against the bytes present before it is used.
+// and 32-bit bit fields, 24-bit pixels and RLE4/RLE8 compression, bottom-up or top-down. Every offset
+// and length read from the file is checked against the bytes present before it is used.
 
 #include <algorithm>
 #include <array>
@@ -26,22 +26,43 @@ enum Compression : std::uint32_t {
 };
 constexpr std::uint32_t kEmbeddedProfile = 0x4d424544;  // 'MBED'
 
-struct Channel {
-  std::uint32_t mask = 0;
-  int shift = 0;
-  int bits = 0;
+// Run-length data paints at most about 128 pixels per byte; only skips (delta, end of line, end of
+// picture) cover more. A picture that claims far more pixels than its data could paint is refused
+// before its raster exists, so a tiny file cannot cost the memory of a huge one. Pictures up to the
+// floor are always read, whatever their data.
+constexpr std::uint64_t kRlePixelsAlwaysRead = std::uint64_t{1} << 24;
+constexpr std::uint64_t kRlePixelsPerDataByte = 1024;
 
-  explicit Channel(std::uint32_t m = 0) : mask(m) {
-    if (m == 0) return;
-    shift = std::countr_zero(m);
-    bits = 32 - std::countl_zero(m >> shift);
+// One bit field. A field of n bits spans the full range: value v reads as round(v * 255 / (2^n - 1)),
+// so that 4-bit 15 and 5-bit 31 both give 255 and the steps between stay even.
+class Channel {
+ public:
+  explicit Channel(std::uint32_t mask = 0) : mask_(mask) {
+    if (mask == 0) return;
+    shift_ = std::countr_zero(mask);
+    bits_ = 32 - std::countl_zero(mask >> shift_);
+    if (bits_ > kMaxTableBits) return;
+    levels_.resize(std::size_t{1} << bits_);
+    for (std::uint32_t v = 0; v < levels_.size(); ++v) levels_[v] = expand(v);
   }
+  bool present() const { return bits_ != 0; }
   std::uint8_t scale(std::uint32_t pixel, std::uint8_t absent) const {
-    if (bits == 0) return absent;
-    const std::uint32_t v = (pixel & mask) >> shift;
-    if (bits >= 8) return std::uint8_t(v >> (bits - 8));
-    return std::uint8_t(v * 255 / ((1u << bits) - 1));
+    if (bits_ == 0) return absent;
+    const std::uint32_t v = (pixel & mask_) >> shift_;
+    return levels_.empty() ? expand(v) : levels_[v];
   }
+
+ private:
+  // Wider fields are rare enough to be worked out per pixel rather than tabled.
+  static constexpr int kMaxTableBits = 16;
+  std::uint8_t expand(std::uint32_t v) const {
+    const std::uint64_t max = (std::uint64_t{1} << bits_) - 1;
+    return std::uint8_t((std::uint64_t{v} * 255 + max / 2) / max);
+  }
+  std::uint32_t mask_ = 0;
+  int shift_ = 0;
+  int bits_ = 0;
+  std::vector<std::uint8_t> levels_;
 };
 
 class BmpDecoder final : public PictureDecoder {
@@ -88,12 +109,10 @@ class BmpDecoder final : public PictureDecoder {
       return decode_error("bmp: bit fields need 16 or 32 bits per pixel");
     if (width < 0 || height == INT32_MIN) return decode_error("bmp: invalid size");
     top_down_ = height < 0;
-    if (top_down_ && (compression_ == kRle8 || compression_ == kRle4))
-      return decode_error("bmp: top-down RLE");
     header_.width = std::uint32_t(width);
     header_.height = std::uint32_t(top_down_ ? -height : height);
     header_.source_bit_depth = 8;
-    header_.has_alpha = alpha_.bits != 0;
+    header_.has_alpha = run_length() ? !rle_paints_every_pixel() : alpha_.present();
     if (bit_count_ <= 8) return read_palette(info + info_size, colors_used);
     return std::nullopt;
   }
@@ -102,8 +121,8 @@ class BmpDecoder final : public PictureDecoder {
 
   std::expected<Raster, EngineError> decode() override {
     if (data_offset_ >= bytes_.size()) return std::unexpected(decode_error("bmp: no pixel data"));
-    const auto data = bytes_.subspan(data_offset_);
-    if (compression_ == kRle8 || compression_ == kRle4) return decode_rle(data);
+    const auto data = pixel_data();
+    if (run_length()) return decode_rle(data);
     const std::uint64_t row_bytes = (std::uint64_t{header_.width} * bit_count_ + 31) / 32 * 4;
     const std::uint64_t last_row = (std::uint64_t{header_.width} * bit_count_ + 7) / 8;
     // Checked before the raster exists: a header that promises more pixels than the file holds costs nothing.
@@ -123,6 +142,11 @@ class BmpDecoder final : public PictureDecoder {
   std::uint32_t u32_at(std::size_t at) const {
     return std::uint32_t{u16_at(at)} | std::uint32_t{u16_at(at + 2)} << 16;
   }
+  bool run_length() const { return compression_ == kRle8 || compression_ == kRle4; }
+  std::span<const std::uint8_t> pixel_data() const {
+    return data_offset_ < bytes_.size() ? bytes_.subspan(data_offset_) : std::span<const std::uint8_t>{};
+  }
+
   bool u32(std::size_t at, std::uint32_t& out) const {
     if (at + 4 > bytes_.size()) return false;
     out = u32_at(at);
@@ -206,43 +230,64 @@ class BmpDecoder final : public PictureDecoder {
     }
   }
 
-  // Run-length data, bottom row first. Pixels the data skips stay black; runs past the right edge
-  // are clipped; data that ends early leaves the rest of the picture black.
-  std::expected<Raster, EngineError> decode_rle(std::span<const std::uint8_t> data) {
-    Raster raster = make_raster(header_.width, header_.height);
-    for (std::size_t i = 3; i < raster.rgba.size(); i += 4) raster.rgba[i] = 255;
+  // Walks run-length data in stored order (bottom row first, or top row first when stored top-down)
+  // and hands each run's part inside the picture to `paint(x, row, length, index_of)`, where
+  // `index_of(i)` is the palette index of the run's i-th pixel. Runs past the right edge are clipped,
+  // and data that ends early leaves the rest unpainted. Positions only move forward, so no pixel is
+  // painted twice.
+  template <class Paint>
+  void walk_rle(std::span<const std::uint8_t> data, Paint&& paint) const {
     const bool four = compression_ == kRle4;
-    std::uint64_t x = 0, y = 0;
-    auto put = [&](unsigned index) {
-      if (x < header_.width && y < header_.height)
-        put_index(raster.rgba.data() + ((header_.height - 1 - y) * std::uint64_t{header_.width} + x) * 4,
-                  index);
-      ++x;
+    std::uint64_t x = 0, row = 0;
+    auto run = [&](unsigned count, auto index_of) {
+      if (x < header_.width)
+        paint(x, row, unsigned(std::min<std::uint64_t>(count, header_.width - x)), index_of);
+      x += count;
     };
     std::size_t pos = 0;
-    while (pos + 1 < data.size() && y < header_.height) {
+    while (pos + 1 < data.size() && row < header_.height) {
       const unsigned count = data[pos], value = data[pos + 1];
       pos += 2;
       if (count > 0) {
-        for (unsigned i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+        run(count, [&](unsigned i) { return four ? (i % 2 == 0 ? value >> 4 : value & 15) : value; });
       } else if (value == 0) {
-        x = 0, ++y;
+        x = 0, ++row;
       } else if (value == 1) {
         break;
       } else if (value == 2) {
         if (pos + 1 >= data.size()) break;
-        x += data[pos], y += data[pos + 1];
+        x += data[pos], row += data[pos + 1];
         pos += 2;
       } else {
         const std::size_t length = four ? (value + 1) / 2 : value;
         if (pos + length > data.size()) break;
-        for (unsigned i = 0; i < value; ++i) {
-          const std::uint8_t b = data[pos + (four ? i / 2 : i)];
-          put(four ? (i % 2 == 0 ? b >> 4 : b & 15) : b);
-        }
+        const std::uint8_t* literal = data.data() + pos;
+        run(value, [&](unsigned i) -> unsigned {
+          return four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 15) : literal[i];
+        });
         pos += (length + 1) / 2 * 2;
       }
     }
+  }
+
+  bool rle_paints_every_pixel() const {
+    std::uint64_t painted = 0;
+    walk_rle(pixel_data(), [&](std::uint64_t, std::uint64_t, unsigned length, auto) { painted += length; });
+    return painted == std::uint64_t{header_.width} * header_.height;
+  }
+
+  // Pixels the data never paints (skipped by delta, end-of-line and end-of-picture codes, or left
+  // when the data ends early) are transparent.
+  std::expected<Raster, EngineError> decode_rle(std::span<const std::uint8_t> data) {
+    const std::uint64_t pixels = std::uint64_t{header_.width} * header_.height;
+    if (pixels > kRlePixelsAlwaysRead && pixels > data.size() * kRlePixelsPerDataByte)
+      return std::unexpected(decode_error("bmp: run-length data too short for the picture size"));
+    Raster raster = make_raster(header_.width, header_.height);
+    walk_rle(data, [&](std::uint64_t x, std::uint64_t row, unsigned length, auto index_of) {
+      const std::uint64_t y = top_down_ ? row : header_.height - 1 - row;
+      std::uint8_t* out = raster.rgba.data() + (y * header_.width + x) * 4;
+      for (unsigned i = 0; i < length; ++i) put_index(out + std::size_t{i} * 4, index_of(i));
+    });
     return raster;
   }
 
