@@ -8,10 +8,12 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codecs/codec.hpp"
 #include "codecs/exif_orientation.hpp"
@@ -19,9 +21,15 @@
 namespace lv_engine::codecs {
 namespace {
 
-// A progressive file may hold any number of scans, each a pass over the whole picture; a crafted
-// file with thousands of tiny scans would keep the decoder busy for minutes.
-constexpr int kMaxScans = 1000;
+// A progressive file may hold any number of scans, each a pass over its components' blocks. Real
+// files make under a dozen passes over the whole picture; beyond this many, a crafted file of tiny
+// scans would keep the decoder busy for minutes on a picture well within the pixel limit.
+constexpr std::uint64_t kMaxScanPasses = 64;
+
+// Every block costs at least one bit of Huffman code (its DC code, in the first DC scan of a
+// progressive file); a file with fewer bytes than that for its size cannot be what it claims, and
+// decoding it would commit the picture (and a progressive file's coefficients) for nothing.
+constexpr std::uint64_t kMinBlocksPerByte = 8;
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -30,13 +38,35 @@ struct ErrorManager {
   bool unsupported;
 };
 
+// Copies `text` as the failure's message and leaves the libjpeg call, as a libjpeg error would.
+[[noreturn]] void fail_with(j_common_ptr info, const char* text) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  std::snprintf(errors->message, sizeof errors->message, "%s", text);
+  errors->unsupported = false;
+  std::longjmp(errors->jump, 1);
+}
+
+// The blocks of every component, each counted once.
+std::uint64_t picture_blocks(const jpeg_decompress_struct& info) {
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c)
+    blocks += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+  return blocks;
+}
+
+struct ScanBudget {
+  jpeg_progress_mgr base;  // first, so that libjpeg's pointer to it is one to the whole
+  int counted_scan;
+  std::uint64_t blocks_left;
+};
+
 class JpegDecoder final : public PictureDecoder {
  public:
   explicit JpegDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
     info_.err = jpeg_std_error(&errors_.base);
     errors_.base.error_exit = on_error;
     errors_.base.emit_message = [](j_common_ptr, int) {};
-    progress_.progress_monitor = on_progress;
+    budget_.base.progress_monitor = on_progress;
     std::strcpy(errors_.message, "unknown error");
     errors_.unsupported = false;
   }
@@ -65,8 +95,8 @@ class JpegDecoder final : public PictureDecoder {
 
   std::expected<Raster, EngineError> decode() override {
     if (!scale_output()) return std::unexpected(failure());
-    Raster raster = make_raster(info_.output_width, info_.output_height);
-    if (!read_pixels(raster.rgba.data())) return std::unexpected(failure());
+    Raster raster{info_.output_width, info_.output_height, {}};
+    if (!read_pixels(raster.rgba)) return std::unexpected(failure());
     if (cmyk_) cmyk_to_rgba(raster.rgba);
     return raster;
   }
@@ -80,9 +110,17 @@ class JpegDecoder final : public PictureDecoder {
                           code == JERR_ARITH_NOTIMPL || code == JERR_CONVERSION_NOTIMPL;
     std::longjmp(errors->jump, 1);
   }
+  // Called before each step of reading the data, which starts a scan or reads a row of one.
   static void on_progress(j_common_ptr info) {
     auto* d = reinterpret_cast<j_decompress_ptr>(info);
-    if (d->input_scan_number > kMaxScans) ERREXIT(info, JERR_NOTIMPL);
+    auto* budget = reinterpret_cast<ScanBudget*>(d->progress);
+    if (d->input_scan_number == budget->counted_scan) return;
+    budget->counted_scan = d->input_scan_number;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < d->comps_in_scan; ++c)
+      blocks += std::uint64_t{d->cur_comp_info[c]->width_in_blocks} * d->cur_comp_info[c]->height_in_blocks;
+    if (blocks > budget->blocks_left) fail_with(info, "too many scans for the picture's size");
+    budget->blocks_left -= blocks;
   }
 
   EngineError failure() const {
@@ -94,7 +132,7 @@ class JpegDecoder final : public PictureDecoder {
     if (setjmp(errors_.jump)) return false;
     jpeg_create_decompress(&info_);
     created_ = true;
-    info_.progress = &progress_;
+    info_.progress = &budget_.base;
     jpeg_mem_src(&info_, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
     jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xffff);
     jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xffff);
@@ -119,6 +157,22 @@ class JpegDecoder final : public PictureDecoder {
     }
     cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
     info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+
+    // Arithmetic coding may describe the largest picture, coefficients and all, in a hundred bytes:
+    // no length of file bounds what it costs. Few programs show such files.
+    if (info_.arith_code) {
+      std::snprintf(errors_.message, sizeof errors_.message, "arithmetic coding is not supported");
+      errors_.unsupported = true;
+      return false;
+    }
+    const std::uint64_t blocks = picture_blocks(info_);
+    if (bytes_.size() < blocks / kMinBlocksPerByte) {
+      std::snprintf(errors_.message, sizeof errors_.message, "too few bytes for a %ux%u picture",
+                    info_.image_width, info_.image_height);
+      return false;
+    }
+    budget_.counted_scan = 0;
+    budget_.blocks_left = blocks * kMaxScanPasses;
     return true;
   }
 
@@ -130,16 +184,19 @@ class JpegDecoder final : public PictureDecoder {
     return true;
   }
 
-  bool read_pixels(std::uint8_t* out) {
+  // The pixels grow row by row as the data gives them: memory is reserved for the whole picture
+  // but only the rows reached are ever touched, so a file that fails early costs what it held.
+  bool read_pixels(std::vector<std::uint8_t>& out) {
     if (setjmp(errors_.jump)) return false;
-    jpeg_start_decompress(&info_);
     const std::size_t stride = std::size_t{info_.output_width} * 4;
+    out.reserve(stride * info_.output_height);
+    jpeg_start_decompress(&info_);
     JSAMPROW rows[16];
     while (info_.output_scanline < info_.output_height) {
       const JDIMENSION first = info_.output_scanline;
-      JDIMENSION count = 0;
-      for (; count < 16 && first + count < info_.output_height; ++count)
-        rows[count] = out + (first + count) * stride;
+      const JDIMENSION count = std::min<JDIMENSION>(16, info_.output_height - first);
+      out.resize((first + count) * stride);
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = out.data() + (first + i) * stride;
       jpeg_read_scanlines(&info_, rows, count);
     }
     jpeg_finish_decompress(&info_);
@@ -163,7 +220,7 @@ class JpegDecoder final : public PictureDecoder {
   std::span<const std::uint8_t> bytes_;
   jpeg_decompress_struct info_{};
   ErrorManager errors_{};
-  jpeg_progress_mgr progress_{};
+  ScanBudget budget_{};
   bool created_ = false;
   bool cmyk_ = false;
   unsigned scale_eighths_ = 8;
