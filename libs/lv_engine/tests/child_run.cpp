@@ -43,7 +43,8 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   const auto deadline = start + timeout;
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::kill(pid, SIGKILL);
       run.timed_out = true;
@@ -64,11 +65,13 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  run.elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   run.peak_rss_bytes = std::uint64_t(usage.ru_maxrss) * 1024;
   // The child has ended, so its report, a few bytes, is whole in the pipe.
   char reported[32] = {};
-  if (::read(peak[0], reported, sizeof reported - 1) > 0) run.peak_rss_bytes = std::strtoull(reported, nullptr, 10) * 1024;
+  if (::read(peak[0], reported, sizeof reported - 1) > 0)
+    run.peak_rss_bytes = std::strtoull(reported, nullptr, 10) * 1024;
   ::close(peak[0]);
   if (WIFEXITED(status) && !run.timed_out) run.exit_code = WEXITSTATUS(status);
   return run;

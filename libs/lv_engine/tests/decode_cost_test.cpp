@@ -51,7 +51,7 @@ struct JpegEncoding {
   bool subsampled = false;  // 4:2:0 rather than 4:4:4
   bool progressive = false;
   bool arithmetic = false;
-  bool tightest = false;  // Huffman tables made for the picture
+  bool tightest = false;                // Huffman tables made for the picture
   std::vector<jpeg_scan_info> scans{};  // a progressive script of one's own when not empty
   std::uint16_t orientation = 1;
 };
@@ -117,6 +117,10 @@ std::vector<jpeg_scan_info> scan_per_coefficient(int components, int refinements
       }
   return scans;
 }
+
+// A grey picture in two scans: all DC coefficients, a code of at least one bit for each block, then
+// all AC coefficients, which a flat picture sends as runs of empty blocks.
+std::vector<jpeg_scan_info> dc_then_ac() { return {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}}; }
 
 // The frame header rewritten to claim another size; the rest of the file stays as it was.
 Bytes with_jpeg_size(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
@@ -220,18 +224,24 @@ TEST(DecodeCost, JpegScansAreBoundedByTheWorkTheyAddUp) {
   };
   const Case cases[] = {
       {"usual progressive", {.progressive = true}, nullptr},
-      {"64 passes over a grey picture", {.grey = true, .progressive = true, .scans = scan_per_coefficient(1, 0)},
+      {"64 passes over a grey picture",
+       {.grey = true, .progressive = true, .scans = scan_per_coefficient(1, 0)},
        nullptr},
-      {"65 passes", {.grey = true, .progressive = true, .scans = [] {
-                       auto s = scan_per_coefficient(1, 0);
-                       s[1].Al = 1;  // the first coefficient in two scans
-                       jpeg_scan_info refine = s[1];
-                       refine.Ah = 1, refine.Al = 0;
-                       s.insert(s.begin() + 2, refine);
-                       return s;
-                     }()},
+      {"65 passes",
+       {.grey = true,
+        .progressive = true,
+        .scans =
+            [] {
+              auto s = scan_per_coefficient(1, 0);
+              s[1].Al = 1;  // the first coefficient in two scans
+              jpeg_scan_info refine = s[1];
+              refine.Ah = 1, refine.Al = 0;
+              s.insert(s.begin() + 2, refine);
+              return s;
+            }()},
        "decode failed: jpeg: too many scans for the picture's size"},
-      {"946 scans in colour", {.progressive = true, .scans = scan_per_coefficient(3, 4)},
+      {"946 scans in colour",
+       {.progressive = true, .scans = scan_per_coefficient(3, 4)},
        "decode failed: jpeg: too many scans for the picture's size"},
   };
   const Raster picture = numbered(256, 192);
@@ -272,13 +282,28 @@ TEST(DecodeCost, JpegClaimingMoreThanItHoldsIsRefusedCheaply) {
     EXPECT_EQ(run.output, std::string("error: ") + c.error + "\n");
     expect_cost_within(run, 64 * kMiB);
   }
-  for (const JpegEncoding& tightest : {JpegEncoding{.grey = true, .tightest = true},
-                                       JpegEncoding{.grey = true, .progressive = true, .tightest = true}}) {
+  // A flat progressive picture in two scans takes hardly more than the least its size allows.
+  for (const JpegEncoding& tightest :
+       {JpegEncoding{.grey = true, .tightest = true},
+        JpegEncoding{.grey = true, .progressive = true, .tightest = true, .scans = dc_then_ac()}}) {
     SCOPED_TRACE(tightest.progressive);
     auto decoded = decode_bytes(jpeg_file(flat(2048, 2048), tightest), {});
     ASSERT_TRUE(decoded) << decoded.error().text();
     EXPECT_EQ(decoded->raster.pixel_count(), 2048u * 2048u);
   }
+}
+
+// The pixels are made only as the data gives them: a large progressive file whose last scan is
+// broken fails before its picture exists, holding no more than its coefficients (two bytes a pixel).
+TEST(DecodeCost, JpegFailingPartWayCostsNoPicture) {
+  Bytes file = jpeg_file(flat(6000, 4000),
+                         {.grey = true, .progressive = true, .tightest = true, .scans = dc_then_ac()});
+  std::size_t last_scan = file.size() - 2;
+  while (!(file[last_scan] == 0xff && file[last_scan + 1] == 0xda)) --last_scan;
+  file[last_scan + 7] = 5, file[last_scan + 8] = 2;  // its spectral selection running backwards
+  const test::ChildRun run = probe_decode("broken.jpg", file);
+  EXPECT_EQ(run.output, "error: decode failed: jpeg: Invalid progressive parameters Ss=5 Se=2 Ah=0 Al=0\n");
+  expect_cost_within(run, 6000u * 4000u * 2 + 64 * kMiB);
 }
 
 // Cut short, a Huffman-coded file still shows what it holds, the rest grey.
@@ -374,7 +399,8 @@ TEST(DecodeCost, JpegPeakMemoryFollowsTheOutput) {
   const Raster photo = test::gradient(4000, 3000);
   const CostCase cases[] = {
       {"baseline", jpeg_file(photo, {.subsampled = true, .orientation = 6}), 3000, 4000, 0},
-      {"progressive", jpeg_file(photo, {.subsampled = true, .progressive = true, .orientation = 6}), 3000, 4000, 3},
+      {"progressive", jpeg_file(photo, {.subsampled = true, .progressive = true, .orientation = 6}), 3000,
+       4000, 3},
       {"large flat", jpeg_file(flat(8000, 6000), {.grey = true, .orientation = 6}), 6000, 8000, 0},
   };
   for (const CostCase& c : cases) expect_peak_follows_output(c);

@@ -2,15 +2,14 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #include "child_run.hpp"
-
 #include "lv_engine/decode.hpp"
 #include "lv_engine/thumbnail.hpp"
 

@@ -77,7 +77,8 @@ TEST(ApplyExif, TransposesLargePicturesOfEveryShape) {
   for (const Shape& s : shapes) {
     SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
     Raster stored{s.width, s.height, std::vector<std::uint8_t>(std::size_t{s.width} * s.height * 4)};
-    for (std::uint32_t i = 0; i < s.width * s.height; ++i) std::memcpy(&stored.rgba[std::size_t{i} * 4], &i, 4);
+    for (std::uint32_t i = 0; i < s.width * s.height; ++i)
+      std::memcpy(&stored.rgba[std::size_t{i} * 4], &i, 4);
     const Raster out = apply_exif(stored, 5);
     ASSERT_EQ(out.width, s.height);
     ASSERT_EQ(out.height, s.width);

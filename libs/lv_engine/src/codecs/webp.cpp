@@ -101,7 +101,8 @@ class WebpDecoder final : public PictureDecoder {
       if (inside) {
         Raster canvas = make_raster(header_.width, header_.height);
         const std::span<const std::uint8_t> fragment(frame.fragment.bytes, frame.fragment.size);
-        if (auto error = decode_into(fragment, canvas, std::uint32_t(frame.x_offset), std::uint32_t(frame.y_offset)))
+        if (auto error =
+                decode_into(fragment, canvas, std::uint32_t(frame.x_offset), std::uint32_t(frame.y_offset)))
           result = std::unexpected(std::move(*error));
         else
           result = std::move(canvas);
