@@ -54,6 +54,7 @@ struct JpegEncoding {
   bool tightest = false;                // Huffman tables made for the picture
   std::vector<jpeg_scan_info> scans{};  // a progressive script of one's own when not empty
   std::uint16_t orientation = 1;
+  std::size_t comment = 0;  // bytes of comment in front of the pixels
 };
 
 // Through libjpeg itself, for what TurboJPEG cannot ask for: scan scripts and arithmetic coding.
@@ -84,6 +85,11 @@ Bytes jpeg_file(const Raster& picture, const JpegEncoding& e) {
     const Bytes tiff = test::exif_with_orientation(e.orientation);
     exif.insert(exif.end(), tiff.begin(), tiff.end());
     jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+  }
+  for (std::size_t left = e.comment; left > 0;) {
+    const Bytes text(std::min<std::size_t>(left, 65533), 'x');
+    jpeg_write_marker(&c, JPEG_COM, text.data(), unsigned(text.size()));
+    left -= text.size();
   }
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<std::uint8_t*>(&picture.rgba[std::size_t{c.next_scanline} * picture.width * 4]);
@@ -272,6 +278,7 @@ TEST(DecodeCost, JpegClaimingMoreThanItHoldsIsRefusedCheaply) {
       {"baseline", {}, kTooFew},
       {"progressive", {.progressive = true}, kTooFew},
       {"grey progressive", {.grey = true, .progressive = true}, kTooFew},
+      {"grey, padded with comments", {.grey = true, .comment = 16384 * 16384 / 64 / 8}, kTooFew},
       {"arithmetic", {.arithmetic = true}, kArithmetic},
       {"arithmetic progressive", {.progressive = true, .arithmetic = true}, kArithmetic},
   };
@@ -281,6 +288,10 @@ TEST(DecodeCost, JpegClaimingMoreThanItHoldsIsRefusedCheaply) {
     const test::ChildRun run = probe_decode("claims.jpg", file);
     EXPECT_EQ(run.output, std::string("error: ") + c.error + "\n");
     expect_cost_within(run, 64 * kMiB);
+    // Above the pixel limit, the limit speaks first.
+    auto over = decode_bytes(file, {.max_pixels = 1 << 20});
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text(), "image too large: 16384x16384 exceeds 1048576 pixels");
   }
   // A flat progressive picture in two scans takes hardly more than the least its size allows.
   for (const JpegEncoding& tightest :
@@ -401,7 +412,7 @@ TEST(DecodeCost, JpegPeakMemoryFollowsTheOutput) {
       {"baseline", jpeg_file(photo, {.subsampled = true, .orientation = 6}), 3000, 4000, 0},
       {"progressive", jpeg_file(photo, {.subsampled = true, .progressive = true, .orientation = 6}), 3000,
        4000, 3},
-      {"large flat", jpeg_file(flat(8000, 6000), {.grey = true, .orientation = 6}), 6000, 8000, 0},
+      {"large flat", jpeg_file(flat(7000, 5000), {.grey = true, .orientation = 6}), 5000, 7000, 0},
   };
   for (const CostCase& c : cases) expect_peak_follows_output(c);
 }

@@ -27,8 +27,9 @@ namespace {
 constexpr std::uint64_t kMaxScanPasses = 64;
 
 // Every block costs at least one bit of Huffman code (its DC code, in the first DC scan of a
-// progressive file); a file with fewer bytes than that for its size cannot be what it claims, and
-// decoding it would commit the picture (and a progressive file's coefficients) for nothing.
+// progressive file); a file whose data from its first scan on is shorter than that for its size
+// cannot be what it claims, and decoding it would commit the picture (and a progressive file's
+// coefficients) for nothing. Metadata in front of the scans does not count.
 constexpr std::uint64_t kMinBlocksPerByte = 8;
 
 struct ErrorManager {
@@ -94,6 +95,7 @@ class JpegDecoder final : public PictureDecoder {
   }
 
   std::expected<Raster, EngineError> decode() override {
+    if (auto refusal = bound_the_work()) return std::unexpected(std::move(*refusal));
     if (!scale_output()) return std::unexpected(failure());
     Raster raster{info_.output_width, info_.output_height, {}};
     if (!read_pixels(raster.rgba)) return std::unexpected(failure());
@@ -102,6 +104,20 @@ class JpegDecoder final : public PictureDecoder {
   }
 
  private:
+  // Refuses a file whose cost its length would not bound, and sets the budget of its scans. Checked
+  // when decoding, so that the pixel limit has its say first.
+  std::optional<EngineError> bound_the_work() {
+    // Arithmetic coding may describe the largest picture, coefficients and all, in a hundred bytes.
+    // Few programs show such files.
+    if (info_.arith_code) return unsupported_error("jpeg: arithmetic coding is not supported");
+    const std::uint64_t blocks = picture_blocks(info_);
+    if (scan_bytes_ < blocks / kMinBlocksPerByte)
+      return decode_error("jpeg: too few bytes for a " + std::to_string(info_.image_width) + "x" +
+                          std::to_string(info_.image_height) + " picture");
+    budget_.blocks_left = blocks * kMaxScanPasses;
+    return std::nullopt;
+  }
+
   static void on_error(j_common_ptr info) {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
     errors->base.format_message(info, errors->message);
@@ -158,21 +174,8 @@ class JpegDecoder final : public PictureDecoder {
     cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
     info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
 
-    // Arithmetic coding may describe the largest picture, coefficients and all, in a hundred bytes:
-    // no length of file bounds what it costs. Few programs show such files.
-    if (info_.arith_code) {
-      std::snprintf(errors_.message, sizeof errors_.message, "arithmetic coding is not supported");
-      errors_.unsupported = true;
-      return false;
-    }
-    const std::uint64_t blocks = picture_blocks(info_);
-    if (bytes_.size() < blocks / kMinBlocksPerByte) {
-      std::snprintf(errors_.message, sizeof errors_.message, "too few bytes for a %ux%u picture",
-                    info_.image_width, info_.image_height);
-      return false;
-    }
-    budget_.counted_scan = 0;
-    budget_.blocks_left = blocks * kMaxScanPasses;
+    // The header has been read up to the first scan's data; the rest is still in the source.
+    scan_bytes_ = info_.src->bytes_in_buffer;
     return true;
   }
 
@@ -224,6 +227,7 @@ class JpegDecoder final : public PictureDecoder {
   bool created_ = false;
   bool cmyk_ = false;
   unsigned scale_eighths_ = 8;
+  std::size_t scan_bytes_ = 0;  // from the first scan's data to the end of the file
   CodecHeader header_;
 };
 
