@@ -47,11 +47,14 @@ struct ErrorManager {
   std::longjmp(errors->jump, 1);
 }
 
+std::uint64_t blocks_of(const jpeg_component_info& component) {
+  return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
 // The blocks of every component, each counted once.
 std::uint64_t picture_blocks(const jpeg_decompress_struct& info) {
   std::uint64_t blocks = 0;
-  for (int c = 0; c < info.num_components; ++c)
-    blocks += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+  for (int c = 0; c < info.num_components; ++c) blocks += blocks_of(info.comp_info[c]);
   return blocks;
 }
 
@@ -133,8 +136,7 @@ class JpegDecoder final : public PictureDecoder {
     if (d->input_scan_number == budget->counted_scan) return;
     budget->counted_scan = d->input_scan_number;
     std::uint64_t blocks = 0;
-    for (int c = 0; c < d->comps_in_scan; ++c)
-      blocks += std::uint64_t{d->cur_comp_info[c]->width_in_blocks} * d->cur_comp_info[c]->height_in_blocks;
+    for (int c = 0; c < d->comps_in_scan; ++c) blocks += blocks_of(*d->cur_comp_info[c]);
     if (blocks > budget->blocks_left) fail_with(info, "too many scans for the picture's size");
     budget->blocks_left -= blocks;
   }

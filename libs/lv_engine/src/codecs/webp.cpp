@@ -5,7 +5,6 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include <cstring>
 #include <string>
 
 #include "codecs/codec.hpp"
@@ -91,22 +90,16 @@ class WebpDecoder final : public PictureDecoder {
     if (demux == nullptr) return std::unexpected(decode_error("webp: invalid animation"));
     std::expected<Raster, EngineError> result =
         std::unexpected(decode_error("webp: invalid animation frame"));
+    // The demuxer accepts only frames that lie inside the canvas.
     WebPIterator frame{};
     if (WebPDemuxGetFrame(demux, 1, &frame)) {
-      const bool inside = WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH) == header_.width &&
-                          WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT) == header_.height &&
-                          frame.x_offset >= 0 && frame.y_offset >= 0 && frame.width > 0 && frame.height > 0 &&
-                          std::uint64_t(frame.x_offset) + std::uint64_t(frame.width) <= header_.width &&
-                          std::uint64_t(frame.y_offset) + std::uint64_t(frame.height) <= header_.height;
-      if (inside) {
-        Raster canvas = make_raster(header_.width, header_.height);
-        const std::span<const std::uint8_t> fragment(frame.fragment.bytes, frame.fragment.size);
-        if (auto error =
-                decode_into(fragment, canvas, std::uint32_t(frame.x_offset), std::uint32_t(frame.y_offset)))
-          result = std::unexpected(std::move(*error));
-        else
-          result = std::move(canvas);
-      }
+      Raster canvas = make_raster(header_.width, header_.height);
+      const std::span<const std::uint8_t> fragment(frame.fragment.bytes, frame.fragment.size);
+      if (auto error =
+              decode_into(fragment, canvas, std::uint32_t(frame.x_offset), std::uint32_t(frame.y_offset)))
+        result = std::unexpected(std::move(*error));
+      else
+        result = std::move(canvas);
       WebPDemuxReleaseIterator(&frame);
     }
     WebPDemuxDelete(demux);
