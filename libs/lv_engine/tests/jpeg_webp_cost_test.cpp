@@ -222,7 +222,7 @@ void expect_cost_within(const test::ChildRun& run, std::uint64_t bytes) {
   }
 }
 
-TEST(DecodeCost, JpegScansAreBoundedByTheWorkTheyAddUp) {
+TEST(JpegWebpCost, JpegScansAreBoundedByTheWorkTheyAddUp) {
   struct Case {
     const char* name;
     JpegEncoding encoding;
@@ -266,7 +266,7 @@ TEST(DecodeCost, JpegScansAreBoundedByTheWorkTheyAddUp) {
 
 // A small file whose frame header claims the largest JPEG: refused before the picture exists. The
 // smallest real files of a size, a flat picture with the tightest coding, still decode.
-TEST(DecodeCost, JpegClaimingMoreThanItHoldsIsRefusedCheaply) {
+TEST(JpegWebpCost, JpegClaimingMoreThanItHoldsIsRefusedCheaply) {
   struct Case {
     const char* name;
     JpegEncoding encoding;
@@ -306,7 +306,7 @@ TEST(DecodeCost, JpegClaimingMoreThanItHoldsIsRefusedCheaply) {
 
 // The pixels are made only as the data gives them: a large progressive file whose last scan is
 // broken fails before its picture exists, holding no more than its coefficients (two bytes a pixel).
-TEST(DecodeCost, JpegFailingPartWayCostsNoPicture) {
+TEST(JpegWebpCost, JpegFailingPartWayCostsNoPicture) {
   Bytes file = jpeg_file(flat(6000, 4000),
                          {.grey = true, .progressive = true, .tightest = true, .scans = dc_then_ac()});
   std::size_t last_scan = file.size() - 2;
@@ -318,7 +318,7 @@ TEST(DecodeCost, JpegFailingPartWayCostsNoPicture) {
 }
 
 // Cut short, a Huffman-coded file still shows what it holds, the rest grey.
-TEST(DecodeCost, JpegCutShortShowsWhatItHolds) {
+TEST(JpegWebpCost, JpegCutShortShowsWhatItHolds) {
   for (bool progressive : {false, true}) {
     SCOPED_TRACE(progressive);
     const Bytes file = jpeg_file(numbered(256, 256), {.progressive = progressive});
@@ -329,7 +329,7 @@ TEST(DecodeCost, JpegCutShortShowsWhatItHolds) {
 }
 
 // A still WebP cut short is refused before its picture exists, however large it claims to be.
-TEST(DecodeCost, WebpCutShortIsRefusedCheaply) {
+TEST(JpegWebpCost, WebpCutShortIsRefusedCheaply) {
   struct Case {
     const char* name;
     bool lossless;
@@ -353,7 +353,7 @@ TEST(DecodeCost, WebpCutShortIsRefusedCheaply) {
 }
 
 // The first frame sits on a transparent canvas, exactly as libwebp's animation decoder shows it.
-TEST(DecodeCost, WebpAnimationGivesItsFirstFrameOnTheCanvas) {
+TEST(JpegWebpCost, WebpAnimationGivesItsFirstFrameOnTheCanvas) {
   struct Case {
     const char* name;
     Bytes frame;
@@ -379,7 +379,7 @@ TEST(DecodeCost, WebpAnimationGivesItsFirstFrameOnTheCanvas) {
 
 // The only picture-sized buffer is the picture itself: a tiny frame on a large canvas costs the
 // canvas once.
-TEST(DecodeCost, WebpAnimationOnALargeCanvasCostsTheCanvasOnce) {
+TEST(JpegWebpCost, WebpAnimationOnALargeCanvasCostsTheCanvasOnce) {
   const Bytes file = animation(6000, 6000, test::webp_lossless_bytes(flat(2, 2)), 0, 0);
   const test::ChildRun run = probe_decode("canvas.webp", file);
   EXPECT_EQ(run.output, "6000 6000\n");
@@ -406,7 +406,7 @@ void expect_peak_follows_output(const CostCase& c) {
 
 // Turned upright on the way; the flat picture is large enough that a second picture-sized buffer
 // for its turn would break the bound.
-TEST(DecodeCost, JpegPeakMemoryFollowsTheOutput) {
+TEST(JpegWebpCost, JpegPeakMemoryFollowsTheOutput) {
   const Raster photo = test::gradient(4000, 3000);
   const CostCase cases[] = {
       {"baseline", jpeg_file(photo, {.subsampled = true, .orientation = 6}), 3000, 4000, 0},
@@ -417,7 +417,7 @@ TEST(DecodeCost, JpegPeakMemoryFollowsTheOutput) {
   for (const CostCase& c : cases) expect_peak_follows_output(c);
 }
 
-TEST(DecodeCost, WebpPeakMemoryFollowsTheOutput) {
+TEST(JpegWebpCost, WebpPeakMemoryFollowsTheOutput) {
   const Raster photo = numbered(3000, 2000);
   const Bytes lossy = webp_file(photo, false);
   const CostCase cases[] = {
