@@ -29,7 +29,7 @@ namespace {
 using test::Bytes;
 
 constexpr std::uint64_t kMiB = 1 << 20;
-// Far beyond any decode here, far below the minutes an unbounded one takes.
+// Generous for a loaded machine; a runaway decode is stopped here rather than holding up the suite.
 constexpr auto kAllowed = std::chrono::seconds(60);
 
 // Opaque, every pixel different up to 2^24 pixels, and some texture for the lossy encoders.
