@@ -1,10 +1,11 @@
-// The eight EXIF orientations. Mirrors and the half turn keep the size and work in place; the
-// quarter turns write one new buffer, walked in square blocks so that both sides stay in cache.
+// The eight EXIF orientations, all worked in place. Values 5 to 8 swap the sides: each is the
+// transposition (5) followed by a mirror or the half turn.
 
 #include <algorithm>
 #include <cstring>
 
 #include "lv_engine/decode.hpp"
+#include "transpose.hpp"
 
 namespace lv_engine {
 namespace {
@@ -48,47 +49,21 @@ void rotate_half_turn(Raster& r) {
   }
 }
 
-// Values 5 to 8 swap the sides. Output pixel (x, y) comes from source column `from_x(y)` and source
-// row `from_y(x)`: the source column depends only on the output row and the source row only on the
-// output column.
-Raster quarter_turn(const Raster& in, std::uint8_t value) {
-  const std::size_t w = in.width, h = in.height;
-  const bool flip_x = value == 7 || value == 8;  // source column counted from the right
-  const bool flip_y = value == 6 || value == 7;  // source row counted from the bottom
-  Raster out;
-  out.width = in.height;
-  out.height = in.width;
-  out.rgba.resize(in.rgba.size());
-  constexpr std::size_t kBlock = 64;
-  for (std::size_t y0 = 0; y0 < out.height; y0 += kBlock) {
-    for (std::size_t x0 = 0; x0 < out.width; x0 += kBlock) {
-      const std::size_t y1 = std::min<std::size_t>(y0 + kBlock, out.height);
-      const std::size_t x1 = std::min<std::size_t>(x0 + kBlock, out.width);
-      for (std::size_t y = y0; y < y1; ++y) {
-        const std::size_t sx = flip_x ? w - 1 - y : y;
-        std::uint8_t* dst = out.rgba.data() + (y * out.width) * 4;
-        for (std::size_t x = x0; x < x1; ++x) {
-          const std::size_t sy = flip_y ? h - 1 - x : x;
-          store(dst + x * 4, load(in.rgba.data() + (sy * w + sx) * 4));
-        }
-      }
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 Raster apply_exif(Raster picture, std::uint8_t value) {
   if (picture.width == 0 || picture.height == 0) return picture;
+  if (value >= 5 && value <= 8) {
+    transpose_in_place(picture.rgba.data(), picture.width, picture.height);
+    std::swap(picture.width, picture.height);
+  }
   switch (value) {
-    case 2: mirror_left_right(picture); break;
-    case 3: rotate_half_turn(picture); break;
-    case 4: mirror_top_bottom(picture); break;
-    case 5:
-    case 6:
-    case 7:
-    case 8: return quarter_turn(picture, value);
+    case 2:
+    case 6: mirror_left_right(picture); break;
+    case 3:
+    case 7: rotate_half_turn(picture); break;
+    case 4:
+    case 8: mirror_top_bottom(picture); break;
     default: break;
   }
   return picture;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 extern char** environ;
@@ -16,11 +17,13 @@ extern char** environ;
 namespace lv_engine::test {
 
 ChildRun run_child(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
-  int out[2];
+  int out[2], peak[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(peak, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, peak[1], kPeakDescriptor);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -29,8 +32,10 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
+  ::close(peak[1]);
   if (spawned != 0) {
     ::close(out[0]);
+    ::close(peak[0]);
     throw std::runtime_error("cannot start " + argv[0]);
   }
 
@@ -38,7 +43,8 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   const auto deadline = start + timeout;
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::kill(pid, SIGKILL);
       run.timed_out = true;
@@ -59,8 +65,14 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  run.elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   run.peak_rss_bytes = std::uint64_t(usage.ru_maxrss) * 1024;
+  // The child has ended, so its report, a few bytes, is whole in the pipe.
+  char reported[32] = {};
+  if (::read(peak[0], reported, sizeof reported - 1) > 0)
+    run.peak_rss_bytes = std::strtoull(reported, nullptr, 10) * 1024;
+  ::close(peak[0]);
   if (WIFEXITED(status) && !run.timed_out) run.exit_code = WEXITSTATUS(status);
   return run;
 }

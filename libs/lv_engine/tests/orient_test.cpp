@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "lv_engine/decode.hpp"
 #include "test_pictures.hpp"
@@ -61,6 +63,34 @@ TEST(ApplyExif, QuarterTurnsKeepEveryPixel) {
     // Turning back: 6 then 8 (and 8 then 6) is the identity; 5 and 7 undo themselves.
     const std::uint8_t inverse = value == 6 ? 8 : value == 8 ? 6 : value;
     EXPECT_EQ(apply_exif(out, inverse).rgba, stored.rgba);
+  }
+}
+
+// Pictures larger than what is turned through a copy, in every shape the turn splits differently:
+// even and odd sides, wide and tall, a single row or column, and the extremes of aspect.
+TEST(ApplyExif, TransposesLargePicturesOfEveryShape) {
+  struct Shape {
+    std::uint32_t width, height;
+  };
+  const Shape shapes[] = {{1024, 512}, {512, 1024}, {1023, 517}, {517, 1023}, {1031, 1031},
+                          {300000, 1}, {1, 300000}, {150001, 2}, {3, 100003}};
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+    Raster stored{s.width, s.height, std::vector<std::uint8_t>(std::size_t{s.width} * s.height * 4)};
+    for (std::uint32_t i = 0; i < s.width * s.height; ++i)
+      std::memcpy(&stored.rgba[std::size_t{i} * 4], &i, 4);
+    const Raster out = apply_exif(stored, 5);
+    ASSERT_EQ(out.width, s.height);
+    ASSERT_EQ(out.height, s.width);
+    ASSERT_EQ(out.rgba.size(), stored.rgba.size());
+    std::size_t misplaced = 0;
+    for (std::uint32_t y = 0; y < out.height; ++y)
+      for (std::uint32_t x = 0; x < out.width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, &out.rgba[(std::size_t{y} * out.width + x) * 4], 4);
+        misplaced += v != x * s.width + y;
+      }
+    EXPECT_EQ(misplaced, 0u);
   }
 }
 

@@ -8,10 +8,12 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codecs/codec.hpp"
 #include "codecs/exif_orientation.hpp"
@@ -19,9 +21,16 @@
 namespace lv_engine::codecs {
 namespace {
 
-// A progressive file may hold any number of scans, each a pass over the whole picture; a crafted
-// file with thousands of tiny scans would keep the decoder busy for minutes.
-constexpr int kMaxScans = 1000;
+// A progressive file may hold any number of scans, each a pass over its components' blocks. Real
+// files make under a dozen passes over the whole picture; beyond this many, a crafted file of tiny
+// scans would keep the decoder busy for minutes on a picture well within the pixel limit.
+constexpr std::uint64_t kMaxScanPasses = 64;
+
+// Every block costs at least one bit of Huffman code (its DC code, in the first DC scan of a
+// progressive file); a file whose data from its first scan on is shorter than that for its size
+// cannot be what it claims, and decoding it would commit the picture (and a progressive file's
+// coefficients) for nothing. Metadata in front of the scans does not count.
+constexpr std::uint64_t kMinBlocksPerByte = 8;
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -30,13 +39,38 @@ struct ErrorManager {
   bool unsupported;
 };
 
+// Copies `text` as the failure's message and leaves the libjpeg call, as a libjpeg error would.
+[[noreturn]] void fail_with(j_common_ptr info, const char* text) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  std::snprintf(errors->message, sizeof errors->message, "%s", text);
+  errors->unsupported = false;
+  std::longjmp(errors->jump, 1);
+}
+
+std::uint64_t blocks_of(const jpeg_component_info& component) {
+  return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+// The blocks of every component, each counted once.
+std::uint64_t picture_blocks(const jpeg_decompress_struct& info) {
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c) blocks += blocks_of(info.comp_info[c]);
+  return blocks;
+}
+
+struct ScanBudget {
+  jpeg_progress_mgr base;  // first, so that libjpeg's pointer to it is one to the whole
+  int counted_scan;
+  std::uint64_t blocks_left;
+};
+
 class JpegDecoder final : public PictureDecoder {
  public:
   explicit JpegDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
     info_.err = jpeg_std_error(&errors_.base);
     errors_.base.error_exit = on_error;
     errors_.base.emit_message = [](j_common_ptr, int) {};
-    progress_.progress_monitor = on_progress;
+    budget_.base.progress_monitor = on_progress;
     std::strcpy(errors_.message, "unknown error");
     errors_.unsupported = false;
   }
@@ -64,14 +98,29 @@ class JpegDecoder final : public PictureDecoder {
   }
 
   std::expected<Raster, EngineError> decode() override {
+    if (auto refusal = bound_the_work()) return std::unexpected(std::move(*refusal));
     if (!scale_output()) return std::unexpected(failure());
-    Raster raster = make_raster(info_.output_width, info_.output_height);
-    if (!read_pixels(raster.rgba.data())) return std::unexpected(failure());
+    Raster raster{info_.output_width, info_.output_height, {}};
+    if (!read_pixels(raster.rgba)) return std::unexpected(failure());
     if (cmyk_) cmyk_to_rgba(raster.rgba);
     return raster;
   }
 
  private:
+  // Refuses a file whose cost its length would not bound, and sets the budget of its scans. Checked
+  // when decoding, so that the pixel limit has its say first.
+  std::optional<EngineError> bound_the_work() {
+    // Arithmetic coding may describe the largest picture, coefficients and all, in a hundred bytes.
+    // Few programs show such files.
+    if (info_.arith_code) return unsupported_error("jpeg: arithmetic coding is not supported");
+    const std::uint64_t blocks = picture_blocks(info_);
+    if (scan_bytes_ < blocks / kMinBlocksPerByte)
+      return decode_error("jpeg: too few bytes for a " + std::to_string(info_.image_width) + "x" +
+                          std::to_string(info_.image_height) + " picture");
+    budget_.blocks_left = blocks * kMaxScanPasses;
+    return std::nullopt;
+  }
+
   static void on_error(j_common_ptr info) {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
     errors->base.format_message(info, errors->message);
@@ -80,9 +129,16 @@ class JpegDecoder final : public PictureDecoder {
                           code == JERR_ARITH_NOTIMPL || code == JERR_CONVERSION_NOTIMPL;
     std::longjmp(errors->jump, 1);
   }
+  // Called before each step of reading the data, which starts a scan or reads a row of one.
   static void on_progress(j_common_ptr info) {
     auto* d = reinterpret_cast<j_decompress_ptr>(info);
-    if (d->input_scan_number > kMaxScans) ERREXIT(info, JERR_NOTIMPL);
+    auto* budget = reinterpret_cast<ScanBudget*>(d->progress);
+    if (d->input_scan_number == budget->counted_scan) return;
+    budget->counted_scan = d->input_scan_number;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < d->comps_in_scan; ++c) blocks += blocks_of(*d->cur_comp_info[c]);
+    if (blocks > budget->blocks_left) fail_with(info, "too many scans for the picture's size");
+    budget->blocks_left -= blocks;
   }
 
   EngineError failure() const {
@@ -94,7 +150,7 @@ class JpegDecoder final : public PictureDecoder {
     if (setjmp(errors_.jump)) return false;
     jpeg_create_decompress(&info_);
     created_ = true;
-    info_.progress = &progress_;
+    info_.progress = &budget_.base;
     jpeg_mem_src(&info_, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
     jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xffff);
     jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xffff);
@@ -119,6 +175,9 @@ class JpegDecoder final : public PictureDecoder {
     }
     cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
     info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+
+    // The header has been read up to the first scan's data; the rest is still in the source.
+    scan_bytes_ = info_.src->bytes_in_buffer;
     return true;
   }
 
@@ -130,16 +189,19 @@ class JpegDecoder final : public PictureDecoder {
     return true;
   }
 
-  bool read_pixels(std::uint8_t* out) {
+  // The pixels grow row by row as the data gives them: memory is reserved for the whole picture
+  // but only the rows reached are ever touched, so a file that fails early costs what it held.
+  bool read_pixels(std::vector<std::uint8_t>& out) {
     if (setjmp(errors_.jump)) return false;
-    jpeg_start_decompress(&info_);
     const std::size_t stride = std::size_t{info_.output_width} * 4;
+    out.reserve(stride * info_.output_height);
+    jpeg_start_decompress(&info_);
     JSAMPROW rows[16];
     while (info_.output_scanline < info_.output_height) {
       const JDIMENSION first = info_.output_scanline;
-      JDIMENSION count = 0;
-      for (; count < 16 && first + count < info_.output_height; ++count)
-        rows[count] = out + (first + count) * stride;
+      const JDIMENSION count = std::min<JDIMENSION>(16, info_.output_height - first);
+      out.resize((first + count) * stride);
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = out.data() + (first + i) * stride;
       jpeg_read_scanlines(&info_, rows, count);
     }
     jpeg_finish_decompress(&info_);
@@ -163,10 +225,11 @@ class JpegDecoder final : public PictureDecoder {
   std::span<const std::uint8_t> bytes_;
   jpeg_decompress_struct info_{};
   ErrorManager errors_{};
-  jpeg_progress_mgr progress_{};
+  ScanBudget budget_{};
   bool created_ = false;
   bool cmyk_ = false;
   unsigned scale_eighths_ = 8;
+  std::size_t scan_bytes_ = 0;  // from the first scan's data to the end of the file
   CodecHeader header_;
 };
 

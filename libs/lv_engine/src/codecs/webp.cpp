@@ -1,10 +1,10 @@
-// WebP through libwebp: still pictures decode straight into the raster; an animation gives its
-// first frame as composed on the canvas by libwebp's animation decoder.
+// WebP through libwebp: a still picture decodes straight into the raster, and so does an
+// animation's first frame, at its place on a transparent canvas (what libwebp's animation decoder
+// shows first, without the two canvases of its own that it keeps for the frames after).
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include <cstring>
 #include <string>
 
 #include "codecs/codec.hpp"
@@ -44,6 +44,8 @@ class WebpDecoder final : public PictureDecoder {
   const CodecHeader& header() const override { return header_; }
 
   std::expected<Raster, EngineError> decode() override {
+    // libwebp refuses such a file too, but only once the picture is there to decode into.
+    if (cut_short()) return std::unexpected(status_error(VP8_STATUS_NOT_ENOUGH_DATA));
     return animated_ ? decode_first_frame() : decode_still();
   }
 
@@ -68,44 +70,59 @@ class WebpDecoder final : public PictureDecoder {
     WebPDemuxDelete(demux);
   }
 
+  // The RIFF header gives the length of the whole file.
+  bool cut_short() const {
+    if (bytes_.size() < 8) return true;
+    const std::uint64_t riff_size = std::uint64_t{bytes_[4]} | std::uint64_t{bytes_[5]} << 8 |
+                                    std::uint64_t{bytes_[6]} << 16 | std::uint64_t{bytes_[7]} << 24;
+    return riff_size + 8 > bytes_.size();
+  }
+
   std::expected<Raster, EngineError> decode_still() {
     Raster raster = make_raster(header_.width, header_.height);
-    WebPDecoderConfig config{};
-    if (!WebPInitDecoderConfig(&config))
-      return std::unexpected(decode_error("webp: library version mismatch"));
-    config.output.colorspace = MODE_RGBA;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = raster.rgba.data();
-    config.output.u.RGBA.stride = int(header_.width * 4);
-    config.output.u.RGBA.size = raster.rgba.size();
-    const VP8StatusCode status = WebPDecode(bytes_.data(), bytes_.size(), &config);
-    WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK) return std::unexpected(status_error(status));
+    if (auto error = decode_into(bytes_, raster, 0, 0)) return std::unexpected(std::move(*error));
     return raster;
   }
 
   std::expected<Raster, EngineError> decode_first_frame() {
-    WebPAnimDecoderOptions options{};
-    if (!WebPAnimDecoderOptionsInit(&options))
-      return std::unexpected(decode_error("webp: library version mismatch"));
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
     const WebPData data{bytes_.data(), bytes_.size()};
-    WebPAnimDecoder* animation = WebPAnimDecoderNew(&data, &options);
-    if (animation == nullptr) return std::unexpected(decode_error("webp: invalid animation"));
-    WebPAnimInfo info{};
-    std::uint8_t* canvas = nullptr;
-    int timestamp = 0;
+    WebPDemuxer* demux = WebPDemux(&data);
+    if (demux == nullptr) return std::unexpected(decode_error("webp: invalid animation"));
     std::expected<Raster, EngineError> result =
         std::unexpected(decode_error("webp: invalid animation frame"));
-    if (WebPAnimDecoderGetInfo(animation, &info) && info.canvas_width == header_.width &&
-        info.canvas_height == header_.height && WebPAnimDecoderGetNext(animation, &canvas, &timestamp)) {
-      Raster raster = make_raster(header_.width, header_.height);
-      std::memcpy(raster.rgba.data(), canvas, raster.rgba.size());
-      result = std::move(raster);
+    // The demuxer accepts only frames that lie inside the canvas.
+    WebPIterator frame{};
+    if (WebPDemuxGetFrame(demux, 1, &frame)) {
+      Raster canvas = make_raster(header_.width, header_.height);
+      const std::span<const std::uint8_t> fragment(frame.fragment.bytes, frame.fragment.size);
+      if (auto error =
+              decode_into(fragment, canvas, std::uint32_t(frame.x_offset), std::uint32_t(frame.y_offset)))
+        result = std::unexpected(std::move(*error));
+      else
+        result = std::move(canvas);
+      WebPDemuxReleaseIterator(&frame);
     }
-    WebPAnimDecoderDelete(animation);
+    WebPDemuxDelete(demux);
     return result;
+  }
+
+  // Decodes the still picture `bitstream` into `canvas` with its top-left corner at (`x`, `y`);
+  // libwebp refuses a picture that would not fit there.
+  static std::optional<EngineError> decode_into(std::span<const std::uint8_t> bitstream, Raster& canvas,
+                                                std::uint32_t x, std::uint32_t y) {
+    WebPDecoderConfig config{};
+    if (!WebPInitDecoderConfig(&config)) return decode_error("webp: library version mismatch");
+    const std::size_t stride = std::size_t{canvas.width} * 4;
+    const std::size_t start = y * stride + std::size_t{x} * 4;
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = canvas.rgba.data() + start;
+    config.output.u.RGBA.stride = int(stride);
+    config.output.u.RGBA.size = canvas.rgba.size() - start;
+    const VP8StatusCode status = WebPDecode(bitstream.data(), bitstream.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) return status_error(status);
+    return std::nullopt;
   }
 
   std::span<const std::uint8_t> bytes_;
