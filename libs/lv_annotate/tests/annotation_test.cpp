@@ -153,8 +153,8 @@ TEST(AnnotationList, ReadsBackLargeDocumentsInLinearTime) {
   for (int i = 0; i < 200'000; ++i) stroke.points.push_back({i * 0.25, (i % 977) - 0.5});
   std::vector<Annotation> many;
   for (int i = 0; i < 20'000; ++i) {
-    many.push_back(Annotation{Annotation::Rect{std::to_string(i), Rect{double(i), 1, 2, 3}, std::nullopt,
-                                              Color{9, 8, 7, 255}}});
+    many.push_back(Annotation{
+        Annotation::Rect{std::to_string(i), Rect{double(i), 1, 2, 3}, std::nullopt, Color{9, 8, 7, 255}}});
   }
   const std::vector<Annotation> cases[] = {{Annotation{stroke}}, many};
   for (const auto& list : cases) {

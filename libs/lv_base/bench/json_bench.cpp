@@ -39,8 +39,8 @@ const std::string& document() {
         list.push_back(Annotation{Annotation::Arrow{id, at, Point{at.x + 40, at.y + 9.75},
                                                     Stroke{Color{0, 0, 0, 255}, 2}, std::nullopt}});
       } else {
-        list.push_back(Annotation{
-            Annotation::Text{id, at, "Label " + std::to_string(i), Color{10, 20, 30, 255}, 18, std::nullopt}});
+        list.push_back(Annotation{Annotation::Text{id, at, "Label " + std::to_string(i),
+                                                   Color{10, 20, 30, 255}, 18, std::nullopt}});
       }
     }
     return lv_annotate::model::to_json_text(list);

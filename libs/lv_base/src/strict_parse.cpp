@@ -25,8 +25,7 @@ constexpr std::size_t kScannedKeys = 16;
 // The keys of one open object, hashed by their position in it so that no key is copied.
 class KeyIndex {
  public:
-  explicit KeyIndex(const Json::object_t& members)
-      : positions_(0, KeyHash{&members}, SameKey{&members}) {}
+  explicit KeyIndex(const Json::object_t& members) : positions_(0, KeyHash{&members}, SameKey{&members}) {}
 
   // Takes in the member just appended; false when an earlier member has its key.
   bool admit_last() {

@@ -153,7 +153,7 @@ TEST(ParseStrict, FindsARepeatedKeyWhereverItsFirstUseIs) {
     std::size_t distinct;
     std::size_t repeat;
   };
-  const Case cases[] = {{1, 0},  {15, 14}, {15, 0},   {16, 15},  {16, 0},
+  const Case cases[] = {{1, 0},   {15, 14}, {15, 0},  {16, 15}, {16, 0},
                         {17, 16}, {40, 0},  {40, 30}, {40, 39}, {5000, 2500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} keys, k{} again", c.distinct, c.repeat));
@@ -208,21 +208,28 @@ TEST(ParseStrict, ReportsTheFirstProblemInTheText) {
   };
   using namespace std::string_view_literals;
   const Case cases[] = {
-      {"[1,\n2,]", "parse error at line 2, column 3: syntax error while parsing value - unexpected ']'; "
-                   "expected '[', '{', or a literal"},
+      {"[1,\n2,]",
+       "parse error at line 2, column 3: syntax error while parsing value - unexpected ']'; "
+       "expected '[', '{', or a literal"},
       {R"({"a":1,"a":})", "duplicate field `a`"},
-      {R"({"a":1 "a":2})", "parse error at line 1, column 10: syntax error while parsing object - "
-                           "unexpected string literal; expected '}'"},
-      {"[1]\0"sv, "parse error at line 1, column 4: syntax error while parsing value - unexpected NUL "
-                  "byte; expected end of input"},
-      {"{\"a\":\n1}\n \0{\"a\":2}"sv, "parse error at line 3, column 2: syntax error while parsing value - "
-                                  "unexpected NUL byte; expected end of input"},
-      {"[\"\0\"]"sv, "parse error at line 1, column 3: syntax error while parsing value - invalid string: "
-                    "control character U+0000 (NUL) must be escaped to \\u0000; last read: '\"<U+0000>'"},
-      {"[1,\0]"sv, "parse error at line 1, column 4: syntax error while parsing value - unexpected end of "
-                  "input; expected '[', '{', or a literal"},
-      {"\"\xff\"", "parse error at line 1, column 2: syntax error while parsing value - invalid string: "
-                   "ill-formed UTF-8 byte; last read: '\"\xff'"},
+      {R"({"a":1 "a":2})",
+       "parse error at line 1, column 10: syntax error while parsing object - "
+       "unexpected string literal; expected '}'"},
+      {"[1]\0"sv,
+       "parse error at line 1, column 4: syntax error while parsing value - unexpected NUL "
+       "byte; expected end of input"},
+      {"{\"a\":\n1}\n \0{\"a\":2}"sv,
+       "parse error at line 3, column 2: syntax error while parsing value - "
+       "unexpected NUL byte; expected end of input"},
+      {"[\"\0\"]"sv,
+       "parse error at line 1, column 3: syntax error while parsing value - invalid string: "
+       "control character U+0000 (NUL) must be escaped to \\u0000; last read: '\"<U+0000>'"},
+      {"[1,\0]"sv,
+       "parse error at line 1, column 4: syntax error while parsing value - unexpected end of "
+       "input; expected '[', '{', or a literal"},
+      {"\"\xff\"",
+       "parse error at line 1, column 2: syntax error while parsing value - invalid string: "
+       "ill-formed UTF-8 byte; last read: '\"\xff'"},
       {"1e999", "number overflow parsing '1e999'"},
   };
   for (const Case& c : cases) {

@@ -151,10 +151,10 @@ TEST(PngPalette, DiffusesDampedErrorToTheRightAndTheRowBelowInReadingOrder) {
   std::vector<std::uint8_t> rgba;
   for (int y = 0; y < 3; ++y)
     for (std::uint8_t grey : {36, 76, 116}) rgba.insert(rgba.end(), {grey, grey, grey, 255});
-  EXPECT_EQ(diffuse_error(rgba, 3, 3, palette, nearest),
-            (std::vector<std::uint8_t>{0, 0, 1,  //
-                                       0, 0, 1,  //
-                                       0, 0, 0}));
+  const std::vector<std::uint8_t> expected{0, 0, 1,  //
+                                           0, 0, 1,  //
+                                           0, 0, 0};
+  EXPECT_EQ(diffuse_error(rgba, 3, 3, palette, nearest), expected);
 }
 
 TEST(PngPalette, SamplingFactorGrowsWithThePicture) {

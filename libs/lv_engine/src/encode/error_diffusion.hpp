@@ -19,7 +19,8 @@ namespace lv_engine::encode {
 // Fully transparent pixels take the entry nearest to transparent and neither take nor spread error.
 template <class Nearest>
 std::vector<std::uint8_t> diffuse_error(std::span<const std::uint8_t> rgba, std::size_t width,
-                                        std::size_t height, std::span<const Rgba> palette, Nearest&& nearest) {
+                                        std::size_t height, std::span<const Rgba> palette,
+                                        Nearest&& nearest) {
   std::vector<std::uint8_t> indices(width * height);
   const std::uint8_t transparent_index = nearest(Rgba{0, 0, 0, 0});
   auto round_channel = [](float v) { return std::uint8_t(std::clamp(std::round(v), 0.0f, 255.0f)); };
