@@ -1,7 +1,7 @@
 // The strict parser builds the value itself from the library's parse events instead of letting the
 // library build it: the library's own builders insert object keys by searching the keys already there
 // and, when a callback may discard values, search a parent array after every closed object. Both cost
-// time in proportion to what came before, which makes a large document take minutes.
+// time in proportion to what came before, so a large document took seconds to minutes.
 
 #include <fmt/format.h>
 
@@ -197,9 +197,10 @@ Read<Json> parse_strict(std::string_view text) {
   StrictBuilder builder;
   Json::sax_parse(text.begin(), text.end(), &builder);
   auto parsed = std::move(builder).result();
+  if (!parsed) return parsed;
   // The library takes a NUL byte outside a string for the end of the text. Inside a string it is an
   // error, so in a text that parsed a NUL can only follow the value: refuse rather than ignore the rest.
-  if (const std::size_t nul = text.find('\0'); parsed && nul != std::string_view::npos) {
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
     return std::unexpected(nul_after_value(text, nul));
   }
   return parsed;
