@@ -173,6 +173,33 @@ TEST(ParseStrict, FindsARepeatedKeyWhereverItsFirstUseIs) {
   }
 }
 
+TEST(ParseStrict, ComparesKeysAsTheTextTheyStandFor) {
+  struct Case {
+    std::string text;
+    std::string_view error;  // empty: accepted
+  };
+  std::string large = object_with_keys(40);
+  large.back() = ',';
+  const Case cases[] = {
+      {R"({"a":1,"\u0061":2})", "duplicate field `a`"},
+      {R"({"é":1,"\u00e9":2})", "duplicate field `é`"},
+      {large + R"("\u006b7":0})", "duplicate field `k7`"},
+      // Keys that differ only after an escaped NUL, or in case, are different keys.
+      {R"({"a":1,"a\u0000":2,"A":3})", ""},
+      {large + R"("k7\u0000":0})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    auto parsed = parse_strict(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(parsed) << parsed.error().message;
+    } else {
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.error().message, c.error);
+    }
+  }
+}
+
 TEST(ParseStrict, RefusesAnObjectWithTooManyFields) {
   EXPECT_EQ(parse_strict(object_with_keys(kMaxObjectMembers)).value().size(), kMaxObjectMembers);
   auto over = parse_strict("[" + object_with_keys(kMaxObjectMembers + 1) + "]");
