@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -143,6 +144,29 @@ TEST(AnnotationList, WritingTheSameListTwiceGivesTheSameBytes) {
   EXPECT_TRUE(first.starts_with(R"([{"kind":"arrow","id":"a1",)"));
   EXPECT_EQ(first.find_first_of(" \n\t"), first.find("Héllo") + 6);  // the only space is inside a text
   EXPECT_EQ(read_annotations(*parse_strict(first)), list);
+}
+
+TEST(AnnotationList, ReadsBackLargeDocumentsInLinearTime) {
+  // A long pen stroke and a long list: reading their written form must take time in proportion to
+  // it. A fault turns the few hundred milliseconds into minutes, hence the generous bound.
+  Annotation::Pen stroke{"p", {}, Stroke{Color{1, 2, 3, 255}, 4}};
+  for (int i = 0; i < 200'000; ++i) stroke.points.push_back({i * 0.25, (i % 977) - 0.5});
+  std::vector<Annotation> many;
+  for (int i = 0; i < 20'000; ++i) {
+    many.push_back(Annotation{
+        Annotation::Rect{std::to_string(i), Rect{double(i), 1, 2, 3}, std::nullopt, Color{9, 8, 7, 255}}});
+  }
+  const std::vector<Annotation> cases[] = {{Annotation{stroke}}, many};
+  for (const auto& list : cases) {
+    SCOPED_TRACE(list.size());
+    const std::string text = to_json_text(list);
+    const auto start = std::chrono::steady_clock::now();
+    auto parsed = parse_strict(text);
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    auto back = read_annotations(*parsed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(back, list);
+  }
 }
 
 TEST(AnnotationRecord, ACopySharesNothingWithItsOriginal) {

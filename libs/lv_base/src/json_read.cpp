@@ -5,12 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <unordered_set>
 
 namespace lv_base::json {
 namespace {
-
-constexpr int kMaxDepth = 128;
 
 // Strings are quoted the way the messages have always quoted them: control characters escaped,
 // everything else (UTF-8 included) kept as it is.
@@ -69,46 +66,6 @@ Read<std::size_t> variant_index(std::string_view name, std::span<const std::stri
 }
 
 }  // namespace
-
-Read<Json> parse_strict(std::string_view text) {
-  std::vector<std::unordered_set<std::string>> open_objects;
-  std::optional<JsonError> refused;
-  auto check = [&](int depth, nlohmann::json::parse_event_t event, Json& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    if (refused) return false;
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        if (depth >= kMaxDepth) {
-          refused = JsonError{"recursion limit exceeded"};
-          return false;
-        }
-        if (event == Event::object_start) open_objects.emplace_back();
-        return true;
-      case Event::object_end: open_objects.pop_back(); return true;
-      case Event::key:
-        if (!open_objects.back().insert(parsed.get_ref<const std::string&>()).second) {
-          refused = duplicate_field(parsed.get_ref<const std::string&>());
-          return false;
-        }
-        return true;
-      default: return true;
-    }
-  };
-  try {
-    Json parsed = Json::parse(text.begin(), text.end(), check);
-    if (refused) return std::unexpected(*refused);
-    return parsed;
-  } catch (const nlohmann::json::exception& e) {
-    if (refused) return std::unexpected(*refused);
-    // Drop the library's "[json.exception.parse_error.101] " tag; keep its position and reason.
-    std::string_view what = e.what();
-    if (auto end = what.find("] "); what.starts_with('[') && end != std::string_view::npos) {
-      what.remove_prefix(end + 2);
-    }
-    return std::unexpected(JsonError{std::string(what)});
-  }
-}
 
 std::string describe(const Json& found) {
   switch (found.type()) {

@@ -1,7 +1,9 @@
 #include "lv_base/json_read.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -132,6 +134,166 @@ TEST(ParseStrict, ReportsSyntaxErrorsWithTheirPosition) {
     ASSERT_FALSE(parsed) << text;
     EXPECT_TRUE(parsed.error().message.starts_with("parse error at line 1, column "))
         << parsed.error().message;
+  }
+}
+
+// "{"k0":0,...}" with `count` distinct keys, then `repeat` again when given.
+std::string object_with_keys(std::size_t count, std::optional<std::size_t> repeat = std::nullopt) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < count; ++i) text += fmt::format("\"k{}\":{},", i, i);
+  if (repeat) text += fmt::format("\"k{}\":-1,", *repeat);
+  text.back() = '}';
+  return text;
+}
+
+TEST(ParseStrict, FindsARepeatedKeyWhereverItsFirstUseIs) {
+  // Small objects and large ones are checked differently; a repeat must be caught in both, whether
+  // its first use came early or late.
+  struct Case {
+    std::size_t distinct;
+    std::size_t repeat;
+  };
+  const Case cases[] = {{1, 0},   {15, 14}, {15, 0},  {16, 15}, {16, 0},
+                        {17, 16}, {40, 0},  {40, 30}, {40, 39}, {5000, 2500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} keys, k{} again", c.distinct, c.repeat));
+    auto parsed = parse_strict(object_with_keys(c.distinct, c.repeat));
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().message, fmt::format("duplicate field `k{}`", c.repeat));
+    // Without the repeat the same keys are all kept, in order.
+    auto distinct = parse_strict(object_with_keys(c.distinct));
+    ASSERT_TRUE(distinct) << distinct.error().message;
+    ASSERT_EQ(distinct->size(), c.distinct);
+    std::size_t i = 0;
+    for (const auto& [key, value] : distinct->items()) {
+      EXPECT_EQ(key, fmt::format("k{}", i));
+      EXPECT_EQ(value, i);
+      ++i;
+    }
+  }
+}
+
+TEST(ParseStrict, ComparesKeysAsTheTextTheyStandFor) {
+  struct Case {
+    std::string text;
+    std::string_view error;  // empty: accepted
+  };
+  std::string large = object_with_keys(40);
+  large.back() = ',';
+  const Case cases[] = {
+      {R"({"a":1,"\u0061":2})", "duplicate field `a`"},
+      {R"({"é":1,"\u00e9":2})", "duplicate field `é`"},
+      {large + R"("\u006b7":0})", "duplicate field `k7`"},
+      // Keys that differ only after an escaped NUL, or in case, are different keys.
+      {R"({"a":1,"a\u0000":2,"A":3})", ""},
+      {large + R"("k7\u0000":0})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    auto parsed = parse_strict(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(parsed) << parsed.error().message;
+    } else {
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.error().message, c.error);
+    }
+  }
+}
+
+TEST(ParseStrict, RefusesAnObjectWithTooManyFields) {
+  EXPECT_EQ(parse_strict(object_with_keys(kMaxObjectMembers)).value().size(), kMaxObjectMembers);
+  auto over = parse_strict("[" + object_with_keys(kMaxObjectMembers + 1) + "]");
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "too many fields in one object (the limit is 250000)");
+}
+
+TEST(ParseStrict, AllowsExactly128LevelsOfNesting) {
+  struct Case {
+    std::string_view open, close;
+  };
+  for (const Case c : {Case{"[", "]"}, Case{R"({"a":)", "}"}, Case{R"([{"a":)", "}]"}}) {
+    auto nested = [&](int levels) {
+      std::string text;
+      for (int i = 0; i < levels; ++i) text += c.open;
+      text += "0";
+      for (int i = 0; i < levels; ++i) text += c.close;
+      return text;
+    };
+    const int per_step = c.open.size() > 5 ? 2 : 1;  // "[{" opens two levels
+    SCOPED_TRACE(c.open);
+    EXPECT_TRUE(parse_strict(nested(128 / per_step)));
+    auto deeper = parse_strict(nested(128 / per_step + 1));
+    ASSERT_FALSE(deeper);
+    EXPECT_EQ(deeper.error().message, "recursion limit exceeded");
+  }
+}
+
+TEST(ParseStrict, ReportsTheFirstProblemInTheText) {
+  struct Case {
+    std::string_view text;
+    std::string_view error;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"[1,\n2,]",
+       "parse error at line 2, column 3: syntax error while parsing value - unexpected ']'; "
+       "expected '[', '{', or a literal"},
+      {R"({"a":1,"a":})", "duplicate field `a`"},
+      {R"({"a":1 "a":2})",
+       "parse error at line 1, column 10: syntax error while parsing object - "
+       "unexpected string literal; expected '}'"},
+      {"[1]\0"sv,
+       "parse error at line 1, column 4: syntax error while parsing value - unexpected NUL "
+       "byte; expected end of input"},
+      {"{\"a\":\n1}\n \0{\"a\":2}"sv,
+       "parse error at line 3, column 2: syntax error while parsing value - "
+       "unexpected NUL byte; expected end of input"},
+      {"[\"\0\"]"sv,
+       "parse error at line 1, column 3: syntax error while parsing value - invalid string: "
+       "control character U+0000 (NUL) must be escaped to \\u0000; last read: '\"<U+0000>'"},
+      {"[1,\0]"sv,
+       "parse error at line 1, column 4: syntax error while parsing value - unexpected end of "
+       "input; expected '[', '{', or a literal"},
+      {"\"\xff\"",
+       "parse error at line 1, column 2: syntax error while parsing value - invalid string: "
+       "ill-formed UTF-8 byte; last read: '\"\xff'"},
+      {"1e999", "number overflow parsing '1e999'"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_strict(c.text);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.error().message, c.error);
+  }
+}
+
+// Reading must take time in proportion to the text: a fault here turns seconds into minutes, so the
+// bound is far above the few hundred milliseconds these take.
+constexpr auto kGenerousBound = std::chrono::seconds(5);
+
+TEST(ParseStrict, ReadsLargeDocumentsInLinearTime) {
+  struct Case {
+    std::string_view shape;
+    std::string text;
+  };
+  std::string small_objects = "[";
+  for (int i = 0; i < 200'000; ++i) small_objects += fmt::format("{{\"id\":{},\"v\":\"ab\"}},", i);
+  small_objects.back() = ']';
+  std::string points = R"({"kind":"pen","points":[)";
+  for (int i = 0; i < 200'000; ++i) points += fmt::format("{{\"x\":{}.25,\"y\":{}.5}},", i, i % 977);
+  points.back() = ']';
+  points += "}";
+  const Case cases[] = {{"200,000 small objects", std::move(small_objects)},
+                        {"100,000 keys", object_with_keys(100'000)},
+                        {"200,000 points", std::move(points)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const auto start = std::chrono::steady_clock::now();
+    auto parsed = parse_strict(c.text);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    EXPECT_LT(took, kGenerousBound);
+    // The value is complete: it writes back to the very text it came from.
+    EXPECT_EQ(parsed->dump(), c.text);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "encode/error_diffusion.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/encode.hpp"
 #include "test_pictures.hpp"
@@ -126,6 +127,34 @@ TEST(PngPalette, MoreThan256ColoursAreQuantisedTo256) {
     for (int c = 0; c < 3; ++c) total_error += std::abs(int(back.rgba[i + c]) - source.rgba[i + c]);
   }
   EXPECT_LT(total_error / (source.pixel_count() * 3), 6.0);
+}
+
+TEST(PngPalette, DiffusesDampedErrorToTheRightAndTheRowBelowInReadingOrder) {
+  // Black and white, the nearest entry found by plain search: every index follows from the rule.
+  const std::array<Rgba, 2> palette{Rgba{0, 0, 0, 255}, Rgba{255, 255, 255, 255}};
+  auto nearest = [&](const Rgba& c) {
+    auto distance = [&](const Rgba& entry) {
+      int sum = 0;
+      for (int k = 0; k < 4; ++k) sum += (c[k] - entry[k]) * (c[k] - entry[k]);
+      return sum;
+    };
+    return std::uint8_t(distance(palette[0]) <= distance(palette[1]) ? 0 : 1);
+  };
+  // A grey ramp 36, 76, 116 on each of three rows. Error e = (target - entry) × 0.75 goes 7/16 right,
+  // 3/16 below left, 5/16 below, 1/16 below right; targets round half away from zero. All exact in
+  // floats. Row 0: 36 -> black, e 27 (right +11.8125, below +8.4375, below right +1.6875);
+  // 76 + 11.8125 -> 88 -> black, e 66 (right +28.875); 116 + 28.875 -> 145 -> white, e -82.5.
+  // Row 1 receives 20.8125, 6.84375, -21.65625: 57 -> black (e 42.75, right +18.703125);
+  // 76 + 25.546875 -> 102 -> black (e 76.5, right +33.46875); 116 + 11.8125 -> 128 -> white, by 1.
+  // Row 2 receives 27.703125, 8.71875, -24.984375: 64 -> black (right +21); 76 + 29.71875 -> 106 ->
+  // black (right +34.78125); 116 + 9.796875 -> 126 -> black, by 3.
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 3; ++y)
+    for (std::uint8_t grey : {36, 76, 116}) rgba.insert(rgba.end(), {grey, grey, grey, 255});
+  const std::vector<std::uint8_t> expected{0, 0, 1,  //
+                                           0, 0, 1,  //
+                                           0, 0, 0};
+  EXPECT_EQ(diffuse_error(rgba, 3, 3, palette, nearest), expected);
 }
 
 TEST(PngPalette, SamplingFactorGrowsWithThePicture) {

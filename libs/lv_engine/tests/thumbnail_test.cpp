@@ -1,6 +1,7 @@
 #include "lv_engine/thumbnail.hpp"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <chrono>
 #include <future>
@@ -168,6 +169,82 @@ TEST(Thumbnail, OnlyPicturesAboveTheHugeSizeWaitForEachOther) {
   auto result = waiting.get();
   ASSERT_FALSE(result);
   EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(result.error().value())) << result.error().text();
+}
+
+TEST(Thumbnail, TheHugeLockIsTakenOnlyAbove67108864Pixels) {
+  // Each picture is a header only, so its decode fails at once; what matters is whether it first
+  // waits for another huge thumbnail. A zero side has no pixels and never waits.
+  struct Case {
+    std::uint32_t width, height;
+    bool waits;
+    std::string_view error;  // empty: any decode failure
+  };
+  const Case cases[] = {
+      {8192, 8192, false, ""},                                                          // exactly the limit
+      {13'421'773, 5, true, ""},                                                        // one pixel above
+      {65'536, 65'536, true, "image too large: 65536x65536 exceeds 268435456 pixels"},  // 2^32 pixels
+      {0, 100'000, false, "image too large: 0x100000 exceeds 268435456 pixels"},
+      {100'000, 0, false, "image too large: 100000x0 exceeds 268435456 pixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const auto path = test::write_temp("header-only.bmp", bmp_header_only(c.width, c.height));
+    // Declared before the lock, so that a failing check releases the lock before waiting for the task.
+    std::future<std::expected<Thumbnail, EngineError>> made;
+    std::unique_lock<std::mutex> other_huge_thumbnail(HUGE_DECODE);
+    made = std::async(std::launch::async, [&] { return thumbnail(path, 256); });
+    if (c.waits) {
+      EXPECT_EQ(made.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    } else {
+      EXPECT_EQ(made.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    }
+    other_huge_thumbnail.unlock();
+    const auto result = made.get();
+    ASSERT_FALSE(result);
+    if (c.error.empty()) {
+      EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(result.error().value()))
+          << result.error().text();
+    } else {
+      EXPECT_EQ(result.error().text(), c.error);
+    }
+  }
+}
+
+// The quantisation tables libjpeg writes for `quality`, as they appear in a file's DQT segments.
+Bytes quantisation_tables(const Bytes& jpeg) {
+  Bytes tables;
+  for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA;) {
+    const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    if (jpeg[at + 1] == 0xDB)
+      tables.insert(tables.end(), jpeg.begin() + at + 4, jpeg.begin() + at + 2 + length);
+    at += 2 + length;
+  }
+  return tables;
+}
+
+Bytes tables_at_quality(int quality) {
+  const Bytes rgb(8 * 8 * 3, 128);
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  EXPECT_EQ(tjCompress2(handle, rgb.data(), 8, 0, 8, TJPF_RGB, &out, &size, TJSAMP_444, quality, 0), 0);
+  const Bytes jpeg(out, out + size);
+  tjFree(out);
+  tjDestroy(handle);
+  return quantisation_tables(jpeg);
+}
+
+TEST(Thumbnail, OpaquePicturesAreJpegOfQuality80) {
+  const auto path = test::write_temp("opaque.png", test::png_bytes(opaque(300, 200), {.color_type = 2}));
+  auto thumb = thumbnail(path, 256);
+  ASSERT_TRUE(thumb) << thumb.error().text();
+  ASSERT_EQ(thumb->mime, "image/jpeg");
+  const Bytes tables = quantisation_tables(thumb->bytes);
+  EXPECT_EQ(tables.size(), 2u * 65);  // luminance and chrominance, 8-bit entries
+  EXPECT_EQ(tables, tables_at_quality(80));
+  // Neighbouring qualities write other tables, so the comparison tells them apart.
+  EXPECT_NE(tables, tables_at_quality(79));
+  EXPECT_NE(tables, tables_at_quality(81));
 }
 
 }  // namespace

@@ -35,8 +35,12 @@ template <class T>
 using Read = std::expected<T, JsonError>;
 using Status = std::expected<void, JsonError>;
 
+// No record has anywhere near this many fields; an object beyond it is refused rather than built.
+inline constexpr std::size_t kMaxObjectMembers = 250'000;
+
 // Parses JSON text, refusing what a lenient parser would silently accept: a key repeated within one
-// object ("duplicate field `x`"), and nesting deeper than 128 levels.
+// object ("duplicate field `x`"), nesting deeper than 128 levels, and an object with more than
+// kMaxObjectMembers keys. Takes time in proportion to the text's length.
 Read<Json> parse_strict(std::string_view text);
 
 // --- Message parts -------------------------------------------------------------------------------

@@ -8,11 +8,11 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
 
+#include "encode/error_diffusion.hpp"
 #include "encode/neuquant.hpp"
 #include "encode/png_writer.hpp"
 #include "lv_engine/encode.hpp"
@@ -112,45 +112,13 @@ class NearestCache {
   std::array<bool, 1 << kSlotBits> filled_{};
 };
 
-std::uint8_t round_channel(float v) { return std::uint8_t(std::clamp(std::round(v), 0.0f, 255.0f)); }
-
-// Floyd-Steinberg in reading order; the error is damped to three quarters so that flat areas near a
-// palette colour do not break into noise. Transparent pixels take the entry nearest to transparent
-// and neither take nor spread error.
 IndexedPicture index_dithered(const Raster& picture, std::span<const std::uint8_t> rgba) {
   const NeuQuant quantiser(rgba, quantiser_sampling_factor(picture.pixel_count()));
   IndexedPicture out;
   out.palette.assign(quantiser.palette().begin(), quantiser.palette().end());
-  out.indices.resize(picture.pixel_count());
-  const std::uint8_t transparent_index = quantiser.nearest({0, 0, 0, 0});
   NearestCache cache(quantiser);
-
-  using Error = std::array<float, 4>;
-  const std::size_t width = picture.width;
-  std::vector<Error> current(width + 2, Error{}), next(width + 2, Error{});
-  for (std::size_t y = 0; y < picture.height; ++y) {
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint8_t* p = &rgba[(y * width + x) * 4];
-      std::uint8_t& index = out.indices[y * width + x];
-      if (p[3] == 0) {
-        index = transparent_index;
-        continue;
-      }
-      Rgba target;
-      for (int c = 0; c < 4; ++c) target[c] = round_channel(float(p[c]) + current[x + 1][c]);
-      index = cache.nearest(target);
-      const Rgba& chosen = out.palette[index];
-      for (int c = 0; c < 4; ++c) {
-        const float e = (float(target[c]) - float(chosen[c])) * 0.75f;
-        current[x + 2][c] += e * 7.0f / 16.0f;
-        next[x][c] += e * 3.0f / 16.0f;
-        next[x + 1][c] += e * 5.0f / 16.0f;
-        next[x + 2][c] += e * 1.0f / 16.0f;
-      }
-    }
-    std::fill(current.begin(), current.end(), Error{});
-    std::swap(current, next);
-  }
+  out.indices = diffuse_error(rgba, picture.width, picture.height, out.palette,
+                              [&](const Rgba& color) { return cache.nearest(color); });
   return out;
 }
 
