@@ -19,6 +19,10 @@ struct ChildRun {
   std::string output;                 // what the child wrote to standard output
 };
 
+// A child may write its own peak resident size in bytes, as decimal text, on this descriptor before it
+// ends; the figure the system keeps for a child also counts the memory of the test that started it.
+constexpr int kPeakChannel = 3;
+
 // Starts `argv` (argv[0] an absolute path), waits at most `timeout`, then kills it.
 ChildRun run_child(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
 
