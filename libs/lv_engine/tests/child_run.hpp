@@ -14,7 +14,7 @@ namespace lv_engine::test {
 struct ChildRun {
   std::optional<int> exit_code;       // absent when the child ended by a signal or was killed
   bool timed_out = false;             // killed after the time allowed
-  std::uint64_t peak_rss_bytes = 0;   // the child's maximum resident set size
+  std::uint64_t peak_rss_bytes = 0;   // the child's peak resident size, its own report first
   std::chrono::milliseconds elapsed{0};
   std::string output;                 // what the child wrote to standard output
 };

@@ -65,7 +65,8 @@ TEST(PngLayout, InterlacedGivesTheSamePixelsAsSequential) {
       {.color_type = 4},
   };
   for (test::PngOptions options : kinds) {
-    SCOPED_TRACE(testing::Message() << "colour type " << options.color_type << ", depth " << options.bit_depth);
+    SCOPED_TRACE(testing::Message() << "colour type " << options.color_type << ", depth "
+                                    << options.bit_depth);
     const Raster sequential = test::decoded(test::png_bytes(source, options));
     options.interlaced = true;
     const Raster interlaced = test::decoded(test::png_bytes(source, options));
@@ -94,16 +95,18 @@ TEST(GifLayout, TheFrameLandsWhereItIsPlaced) {
     SCOPED_TRACE(c.name);
     c.options.screen_width = kScreenWidth;
     c.options.screen_height = kScreenHeight;
-    // Each pixel's palette index is its column in the frame.
-    const Raster frame = test::gradient(c.frame_width, c.frame_height);
+    // Each pixel's palette index tells its column and row in the frame.
+    Raster frame = test::gradient(c.frame_width, c.frame_height);
+    for (std::size_t i = 0; i < frame.rgba.size(); i += 4)
+      frame.rgba[i] = std::uint8_t(i / 4 % c.frame_width + i / 4 / c.frame_width * 32);
     const Raster shown = test::decoded(test::gif_bytes(frame, c.options));
     ASSERT_EQ(shown.width, kScreenWidth);
     ASSERT_EQ(shown.height, kScreenHeight);
     for (std::uint32_t y = 0; y < kScreenHeight; ++y)
       for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-        const bool covered = x >= c.options.left && x - c.options.left < c.frame_width && y >= c.options.top &&
-                             y - c.options.top < c.frame_height;
-        const std::uint8_t grey = std::uint8_t(x - c.options.left);
+        const bool covered = x >= c.options.left && x - c.options.left < c.frame_width &&
+                             y >= c.options.top && y - c.options.top < c.frame_height;
+        const std::uint8_t grey = std::uint8_t(x - c.options.left + (y - c.options.top) * 32);
         const std::uint8_t* p = &shown.rgba[(std::size_t{y} * kScreenWidth + x) * 4];
         const std::array<std::uint8_t, 4> expected =
             covered ? std::array<std::uint8_t, 4>{grey, grey, grey, 255} : std::array<std::uint8_t, 4>{};

@@ -75,7 +75,7 @@ Bytes tiff_promising_more(std::uint32_t tile) {
   const std::uint32_t pieces = tile != 0 ? (kHugeSide / tile) * (kHugeSide / tile) : 1;
   const std::uint32_t piece_bytes = (tile != 0 ? tile : kHugeSide) * band * 3;
   std::vector<Entry> entries = {{256, false, {kHugeSide}}, {257, false, {kHugeSide}}, {258, true, {8, 8, 8}},
-                                {259, true, {1}},          {262, true, {2}},           {277, true, {3}},
+                                {259, true, {1}},          {262, true, {2}},          {277, true, {3}},
                                 {284, true, {1}}};
   const std::vector<std::uint32_t> offsets(pieces), counts(pieces, piece_bytes);
   if (tile != 0)
@@ -132,6 +132,18 @@ void expect_refused_cheaply(const test::ChildRun& run) {
   if (!test::under_sanitizer()) {
     EXPECT_LE(run.peak_rss_bytes, kRefusedPeak);
   }
+}
+
+// A spawned child starts out sharing the test's memory; what the test holds is not the child's cost.
+TEST(DecodeCost, ThePeakMeasuredIsTheChildsOwn) {
+  const std::vector<std::uint8_t> held(std::size_t{128} << 20, 1);
+  const auto run = probe("decode", "small.png", test::png_bytes(test::gradient(300, 200)));
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_GT(run.peak_rss_bytes, 0u);
+  if (!test::under_sanitizer()) {
+    EXPECT_LT(run.peak_rss_bytes, held.size() / 2);
+  }
+  EXPECT_EQ(held.back(), 1);
 }
 
 constexpr const char* kTextChunks[] = {"tEXt", "zTXt", "iTXt", "sPLT"};
@@ -193,8 +205,8 @@ TEST(DecodeCost, FilesThatPromiseMoreThanTheyHoldCostWhatTheyHold) {
   };
   const Case cases[] = {
       {"a.png", test::with_png_size(test::png_bytes(test::gradient(4, 4)), kHugeSide, kHugeSide)},
-      {"interlaced.png",
-       test::with_png_size(test::png_bytes(test::gradient(4, 4), {.interlaced = true}), kHugeSide, kHugeSide)},
+      {"interlaced.png", test::with_png_size(test::png_bytes(test::gradient(4, 4), {.interlaced = true}),
+                                             kHugeSide, kHugeSide)},
       {"strip.tif", tiff_promising_more(0)},
       {"tiles.tif", tiff_promising_more(1024)},
       {"frame.gif", gif_with_sizes(kHugeSide, kHugeSide)},
@@ -247,10 +259,14 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"interlaced.png", [](const Raster& r) { return test::png_bytes(r, {.interlaced = true}); }},
         Accepted{"rgba16.png", [](const Raster& r) { return test::png_bytes(r, {.bit_depth = 16}); }},
         Accepted{"rgba.tif", [](const Raster& r) { return test::tiff_bytes(r, {.deflate = true}); }},
-        Accepted{"rgb.tif", [](const Raster& r) { return test::tiff_bytes(r, {.samples = 3, .deflate = true}); }},
-        Accepted{"rgba16.tif", [](const Raster& r) { return test::tiff_bytes(r, {.bits = 16, .deflate = true}); }},
+        Accepted{"rgb.tif",
+                 [](const Raster& r) { return test::tiff_bytes(r, {.samples = 3, .deflate = true}); }},
+        Accepted{"rgba16.tif",
+                 [](const Raster& r) { return test::tiff_bytes(r, {.bits = 16, .deflate = true}); }},
         Accepted{"tiles16.tif",
-                 [](const Raster& r) { return test::tiff_bytes(r, {.bits = 16, .tile_side = 256, .deflate = true}); }},
+                 [](const Raster& r) {
+                   return test::tiff_bytes(r, {.bits = 16, .tile_side = 256, .deflate = true});
+                 }},
         Accepted{"frame.gif", [](const Raster& r) { return test::gif_bytes(r); }}),
     [](const ::testing::TestParamInfo<Accepted>& info) {
       std::string name = info.param.name;

@@ -254,17 +254,3 @@ TEST(DecodeInOwnProcess, ReportsThePictureAndWhatItCost) {
   EXPECT_EQ(run.output, "300 200\n");
   EXPECT_GT(run.peak_rss_bytes, 0u);
 }
-
-// A spawned child starts out sharing the test's memory; what the test holds is not the child's cost.
-TEST(DecodeInOwnProcess, ThePeakIsTheChildsOwn) {
-  std::vector<std::uint8_t> held(std::size_t{128} << 20, 1);
-  const auto path = lv_engine::test::write_temp("probe.png", lv_engine::test::png_bytes(lv_engine::test::gradient(300, 200)));
-  const lv_engine::test::ChildRun run =
-      lv_engine::test::run_child(lv_engine::test::decode_probe({"decode", path.string()}), std::chrono::seconds(30));
-  ASSERT_EQ(run.exit_code, 0);
-  EXPECT_GT(run.peak_rss_bytes, 0u);
-  if (!lv_engine::test::under_sanitizer()) {
-    EXPECT_LT(run.peak_rss_bytes, held.size() / 2);
-  }
-  EXPECT_EQ(held.back(), 1);
-}

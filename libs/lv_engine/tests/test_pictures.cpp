@@ -240,7 +240,8 @@ Bytes tiff_bytes(const Raster& picture, const TiffOptions& options) {
         for (int s = 0; s < per_pixel; ++s) {
           const bool inside = x < picture.width && y < picture.height;
           const std::uint8_t v =
-              inside ? picture.rgba[(std::size_t{y} * picture.width + x) * 4 + (options.planar ? plane : s)] : 0;
+              inside ? picture.rgba[(std::size_t{y} * picture.width + x) * 4 + (options.planar ? plane : s)]
+                     : 0;
           for (int b = 0; b < bytes_per_sample; ++b) out[at++] = v;
         }
     return out;

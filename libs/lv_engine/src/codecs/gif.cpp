@@ -149,7 +149,8 @@ class GifDecoder final : public PictureDecoder {
     for (int i = 0; i < frame.Height; ++i) {
       const long y = screen_row(i);
       if (y < 0) continue;
-      std::uint8_t* out = raster.rgba.data() + (std::size_t(y) * raster.width + std::uint32_t(frame.Left)) * 4;
+      std::uint8_t* out =
+          raster.rgba.data() + (std::size_t(y) * raster.width + std::uint32_t(frame.Left)) * 4;
       for (std::size_t x = 0; x < width; ++x, out += 4) {
         const int index = line[x];
         if (index == transparent_ || index >= map->ColorCount) continue;

@@ -69,7 +69,8 @@ class PngDecoder final : public PictureDecoder {
     }
     // The passes revisit every row, so the whole picture is needed at once: it is made only when the
     // compressed bytes present could hold it.
-    const std::uint64_t least_raw_bytes = std::uint64_t{header_.width} * header_.height * source_bits_per_pixel_ / 8;
+    const std::uint64_t least_raw_bytes =
+        std::uint64_t{header_.width} * header_.height * source_bits_per_pixel_ / 8;
     if (least_raw_bytes / kMaxDeflateRatio > image_data_bytes_)
       return std::unexpected(decode_error(std::string("png: ") + kEndOfFile));
     Raster raster = make_raster(header_.width, header_.height);
