@@ -45,6 +45,7 @@ Bytes png_bytes(const Raster& picture, const PngOptions& options) {
   png_set_IHDR(png, info, picture.width, picture.height, options.bit_depth, options.color_type,
                options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);  // test pictures are made fast; their size does not matter
   if (!options.icc_profile.empty())
     png_set_iCCP(png, info, "icc", 0, options.icc_profile.data(), png_uint_32(options.icc_profile.size()));
   if (!options.exif.empty())
@@ -214,6 +215,7 @@ Bytes tiff_bytes(const Raster& picture, const TiffOptions& options) {
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, options.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, options.deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+  if (options.deflate) TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
   if (samples == 4) {
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
