@@ -64,8 +64,9 @@ Bytes gif_with_sizes(std::uint32_t screen_side, std::uint32_t frame_side) {
 }
 
 // A little-endian TIFF of uncompressed 8-bit RGB declaring kHugeSide x kHugeSide pixels in square
-// tiles of side `tile`, or in one strip when `tile` is 0, while it holds 64 bytes of pixel data.
-Bytes tiff_promising_more(std::uint32_t tile) {
+// tiles of side `tile`, or in one strip when `tile` is 0, while it holds 64 bytes of pixel data. Each
+// strip or tile is declared to be all it should be, or the 64 bytes held when `as_held`.
+Bytes tiff_promising_more(std::uint32_t tile, bool as_held = false) {
   struct Entry {
     std::uint16_t tag;
     bool is_short;
@@ -73,7 +74,8 @@ Bytes tiff_promising_more(std::uint32_t tile) {
   };
   const std::uint32_t band = tile != 0 ? tile : kHugeSide;
   const std::uint32_t pieces = tile != 0 ? (kHugeSide / tile) * (kHugeSide / tile) : 1;
-  const std::uint32_t piece_bytes = (tile != 0 ? tile : kHugeSide) * band * 3;
+  constexpr std::uint32_t kHeld = 64;
+  const std::uint32_t piece_bytes = as_held ? kHeld : (tile != 0 ? tile : kHugeSide) * band * 3;
   std::vector<Entry> entries = {{256, false, {kHugeSide}}, {257, false, {kHugeSide}}, {258, true, {8, 8, 8}},
                                 {259, true, {1}},          {262, true, {2}},          {277, true, {3}},
                                 {284, true, {1}}};
@@ -114,7 +116,7 @@ Bytes tiff_promising_more(std::uint32_t tile) {
   for (const Entry& e : entries)
     if (size_of(e) > 4)
       for (std::uint32_t v : e.values) put(v, e.is_short ? 2 : 4);
-  out.resize(out.size() + 64, 0x55);
+  out.resize(out.size() + kHeld, 0x55);
   return out;
 }
 
@@ -209,6 +211,7 @@ TEST(DecodeCost, FilesThatPromiseMoreThanTheyHoldCostWhatTheyHold) {
                                              kHugeSide, kHugeSide)},
       {"strip.tif", tiff_promising_more(0)},
       {"tiles.tif", tiff_promising_more(1024)},
+      {"one tile.tif", tiff_promising_more(kHugeSide, true)},
       {"frame.gif", gif_with_sizes(kHugeSide, kHugeSide)},
       {"screen.gif", gif_on_huge_screen},
   };

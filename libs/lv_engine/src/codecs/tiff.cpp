@@ -126,8 +126,8 @@ class TiffDecoder final : public PictureDecoder {
   }
 
   // Tiles, separate planes and subsampled colour go through libtiff's own reader one row of tiles or
-  // one strip at a time. A band is committed only when the file holds all of its strips or tiles, so
-  // a file that ends early costs the bands it held.
+  // one strip at a time. A band is committed only when the file could hold it, so a file that ends
+  // early or declares far more than it holds costs the bands it held.
   std::optional<EngineError> read_bands(GrowingRaster& raster, TIFFRGBAImage& image) {
     std::uint32_t band_rows = 0;
     if (TIFFIsTiled(tif_))
@@ -137,7 +137,7 @@ class TiffDecoder final : public PictureDecoder {
     band_rows = std::clamp<std::uint32_t>(band_rows, 1, header_.height);
     for (std::uint32_t y = 0; y < header_.height; y += band_rows) {
       const std::uint32_t rows = std::min(band_rows, header_.height - y);
-      if (!band_held(y)) return decode_error("tiff: unexpected end of file");
+      if (!band_held(y, rows)) return decode_error("tiff: unexpected end of file");
       image.row_offset = int(y);
       if (!TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.rows(y, y + rows)), header_.width,
                             rows))
@@ -146,25 +146,46 @@ class TiffDecoder final : public PictureDecoder {
     return std::nullopt;
   }
 
-  // Whether the file holds every strip or tile of the band starting at row `top`, in every plane.
-  bool band_held(std::uint32_t top) const {
-    std::uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+  // Whether the file holds every strip or tile of the band of `rows` rows from `top`, in every plane,
+  // in enough bytes to expand to them where the compression bounds the expansion.
+  bool band_held(std::uint32_t top, std::uint32_t rows) const {
+    std::uint16_t planar = PLANARCONFIG_CONTIG, samples = 1, compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression);
     const std::uint16_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const bool tiled = TIFFIsTiled(tif_) != 0;
     std::uint32_t tile_width = header_.width;
-    if (TIFFIsTiled(tif_)) TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tile_width);
+    if (tiled) TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tile_width);
     tile_width = std::max<std::uint32_t>(tile_width, 1);
+    const std::uint64_t piece_bytes = tiled ? TIFFTileSize64(tif_) : TIFFVStripSize64(tif_, rows);
+    std::uint64_t held = 0, expanded = 0;
     for (std::uint16_t plane = 0; plane < planes; ++plane)
       for (std::uint32_t x = 0; x < header_.width; x += tile_width) {
         const std::uint32_t piece =
-            TIFFIsTiled(tif_) ? TIFFComputeTile(tif_, x, top, 0, plane) : TIFFComputeStrip(tif_, top, plane);
+            tiled ? TIFFComputeTile(tif_, x, top, 0, plane) : TIFFComputeStrip(tif_, top, plane);
         int error = 0;
         const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, piece, &error);
         const std::uint64_t length = TIFFGetStrileByteCountWithErr(tif_, piece, &error);
         if (error != 0 || offset > bytes_.size() || length > bytes_.size() - offset) return false;
+        held += length;
+        expanded += piece_bytes;
       }
-    return true;
+    const std::uint64_t ratio = max_expansion(compression);
+    return ratio == 0 || expanded / ratio <= held;
+  }
+
+  // How many times its size a compressed piece can expand to, or 0 when the compression sets no
+  // useful bound.
+  static std::uint64_t max_expansion(std::uint16_t compression) {
+    switch (compression) {
+      case COMPRESSION_NONE: return 1;
+      case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one byte 128 times
+      case COMPRESSION_LZW: return 3641;     // a 9-bit code at least, a 4096-byte string at most
+      case COMPRESSION_ADOBE_DEFLATE:
+      case COMPRESSION_DEFLATE: return 1032;  // two one-bit codes for a 258-byte match
+      default: return 0;
+    }
   }
 
   // libtiff hands alpha pictures over premultiplied, whatever the file stored.
