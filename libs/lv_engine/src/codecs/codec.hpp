@@ -74,6 +74,10 @@ inline Raster make_raster(std::uint32_t width, std::uint32_t height) {
   return r;
 }
 
+// Deflate cannot expand its input more than 1032 times (two one-bit codes for a 258-byte match): a
+// floor on the compressed bytes a picture of a given size needs.
+inline constexpr std::uint64_t kMaxDeflateExpansion = 1032;
+
 // A raster whose rows come into being as a decoder reaches them. The whole picture is reserved up
 // front but left untouched, so a file that ends early costs the rows it held rather than the size its
 // header promised.

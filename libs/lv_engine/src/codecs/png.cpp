@@ -19,8 +19,6 @@ constexpr char kEndOfFile[] = "unexpected end of file";
 constexpr std::size_t kSignatureLength = 8;
 constexpr std::size_t kChunkHead = 8;  // length and type
 constexpr std::size_t kChecksum = 4;
-// Deflate cannot expand its input more than 1032 times (two one-bit codes for a 258-byte match).
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 std::uint32_t big_endian_32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -71,7 +69,7 @@ class PngDecoder final : public PictureDecoder {
     // compressed bytes present could hold it.
     const std::uint64_t least_raw_bytes =
         std::uint64_t{header_.width} * header_.height * source_bits_per_pixel_ / 8;
-    if (least_raw_bytes / kMaxDeflateRatio > image_data_bytes_)
+    if (least_raw_bytes / kMaxDeflateExpansion > image_data_bytes_)
       return std::unexpected(decode_error(std::string("png: ") + kEndOfFile));
     Raster raster = make_raster(header_.width, header_.height);
     std::vector<png_bytep> rows(header_.height);

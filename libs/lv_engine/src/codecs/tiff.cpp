@@ -183,7 +183,7 @@ class TiffDecoder final : public PictureDecoder {
       case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one byte 128 times
       case COMPRESSION_LZW: return 3641;     // a 9-bit code at least, a 4096-byte string at most
       case COMPRESSION_ADOBE_DEFLATE:
-      case COMPRESSION_DEFLATE: return 1032;  // two one-bit codes for a 258-byte match
+      case COMPRESSION_DEFLATE: return kMaxDeflateExpansion;
       default: return 0;
     }
   }
