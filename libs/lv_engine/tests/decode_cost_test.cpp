@@ -50,7 +50,7 @@ Bytes png_with_long_chunk(const char* type, std::uint32_t length) {
 }
 
 // Where `gif_bytes` puts the screen size and the first frame's size: after the six-byte signature,
-// and after the screen descriptor, its 256-colour table and the frame descriptor's position.
+// and after the screen descriptor, its 256-colour table and the frame's mark and position.
 constexpr std::size_t kGifScreenSize = 6;
 constexpr std::size_t kGifFrameSize = 6 + 7 + 256 * 3 + 5;
 
@@ -240,6 +240,8 @@ struct Accepted {
   const char* name;
   Bytes (*encode)(const Raster&);
 };
+
+void PrintTo(const Accepted& format, std::ostream* out) { *out << format.name; }
 
 class AcceptedPictureCost : public ::testing::TestWithParam<Accepted> {};
 
