@@ -199,8 +199,9 @@ TEST(DecodeCost, PngChunksThatFitAreReadPast) {
 
 // Every file below declares 1 GiB of picture and holds a few hundred bytes or a few kilobytes.
 TEST(DecodeCost, FilesThatPromiseMoreThanTheyHoldCostWhatTheyHold) {
-  Bytes gif_on_huge_screen = gif_with_sizes(kHugeSide, 4);
-  gif_on_huge_screen.resize(gif_on_huge_screen.size() - 3);  // cut inside the frame's data
+  const Bytes whole_gif_on_huge_screen = gif_with_sizes(kHugeSide, 4);
+  const Bytes gif_on_huge_screen(whole_gif_on_huge_screen.begin(),
+                                 whole_gif_on_huge_screen.end() - 3);  // cut inside the frame's data
   struct Case {
     const char* name;
     Bytes file;
