@@ -9,12 +9,32 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace lv_engine::test {
+
+namespace {
+
+// What the child wrote on its peak channel, in bytes; absent when it wrote nothing readable.
+std::optional<std::uint64_t> reported_peak(int fd) {
+  std::string text;
+  char buffer[64];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, std::size_t(n));
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
 
 ChildRun run_child(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
   int out[2], peak[2];
@@ -23,7 +43,7 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, peak[1], kPeakDescriptor);
+  posix_spawn_file_actions_adddup2(&actions, peak[1], kPeakChannel);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -43,8 +63,7 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   const auto deadline = start + timeout;
   char buffer[4096];
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::kill(pid, SIGKILL);
       run.timed_out = true;
@@ -65,14 +84,12 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  run.elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  run.peak_rss_bytes = std::uint64_t(usage.ru_maxrss) * 1024;
-  // The child has ended, so its report, a few bytes, is whole in the pipe.
-  char reported[32] = {};
-  if (::read(peak[0], reported, sizeof reported - 1) > 0)
-    run.peak_rss_bytes = std::strtoull(reported, nullptr, 10) * 1024;
+  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  // The system's figure starts from the memory of the process the child was started from (a spawn
+  // shares the test's memory until the program is replaced), so the child's own count comes first.
+  const auto own_peak = reported_peak(peak[0]);
   ::close(peak[0]);
+  run.peak_rss_bytes = own_peak ? *own_peak : std::uint64_t(usage.ru_maxrss) * 1024;
   if (WIFEXITED(status) && !run.timed_out) run.exit_code = WEXITSTATUS(status);
   return run;
 }

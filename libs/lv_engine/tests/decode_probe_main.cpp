@@ -1,11 +1,10 @@
 // A decode in a process of its own, so that a test can measure its peak memory and time alone.
 
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cstdint>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -15,15 +14,19 @@
 
 namespace {
 
-// The high-water mark of this process's own memory since it started: the system's count for the
-// process would also hold the test runner's peak before the start.
+// This process's own peak resident size, for the test that started it.
 void report_peak() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmHWM:")) {
-      const std::string kilobytes = std::to_string(std::strtoull(line.c_str() + 6, nullptr, 10));
-      if (::write(lv_engine::test::kPeakDescriptor, kilobytes.data(), kilobytes.size()) < 0) return;
-    }
+  struct stat channel {};
+  if (::fstat(lv_engine::test::kPeakChannel, &channel) != 0 || !S_ISFIFO(channel.st_mode)) return;
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return;
+  char line[256];
+  unsigned long long kib = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, status) != nullptr)
+    found = std::sscanf(line, "VmHWM: %llu kB", &kib) == 1;
+  std::fclose(status);
+  if (found) dprintf(lv_engine::test::kPeakChannel, "%llu", kib * 1024);
 }
 
 int usage() {

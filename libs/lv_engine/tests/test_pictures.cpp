@@ -3,7 +3,9 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
@@ -41,19 +43,22 @@ Bytes png_bytes(const Raster& picture, const PngOptions& options) {
       },
       nullptr);
   png_set_IHDR(png, info, picture.width, picture.height, options.bit_depth, options.color_type,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);  // test pictures are made fast; their size does not matter
   if (!options.icc_profile.empty())
     png_set_iCCP(png, info, "icc", 0, options.icc_profile.data(), png_uint_32(options.icc_profile.size()));
   if (!options.exif.empty())
     png_set_eXIf_1(png, info, png_uint_32(options.exif.size()), const_cast<png_bytep>(options.exif.data()));
   png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
   const int channels = png_get_channels(png, info);
   const int bytes_per_sample = options.bit_depth == 16 ? 2 : 1;
   std::vector<std::uint8_t> row(std::size_t{picture.width} * channels * bytes_per_sample + 1);
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
+  for (std::uint32_t y = 0; y < picture.height * std::uint32_t(passes); ++y) {
     std::fill(row.begin(), row.end(), 0);
     for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const std::uint8_t* p = &picture.rgba[(std::size_t{y} * picture.width + x) * 4];
+      const std::uint8_t* p = &picture.rgba[(std::size_t{y % picture.height} * picture.width + x) * 4];
       std::uint8_t samples[4];
       int n = 0;
       if (channels >= 3)
@@ -155,7 +160,18 @@ Bytes webp_lossless_bytes(const Raster& picture) {
   return out;
 }
 
-Bytes gif_bytes(const Raster& picture) {
+// The frame's rows in the order an interlaced file stores them: every 8th from 0, every 8th from 4,
+// every 4th from 2, every 2nd from 1.
+std::vector<std::uint32_t> gif_row_order(std::uint32_t height, bool interlaced) {
+  std::vector<std::uint32_t> order;
+  const std::uint32_t starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+    for (std::uint32_t y = interlaced ? starts[pass] : 0; y < height; y += interlaced ? steps[pass] : 1)
+      order.push_back(y);
+  return order;
+}
+
+Bytes gif_bytes(const Raster& picture, const GifOptions& options) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(
@@ -169,10 +185,13 @@ Bytes gif_bytes(const Raster& picture) {
   GifColorType colors[256];
   for (int i = 0; i < 256; ++i) colors[i] = {GifByteType(i), GifByteType(i), GifByteType(i)};
   ColorMapObject* map = GifMakeMapObject(256, colors);
-  EGifPutScreenDesc(gif, int(picture.width), int(picture.height), 8, 0, map);
-  EGifPutImageDesc(gif, 0, 0, int(picture.width), int(picture.height), false, nullptr);
+  const std::uint32_t screen_width = options.screen_width != 0 ? options.screen_width : picture.width;
+  const std::uint32_t screen_height = options.screen_height != 0 ? options.screen_height : picture.height;
+  EGifPutScreenDesc(gif, int(screen_width), int(screen_height), 8, 0, map);
+  EGifPutImageDesc(gif, int(options.left), int(options.top), int(picture.width), int(picture.height),
+                   options.interlaced, nullptr);
   std::vector<GifPixelType> line(picture.width);
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
+  for (const std::uint32_t y : gif_row_order(picture.height, options.interlaced)) {
     for (std::uint32_t x = 0; x < picture.width; ++x)
       line[x] = picture.rgba[(std::size_t{y} * picture.width + x) * 4];
     EGifPutLine(gif, line.data(), int(picture.width));
@@ -225,6 +244,74 @@ Bytes bmp24_bytes(const Raster& picture) {
     }
   return bmp_bytes(
       {.width = std::int32_t(picture.width), .height = std::int32_t(picture.height), .pixels = pixels});
+}
+
+Bytes tiff_bytes(const Raster& picture, const TiffOptions& options) {
+  std::string name = ::testing::TempDir() + "lv_tiff_XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("cannot make a scratch file");
+  TIFF* tif = TIFFFdOpen(fd, name.c_str(), "w");
+  if (tif == nullptr) throw std::runtime_error("tiff open failed");
+  const int samples = options.samples;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, picture.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, picture.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, options.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, options.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, options.deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+  if (options.deflate) TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+  if (samples == 4) {
+    const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  const std::uint32_t band_rows = options.tile_side != 0        ? options.tile_side
+                                  : options.rows_per_strip != 0 ? options.rows_per_strip
+                                                                : picture.height;
+  if (options.tile_side != 0) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, options.tile_side);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, options.tile_side);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, band_rows);
+  }
+  // Samples of one plane (or all, interleaved) for `rows` rows from `top`, `columns` pixels from `left`,
+  // padded to `width` x `rows` as tiles need.
+  const int bytes_per_sample = options.bits / 8;
+  auto samples_of = [&](std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t rows,
+                        int plane) {
+    const int per_pixel = options.planar ? 1 : samples;
+    std::vector<std::uint8_t> out(std::size_t{width} * rows * per_pixel * bytes_per_sample);
+    std::size_t at = 0;
+    for (std::uint32_t y = top; y < top + rows; ++y)
+      for (std::uint32_t x = left; x < left + width; ++x)
+        for (int s = 0; s < per_pixel; ++s) {
+          const bool inside = x < picture.width && y < picture.height;
+          const std::uint8_t v =
+              inside ? picture.rgba[(std::size_t{y} * picture.width + x) * 4 + (options.planar ? plane : s)]
+                     : 0;
+          for (int b = 0; b < bytes_per_sample; ++b) out[at++] = v;
+        }
+    return out;
+  };
+  const int planes = options.planar ? samples : 1;
+  for (int plane = 0; plane < planes; ++plane)
+    for (std::uint32_t top = 0; top < picture.height; top += band_rows) {
+      if (options.tile_side == 0) {
+        const std::uint32_t rows = std::min(band_rows, picture.height - top);
+        auto strip = samples_of(0, top, picture.width, rows, plane);
+        TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, top, std::uint16_t(plane)), strip.data(),
+                              tmsize_t(strip.size()));
+        continue;
+      }
+      for (std::uint32_t left = 0; left < picture.width; left += band_rows) {
+        auto tile = samples_of(left, top, band_rows, band_rows, plane);
+        TIFFWriteTile(tif, tile.data(), left, top, 0, std::uint16_t(plane));
+      }
+    }
+  TIFFClose(tif);
+  Bytes out = read_bytes(name);
+  std::filesystem::remove(name);
+  return out;
 }
 
 Raster decoded(const Bytes& bytes) {

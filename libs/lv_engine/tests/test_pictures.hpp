@@ -20,6 +20,7 @@ struct PngOptions {
   int bit_depth = 8;
   Bytes icc_profile{};  // written as an iCCP chunk when not empty
   Bytes exif{};         // written as an eXIf chunk before the pixels when not empty
+  bool interlaced = false;
 };
 // Grey types take the red channel; 16-bit samples repeat the byte.
 Bytes png_bytes(const Raster& picture, const PngOptions& options = {});
@@ -38,8 +39,25 @@ Bytes exif_with_orientation(std::uint16_t value);
 
 Bytes webp_lossless_bytes(const Raster& picture);
 
+struct GifOptions {
+  std::uint32_t screen_width = 0;  // 0: the frame's own size
+  std::uint32_t screen_height = 0;
+  std::uint32_t left = 0;  // where the frame sits on the screen
+  std::uint32_t top = 0;
+  bool interlaced = false;
+};
 // One frame over a grey palette: each pixel's index (and grey level) is its red channel.
-Bytes gif_bytes(const Raster& picture);
+Bytes gif_bytes(const Raster& picture, const GifOptions& options = {});
+
+struct TiffOptions {
+  int bits = 8;                      // 8 or 16 per sample; 16-bit samples repeat the byte
+  int samples = 4;                   // 1 grey (the red channel), 3 RGB, 4 RGBA with straight alpha
+  std::uint32_t rows_per_strip = 0;  // 0: the whole picture in one strip
+  std::uint32_t tile_side = 0;       // square tiles of this side instead of strips when not 0
+  bool planar = false;               // one plane per sample instead of interleaved samples
+  bool deflate = false;
+};
+Bytes tiff_bytes(const Raster& picture, const TiffOptions& options = {});
 
 struct BmpOptions {
   std::int32_t width = 1;

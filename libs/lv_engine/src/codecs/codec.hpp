@@ -74,4 +74,32 @@ inline Raster make_raster(std::uint32_t width, std::uint32_t height) {
   return r;
 }
 
+// Deflate cannot expand its input more than 1032 times (two one-bit codes for a 258-byte match): a
+// floor on the compressed bytes a picture of a given size needs.
+inline constexpr std::uint64_t kMaxDeflateExpansion = 1032;
+
+// A raster whose rows come into being as a decoder reaches them. The whole picture is reserved up
+// front but left untouched, so a file that ends early costs the rows it held rather than the size its
+// header promised.
+class GrowingRaster {
+ public:
+  GrowingRaster(std::uint32_t width, std::uint32_t height) : raster_{width, height, {}} {
+    raster_.rgba.reserve(std::size_t{width} * height * 4);
+  }
+  std::size_t stride() const { return std::size_t{raster_.width} * 4; }
+  // Makes the rows up to `end` (exclusive) exist, new ones transparent black, and returns row `first`.
+  std::uint8_t* rows(std::uint32_t first, std::uint32_t end) {
+    if (raster_.rgba.size() < end * stride()) raster_.rgba.resize(end * stride());
+    return raster_.rgba.data() + first * stride();
+  }
+  // The whole picture; rows never reached stay transparent black.
+  Raster finish() && {
+    rows(0, raster_.height);
+    return std::move(raster_);
+  }
+
+ private:
+  Raster raster_;
+};
+
 }  // namespace lv_engine::codecs

@@ -42,13 +42,10 @@ class GifDecoder final : public PictureDecoder {
     if (auto error =
             check_pixel_limit(std::uint32_t(frame.Width), std::uint32_t(frame.Height), max_frame_pixels_))
       return std::unexpected(std::move(*error));
-    const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif_->SColorMap;
+    auto visible = read_visible_lines();
+    if (!visible) return std::unexpected(std::move(visible.error()));
     Raster raster = make_raster(header_.width, header_.height);
-    std::vector<GifPixelType> line(std::size_t(frame.Width));
-    for (int i = 0; i < frame.Height; ++i) {
-      if (DGifGetLine(gif_, line.data(), frame.Width) != GIF_OK) return std::unexpected(failure(gif_->Error));
-      draw_row(raster, map, line, row_of_line(i, frame.Height, frame.Interlace));
-    }
+    draw(raster, *visible);
     return raster;
   }
 
@@ -109,20 +106,58 @@ class GifDecoder final : public PictureDecoder {
     return -1;
   }
 
-  void draw_row(Raster& raster, const ColorMapObject* map, const std::vector<GifPixelType>& line,
-                int frame_row) const {
+  // The screen row that the frame's `line` (in file order) lands on, or -1 when it falls outside.
+  long screen_row(int line) const {
     const GifImageDesc& frame = gif_->Image;
+    const int frame_row = row_of_line(line, frame.Height, frame.Interlace);
     const long y = long(frame.Top) + frame_row;
-    if (frame_row < 0 || y < 0 || y >= long(raster.height)) return;
-    std::uint8_t* out = raster.rgba.data() + std::size_t(y) * raster.width * 4;
-    for (int i = 0; i < frame.Width; ++i) {
-      const long x = long(frame.Left) + i;
-      if (x >= long(raster.width)) break;
-      const int index = line[std::size_t(i)];
-      if (index == transparent_ || index >= map->ColorCount) continue;  // left transparent
-      const GifColorType& c = map->Colors[index];
-      std::uint8_t* p = out + x * 4;
-      p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+    return frame_row < 0 || y >= long(header_.height) ? -1 : y;
+  }
+
+  // How many pixels of each line lie inside the screen, from the frame's left edge.
+  std::size_t visible_width() const {
+    const GifImageDesc& frame = gif_->Image;
+    return std::uint32_t(frame.Left) < header_.width
+               ? std::min<std::size_t>(std::size_t(frame.Width), header_.width - std::uint32_t(frame.Left))
+               : 0;
+  }
+
+  // Every line of the frame is decoded, and the part inside the screen kept in file order. The
+  // picture itself is made only once the frame is complete: the screen can be far larger than the
+  // frame, and only the frame is paid for with bytes of the file, so a file that ends early costs
+  // the lines it held rather than the screen its header promised.
+  std::expected<std::vector<GifPixelType>, EngineError> read_visible_lines() {
+    const GifImageDesc& frame = gif_->Image;
+    const std::size_t width = visible_width();
+    std::vector<GifPixelType> line(std::size_t(frame.Width));
+    std::vector<GifPixelType> visible;
+    visible.reserve(width * std::min<std::size_t>(std::size_t(frame.Height), header_.height));
+    for (int i = 0; i < frame.Height; ++i) {
+      if (DGifGetLine(gif_, line.data(), frame.Width) != GIF_OK) return std::unexpected(failure(gif_->Error));
+      if (screen_row(i) >= 0) visible.insert(visible.end(), line.begin(), line.begin() + long(width));
+    }
+    return visible;
+  }
+
+  // Indices outside the colour table, and the transparent one, leave their pixel transparent.
+  void draw(Raster& raster, const std::vector<GifPixelType>& visible) const {
+    const GifImageDesc& frame = gif_->Image;
+    const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif_->SColorMap;
+    const std::size_t width = visible_width();
+    if (width == 0) return;
+    const GifPixelType* line = visible.data();
+    for (int i = 0; i < frame.Height; ++i) {
+      const long y = screen_row(i);
+      if (y < 0) continue;
+      std::uint8_t* out =
+          raster.rgba.data() + (std::size_t(y) * raster.width + std::uint32_t(frame.Left)) * 4;
+      for (std::size_t x = 0; x < width; ++x, out += 4) {
+        const int index = line[x];
+        if (index == transparent_ || index >= map->ColorCount) continue;
+        const GifColorType& c = map->Colors[index];
+        out[0] = c.Red, out[1] = c.Green, out[2] = c.Blue, out[3] = 255;
+      }
+      line += width;
     }
   }
 

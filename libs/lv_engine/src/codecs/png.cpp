@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -14,12 +15,41 @@
 namespace lv_engine::codecs {
 namespace {
 
+constexpr char kEndOfFile[] = "unexpected end of file";
+constexpr std::size_t kSignatureLength = 8;
+constexpr std::size_t kChunkHead = 8;  // length and type
+constexpr std::size_t kChecksum = 4;
+
+std::uint32_t big_endian_32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The offset of the first image data chunk, or of the end when the bytes stop before one, once every
+// chunk before it has been seen to fit in the bytes present. libpng allocates what a chunk declares
+// while it reads the header and takes an oversized text chunk for a mere warning, so a file of a few
+// bytes could otherwise make it allocate gigabytes.
+std::optional<std::size_t> image_data_offset(std::span<const std::uint8_t> bytes) {
+  std::size_t position = kSignatureLength;
+  while (position + kChunkHead <= bytes.size()) {
+    const std::uint8_t* chunk = bytes.data() + position;
+    if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return position;
+    const std::size_t left = bytes.size() - position - kChunkHead;
+    const std::size_t length = big_endian_32(chunk);
+    if (left < kChecksum || length > left - kChecksum) return std::nullopt;
+    position += kChunkHead + length + kChecksum;
+  }
+  return std::min(position, bytes.size());
+}
+
 class PngDecoder final : public PictureDecoder {
  public:
   explicit PngDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   ~PngDecoder() override { png_destroy_read_struct(&png_, &info_, nullptr); }
 
   std::optional<EngineError> open() {
+    const auto data_offset = image_data_offset(bytes_);
+    if (!data_offset) return decode_error(std::string("png: ") + kEndOfFile);
+    image_data_bytes_ = bytes_.size() - *data_offset;
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, on_error, on_warning);
     if (png_ != nullptr) info_ = png_create_info_struct(png_);
     if (png_ == nullptr || info_ == nullptr) return decode_error("png: out of memory");
@@ -30,11 +60,22 @@ class PngDecoder final : public PictureDecoder {
   const CodecHeader& header() const override { return header_; }
 
   std::expected<Raster, EngineError> decode() override {
+    if (!interlaced_) {
+      GrowingRaster raster(header_.width, header_.height);
+      if (!read_rows_in_order(raster)) return std::unexpected(failure());
+      return std::move(raster).finish();
+    }
+    // The passes revisit every row, so the whole picture is needed at once: it is made only when the
+    // compressed bytes present could hold it.
+    const std::uint64_t least_raw_bytes =
+        std::uint64_t{header_.width} * header_.height * source_bits_per_pixel_ / 8;
+    if (least_raw_bytes / kMaxDeflateExpansion > image_data_bytes_)
+      return std::unexpected(decode_error(std::string("png: ") + kEndOfFile));
     Raster raster = make_raster(header_.width, header_.height);
     std::vector<png_bytep> rows(header_.height);
     for (std::uint32_t y = 0; y < header_.height; ++y)
       rows[y] = raster.rgba.data() + std::size_t{y} * header_.width * 4;
-    if (!read_rows(rows.data())) return std::unexpected(failure());
+    if (!read_all_passes(rows.data())) return std::unexpected(failure());
     return raster;
   }
 
@@ -47,7 +88,7 @@ class PngDecoder final : public PictureDecoder {
   static void on_warning(png_structp, png_const_charp) {}
   static void on_read(png_structp png, png_bytep out, png_size_t length) {
     auto* self = static_cast<PngDecoder*>(png_get_io_ptr(png));
-    if (self->bytes_.size() - self->position_ < length) png_error(png, "unexpected end of file");
+    if (self->bytes_.size() - self->position_ < length) png_error(png, kEndOfFile);
     std::memcpy(out, self->bytes_.data() + self->position_, length);
     self->position_ += length;
   }
@@ -68,6 +109,8 @@ class PngDecoder final : public PictureDecoder {
     header_.source_bit_depth = std::uint8_t(bit_depth);
     const bool has_trns = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
     header_.has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 || has_trns;
+    source_bits_per_pixel_ = png_get_channels(png_, info_) * bit_depth;
+    interlaced_ = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
 
     png_charp name = nullptr;
     png_bytep profile = nullptr;
@@ -93,14 +136,23 @@ class PngDecoder final : public PictureDecoder {
     return true;
   }
 
-  bool read_rows(png_bytep* rows) {
+  bool read_all_passes(png_bytep* rows) {
     if (setjmp(png_jmpbuf(png_))) return false;
     png_read_image(png_, rows);
     return true;
   }
 
+  bool read_rows_in_order(GrowingRaster& raster) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    for (std::uint32_t y = 0; y < header_.height; ++y) png_read_row(png_, raster.rows(y, y + 1), nullptr);
+    return true;
+  }
+
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
+  std::size_t image_data_bytes_ = 0;  // from the first image data chunk to the end of the bytes
+  int source_bits_per_pixel_ = 0;
+  bool interlaced_ = false;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
   CodecHeader header_;

@@ -8,12 +8,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "codecs/codec.hpp"
 
 namespace lv_engine::codecs {
 namespace {
+
+// Rows decoded together before they are turned into RGBA: small enough to stay in cache.
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 
 class TiffDecoder final : public PictureDecoder {
  public:
@@ -69,7 +73,11 @@ class TiffDecoder final : public PictureDecoder {
   const CodecHeader& header() const override { return header_; }
 
   std::expected<Raster, EngineError> decode() override {
-    if (straight_rgba_) return read_scanlines();
+    GrowingRaster raster(header_.width, header_.height);
+    if (straight_rgba_) {
+      if (auto error = read_scanlines(raster, nullptr)) return std::unexpected(std::move(*error));
+      return std::move(raster).finish();
+    }
     char reason[1024] = "";
     if (!TIFFRGBAImageOK(tif_, reason))
       return std::unexpected(unsupported_error(std::string("tiff: ") + reason));
@@ -79,28 +87,105 @@ class TiffDecoder final : public PictureDecoder {
     // Asking for the file's own orientation keeps the rows as stored, top row first; the orientation
     // is applied afterwards like any other picture's.
     image.req_orientation = image.orientation;
-    Raster raster = make_raster(header_.width, header_.height);
-    const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.rgba.data()),
-                                    header_.width, header_.height);
+    const bool by_scanline = !TIFFIsTiled(tif_) && image.isContig != 0 &&
+                             image.photometric != PHOTOMETRIC_YCBCR && image.put.contig != nullptr;
+    auto error = by_scanline ? read_scanlines(raster, &image) : read_bands(raster, image);
     const bool has_alpha = image.alpha != 0;
     TIFFRGBAImageEnd(&image);
-    if (!ok) return std::unexpected(failure());
-    if (has_alpha) unpremultiply(raster.rgba);
-    return raster;
+    if (error) return std::unexpected(std::move(*error));
+    Raster picture = std::move(raster).finish();
+    if (has_alpha) unpremultiply(picture.rgba);
+    return picture;
   }
 
  private:
-  // 8-bit RGBA with straight alpha, as the engine writes it, read row by row as stored: the RGBA
-  // interface would premultiply it and lose the colour of translucent pixels.
-  std::expected<Raster, EngineError> read_scanlines() {
-    Raster raster = make_raster(header_.width, header_.height);
-    const std::size_t stride = std::size_t{header_.width} * 4;
-    if (std::size_t(TIFFScanlineSize64(tif_)) != stride)
-      return std::unexpected(decode_error("tiff: unexpected row layout"));
-    for (std::uint32_t y = 0; y < header_.height; ++y)
-      if (TIFFReadScanline(tif_, raster.rgba.data() + y * stride, y, 0) < 0)
-        return std::unexpected(failure());
-    return raster;
+  // Rows come through libtiff's scanline interface, which keeps the codec's state from one row to the
+  // next: a strip of any height costs a band of its samples, never the whole strip at once (a single
+  // 16-bit strip of a picture at the pixel limit would be 2 GiB). Without `convert` the rows are 8-bit
+  // RGBA with straight alpha, as the engine writes them, and are kept as stored: the RGBA interface
+  // would premultiply them and lose the colour of translucent pixels.
+  std::optional<EngineError> read_scanlines(GrowingRaster& raster, TIFFRGBAImage* convert) {
+    const std::size_t scanline = std::size_t(TIFFScanlineSize64(tif_));
+    if (scanline == 0 || (convert == nullptr && scanline != raster.stride()))
+      return decode_error("tiff: unexpected row layout");
+    const std::uint32_t band_rows =
+        std::uint32_t(std::clamp<std::size_t>(kBandBytes / scanline, 1, header_.height));
+    std::unique_ptr<std::uint8_t[]> band;
+    if (convert != nullptr) band = std::make_unique_for_overwrite<std::uint8_t[]>(band_rows * scanline);
+    for (std::uint32_t y = 0; y < header_.height; y += band_rows) {
+      const std::uint32_t rows = std::min(band_rows, header_.height - y);
+      for (std::uint32_t i = 0; i < rows; ++i) {
+        std::uint8_t* row = convert != nullptr ? band.get() + i * scanline : raster.rows(y + i, y + i + 1);
+        if (TIFFReadScanline(tif_, row, y + i, 0) < 0) return failure();
+      }
+      if (convert != nullptr)
+        convert->put.contig(convert, reinterpret_cast<std::uint32_t*>(raster.rows(y, y + rows)), 0, y,
+                            header_.width, rows, 0, 0, band.get());
+    }
+    return std::nullopt;
+  }
+
+  // Tiles, separate planes and subsampled colour go through libtiff's own reader one row of tiles or
+  // one strip at a time. A band is committed only when the file could hold it, so a file that ends
+  // early or declares far more than it holds costs the bands it held.
+  std::optional<EngineError> read_bands(GrowingRaster& raster, TIFFRGBAImage& image) {
+    std::uint32_t band_rows = 0;
+    if (TIFFIsTiled(tif_))
+      TIFFGetField(tif_, TIFFTAG_TILELENGTH, &band_rows);
+    else
+      TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &band_rows);
+    band_rows = std::clamp<std::uint32_t>(band_rows, 1, header_.height);
+    for (std::uint32_t y = 0; y < header_.height; y += band_rows) {
+      const std::uint32_t rows = std::min(band_rows, header_.height - y);
+      if (!band_held(y, rows)) return decode_error("tiff: unexpected end of file");
+      image.row_offset = int(y);
+      if (!TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.rows(y, y + rows)), header_.width,
+                            rows))
+        return failure();
+    }
+    return std::nullopt;
+  }
+
+  // Whether the file holds every strip or tile of the band of `rows` rows from `top`, in every plane,
+  // in enough bytes to expand to them where the compression bounds the expansion.
+  bool band_held(std::uint32_t top, std::uint32_t rows) const {
+    std::uint16_t planar = PLANARCONFIG_CONTIG, samples = 1, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression);
+    const std::uint16_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const bool tiled = TIFFIsTiled(tif_) != 0;
+    std::uint32_t tile_width = header_.width;
+    if (tiled) TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tile_width);
+    tile_width = std::max<std::uint32_t>(tile_width, 1);
+    const std::uint64_t piece_bytes = tiled ? TIFFTileSize64(tif_) : TIFFVStripSize64(tif_, rows);
+    std::uint64_t held = 0, expanded = 0;
+    for (std::uint16_t plane = 0; plane < planes; ++plane)
+      for (std::uint32_t x = 0; x < header_.width; x += tile_width) {
+        const std::uint32_t piece =
+            tiled ? TIFFComputeTile(tif_, x, top, 0, plane) : TIFFComputeStrip(tif_, top, plane);
+        int error = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, piece, &error);
+        const std::uint64_t length = TIFFGetStrileByteCountWithErr(tif_, piece, &error);
+        if (error != 0 || offset > bytes_.size() || length > bytes_.size() - offset) return false;
+        held += length;
+        expanded += piece_bytes;
+      }
+    const std::uint64_t ratio = max_expansion(compression);
+    return ratio == 0 || expanded / ratio <= held;
+  }
+
+  // How many times its size a compressed piece can expand to, or 0 when the compression sets no
+  // useful bound.
+  static std::uint64_t max_expansion(std::uint16_t compression) {
+    switch (compression) {
+      case COMPRESSION_NONE: return 1;
+      case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one byte 128 times
+      case COMPRESSION_LZW: return 3641;     // a 9-bit code at least, a 4096-byte string at most
+      case COMPRESSION_ADOBE_DEFLATE:
+      case COMPRESSION_DEFLATE: return kMaxDeflateExpansion;
+      default: return 0;
+    }
   }
 
   // libtiff hands alpha pictures over premultiplied, whatever the file stored.
