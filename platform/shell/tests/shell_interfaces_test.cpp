@@ -85,7 +85,7 @@ TEST(ShellInterfaces, RefusesUnreadableArguments) {
     EXPECT_TRUE(host.delivered.empty());
   }
   FakeHost host;
-  SchemeReply raw = answer_shell_interface(host, "main", "event:emit", Bytes{1, 2});
+  SchemeReply raw = answer_shell_interface(host, "main", "event:emit", RawBytes{"\x01\x02"});
   EXPECT_EQ(text_of(raw), "invalid arguments for event:emit: expected JSON arguments, got raw bytes");
 }
 

@@ -1,0 +1,151 @@
+#include "request_body.hpp"
+
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace lv_shell::detail {
+namespace {
+
+using Outcome = std::optional<std::expected<std::string, BodyRefusal>>;
+
+// A stream over `text`, as WebKit hands a body in memory.
+GInputStream* memory_stream(const std::string& text) {
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  return stream;
+}
+
+// Starts a read and runs the caller's main loop until it is done, within a generous deadline.
+Outcome read_all(GInputStream* stream, std::optional<std::uint64_t> declared, std::size_t limit) {
+  Outcome outcome;
+  read_request_body(stream, declared, limit, [&](auto read) { outcome = std::move(read); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!outcome && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+  return outcome;
+}
+
+std::string pattern(std::size_t size) {
+  std::string text(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  return text;
+}
+
+const BodyRefusal too_large{413, "the request body is larger than the limit of 300000 bytes"};
+
+TEST(RequestBody, ReadsWholeBodiesAndRefusesOnesPastTheLimit) {
+  constexpr std::size_t limit = 300000;
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::optional<std::uint64_t> declared;
+    bool read;
+  };
+  const Case cases[] = {
+      {"empty", 0, 0, true},
+      {"small, declared", 11, 11, true},
+      {"small, undeclared", 11, std::nullopt, true},
+      {"exactly one first piece", body_read_at_once, std::nullopt, true},
+      {"longer than one first piece", body_read_at_once + 1, std::nullopt, true},
+      {"at the limit, declared", limit, limit, true},
+      {"at the limit, undeclared", limit, std::nullopt, true},
+      {"declared shorter than sent", 200000, 100, true},
+      {"declared far longer than sent", 5, limit, true},
+      {"one byte past the limit, undeclared", limit + 1, std::nullopt, false},
+      {"past the limit, declared shorter", limit + 5000, 10, false},
+      {"declared past the limit", 10, limit + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body = pattern(c.size);
+    GInputStream* stream = memory_stream(body);
+    Outcome outcome = read_all(stream, c.declared, limit);
+    g_object_unref(stream);
+    ASSERT_TRUE(outcome.has_value());
+    if (c.read) {
+      ASSERT_TRUE(outcome->has_value()) << outcome->error().message;
+      EXPECT_EQ(outcome->value().size(), body.size());
+      EXPECT_TRUE(outcome->value() == body);
+    } else {
+      ASSERT_FALSE(outcome->has_value());
+      EXPECT_EQ(outcome->error(), too_large);
+    }
+  }
+}
+
+// A pipe: a body that arrives slowly, written by a thread the test holds back.
+class PipeBody : public ::testing::Test {
+ protected:
+  PipeBody() {
+    EXPECT_EQ(pipe(fds), 0);
+    stream = g_unix_input_stream_new(fds[0], TRUE);
+  }
+  ~PipeBody() override {
+    if (writer.joinable()) writer.join();
+    if (fds[1] >= 0) close(fds[1]);
+    g_object_unref(stream);
+  }
+  void write_all(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+      ssize_t n = write(fds[1], text.data() + at, text.size() - at);
+      if (n <= 0) return;
+      at += static_cast<std::size_t>(n);
+    }
+  }
+  void end() {
+    close(fds[1]);
+    fds[1] = -1;
+  }
+
+  int fds[2] = {-1, -1};
+  GInputStream* stream = nullptr;
+  std::thread writer;
+};
+
+TEST_F(PipeBody, ABodyStillArrivingLeavesTheCallerFreeAndIsReadToItsEnd) {
+  const std::string body = pattern(3 * body_read_at_once + 17);
+  write_all(body.substr(0, 100));
+  Outcome outcome;
+  read_request_body(stream, std::nullopt, max_request_body, [&](auto read) { outcome = std::move(read); });
+  // The rest has not been sent: the call returned all the same, with nothing answered yet.
+  EXPECT_FALSE(outcome.has_value());
+  writer = std::thread([this, rest = body.substr(100)] {
+    write_all(rest);
+    end();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!outcome && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_TRUE(outcome->has_value());
+  EXPECT_TRUE(outcome->value() == body);
+}
+
+TEST(RequestBody, AStreamThatFailsIsRefusedAsUnreadable) {
+  // Reading a folder fails (EISDIR) on the first read.
+  GInputStream* stream = g_unix_input_stream_new(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), TRUE);
+  Outcome outcome = read_all(stream, std::nullopt, max_request_body);
+  g_object_unref(stream);
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_FALSE(outcome->has_value());
+  EXPECT_EQ(outcome->error(), (BodyRefusal{400, "the request body could not be read"}));
+}
+
+TEST(RequestBody, DeclaredLengthIsAPlainDecimalOrNothing) {
+  EXPECT_EQ(declared_length("0"), 0u);
+  EXPECT_EQ(declared_length("629145600"), 629145600u);
+  EXPECT_EQ(declared_length("18446744073709551615"), 18446744073709551615u);
+  for (const char* bad : {"", "-1", "12x", " 12", "0x10", "18446744073709551616"}) {
+    EXPECT_EQ(declared_length(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(declared_length(std::nullopt), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lv_shell::detail
