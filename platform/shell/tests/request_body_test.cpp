@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -111,20 +112,31 @@ class PipeBody : public ::testing::Test {
 
 TEST_F(PipeBody, ABodyStillArrivingLeavesTheCallerFreeAndIsReadToItsEnd) {
   const std::string body = pattern(3 * body_read_at_once + 17);
-  write_all(body.substr(0, 100));
-  Outcome outcome;
-  read_request_body(stream, std::nullopt, max_request_body, [&](auto read) { outcome = std::move(read); });
-  // The rest has not been sent: the call returned all the same, with nothing answered yet.
-  EXPECT_FALSE(outcome.has_value());
-  writer = std::thread([this, rest = body.substr(100)] {
-    write_all(rest);
+  std::atomic<bool> returned{false};
+  std::atomic<bool> gave_up{false};
+  // The writer sends the rest only once the call has returned, or gives up after a long wait: a
+  // reader that waits on the caller's thread for bytes not yet sent makes it give up.
+  writer = std::thread([&] {
+    write_all(body.substr(0, 100));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!returned && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    gave_up = !returned;
+    write_all(body.substr(100));
     end();
   });
+  Outcome outcome;
+  read_request_body(stream, std::nullopt, max_request_body, [&](auto read) { outcome = std::move(read); });
+  returned = true;
+  EXPECT_FALSE(outcome.has_value());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!outcome && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
   ASSERT_TRUE(outcome.has_value());
   ASSERT_TRUE(outcome->has_value());
   EXPECT_TRUE(outcome->value() == body);
+  writer.join();
+  EXPECT_FALSE(gave_up) << "the caller waited for the body";
 }
 
 TEST(RequestBody, AStreamThatFailsIsRefusedAsUnreadable) {
