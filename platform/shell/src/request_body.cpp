@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -18,15 +17,11 @@ constexpr std::size_t read_size = std::size_t{1} << 20;
 
 enum class Step { ended, more, too_large, failed, would_block };
 
-// Accumulates a body. The first piece is sized from the declared length; bytes past it go into pieces
-// of their own, joined once at the end. A body is thus never copied when its length was declared
-// truly, and at most once when not, whatever the header said.
+// Accumulates a body in pieces that grow with it, joined once at the end: a long body takes few reads
+// and is copied once, where a growing buffer would copy it again at every step.
 class BodyBuffer {
  public:
-  BodyBuffer(std::optional<std::uint64_t> declared, std::size_t limit) : limit_(limit) {
-    head_.reserve(declared ? static_cast<std::size_t>(std::min<std::uint64_t>(*declared, limit))
-                           : body_read_at_once);
-  }
+  explicit BodyBuffer(std::size_t limit) : limit_(limit) {}
 
   // Reads until the end, a failure, one byte past the limit, or `budget` bytes. Without `blocking`,
   // a stream that has nothing yet gives would_block.
@@ -58,16 +53,14 @@ class BodyBuffer {
   }
 
   std::string take() {
-    if (tail_.empty()) {
-      // A declared length far beyond the body must not keep its reservation alive.
-      if (head_.capacity() > body_read_at_once && head_.capacity() / 2 > head_.size()) head_.shrink_to_fit();
-      return std::move(head_);
+    if (pieces_.size() == 1) {
+      // An ordinary small call should not hold a whole first piece while it runs.
+      if (pieces_.front().capacity() / 2 > pieces_.front().size()) pieces_.front().shrink_to_fit();
+      return std::move(pieces_.front());
     }
     std::string whole;
     whole.reserve(total_);
-    whole += head_;
-    std::string().swap(head_);
-    for (std::string& piece : tail_) {
+    for (std::string& piece : pieces_) {
       whole += piece;
       std::string().swap(piece);
     }
@@ -76,25 +69,20 @@ class BodyBuffer {
 
  private:
   std::string& room() {
-    if (tail_.empty() && head_.size() < head_.capacity()) return head_;
-    if (tail_.empty() || tail_.back().size() == tail_.back().capacity()) {
-      tail_.emplace_back().reserve(std::min(std::max(total_, body_read_at_once), limit_ + 1 - total_));
+    if (pieces_.empty() || pieces_.back().size() == pieces_.back().capacity()) {
+      pieces_.emplace_back().reserve(std::min(std::max(total_, body_read_at_once), limit_ + 1 - total_));
     }
-    return tail_.back();
+    return pieces_.back();
   }
 
   std::size_t limit_;
   std::size_t total_ = 0;
-  std::string head_;
-  std::vector<std::string> tail_;
+  std::vector<std::string> pieces_;
 };
 
 struct BodyRead {
-  BodyRead(GInputStream* source, std::optional<std::uint64_t> declared, std::size_t max, BodyDone then)
-      : stream(G_INPUT_STREAM(g_object_ref(source))),
-        buffer(declared, max),
-        limit(max),
-        done(std::move(then)) {}
+  BodyRead(GInputStream* source, std::size_t max, BodyDone then)
+      : stream(G_INPUT_STREAM(g_object_ref(source))), buffer(max), limit(max), done(std::move(then)) {}
   BodyRead(const BodyRead&) = delete;
   BodyRead& operator=(const BodyRead&) = delete;
   ~BodyRead() { g_object_unref(stream); }
@@ -139,13 +127,8 @@ bool can_poll(GInputStream* stream) {
 
 }  // namespace
 
-void read_request_body(GInputStream* stream, std::optional<std::uint64_t> declared_length, std::size_t limit,
-                       BodyDone done) {
-  auto read = std::make_unique<BodyRead>(stream, declared_length, limit, std::move(done));
-  if (declared_length && *declared_length > limit) {
-    read->finish(Step::too_large);
-    return;
-  }
+void read_request_body(GInputStream* stream, std::size_t limit, BodyDone done) {
+  auto read = std::make_unique<BodyRead>(stream, limit, std::move(done));
   // At once only what cannot make this thread wait: a stream that can say it has nothing yet is read
   // without blocking.
   const Step first = read->buffer.read(stream, body_read_at_once, !can_poll(stream));
@@ -157,15 +140,6 @@ void read_request_body(GInputStream* stream, std::optional<std::uint64_t> declar
   g_task_set_task_data(task, read.release(), [](gpointer data) { delete static_cast<BodyRead*>(data); });
   g_task_run_in_thread(task, read_rest_on_worker);
   g_object_unref(task);
-}
-
-std::optional<std::uint64_t> declared_length(std::optional<std::string_view> content_length) {
-  if (!content_length || content_length->empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  const char* end = content_length->data() + content_length->size();
-  auto [stop, error] = std::from_chars(content_length->data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
 }
 
 }  // namespace lv_shell::detail

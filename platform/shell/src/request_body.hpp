@@ -5,18 +5,15 @@
 // A body that fits in a small first piece is read at once, on the caller's thread: that is every
 // ordinary call, which thus keeps its place in the order calls arrive and costs no thread hop. Anything
 // longer is read to its end on a worker thread and handed back on the caller's main context. A body
-// past the limit is refused with 413, as soon as it is known to be too long: from its declared length
-// before any byte is read, else once one byte past the limit has arrived.
+// past the limit is refused with 413 once one byte past the limit has arrived. (WebKit sends no
+// Content-Length with these requests: the length is known only by reading.)
 
 #include <gio/gio.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <expected>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace lv_shell::detail {
 
@@ -37,14 +34,8 @@ struct BodyRefusal {
 // The body, or the refusal to answer instead.
 using BodyDone = std::move_only_function<void(std::expected<std::string, BodyRefusal>)>;
 
-// Reads `stream` (a reference is taken) to its end. `declared_length` is the request's Content-Length,
-// a hint: the buffer is sized from it, but a body longer or shorter than declared is read as it is.
-// `done` runs exactly once: before this returns, or later from the thread-default main context of the
-// caller's thread.
-void read_request_body(GInputStream* stream, std::optional<std::uint64_t> declared_length, std::size_t limit,
-                       BodyDone done);
-
-// Content-Length as a number; nothing when absent or not a plain decimal.
-std::optional<std::uint64_t> declared_length(std::optional<std::string_view> content_length);
+// Reads `stream` (a reference is taken) to its end. `done` runs exactly once: before this returns, or
+// later from the thread-default main context of the caller's thread.
+void read_request_body(GInputStream* stream, std::size_t limit, BodyDone done);
 
 }  // namespace lv_shell::detail

@@ -25,9 +25,9 @@ GInputStream* memory_stream(const std::string& text) {
 }
 
 // Starts a read and runs the caller's main loop until it is done, within a generous deadline.
-Outcome read_all(GInputStream* stream, std::optional<std::uint64_t> declared, std::size_t limit) {
+Outcome read_all(GInputStream* stream, std::size_t limit) {
   Outcome outcome;
-  read_request_body(stream, declared, limit, [&](auto read) { outcome = std::move(read); });
+  read_request_body(stream, limit, [&](auto read) { outcome = std::move(read); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!outcome && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
   return outcome;
@@ -46,28 +46,22 @@ TEST(RequestBody, ReadsWholeBodiesAndRefusesOnesPastTheLimit) {
   struct Case {
     const char* what;
     std::size_t size;
-    std::optional<std::uint64_t> declared;
     bool read;
   };
   const Case cases[] = {
-      {"empty", 0, 0, true},
-      {"small, declared", 11, 11, true},
-      {"small, undeclared", 11, std::nullopt, true},
-      {"exactly one first piece", body_read_at_once, std::nullopt, true},
-      {"longer than one first piece", body_read_at_once + 1, std::nullopt, true},
-      {"at the limit, declared", limit, limit, true},
-      {"at the limit, undeclared", limit, std::nullopt, true},
-      {"declared shorter than sent", 200000, 100, true},
-      {"declared far longer than sent", 5, limit, true},
-      {"one byte past the limit, undeclared", limit + 1, std::nullopt, false},
-      {"past the limit, declared shorter", limit + 5000, 10, false},
-      {"declared past the limit", 10, limit + 1, false},
+      {"empty", 0, true},
+      {"small", 11, true},
+      {"exactly one first piece", body_read_at_once, true},
+      {"one byte more than a first piece", body_read_at_once + 1, true},
+      {"at the limit, in several pieces", limit, true},
+      {"one byte past the limit", limit + 1, false},
+      {"far past the limit", 3 * limit, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string body = pattern(c.size);
     GInputStream* stream = memory_stream(body);
-    Outcome outcome = read_all(stream, c.declared, limit);
+    Outcome outcome = read_all(stream, limit);
     g_object_unref(stream);
     ASSERT_TRUE(outcome.has_value());
     if (c.read) {
@@ -127,7 +121,7 @@ TEST_F(PipeBody, ABodyStillArrivingLeavesTheCallerFreeAndIsReadToItsEnd) {
     end();
   });
   Outcome outcome;
-  read_request_body(stream, std::nullopt, max_request_body, [&](auto read) { outcome = std::move(read); });
+  read_request_body(stream, max_request_body, [&](auto read) { outcome = std::move(read); });
   returned = true;
   EXPECT_FALSE(outcome.has_value());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -142,21 +136,11 @@ TEST_F(PipeBody, ABodyStillArrivingLeavesTheCallerFreeAndIsReadToItsEnd) {
 TEST(RequestBody, AStreamThatFailsIsRefusedAsUnreadable) {
   // Reading a folder fails (EISDIR) on the first read.
   GInputStream* stream = g_unix_input_stream_new(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), TRUE);
-  Outcome outcome = read_all(stream, std::nullopt, max_request_body);
+  Outcome outcome = read_all(stream, max_request_body);
   g_object_unref(stream);
   ASSERT_TRUE(outcome.has_value());
   ASSERT_FALSE(outcome->has_value());
   EXPECT_EQ(outcome->error(), (BodyRefusal{400, "the request body could not be read"}));
-}
-
-TEST(RequestBody, DeclaredLengthIsAPlainDecimalOrNothing) {
-  EXPECT_EQ(declared_length("0"), 0u);
-  EXPECT_EQ(declared_length("629145600"), 629145600u);
-  EXPECT_EQ(declared_length("18446744073709551615"), 18446744073709551615u);
-  for (const char* bad : {"", "-1", "12x", " 12", "0x10", "18446744073709551616"}) {
-    EXPECT_EQ(declared_length(bad), std::nullopt) << bad;
-  }
-  EXPECT_EQ(declared_length(std::nullopt), std::nullopt);
 }
 
 }  // namespace

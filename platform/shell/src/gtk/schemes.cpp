@@ -123,10 +123,9 @@ void Shell::Impl::serve_ipc(WebKitURISchemeRequest* request) {
             std::move(headers), {});
     return;
   }
-  const auto length = detail::declared_length(find_header(headers, "content-length"));
   std::unique_ptr<WebKitURISchemeRequest, Unref> held(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
   detail::read_request_body(
-      body, length, detail::max_request_body,
+      body, detail::max_request_body,
       [this, held = std::move(held), command = std::move(decision.command),
        shell_interface = decision.route == detail::IpcRoute::shell_interface, label,
        headers = std::move(headers)](std::expected<std::string, detail::BodyRefusal> read) mutable {
