@@ -117,17 +117,16 @@ void Shell::Impl::serve_ipc(WebKitURISchemeRequest* request) {
     case detail::IpcRoute::app_command: break;
   }
 
+  const bool shell_interface = decision.route == detail::IpcRoute::shell_interface;
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) {
-    run_ipc(request, decision.command, decision.route == detail::IpcRoute::shell_interface, label,
-            std::move(headers), {});
+    run_ipc(request, decision.command, shell_interface, label, std::move(headers), {});
     return;
   }
   std::unique_ptr<WebKitURISchemeRequest, Unref> held(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
   detail::read_request_body(
       body, detail::max_request_body,
-      [this, held = std::move(held), command = std::move(decision.command),
-       shell_interface = decision.route == detail::IpcRoute::shell_interface, label,
+      [this, held = std::move(held), command = std::move(decision.command), shell_interface, label,
        headers = std::move(headers)](std::expected<std::string, detail::BodyRefusal> read) mutable {
         if (!read) {
           detail::finish_request(held.get(),
