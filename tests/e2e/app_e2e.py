@@ -18,6 +18,7 @@ import lv_e2e
 from lv_e2e import DEADLINE_S, check, end_process_group, png_file, run_scenarios, wait_for_page, wait_until
 
 PICTURE = "launch picture.png"
+HUGE_BODY_DEADLINE_S = 150
 WIDTH, HEIGHT = 600, 300
 
 
@@ -116,6 +117,38 @@ def scenario_refusals(driver, args, world):
           f"a missing picture was answered {missing!r}")
 
 
+def scenario_hostile_calls(driver, args, world):
+    """What a careless or hostile page sends is refused by the transport and the frame, and a huge body
+    does not hold up other calls."""
+    wait_for_page(driver)
+    cut = driver.rejection(f"""
+        await window.__LORVANE__.invoke('open_image', {{path: {json.dumps(world.picture)} + '\\u0000.jpg'}});""")
+    shown = world.picture + "\\0.jpg"
+    check(cut == f"invalid args `path` for command `open_image`: invalid value: string \"{shown}\", expected a "
+                 "path without NUL bytes", f"a path cut short at a NUL was answered {cut!r}")
+    garbage = driver.run("""
+        const r = await fetch('ipc://localhost/engine_stats',
+                              {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{{{not json'});
+        return [r.status, await r.text()];""")
+    check(garbage[0] == 400 and garbage[1].startswith("invalid args for command `engine_stats`: parse error"),
+          f"a body that is not JSON was answered {garbage!r}")
+    null = driver.rejection("await window.__LORVANE__.invoke('pref_set', {key: 'k', value: null});")
+    check(null == "invalid args `value` for command `pref_set`: invalid type: null, expected any JSON value",
+          f"null for a required key was answered {null!r}")
+
+    # 600 MB: refused with 413, and a call sent after it is answered too. WebKit alone takes tens of
+    # seconds to hand such a body over (and holds the page's later calls meanwhile), hence the long wait.
+    answers = driver.run("""
+        const huge = fetch('ipc://localhost/write_pdf_page',
+                           {method: 'POST', headers: {'Content-Type': 'application/octet-stream'},
+                            body: new ArrayBuffer(600 * 1024 * 1024)});
+        const ping = window.__LORVANE__.invoke('edit_capabilities');
+        const answer = await huge;
+        return [[answer.status, await answer.text()], (await ping).maxPixels];""", deadline_s=HUGE_BODY_DEADLINE_S)
+    check(answers == [[413, "the request body is larger than the limit of 536870912 bytes"], 268435456],
+          f"a 600 MB body and a call after it were answered {answers!r}")
+
+
 def scenario_second_launch(driver, args, world):
     """A later launch hands its paths, resolved in its own working folder, to the running program."""
     wait_for_page(driver)
@@ -158,6 +191,7 @@ def scenario_signal_exit(args, world):
 DRIVEN = {
     "picture": scenario_picture,
     "refusals": scenario_refusals,
+    "hostile_calls": scenario_hostile_calls,
     "second_launch": scenario_second_launch,
 }
 

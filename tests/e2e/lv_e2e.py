@@ -126,16 +126,23 @@ class WebDriver:
     def url(self):
         return self.call("GET", f"/session/{self.session}/url")
 
-    def _settle(self, body):
+    def _settle(self, body, deadline_s=DEADLINE_S):
         """Runs `body` as the body of an async function in the page: {"ok": value} or {"error": reason}."""
         script = ("const done = arguments[arguments.length - 1];\n"
                   "(async () => {\n" + body + "\n})().then((value) => done({ok: value === undefined ? null : value}),"
                   " (error) => done({error: error instanceof Error ? 'Error: ' + error.message : error}));")
-        return self.call("POST", f"/session/{self.session}/execute/async", {"script": script, "args": []})
+        if deadline_s == DEADLINE_S:
+            return self.call("POST", f"/session/{self.session}/execute/async", {"script": script, "args": []})
+        self.call("POST", f"/session/{self.session}/timeouts", {"script": deadline_s * 1000})
+        try:
+            return self.call("POST", f"/session/{self.session}/execute/async", {"script": script, "args": []},
+                             timeout=deadline_s + 5)
+        finally:
+            self.call("POST", f"/session/{self.session}/timeouts", {"script": DEADLINE_S * 1000})
 
-    def run(self, body):
-        """The value `body` resolves with; a failure if it rejects."""
-        result = self._settle(body)
+    def run(self, body, deadline_s=DEADLINE_S):
+        """The value `body` resolves with; a failure if it rejects. `deadline_s` for the rare slow script."""
+        result = self._settle(body, deadline_s)
         if "error" in result:
             raise Failure(f"page script failed: {result['error']!r}")
         return result["ok"]

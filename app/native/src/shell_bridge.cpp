@@ -9,10 +9,11 @@
 namespace lv_app_lib {
 namespace {
 
-Payload payload_of(const lv_shell::Call& call) {
-  if (const auto* json = std::get_if<lv_shell::JsonText>(&call.payload())) return Payload::json(json->text);
-  const auto& bytes = std::get<lv_shell::Bytes>(call.payload());
-  return Payload::raw(std::string(bytes.begin(), bytes.end()), call.headers());
+// Moves the body across: it may be hundreds of megabytes.
+Payload payload_of(lv_shell::Call& call) {
+  lv_shell::Payload payload = call.take_payload();
+  if (auto* json = std::get_if<lv_shell::JsonText>(&payload)) return Payload::json(std::move(json->text));
+  return Payload::raw(std::move(std::get<lv_shell::RawBytes>(payload).bytes), call.headers());
 }
 
 void send(lv_shell::Responder& responder, Reply reply) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -267,6 +268,132 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.payload);
     EXPECT_EQ(call(c.command, c.payload), c.expected);
+  }
+}
+
+TEST_F(FrontEndCalls, APathHoldingANulByteIsRefusedBeforeAnyFileIsTouched) {
+  // The name up to the NUL is a real picture: cut short there, the call would open it.
+  testing::ScratchDir dir;
+  const std::string picture = (dir / "p.png").string();
+  std::ofstream(picture, std::ios::binary) << testing::png_bytes(2, 2, testing::gradient_rgba(2, 2));
+  const std::string cut = picture + "\\u0000.jpg";
+  const std::string shown = picture + "\\0.jpg";
+  struct Case {
+    std::string command;
+    std::string payload;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"open_image", R"({"path":")" + cut + R"("})", "path"},
+      {"preload_images", R"({"paths":["/a.png",")" + cut + R"("]})", "paths"},
+      {"save_document", R"({"docId":1,"sourcePath":")" + cut + R"(","annotations":[],"outPath":"/o"})",
+       "sourcePath"},
+      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":")" + cut + R"("})", "outPath"},
+      {"prepare_drag", R"({"docId":1,"annotations":[],"fileName":")" + cut + R"("})", "fileName"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(call(c.command, c.payload),
+              refusal("invalid args `" + c.key + "` for command `" + c.command +
+                      "`: invalid value: string \"" + shown + "\", expected a path without NUL bytes"));
+  }
+  // Other control characters are part of a name like any other byte.
+  EXPECT_EQ(call("open_image", R"({"path":")" + picture + R"(\u0001"})"),
+            (Reply{Reply::Kind::command_error,
+                   R"({"code":"not_found","message":"io error: No such file or directory"})"}));
+  const Reply stats = call("engine_stats", "{}");
+  EXPECT_NE(stats.body.find(R"("openImages":0,)"), std::string::npos) << stats.body;
+}
+
+TEST_F(FrontEndCalls, EveryJsonBodyIsReadEvenWhenTheCommandTakesNoKey) {
+  struct Case {
+    const char* command;
+    const char* payload;
+    Reply expected;
+  };
+  const Case cases[] = {
+      {"engine_stats", "{{{not json",
+       refusal("invalid args for command `engine_stats`: parse error at line 1, column 2: syntax error while "
+               "parsing object key - unexpected '{'; expected string literal")},
+      {"capture_permission", R"({"a":1,"a":2})",
+       refusal("invalid args for command `capture_permission`: duplicate field `a`")},
+      {"read_clipboard_text", "",
+       refusal(
+           "invalid args for command `read_clipboard_text`: parse error at line 1, column 1: syntax error "
+           "while parsing value - unexpected end of input; expected '[', '{', or a literal")},
+      // Keys a command does not declare, and a body that is not an object, are ignored.
+      {"capture_permission", R"({"anything":[1,{"b":null}]})", not_yet("capture_permission")},
+      {"capture_permission", "[1]", not_yet("capture_permission")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.payload);
+    EXPECT_EQ(call(c.command, c.payload), c.expected);
+  }
+  // A body the command takes whole is its own to judge.
+  EXPECT_EQ(call("write_pdf_page", "{{{not json"), not_yet("write_pdf_page"));
+}
+
+TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
+  struct Case {
+    const char* command;
+    std::string payload;
+    std::string refused;  // the complaint; empty when the call reaches its body
+  };
+  const std::string export_call = R"({"docId":1,"annotations":[],"options":)";
+  const std::string capture_call = R"({"hideWindow":false,"mode":)";
+  const Case cases[] = {
+      // Any JSON value, but not null.
+      {"pref_set", R"({"key":"k","value":null})",
+       "`value` for command `pref_set`: invalid type: null, "
+       "expected any JSON value"},
+      {"pref_set", R"({"key":"k","value":0})", ""},
+      {"save_document", R"({"docId":1,"annotations":null,"outPath":"/o"})",
+       "`annotations` for command `save_document`: invalid type: null, expected any JSON value"},
+      // A record of fields: an object or an array.
+      {"estimate_export", export_call + "{}}", ""},
+      {"estimate_export", export_call + "[\"png\"]}", ""},
+      {"estimate_export", export_call + "null}",
+       "`options` for command `estimate_export`: invalid type: null, expected struct ExportOptions"},
+      {"estimate_export", export_call + "5}",
+       "`options` for command `estimate_export`: invalid type: integer `5`, expected struct ExportOptions"},
+      {"estimate_export", export_call + "\"png\"}",
+       "`options` for command `estimate_export`: invalid type: string \"png\", expected struct "
+       "ExportOptions"},
+      {"edit_image", R"({"docId":1,"op":true})",
+       "`op` for command `edit_image`: invalid type: boolean `true`, expected internally tagged enum EditOp"},
+      // Unit variants: the name as a string, or a map of that one name.
+      {"capture_screen", capture_call + "\"region\"}", ""},
+      {"capture_screen", capture_call + "{\"window\":null}}", ""},
+      {"capture_screen", capture_call + "1}",
+       "`mode` for command `capture_screen`: invalid type: integer `1`, expected string or map"},
+      {"capture_screen", capture_call + "null}",
+       "`mode` for command `capture_screen`: invalid type: null, expected string or map"},
+      {"capture_screen", capture_call + "\"Screen\"}",
+       "`mode` for command `capture_screen`: unknown variant `Screen`, expected one of `screen`, `window`, "
+       "`region`"},
+      {"studio_pointer", R"({"pointer":"big"})", ""},
+      {"studio_pointer", R"({"pointer":2.5})",
+       "`pointer` for command `studio_pointer`: invalid type: floating point `2.5`, expected string or map"},
+      {"list_folder", R"({"path":"/p","sort":null})", ""},
+      {"list_folder", R"({"path":"/p","sort":3})",
+       "`sort` for command `list_folder`: invalid type: integer `3`, expected string or map"},
+      // Lists of records: arrays whose elements are objects or arrays.
+      {"recovery_save", R"({"sessionId":"s","items":[{},[]]})", ""},
+      {"recovery_save", R"({"sessionId":"s","items":[{},7]})",
+       "`items` for command `recovery_save`: invalid type: integer `7`, expected struct RecoveryItem"},
+      {"studio_blur", R"({"boxes":{"x":1}})",
+       "`boxes` for command `studio_blur`: invalid type: map, expected a sequence"},
+      // A map of texts.
+      {"set_menu_labels", R"({"labels":{"open":"Open…"}})", ""},
+      {"set_menu_labels", R"({"labels":{"open":1}})",
+       "`labels` for command `set_menu_labels`: invalid type: integer `1`, expected a string"},
+      {"set_menu_labels", R"({"labels":"Open"})",
+       "`labels` for command `set_menu_labels`: invalid type: string \"Open\", expected a map"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.payload);
+    EXPECT_EQ(call(c.command, c.payload),
+              c.refused.empty() ? not_yet(c.command) : refusal("invalid args " + c.refused));
   }
 }
 

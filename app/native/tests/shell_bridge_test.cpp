@@ -87,7 +87,8 @@ TEST_F(ShellBridge, EachKindOfReplyReachesThePageAsItsKindSays) {
   using V = std::vector<PageAnswer>;
   EXPECT_EQ(send("echo_args", lv_shell::JsonText{R"({"args":{"b":1,"a":[true]}})"}),
             (V{{"json", 200, R"({"b":1,"a":[true]})"}}));
-  EXPECT_EQ(send("raw_length", lv_shell::Bytes{1, 2, 3}, {{"x-index", "4"}}), (V{{"bytes", 200, "3 4"}}));
+  EXPECT_EQ(send("raw_length", lv_shell::RawBytes{"\x01\x02\x03"}, {{"x-index", "4"}}),
+            (V{{"bytes", 200, "3 4"}}));
   EXPECT_EQ(send("fails_busy", lv_shell::JsonText{"{}"}),
             (V{{"error", 400, R"({"code":"busy","message":"another edit is running"})"}}));
   EXPECT_EQ(

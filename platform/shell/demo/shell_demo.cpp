@@ -41,8 +41,8 @@ class DemoCommands final : public lv_shell::CommandSink {
       return true;
     }
     if (name == "echo_bytes") {
-      if (const auto* bytes = std::get_if<lv_shell::Bytes>(&call.payload())) {
-        call.responder()->bytes(*bytes);
+      if (const auto* raw = std::get_if<lv_shell::RawBytes>(&call.payload())) {
+        call.responder()->bytes(lv_shell::Bytes(raw->bytes.begin(), raw->bytes.end()));
       } else {
         call.responder()->refuse("echo_bytes takes a raw body");
       }
@@ -77,9 +77,9 @@ class DemoCommands final : public lv_shell::CommandSink {
   }
 
   static bool describe_raw(lv_shell::Call& call) {
-    const auto* bytes = std::get_if<lv_shell::Bytes>(&call.payload());
+    const auto* raw = std::get_if<lv_shell::RawBytes>(&call.payload());
     Json answer = Json::object();
-    answer["length"] = bytes ? bytes->size() : 0;
+    answer["length"] = raw ? raw->bytes.size() : 0;
     answer["xIndex"] = std::string(call.header("x-index").value_or(""));
     answer["xPdf"] = std::string(call.header("x-pdf").value_or(""));
     call.responder()->json(lv_base::json::to_compact_text(answer));

@@ -54,9 +54,9 @@ IpcDecision route_ipc(const IpcRequest& request) {
   return {IpcRoute::shell_interface, std::move(*command), {}};
 }
 
-Payload payload_from(std::string_view content_type, Bytes body) {
-  if (content_type.starts_with("application/json")) return JsonText{std::string(body.begin(), body.end())};
-  return body;
+Payload payload_from(std::string_view content_type, std::string body) {
+  if (content_type.starts_with("application/json")) return JsonText{std::move(body)};
+  return RawBytes{std::move(body)};
 }
 
 SchemeReply preflight_reply() {

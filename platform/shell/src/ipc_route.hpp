@@ -35,7 +35,7 @@ struct IpcDecision {
 IpcDecision route_ipc(const IpcRequest& request);
 
 // JSON text when the page sent JSON, raw bytes otherwise.
-Payload payload_from(std::string_view content_type, Bytes body);
+Payload payload_from(std::string_view content_type, std::string body);
 
 SchemeReply preflight_reply();
 SchemeReply json_reply(std::string text);

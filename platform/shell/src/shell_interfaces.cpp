@@ -4,6 +4,7 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "ipc_route.hpp"
 #include "lv_base/json_read.hpp"
@@ -21,15 +22,23 @@ SchemeReply invalid_arguments(std::string_view interface, std::string_view messa
   return refusal_reply(fmt::format("invalid arguments for {}: {}", interface, message), 400);
 }
 
-// The argument object of a call, or the refusal to send.
-std::expected<json::Json, SchemeReply> arguments(std::string_view interface, const Payload& payload) {
+// The JSON of a call (none for raw bytes), or the refusal to send. Every JSON body is read, also for
+// the interfaces that take no argument: a caller that sends garbage learns so.
+std::expected<std::optional<json::Json>, SchemeReply> read_body(std::string_view interface,
+                                                                const Payload& payload) {
   const auto* text = std::get_if<JsonText>(&payload);
-  if (!text) return std::unexpected(invalid_arguments(interface, "expected JSON arguments, got raw bytes"));
+  if (!text) return std::nullopt;
   auto parsed = json::parse_strict(text->text);
   if (!parsed) return std::unexpected(invalid_arguments(interface, parsed.error().message));
-  if (!parsed->is_object())
-    return std::unexpected(invalid_arguments(interface, json::invalid_type(*parsed, "a map").message));
   return std::move(*parsed);
+}
+
+// The argument object of a call, or the refusal to send.
+std::expected<json::Json, SchemeReply> arguments(std::string_view interface, std::optional<json::Json> body) {
+  if (!body) return std::unexpected(invalid_arguments(interface, "expected JSON arguments, got raw bytes"));
+  if (!body->is_object())
+    return std::unexpected(invalid_arguments(interface, json::invalid_type(*body, "a map").message));
+  return std::move(*body);
 }
 
 // Reads the named fields of `args`; a refusal when one is missing or of the wrong type.
@@ -110,6 +119,8 @@ std::expected<void, ShellError> send_event(ShellHost& host, std::string_view eve
 
 SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_label, std::string_view interface,
                                    const Payload& payload) {
+  auto body = read_body(interface, payload);
+  if (!body) return std::move(body.error());
   const Identity& id = identity();
   if (interface == "app:name") return answer_json(std::string(id.product_name));
   if (interface == "app:version" || interface == "app:shell_version")
@@ -122,7 +133,7 @@ SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_labe
   if (std::find(with_arguments.begin(), with_arguments.end(), interface) == with_arguments.end()) {
     return refusal_reply(fmt::format("shell interface {} is not supported", interface), 501);
   }
-  auto args = arguments(interface, payload);
+  auto args = arguments(interface, std::move(*body));
   if (!args) return std::move(args.error());
   if (interface == "event:emit") return emit(host, interface, *args, false);
   if (interface == "event:emit_to") return emit(host, interface, *args, true);

@@ -90,13 +90,13 @@ TEST(IpcRoute, AnswersCarryTheirKindAndTheAppOrigin) {
 }
 
 TEST(IpcRoute, PayloadIsJsonTextOnlyWhenSentAsJson) {
-  Payload json = payload_from("application/json", {'{', '}'});
+  Payload json = payload_from("application/json", "{}");
   ASSERT_TRUE(std::holds_alternative<JsonText>(json));
   EXPECT_EQ(std::get<JsonText>(json).text, "{}");
-  Payload raw = payload_from("application/octet-stream", {0, 255});
-  ASSERT_TRUE(std::holds_alternative<Bytes>(raw));
-  EXPECT_EQ(std::get<Bytes>(raw), (Bytes{0, 255}));
-  EXPECT_TRUE(std::holds_alternative<Bytes>(payload_from("", {})));
+  Payload raw = payload_from("application/octet-stream", std::string("\0\xff", 2));
+  ASSERT_TRUE(std::holds_alternative<RawBytes>(raw));
+  EXPECT_EQ(std::get<RawBytes>(raw).bytes, std::string("\0\xff", 2));
+  EXPECT_TRUE(std::holds_alternative<RawBytes>(payload_from("", {})));
 }
 
 TEST(IpcRoute, OnlyTheAppOriginIsAnAppAddress) {

@@ -85,8 +85,34 @@ TEST(ShellInterfaces, RefusesUnreadableArguments) {
     EXPECT_TRUE(host.delivered.empty());
   }
   FakeHost host;
-  SchemeReply raw = answer_shell_interface(host, "main", "event:emit", Bytes{1, 2});
+  SchemeReply raw = answer_shell_interface(host, "main", "event:emit", RawBytes{"\x01\x02"});
   EXPECT_EQ(text_of(raw), "invalid arguments for event:emit: expected JSON arguments, got raw bytes");
+}
+
+TEST(ShellInterfaces, ABodyThatIsNotJsonIsRefusedEvenWhereNoArgumentIsRead) {
+  struct Case {
+    const char* interface;
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"app:version", "{{{not json",
+       "invalid arguments for app:version: parse error at line 1, column 2: syntax error while parsing "
+       "object "
+       "key - unexpected '{'; expected string literal"},
+      {"window:title", R"({"a":1,"a":2})", "invalid arguments for window:title: duplicate field `a`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interface);
+    FakeHost host;
+    SchemeReply reply = call(host, "main", c.interface, c.json);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(text_of(reply), c.message);
+  }
+  // Any JSON at all will do, and raw bytes are not JSON to judge.
+  FakeHost host;
+  EXPECT_EQ(text_of(call(host, "main", "app:name", R"([1,{"x":null}])")), "\"Lorvane\"");
+  EXPECT_EQ(text_of(answer_shell_interface(host, "main", "app:name", RawBytes{"{{{"})), "\"Lorvane\"");
 }
 
 TEST(ShellInterfaces, AnswersFactsAndTitleAndRefusesTheRest) {

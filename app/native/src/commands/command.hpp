@@ -19,6 +19,7 @@
 #include <utility>
 #include <variant>
 
+#include "commands/argument_types.hpp"
 #include "lv_app_lib/app_handle.hpp"
 #include "lv_app_lib/call.hpp"
 #include "lv_app_lib/cmd_error.hpp"
@@ -130,11 +131,18 @@ class Invocation {
   const std::string& window() const { return window_; }
   const ManagedStates& states() const { return *states_; }
   AppHandle& app() const { return *app_; }
-  Payload take_payload() { return std::move(payload_); }
+  Payload take_payload() {
+    payload_taken_ = true;
+    return std::move(payload_);
+  }
 
   // The value of `key` in the JSON payload, or nullptr when the key is absent (or the payload is not an
   // object). A raw-bytes payload or JSON text that does not parse refuses the call, naming `key`.
   std::expected<const Json*, std::string> argument(std::string_view key);
+
+  // Refuses JSON text that does not parse even when no key was read from it: a caller that sends
+  // garbage learns so, whatever the command. Raw bytes, and a payload a body took whole, are left alone.
+  std::expected<void, std::string> check_json();
 
  private:
   std::string_view command_;
@@ -143,28 +151,19 @@ class Invocation {
   const ManagedStates* states_;
   AppHandle* app_;
   std::optional<Json> arguments_;  // parsed on the first key read
+  bool payload_taken_ = false;
+
+  std::expected<void, lv_base::json::JsonError> parse();
 };
 
 // The shell's plain-text refusals.
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view complaint);
 std::string missing_key(std::string_view key, std::string_view command);
+std::string unreadable_json(std::string_view command, std::string_view complaint);
 std::string state_not_managed(std::string_view field, std::string_view command);
 
 // --- Parameters ----------------------------------------------------------------------------------
 // Each reads one value from an Invocation (`Value`) and hands it to the body (`Arg`).
-
-// Any JSON value, passed on unread.
-struct AnyJson {
-  Json value;
-};
-// A record whose reader arrives with the subsystem that owns the command; until then it is passed on
-// unread like AnyJson.
-using RecordJson = AnyJson;
-
-inline lv_base::json::Status read_json(const Json& v, AnyJson& out, const lv_base::json::ReadContext&) {
-  out.value = v;
-  return {};
-}
 
 template <class T>
 lv_base::json::Status read_value(const Json& v, T& out) {
@@ -177,7 +176,7 @@ lv_base::json::Status read_value(const Json& v, T& out) {
 template <class T>
 struct Key {
   using Value = T;
-  using Arg = T;
+  using Arg = typename Received<T>::type;
   std::string_view name;
 
   std::expected<T, std::string> read(Invocation& in) const {
@@ -190,14 +189,14 @@ struct Key {
     }
     return value;
   }
-  static T pass(T& value) { return std::move(value); }
+  static Arg pass(T& value) { return Received<T>::from(std::move(value)); }
 };
 
 // An optional JSON key: absent or null both read as none.
 template <class T>
 struct OptionalKey {
   using Value = std::optional<T>;
-  using Arg = std::optional<T>;
+  using Arg = std::optional<typename Received<T>::type>;
   std::string_view name;
 
   std::expected<Value, std::string> read(Invocation& in) const {
@@ -210,7 +209,10 @@ struct OptionalKey {
     }
     return Value{std::move(value)};
   }
-  static Value pass(Value& value) { return std::move(value); }
+  static Arg pass(Value& value) {
+    if (!value) return std::nullopt;
+    return Received<T>::from(std::move(*value));
+  }
 };
 
 // A managed state, by type.
@@ -303,6 +305,7 @@ Binder binder(Body<Params...> body, Params... params) {
     }
     (std::index_sequence_for<Params...>{});
     if (!refusal.empty()) return std::unexpected(std::move(refusal));
+    if (auto checked = in.check_json(); !checked) return std::unexpected(std::move(checked.error()));
     return Bound([body, values = std::move(values)](Context& ctx) mutable {
       return std::apply([&](auto&... value) { return body(ctx, Params::pass(*value)...); }, values);
     });

@@ -44,14 +44,57 @@ using Texts = std::vector<std::string>;
 using Annotations = std::vector<lv_annotate::model::Annotation>;
 using lv_annotate::model::Rect;
 using S = Shape;
+using Paths = std::vector<Path>;
+
+// The records whose readers come with the subsystems that own their commands, in the JSON forms they
+// can take.
+using Kind = RecordForm::Kind;
+constexpr std::string_view capture_modes[] = {"screen", "window", "region"};
+constexpr std::string_view region_shapes[] = {"rect", "ellipse"};
+constexpr std::string_view pointers[] = {"hidden", "normal", "big"};
+constexpr std::string_view sort_keys[] = {"name", "modified", "size", "dimensions"};
+
+constexpr RecordForm capture_mode{Kind::unit_variants, "CaptureMode", capture_modes};
+constexpr RecordForm region_shape{Kind::unit_variants, "RegionShape", region_shapes};
+constexpr RecordForm pointer{Kind::unit_variants, "Pointer", pointers};
+constexpr RecordForm sort_key{Kind::unit_variants, "SortKey", sort_keys};
+constexpr RecordForm export_options{Kind::fields, "struct ExportOptions"};
+constexpr RecordForm padding{Kind::fields, "struct Padding"};
+constexpr RecordForm capture_shortcuts{Kind::fields, "struct CaptureShortcuts"};
+constexpr RecordForm edit_op{Kind::fields, "internally tagged enum EditOp"};
+constexpr RecordForm edit_rect{Kind::fields, "struct Rect"};
+constexpr RecordForm record_options{Kind::fields, "struct RecordOptions"};
+constexpr RecordForm sized_record{Kind::fields, "struct SizedRecord"};
+constexpr RecordForm css_rect{Kind::fields, "struct CssRect"};
+constexpr RecordForm media_transform{Kind::fields, "struct MediaTransform"};
+constexpr RecordForm recovery_items{Kind::list_of_fields, "struct RecoveryItem"};
+constexpr RecordForm blur_boxes{Kind::list_of_fields, "struct BlurBox"};
+constexpr RecordForm pdf_page_specs{Kind::list_of_fields, "struct PdfPageSpec"};
+
+using CaptureMode = RecordJson<capture_mode>;
+using RegionShape = RecordJson<region_shape>;
+using Pointer = RecordJson<pointer>;
+using SortKey = RecordJson<sort_key>;
+using ExportOptions = RecordJson<export_options>;
+using Padding = RecordJson<padding>;
+using CaptureShortcuts = RecordJson<capture_shortcuts>;
+using EditOp = RecordJson<edit_op>;
+using EditRect = RecordJson<edit_rect>;
+using RecordOptions = RecordJson<record_options>;
+using SizedRecord = RecordJson<sized_record>;
+using CssRect = RecordJson<css_rect>;
+using MediaTransform = RecordJson<media_transform>;
+using RecoveryItems = RecordJson<recovery_items>;
+using BlurBoxes = RecordJson<blur_boxes>;
+using PdfPageSpecs = RecordJson<pdf_page_specs>;
 
 std::vector<Command> all_commands() {
   return {
       // Image engine
-      command("open_image", S::job, open_image, state<AppState>(), key<string>("path")),
+      command("open_image", S::job, open_image, state<AppState>(), key<Path>("path")),
       command("close_image", S::task, close_image, state<AppState>(), key<u64>("docId")),
       command("engine_stats", S::task, engine_stats, state<AppState>()),
-      command("preload_images", S::detached, preload_images, state<AppState>(), key<Texts>("paths")),
+      command("preload_images", S::detached, preload_images, state<AppState>(), key<Paths>("paths")),
 
       // Annotation model and renderer
       command("register_native_emoji", S::inline_body, register_native_emoji,
@@ -59,29 +102,29 @@ std::vector<Command> all_commands() {
 
       // Layered documents, flattened export, clipboard and drag-out
       command("save_document", S::job, pending, state<AppState>(), key<u64>("docId"),
-              optional_key<string>("sourcePath"), key<AnyJson>("annotations"), optional_key<Rect>("crop"),
-              key<string>("outPath")),
+              optional_key<Path>("sourcePath"), key<AnyJson>("annotations"), optional_key<Rect>("crop"),
+              key<Path>("outPath")),
       command("fork_document", S::job, pending, state<AppState>(), key<u64>("docId"),
-              optional_key<string>("sourcePath"), key<AnyJson>("annotations"), optional_key<Rect>("crop"),
+              optional_key<Path>("sourcePath"), key<AnyJson>("annotations"), optional_key<Rect>("crop"),
               key<string>("name")),
-      command("open_document", S::job, pending, key<string>("path")),
+      command("open_document", S::job, pending, key<Path>("path")),
       command("export_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<Annotations>("annotations"), key<string>("outPath"), optional_key<Rect>("crop"),
-              optional_key<RecordJson>("options"), optional_key<RecordJson>("pad")),
+              key<Annotations>("annotations"), key<Path>("outPath"), optional_key<Rect>("crop"),
+              optional_key<ExportOptions>("options"), optional_key<Padding>("pad")),
       command("copy_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<Annotations>("annotations"), optional_key<Rect>("crop"), optional_key<RecordJson>("pad")),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), optional_key<Padding>("pad")),
       command("estimate_export", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<Annotations>("annotations"), optional_key<Rect>("crop"), key<RecordJson>("options"),
-              optional_key<RecordJson>("pad")),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), key<ExportOptions>("options"),
+              optional_key<Padding>("pad")),
       command("prepare_drag", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<Annotations>("annotations"), optional_key<Rect>("crop"), key<string>("fileName"),
-              optional_key<RecordJson>("options"), optional_key<RecordJson>("pad")),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), key<Path>("fileName"),
+              optional_key<ExportOptions>("options"), optional_key<Padding>("pad")),
       command("feedback_image", S::job, pending, state<AppState>(), key<u64>("docId"),
-              key<Annotations>("annotations"), optional_key<Rect>("crop"), optional_key<RecordJson>("pad")),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), optional_key<Padding>("pad")),
       command("region_image", S::job, pending, state<AppState>(), key<u64>("docId"), key<Rect>("rect"),
-              optional_key<RecordJson>("shape")),
+              optional_key<RegionShape>("shape")),
       command("copy_region", S::job, pending, state<AppState>(), key<u64>("docId"), key<Rect>("rect"),
-              optional_key<RecordJson>("shape")),
+              optional_key<RegionShape>("shape")),
       command("new_blank_document", S::job, pending, state<AppState>(), key<u32>("width"), key<u32>("height"),
               key<string>("background")),
       command("read_clipboard_text", S::job, pending),
@@ -91,7 +134,7 @@ std::vector<Command> all_commands() {
       command("capture_capabilities", S::inline_body, capture_capabilities),
       command("request_capture_permission", S::inline_body, request_capture_permission),
       command("capture_permission", S::sync, pending),
-      command("capture_screen", S::job, pending, window(), state<AppState>(), key<RecordJson>("mode"),
+      command("capture_screen", S::job, pending, window(), state<AppState>(), key<CaptureMode>("mode"),
               key<bool>("hideWindow")),
       command("capture_app_window", S::job, pending, window(), state<AppState>()),
       command("paste_image", S::job, pending, state<AppState>()),
@@ -105,20 +148,20 @@ std::vector<Command> all_commands() {
 
       // Workspace persistence
       command("recent_list", S::job, pending, optional_key<u32>("limit")),
-      command("recent_add", S::sync, pending, app(), key<string>("path"), optional_key<string>("fileType"),
+      command("recent_add", S::sync, pending, app(), key<Path>("path"), optional_key<string>("fileType"),
               optional_key<u32>("width"), optional_key<u32>("height")),
       command("recent_clear", S::sync, pending, app()),
       command("pref_get", S::sync, pending, key<string>("key")),
       command("pref_set", S::sync, pending, key<string>("key"), key<AnyJson>("value")),
       command("recovery_begin", S::sync, pending, window()),
       command("recovery_save", S::job, pending, state<AppState>(), key<string>("sessionId"),
-              key<RecordJson>("items")),
+              key<RecoveryItems>("items")),
       command("recovery_list", S::job, pending),
       command("recovery_restore", S::job, pending, state<AppState>(), key<string>("sessionId")),
       command("recovery_discard", S::job, pending, key<string>("sessionId")),
 
       // Desktop shell
-      command("new_window", S::task, pending, app(), key<Texts>("paths")),
+      command("new_window", S::task, pending, app(), key<Paths>("paths")),
       command("ui_ready", S::sync, pending, window()),
       command("take_initial_paths", S::sync, pending, window()),
       command("set_window_dirty", S::sync, pending, window(), key<u32>("count")),
@@ -131,37 +174,36 @@ std::vector<Command> all_commands() {
       command("toggle_full_screen", S::sync, pending, window()),
       command("set_drag_faded", S::sync, pending, window(), key<bool>("faded")),
       command("menu_strings", S::sync, pending),
-      command("set_menu_labels", S::sync, pending, app(), key<RecordJson>("labels")),
+      command("set_menu_labels", S::sync, pending, app(), key<TextMap>("labels")),
       command("capture_shortcuts", S::sync, pending),
-      command("set_capture_shortcuts", S::sync, pending, app(), key<RecordJson>("shortcuts")),
+      command("set_capture_shortcuts", S::sync, pending, app(), key<CaptureShortcuts>("shortcuts")),
       command("pick_open_paths", S::hop_in_job, pending, window(), key<Texts>("extensions")),
       command("share_services", S::hop, pending, app()),
-      command("share_file", S::hop, pending, app(), key<string>("title"), key<string>("path")),
-      command("set_desktop_picture", S::hop, pending, app(), key<string>("path")),
+      command("share_file", S::hop, pending, app(), key<string>("title"), key<Path>("path")),
+      command("set_desktop_picture", S::hop, pending, app(), key<Path>("path")),
       command("cloud_folders", S::task, pending, app()),
       command("open_url", S::job, pending, key<string>("url")),
-      command("reveal_in_folder", S::job, pending, key<string>("path")),
+      command("reveal_in_folder", S::job, pending, key<Path>("path")),
 
       // Image editing operations
       command("edit_capabilities", S::inline_body, edit_capabilities, state<AppState>()),
       command("edit_image", S::job, pending, window(), state<AppState>(), key<u64>("docId"),
-              key<RecordJson>("op"), optional_key<RecordJson>("region"),
-              optional_key<RecordJson>("regionShape")),
+              key<EditOp>("op"), optional_key<EditRect>("region"), optional_key<RegionShape>("regionShape")),
       command("detect_document", S::job, pending, state<AppState>(), key<u64>("docId")),
       command("recognize_text", S::job, pending, state<AppState>(), key<u64>("docId")),
       command("cancel_edit", S::sync, cancel_edit, state<AppState>()),
 
       // Screen recording
-      command("record_screen", S::jobs, pending, app(), window(), key<RecordJson>("mode"),
-              key<bool>("hideWindow"), optional_key<RecordJson>("options"),
-              optional_key<RecordJson>("sized")),
+      command("record_screen", S::jobs, pending, app(), window(), key<CaptureMode>("mode"),
+              key<bool>("hideWindow"), optional_key<RecordOptions>("options"),
+              optional_key<SizedRecord>("sized")),
       command("stop_recording", S::sync, pending, app()),
       command("cancel_recording", S::sync, pending),
       command("pause_recording", S::sync, pending, key<bool>("paused")),
       command("record_status", S::sync, pending),
       command("record_windows", S::job, pending, window()),
       command("record_screen_picked", S::sync, pending, app(), window(), key<bool>("chosen")),
-      command("record_region_picked", S::sync, pending, app(), window(), optional_key<RecordJson>("rect")),
+      command("record_region_picked", S::sync, pending, app(), window(), optional_key<CssRect>("rect")),
       command("record_setup", S::sync, pending),
       command("install_record_tools", S::job, pending),
       command("studio_info", S::sync, pending),
@@ -169,45 +211,43 @@ std::vector<Command> all_commands() {
       command("studio_system_audio", S::sync, pending, key<bool>("on")),
       command("studio_audio_input", S::sync, pending, optional_key<string>("id")),
       command("studio_audio_inputs", S::job, pending),
-      command("studio_pointer", S::sync, pending, key<RecordJson>("pointer")),
+      command("studio_pointer", S::sync, pending, key<Pointer>("pointer")),
       command("studio_camera", S::task, pending, app(), key<bool>("show")),
       command("studio_camera_full", S::sync, pending, app(), key<bool>("full")),
       command("studio_draw", S::sync, pending, app(), key<bool>("on")),
-      command("studio_blur", S::sync, pending, app(), key<RecordJson>("boxes")),
+      command("studio_blur", S::sync, pending, app(), key<BlurBoxes>("boxes")),
 
       // Animation and video
-      command("open_media", S::job, pending, app(), key<string>("path")),
-      command("probe_media", S::job, pending, key<string>("path")),
-      command("save_media", S::job, pending, key<string>("path"), key<string>("outPath"),
-              key<RecordJson>("transform")),
-      command("trim_video", S::job, pending, key<string>("path"), key<double>("start"), key<double>("end")),
-      command("transform_animation", S::job, pending, key<string>("path"), key<RecordJson>("transform")),
-      command("edit_animation", S::job, pending, state<AppState>(), key<string>("path"),
-              key<RecordJson>("op")),
-      command("load_animation", S::job, pending, state<AppState>(), key<string>("path")),
-      command("export_animated", S::job, pending, window(), state<AppState>(), key<string>("sourcePath"),
-              key<RecordJson>("annotations"), optional_key<RecordJson>("crop"), key<string>("outPath")),
-      command("prepare_animated_drag", S::job, pending, window(), state<AppState>(),
-              key<string>("sourcePath"), key<RecordJson>("annotations"), optional_key<RecordJson>("crop"),
-              key<string>("fileName")),
-      command("prepare_media_drag", S::job, pending, key<string>("path"), key<RecordJson>("transform")),
+      command("open_media", S::job, pending, app(), key<Path>("path")),
+      command("probe_media", S::job, pending, key<Path>("path")),
+      command("save_media", S::job, pending, key<Path>("path"), key<Path>("outPath"),
+              key<MediaTransform>("transform")),
+      command("trim_video", S::job, pending, key<Path>("path"), key<double>("start"), key<double>("end")),
+      command("transform_animation", S::job, pending, key<Path>("path"), key<MediaTransform>("transform")),
+      command("edit_animation", S::job, pending, state<AppState>(), key<Path>("path"), key<EditOp>("op")),
+      command("load_animation", S::job, pending, state<AppState>(), key<Path>("path")),
+      command("export_animated", S::job, pending, window(), state<AppState>(), key<Path>("sourcePath"),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), key<Path>("outPath")),
+      command("prepare_animated_drag", S::job, pending, window(), state<AppState>(), key<Path>("sourcePath"),
+              key<Annotations>("annotations"), optional_key<Rect>("crop"), key<Path>("fileName")),
+      command("prepare_media_drag", S::job, pending, key<Path>("path"), key<MediaTransform>("transform")),
 
       // PDF page editing
-      command("read_pdf", S::job, pending, key<string>("path")),
+      command("read_pdf", S::job, pending, key<Path>("path")),
       command("write_pdf_page", S::job, pending, payload()),
-      command("export_pdf", S::job, pending, state<AppState>(), key<string>("sourcePath"),
-              key<RecordJson>("pages"), key<string>("outPath")),
-      command("prepare_pdf_drag", S::job, pending, state<AppState>(), key<string>("sourcePath"),
-              key<RecordJson>("pages"), key<string>("fileName")),
+      command("export_pdf", S::job, pending, state<AppState>(), key<Path>("sourcePath"),
+              key<PdfPageSpecs>("pages"), key<Path>("outPath")),
+      command("prepare_pdf_drag", S::job, pending, state<AppState>(), key<Path>("sourcePath"),
+              key<PdfPageSpecs>("pages"), key<Path>("fileName")),
 
       // Library browsing
-      command("list_folder", S::job, pending, state<AppState>(), key<string>("path"),
-              optional_key<RecordJson>("sort")),
-      command("list_paths", S::job, pending, state<AppState>(), key<Texts>("paths"),
-              optional_key<RecordJson>("sort")),
-      command("file_stat", S::job, pending, key<string>("path")),
-      command("watch_paths", S::task, pending, app(), window(), key<Texts>("paths")),
-      command("image_metadata", S::job, pending, key<string>("path")),
+      command("list_folder", S::job, pending, state<AppState>(), key<Path>("path"),
+              optional_key<SortKey>("sort")),
+      command("list_paths", S::job, pending, state<AppState>(), key<Paths>("paths"),
+              optional_key<SortKey>("sort")),
+      command("file_stat", S::job, pending, key<Path>("path")),
+      command("watch_paths", S::task, pending, app(), window(), key<Paths>("paths")),
+      command("image_metadata", S::job, pending, key<Path>("path")),
 
       // Support
       command("take_crash_report", S::sync, pending),

@@ -16,11 +16,15 @@ namespace lv_shell {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The body of a call: JSON text (an object of arguments) or raw bytes (sent as an ArrayBuffer).
+// The body of a call: JSON text (an object of arguments) or raw bytes (sent as an ArrayBuffer). Both
+// keep the buffer the body was read into, so that a large body is not copied on its way to a command.
 struct JsonText {
   std::string text;
 };
-using Payload = std::variant<JsonText, Bytes>;
+struct RawBytes {
+  std::string bytes;
+};
+using Payload = std::variant<JsonText, RawBytes>;
 
 // Header names are lower case.
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -55,6 +59,8 @@ class Call {
 
   const std::string& command() const { return command_; }
   const Payload& payload() const { return payload_; }
+  // Moves the payload out, leaving an empty one.
+  Payload take_payload() { return std::exchange(payload_, Payload{}); }
   const Headers& headers() const { return headers_; }
   // The first header of that name (any letter case), if sent.
   std::optional<std::string_view> header(std::string_view name) const;
@@ -77,8 +83,8 @@ class CommandSink {
  public:
   virtual ~CommandSink() = default;
   // Called on the UI thread for every application command. Returns false for a name the sink does
-  // not know, leaving the call as it was: the shell then refuses it. To answer later, move the call
-  // (or its responder) away.
+  // not know, leaving the call's name, window and responder as they were (its payload may be gone):
+  // the shell then refuses it. To answer later, move the call (or its responder) away.
   virtual bool handle(Call& call) = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "scheme_reply.hpp"
 
-#include <array>
 #include <atomic>
 #include <cctype>
 #include <utility>
@@ -100,23 +99,6 @@ Headers request_headers(WebKitURISchemeRequest* request) {
     soup_message_headers_foreach(soup_headers, add_header, &headers);
   }
   return headers;
-}
-
-std::optional<Bytes> request_body(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return Bytes{};
-  Bytes body;
-  std::array<std::uint8_t, 65536> chunk{};
-  bool failed = false;
-  for (;;) {
-    gssize count = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
-    if (count < 0) failed = true;
-    if (count <= 0) break;
-    body.insert(body.end(), chunk.begin(), chunk.begin() + count);
-  }
-  g_object_unref(stream);
-  if (failed) return std::nullopt;
-  return body;
 }
 
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {

@@ -5,7 +5,6 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "lv_shell/call.hpp"
@@ -15,8 +14,6 @@ namespace lv_shell::detail {
 
 // Names lower-cased.
 Headers request_headers(WebKitURISchemeRequest* request);
-// The request body (empty when there is none); nothing when it cannot be read.
-std::optional<Bytes> request_body(WebKitURISchemeRequest* request);
 
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply);
 // Finishes with a stream of `length` bytes (files too large to hold in memory).

@@ -6,6 +6,7 @@
 #include "../asset_range.hpp"
 #include "../embedded_files.hpp"
 #include "../ipc_route.hpp"
+#include "../request_body.hpp"
 #include "compat.hpp"
 #include "scheme_reply.hpp"
 #include "shell_impl.hpp"
@@ -27,6 +28,10 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   static_cast<Shell::Impl*>(data)->serve_asset(request);
 }
+
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
 
 struct CustomScheme {
   Shell::Impl* impl;
@@ -112,19 +117,36 @@ void Shell::Impl::serve_ipc(WebKitURISchemeRequest* request) {
     case detail::IpcRoute::app_command: break;
   }
 
-  auto body = detail::request_body(request);
+  const bool shell_interface = decision.route == detail::IpcRoute::shell_interface;
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) {
-    detail::finish_request(request, detail::refusal_reply("the request body could not be read", 400));
+    run_ipc(request, decision.command, shell_interface, label, std::move(headers), {});
     return;
   }
-  Payload payload = detail::payload_from(find_header(headers, "content-type").value_or(""), std::move(*body));
-  if (decision.route == detail::IpcRoute::shell_interface) {
-    detail::finish_request(request, detail::answer_shell_interface(*this, label, decision.command, payload));
+  std::unique_ptr<WebKitURISchemeRequest, Unref> held(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  detail::read_request_body(
+      body, detail::max_request_body,
+      [this, held = std::move(held), command = std::move(decision.command), shell_interface, label,
+       headers = std::move(headers)](std::expected<std::string, detail::BodyRefusal> read) mutable {
+        if (!read) {
+          detail::finish_request(held.get(),
+                                 detail::refusal_reply(std::move(read.error().message), read.error().status));
+          return;
+        }
+        run_ipc(held.get(), command, shell_interface, label, std::move(headers), std::move(*read));
+      });
+  g_object_unref(body);
+}
+
+void Shell::Impl::run_ipc(WebKitURISchemeRequest* request, const std::string& command, bool shell_interface,
+                          const std::string& label, Headers headers, std::string body) {
+  Payload payload = detail::payload_from(find_header(headers, "content-type").value_or(""), std::move(body));
+  if (shell_interface) {
+    detail::finish_request(request, detail::answer_shell_interface(*this, label, command, payload));
     return;
   }
 
-  Call call(decision.command, std::move(payload), std::move(headers), label,
-            detail::ipc_responder(request, decision.command));
+  Call call(command, std::move(payload), std::move(headers), label, detail::ipc_responder(request, command));
   const bool handled = sink && sink->handle(call);
   if (!handled) {
     if (Responder* responder = call.responder())

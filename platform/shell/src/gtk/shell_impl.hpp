@@ -56,6 +56,9 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   void register_schemes();
   void serve_page(WebKitURISchemeRequest* request);
   void serve_ipc(WebKitURISchemeRequest* request);
+  // The second half of serve_ipc, once the body is in.
+  void run_ipc(WebKitURISchemeRequest* request, const std::string& command, bool shell_interface,
+               const std::string& label, Headers headers, std::string body);
   void serve_asset(WebKitURISchemeRequest* request);
   // The label of the calling window, empty for a view that is not one of ours.
   std::string caller_label(WebKitURISchemeRequest* request) const;
