@@ -48,16 +48,7 @@ bool darker(Rgba p, Rgba than) { return p.r < than.r && p.g < than.g && p.b < th
                                        << int(actual.b) << ", " << int(actual.a) << ")";
 }
 
-const text::FontSet& dejavu_bold() {
-  static const text::FontSet fonts = [] {
-    text::FaceRecord record;
-    record.path = text::testing::dejavu_files().bold;
-    const auto bold = text::load_face(record);
-    if (!bold) throw std::runtime_error("DejaVu Sans Bold is not installed (fonts-dejavu-core)");
-    return text::FontSet{bold, bold};
-  }();
-  return fonts;
-}
+const text::FontSet& dejavu_bold() { return text::testing::dejavu_bold_fonts(); }
 
 TEST(RectAnnotation, TurnedAQuarterItCoversTheTurnedBoxWithRingAndShadow) {
   Annotation rect = filled_rect("r", {0, 0, 100, 20}, kOpaqueRed);
