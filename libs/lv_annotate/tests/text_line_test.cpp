@@ -154,10 +154,12 @@ TEST(LineOutline, GlyphsWhollyOutsideWhatThePathWantsAreLeftOutAndTheRestKeepThe
       return x.verb == y.verb && x.coordinates == y.coordinates;
     });
   };
-  const auto touches = [](const std::vector<RecordedPath::Command>& glyph, float l, float r) {
+  const auto touches = [](const std::vector<RecordedPath::Command>& glyph, const WindowedPath& window) {
     return std::ranges::any_of(glyph, [&](const RecordedPath::Command& c) {
-      for (std::size_t i = 0; i < c.coordinates.size(); i += 2)
-        if (c.coordinates[i] >= l && c.coordinates[i] <= r) return true;
+      for (std::size_t i = 0; i < c.coordinates.size(); i += 2) {
+        const float x = c.coordinates[i], y = c.coordinates[i + 1];
+        if (x >= window.left && x <= window.right && y >= window.top && y <= window.bottom) return true;
+      }
       return false;
     });
   };
@@ -172,6 +174,7 @@ TEST(LineOutline, GlyphsWhollyOutsideWhatThePathWantsAreLeftOutAndTheRestKeepThe
       {"a window across the line", 8.5f * advance, 0, 10.5f * advance, 200, false},
       {"a window a hair inside the last glyph", 23.95f * advance, 0, 2000, 200, false},
       {"a window a hair inside the first glyph", -100, 0, 0.05f * advance, 200, false},
+      {"a window over the tops of the letters", 0, 0, 2000, baseline - 0.4f * size, false},
       {"a window above the line", 0, 0, 2000, baseline - 2 * size, true},
       {"a window below the line", 0, baseline + size, 2000, 400, true},
   };
@@ -192,7 +195,7 @@ TEST(LineOutline, GlyphsWhollyOutsideWhatThePathWantsAreLeftOutAndTheRestKeepThe
     for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(same(kept[i], all[first + i])) << i;
     for (std::size_t g = 0; g < all.size(); ++g) {
       const bool kept_here = g >= first && g < first + kept.size();
-      if (touches(all[g], c.left, c.right)) {
+      if (touches(all[g], windowed)) {
         EXPECT_TRUE(kept_here) << "glyph " << g << " meets the window";
       }
       // The face's extent reaches a little over one em left of the pen and two right of it.

@@ -13,11 +13,10 @@ using namespace testing;
 
 constexpr std::uint32_t kWidth = 128, kHeight = 96;
 
-std::vector<std::uint8_t> drawn(const Annotation& annotation) {
+std::vector<std::uint8_t> drawn(const std::vector<Annotation>& list) {
   auto rgba = picture(kWidth, kHeight, {128, 128, 128, 255});
-  const auto report = render(kWidth, kHeight, rgba, std::vector<Annotation>{annotation},
-                             text::testing::dejavu_bold_fonts());
-  EXPECT_TRUE(report && report->drawn == 1);
+  const auto report = render(kWidth, kHeight, rgba, list, text::testing::dejavu_bold_fonts());
+  EXPECT_TRUE(report && report->drawn == list.size());
   return rgba;
 }
 
@@ -58,31 +57,59 @@ TEST(VisiblePart, ATextLooksLikeTheLettersThatReachThePicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto whole = drawn(c.whole);
-    EXPECT_EQ(whole, drawn(c.visible));
+    const auto whole = drawn({c.whole});
+    EXPECT_EQ(whole, drawn({c.visible}));
     EXPECT_NE(whole, picture(kWidth, kHeight, {128, 128, 128, 255}));
   }
 }
 
-Annotation pen(std::vector<model::Point> points, bool highlighter) {
+Annotation pen(std::vector<model::Point> points, double width, bool highlighter) {
   Annotation::Pen p;
   p.id = "p";
   p.points = std::move(points);
-  p.stroke = {{0, 128, 0, highlighter ? std::uint8_t{128} : std::uint8_t{255}}, 14};
+  p.stroke = {{0, 128, 0, highlighter ? std::uint8_t{128} : std::uint8_t{255}}, width};
   p.highlighter = highlighter;
   return Annotation{p};
 }
 
 TEST(VisiblePart, APenStrokeLooksLikeTheSegmentsThatReachThePicture) {
+  using Points = std::vector<model::Point>;
+  struct Case {
+    const char* name;
+    Points whole;
+    std::vector<Points> visible;  // the pieces that reach the picture, drawn as strokes of their own
+    double width;
+  };
   // In and out of the picture: a zigzag far to the right between two visits, and a long tail below.
-  std::vector<model::Point> whole{{10, 10}, {60, 40}, {400, 40}};
-  for (int i = 0; i < 2000; ++i) whole.push_back({500.0 + i, i % 2 ? 300.0 : -300.0});
-  whole.insert(whole.end(), {{400, 60}, {20, 80}, {20, 500}});
-  for (int i = 0; i < 2000; ++i) whole.push_back({20.0 + i % 7, 600.0 + i});
-  const std::vector<model::Point> visible{{10, 10}, {60, 40}, {400, 40}, {400, 60}, {20, 80}, {20, 500}};
-  for (const bool highlighter : {false, true}) {
-    SCOPED_TRACE(highlighter ? "highlighter" : "pen");
-    EXPECT_EQ(drawn(pen(whole, highlighter)), drawn(pen(visible, highlighter)));
+  // The two visits lie far enough apart that neither's ring or shadow touches the other.
+  Points winding{{10, 10}, {60, 40}, {400, 40}};
+  for (int i = 0; i < 2000; ++i) winding.push_back({500.0 + i, i % 2 ? 300.0 : -300.0});
+  winding.insert(winding.end(), {{400, 70}, {20, 90}, {20, 500}});
+  for (int i = 0; i < 2000; ++i) winding.push_back({20.0 + i % 7, 600.0 + i});
+  // Strokes of 100 whose band stays outside the picture: one whose ring reaches 2 pixels into it from
+  // the right, and one above whose shadow, dropped 12 pixels, reaches in from the top.
+  Points beside{{194, -50}, {194, 150}};
+  Points above{{-50, -76}, {180, -76}};
+  for (int i = 0; i < 2000; ++i) {
+    beside.push_back({400.0 + i, i % 2 ? 150.0 : -50.0});
+    above.push_back({i % 2 ? 180.0 : -50.0, -400.0 - i});
+  }
+  const Case cases[] = {
+      {"winding in and out", winding, {{{10, 10}, {60, 40}, {400, 40}}, {{400, 70}, {20, 90}, {20, 500}}}, 14},
+      {"only its ring reaching in", beside, {{{194, -50}, {194, 150}}}, 100},
+      {"only its shadow reaching in", above, {{{-50, -76}, {180, -76}}}, 100},
+  };
+  const auto grey = picture(kWidth, kHeight, {128, 128, 128, 255});
+  for (const Case& c : cases) {
+    for (const bool highlighter : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (highlighter ? ", highlighter" : ", pen"));
+      std::vector<Annotation> pieces;
+      for (const Points& piece : c.visible) pieces.push_back(pen(piece, c.width, highlighter));
+      const auto visible = drawn(pieces);
+      EXPECT_EQ(drawn({pen(c.whole, c.width, highlighter)}), visible);
+      // A highlighter has neither ring nor shadow: nothing of a stroke beside the picture shows.
+      EXPECT_EQ(visible == grey, highlighter && c.width == 100);
+    }
   }
 }
 
