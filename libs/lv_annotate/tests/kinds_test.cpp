@@ -446,7 +446,8 @@ TEST(StampAnnotation, EachSymbolIsDrawnInWhiteOverTheDisc) {
       {StampSymbol::cross, {{50, 50, kWhite}, {40, 40, kWhite}, {59, 40, kWhite}, {50, 40, kBlue}, {40, 50, kBlue}}},
       {StampSymbol::heart, {{50, 55, kWhite}, {38, 42, kWhite}, {62, 42, kWhite}, {50, 38, kBlue}, {50, 68, kBlue}}},
       {StampSymbol::star, {{50, 50, kWhite}, {49, 36, kWhite}, {50, 28, kBlue}, {58, 37, kBlue}, {50, 63, kBlue}}},
-      {StampSymbol::flag, {{39, 50, kWhite}, {39, 64, kWhite}, {48, 42, kWhite}, {48, 58, kBlue}, {60, 50, kBlue}}},
+      {StampSymbol::flag,
+       {{39, 50, kWhite}, {39, 64, kWhite}, {48, 42, kWhite}, {44, 54, kBlue}, {48, 58, kBlue}, {60, 50, kBlue}}},
       {StampSymbol::lock, {{50, 57, kWhite}, {42, 45, kWhite}, {57, 45, kWhite}, {50, 43, kBlue}, {50, 70, kBlue}}},
       {StampSymbol::pause, {{42, 50, kWhite}, {57, 50, kWhite}, {50, 50, kBlue}, {42, 35, kBlue}, {42, 64, kBlue}}},
       {StampSymbol::question, {}},
@@ -547,6 +548,12 @@ TEST(TextAnnotation, EachLineLiesOneAndAQuarterSizesBelowTheLastAndTheBackground
         for (std::uint32_t x = 0; x < 70; ++x) red.push_back(canvas(x, y) == kRed);
       return red;
     };
+    // The first baseline lies 0.8 sizes below the anchor, at 26: an "H", 0.73 sizes high, fills rows 12 to 25.
+    const Extent red = extent_of(canvas, kRed);
+    EXPECT_EQ(red.top, 12u);
+    if (c.inked.size() == 1) {
+      EXPECT_EQ(red.bottom, 25u);
+    }
     const auto first = band(0);
     const std::vector<bool> none(first.size(), false);
     EXPECT_NE(first, none);
