@@ -104,6 +104,12 @@ std::uint16_t Face::units_per_em() const { return impl_->face->units_per_EM; }
 int Face::ascent() const { return impl_->face->ascender; }
 int Face::descent() const { return impl_->face->descender; }
 
+Face::Extent Face::glyph_extent() const {
+  const FT_BBox& box = impl_->face->bbox;
+  return {static_cast<float>(box.xMin), static_cast<float>(box.yMin), static_cast<float>(box.xMax),
+          static_cast<float>(box.yMax)};
+}
+
 std::uint32_t Face::glyph_of(char32_t character) const {
   std::lock_guard guard(impl_->lock);
   return FT_Get_Char_Index(impl_->face, character);

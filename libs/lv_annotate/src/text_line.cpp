@@ -74,7 +74,14 @@ float line_width(const Face& face, std::string_view line, float size) {
 void add_line_outline(PathSink& path, const Face& face, std::string_view line, float size, float x,
                       float baseline) {
   const float s = scale(face, size);
+  // Every glyph fits the face's extent; a face that claims none gives nothing to cut by.
+  const Face::Extent extent = face.glyph_extent();
+  const bool cut = extent.x_min < extent.x_max && extent.y_min < extent.y_max;
   walk_glyphs(face, line, s, [&](std::uint32_t glyph, float pen) {
+    if (cut && !path.wants(x + pen + extent.x_min * s, baseline - extent.y_max * s,
+                           x + pen + extent.x_max * s, baseline - extent.y_min * s)) {
+      return;
+    }
     const auto segments = face.outline(glyph);
     if (segments.empty()) return;
     const auto map = [&](GlyphSegment::Vec p) {

@@ -87,6 +87,39 @@ TEST(CanvasBbox, IsClippedToThePictureAndWidenedByStrokesAndMargins) {
   EXPECT_FALSE(canvas.bbox(not_a_number, 0, 0));
 }
 
+TEST(CanvasMayReach, IsTheBoxThroughTheTransformWidenedByTheReachMeetingThePicture) {
+  struct Case {
+    const char* name;
+    double rotation;
+    Bounds box;
+    float reach;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"inside", 0, {10, 10, 20, 20}, 0, true},
+      {"left, exactly the reach away", 0, {-30, 10, -5, 20}, 5, true},
+      {"left, just beyond the reach", 0, {-30, 10, -5.01f, 20}, 5, false},
+      {"right, exactly the reach away", 0, {105, 10, 130, 20}, 5, true},
+      {"right, just beyond the reach", 0, {105.01f, 10, 130, 20}, 5, false},
+      {"above, just beyond the reach", 0, {10, -30, 20, -5.01f}, 5, false},
+      {"below, exactly the reach away", 0, {10, 55, 20, 70}, 5, true},
+      {"below, just beyond the reach", 0, {10, 55.01f, 20, 70}, 5, false},
+      {"wider than the picture", 0, {-1000, 10, 1000, 20}, 0, true},
+      // Turned a quarter about (50, 25): the box far to the right lands below the picture, and one
+      // far above lands to its right.
+      {"right of the picture, turned into view", 90, {60, 20, 70, 30}, 0, true},
+      {"right of the picture, turned below it", 90, {150, 20, 160, 30}, 0, false},
+      {"above the picture, turned into view", 90, {40, -20, 60, -10}, 0, true},
+      {"a corner not a number", 0, {NAN, -500, -400, -400}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas = white_canvas(100, 50);
+    ASSERT_TRUE(set_rotation(canvas, c.rotation, 50, 25));
+    EXPECT_EQ(canvas.may_reach(c.box, c.reach), c.reaches);
+  }
+}
+
 TEST(Finish, AnOpaqueShapeCastsAShadowBelowItAtMost35PercentDark) {
   Canvas canvas = white_canvas(40, 40);
   const Color blue{0, 0, 255, 255};

@@ -31,6 +31,17 @@ const Face& dejavu_regular() {
   return *face;
 }
 
+const FontSet& dejavu_bold_fonts() {
+  static const FontSet fonts = [] {
+    FaceRecord record;
+    record.path = dejavu_files().bold;
+    const auto bold = load_face(record);
+    if (!bold) throw std::runtime_error("DejaVu Sans Bold is not installed (fonts-dejavu-core)");
+    return FontSet{bold, bold};
+  }();
+  return fonts;
+}
+
 }  // namespace testing
 
 }  // namespace lv_annotate::text

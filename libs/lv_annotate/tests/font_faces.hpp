@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lv_annotate/face.hpp"
+#include "lv_annotate/font_set.hpp"
 
 namespace lv_annotate::text::testing {
 
@@ -18,5 +19,8 @@ const DejaVuFiles& dejavu_files();
 
 // The regular face, loaded once for the tests that measure and outline text.
 const Face& dejavu_regular();
+
+// A font set of the bold face alone, as the renderer draws with it, for the tests that draw text.
+const FontSet& dejavu_bold_fonts();
 
 }  // namespace lv_annotate::text::testing

@@ -5,6 +5,7 @@
 #include "lv_annotate/render.hpp"
 #include "lv_base/base64.hpp"
 #include "png_fixtures.hpp"
+#include "raster/draw/picture_limit.hpp"
 #include "raster/reduce.hpp"
 
 namespace lv_annotate::raster {
@@ -210,6 +211,48 @@ TEST(ImageAnnotation, ALargePictureShrinksIntoItsBox) {
   EXPECT_LT(right.r, 15);
   EXPECT_EQ(at(out.rgba, 20, 11, 5), kWhite);
   EXPECT_EQ(at(out.rgba, 20, 5, 1), kWhite);
+}
+
+TEST(PicturePixelsAllowed, AreFourTimesTheFootprintWithinThePictureAndAtLeastOneLayer) {
+  struct Case {
+    const char* name;
+    std::uint32_t width, height;  // of the canvas
+    Bounds box;
+    double rotation;
+    std::uint64_t allowed;
+  };
+  const Case cases[] = {
+      {"a small box on a small picture", 128, 96, {10, 10, 26, 26}, 0, 16'000'000},
+      {"a box over the whole picture", 4000, 3000, {0, 0, 4000, 3000}, 0, 48'000'000},
+      {"a box far beyond the picture counts only its part inside", 4000, 3000, {-5000, -5000, 9000, 1000}, 0,
+       16'000'000},
+      {"a box of half the picture", 4000, 3000, {0, 0, 4000, 1500}, 0, 24'000'000},
+      {"a box outside the picture", 4000, 3000, {5000, 0, 9000, 3000}, 0, 16'000'000},
+      // Turned an eighth about its centre (1500, 1500), the square of 2000 spans 2829 pixels each way.
+      {"a turned box counts the pixels its turn covers", 4000, 3000, {500, 500, 2500, 2500}, 45,
+       4ull * 2830 * 2830},
+      {"never more than any picture the program opens", 30000, 30000, {0, 0, 30000, 30000}, 0, kMaxPicturePixels},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Only the canvas's size matters here: no pixels are needed.
+    Canvas canvas(Pixmap{c.width, c.height, {}});
+    ASSERT_TRUE(set_rotation(canvas, c.rotation, (c.box.left + c.box.right) / 2, (c.box.top + c.box.bottom) / 2));
+    EXPECT_EQ(picture_pixels_allowed(canvas, c.box), c.allowed);
+  }
+}
+
+TEST(ImageAnnotation, APictureLargerThanItsBoxCanShowIsSkippedFromItsHeader) {
+  // On a small picture the limit is one layer's 16,000,000 pixels: a header claiming more is refused
+  // before any pixel data is read; a picture of just below that is drawn, one row more is not.
+  const Rendered refused = render_one(picture_annotation({2, 2, 8, 8}, png_data_url(header_only_png(4096, 4096))));
+  EXPECT_EQ(refused.report.warnings, std::vector<std::string>{"img: skipped (invalid image data)"});
+  const Rendered drawn = render_one(picture_annotation({2, 2, 8, 8}, png_data_url(black_bilevel_png(4096, 3906))));
+  EXPECT_EQ(drawn.report.drawn, 1u);
+  EXPECT_LE(at(drawn.rgba, 20, 5, 5).r, 1);  // black, give or take the bicubic filter's rounding
+  const Rendered over = render_one(picture_annotation({2, 2, 8, 8}, png_data_url(black_bilevel_png(4096, 3907))));
+  EXPECT_EQ(over.report.warnings, std::vector<std::string>{"img: skipped (invalid image data)"});
+  EXPECT_EQ(at(over.rgba, 20, 5, 5), kWhite);
 }
 
 }  // namespace

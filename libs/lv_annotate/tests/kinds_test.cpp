@@ -1,6 +1,7 @@
 // Drawing each kind through the renderer: the geometry, limits and outcomes that catch real faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "font_faces.hpp"
@@ -37,9 +38,10 @@ struct Canvas {
 
 bool darker(Rgba p, Rgba than) { return p.r < than.r && p.g < than.g && p.b < than.b; }
 
-// Bicubic resampling of an opaque bitmap may leave its alpha one level short of opaque.
-::testing::AssertionResult near(Rgba actual, Rgba expected) {
-  const auto close = [](int a, int b) { return std::abs(a - b) <= 1; };
+// Bicubic resampling of an opaque bitmap may leave its alpha one level short of opaque; an edge that
+// anti-aliasing touches, a little more.
+::testing::AssertionResult near(Rgba actual, Rgba expected, int tolerance = 1) {
+  const auto close = [&](int a, int b) { return std::abs(a - b) <= tolerance; };
   if (close(actual.r, expected.r) && close(actual.g, expected.g) && close(actual.b, expected.b) &&
       close(actual.a, expected.a)) {
     return ::testing::AssertionSuccess();
@@ -48,16 +50,7 @@ bool darker(Rgba p, Rgba than) { return p.r < than.r && p.g < than.g && p.b < th
                                        << int(actual.b) << ", " << int(actual.a) << ")";
 }
 
-const text::FontSet& dejavu_bold() {
-  static const text::FontSet fonts = [] {
-    text::FaceRecord record;
-    record.path = text::testing::dejavu_files().bold;
-    const auto bold = text::load_face(record);
-    if (!bold) throw std::runtime_error("DejaVu Sans Bold is not installed (fonts-dejavu-core)");
-    return text::FontSet{bold, bold};
-  }();
-  return fonts;
-}
+const text::FontSet& dejavu_bold() { return text::testing::dejavu_bold_fonts(); }
 
 TEST(RectAnnotation, TurnedAQuarterItCoversTheTurnedBoxWithRingAndShadow) {
   Annotation rect = filled_rect("r", {0, 0, 100, 20}, kOpaqueRed);
@@ -301,6 +294,329 @@ TEST(EmojiAnnotation, ABuiltInDrawingIsDrawnWhenNoBitmapIsRegistered) {
     for (std::uint32_t x = 18; x < 82; ++x) coloured += darker(canvas(x, y), kWhite);
   }
   EXPECT_GT(coloured, 64 * 64 / 10);
+}
+
+// What a pixel should show: an exact colour, or darker than the background (a shadow).
+struct Probe {
+  std::uint32_t x, y;
+  std::optional<Rgba> colour;  // none: darker than the grey background
+};
+
+void expect_probes(const Canvas& canvas, const std::vector<Probe>& probes) {
+  for (const Probe& p : probes) {
+    if (p.colour) {
+      // Within a sliver of coverage: the colours told apart here differ by a hundred or more.
+      EXPECT_TRUE(near(canvas(p.x, p.y), *p.colour, 12)) << "at " << p.x << "," << p.y;
+    } else {
+      EXPECT_TRUE(darker(canvas(p.x, p.y), kGrey)) << "no shadow at " << p.x << "," << p.y;
+    }
+  }
+}
+
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Color kOpaqueBlue{0, 0, 255, 255};
+
+TEST(EllipseAnnotation, FillsAndStrokesTheInscribedEllipseWithRingAndShadow) {
+  struct Case {
+    const char* name;
+    model::Rect bounds;
+    double rotation;
+    std::optional<model::Stroke> stroke;
+    std::optional<Color> fill;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      // The ellipse in (10, 10)-(70, 40): its ring of 1 pixel, its shadow 1 pixel down.
+      {"filled",
+       {10, 10, 60, 30},
+       0,
+       std::nullopt,
+       kOpaqueRed,
+       {{40, 25, kRed}, {11, 25, kRed}, {68, 25, kRed}, {40, 11, kRed}, {40, 38, kRed},
+        {9, 25, kWhite}, {70, 25, kWhite}, {40, 9, kWhite}, {40, 40, kWhite},
+        {7, 25, kGrey}, {73, 25, kGrey}, {40, 7, kGrey}, {40, 41, std::nullopt},
+        // The corners of the box lie outside the ellipse.
+        {12, 12, kGrey}, {67, 12, kGrey}}},
+      // A stroke of 6 centred on the edge, from 7 to 13 on the middle row, ringed 1.08 pixels both ways;
+      // no fill: the middle shows the picture.
+      {"stroked",
+       {10, 10, 60, 30},
+       0,
+       model::Stroke{kOpaqueBlue, 6},
+       std::nullopt,
+       {{8, 25, kBlue}, {12, 25, kBlue}, {71, 25, kBlue}, {6, 25, kWhite}, {73, 25, kWhite},
+        {4, 25, kGrey}, {16, 25, kGrey}, {40, 25, kGrey}}},
+      {"stroked and filled",
+       {10, 10, 60, 30},
+       0,
+       model::Stroke{kOpaqueBlue, 6},
+       kOpaqueRed,
+       {{8, 25, kBlue}, {12, 25, kBlue}, {16, 25, kRed}, {40, 25, kRed}, {6, 25, kWhite}}},
+      // Turned a quarter about its centre (40, 25): 30 wide and 60 high.
+      {"turned",
+       {10, 10, 60, 30},
+       90,
+       std::nullopt,
+       kOpaqueRed,
+       {{40, 1, kRed}, {40, 48, kRed}, {26, 25, kRed}, {53, 25, kRed},
+        {24, 25, kWhite}, {55, 25, kWhite}, {12, 25, kGrey}, {67, 25, kGrey}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Annotation::Ellipse ellipse;
+    ellipse.id = "e";
+    ellipse.bounds = c.bounds;
+    ellipse.rotation = c.rotation;
+    ellipse.stroke = c.stroke;
+    ellipse.fill = c.fill;
+    Canvas canvas(80, 50);
+    canvas.draw({Annotation{ellipse}});
+    EXPECT_EQ(canvas.report.drawn, 1u);
+    expect_probes(canvas, c.probes);
+  }
+}
+
+TEST(ArrowAnnotation, WithoutAHeadItIsAStrokeAlongItsLineWithRoundEnds) {
+  struct Case {
+    const char* name;
+    model::Point start, end;
+    std::optional<model::Point> via;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      // Width 6 from (10, 20) to (90, 20): red from row 17 to 22, rings of 1.08 pixels, round ends of
+      // radius 3, a shadow below; no head widens the end.
+      {"straight",
+       {10, 20},
+       {90, 20},
+       std::nullopt,
+       {{50, 17, kRed}, {50, 22, kRed}, {50, 16, kWhite}, {50, 23, kWhite}, {50, 13, kGrey},
+        {50, 25, std::nullopt}, {91, 20, kRed}, {8, 20, kRed}, {93, 20, kWhite}, {96, 20, kGrey},
+        {92, 17, kWhite}, {86, 26, kGrey}, {86, 13, kGrey}}},
+      // Through the via point: the arc bulges up to it and the chord stays bare.
+      {"curved",
+       {10, 50},
+       {90, 50},
+       model::Point{50, 20},
+       {{50, 18, kRed}, {50, 22, kRed}, {50, 16, kWhite}, {50, 50, kGrey}, {50, 35, kGrey}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Annotation::Arrow arrow;
+    arrow.id = "a";
+    arrow.start = c.start;
+    arrow.end = c.end;
+    arrow.via = c.via;
+    arrow.stroke = {kOpaqueRed, 6};
+    arrow.head = false;
+    Canvas canvas(100, 60);
+    canvas.draw({Annotation{arrow}});
+    EXPECT_EQ(canvas.report.drawn, 1u);
+    expect_probes(canvas, c.probes);
+  }
+}
+
+// The box around the pixels of one colour.
+struct Extent {
+  std::uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
+  std::uint32_t count = 0;
+};
+Extent extent_of(const Canvas& canvas, Rgba colour) {
+  Extent e;
+  for (std::uint32_t y = 0; y < canvas.height; ++y) {
+    for (std::uint32_t x = 0; x < canvas.width; ++x) {
+      if (canvas(x, y) != colour) continue;
+      e.left = std::min(e.left, x), e.right = std::max(e.right, x);
+      e.top = std::min(e.top, y), e.bottom = std::max(e.bottom, y);
+      ++e.count;
+    }
+  }
+  return e;
+}
+
+TEST(StampAnnotation, EachSymbolIsDrawnInWhiteOverTheDisc) {
+  using model::StampSymbol;
+  // A blue disc of radius 40 about (50, 50), without outline; white where the symbol is, blue around it.
+  struct Case {
+    StampSymbol symbol;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {StampSymbol::check, {{45, 62, kWhite}, {39, 56, kWhite}, {56, 50, kWhite}, {40, 40, kBlue}, {60, 62, kBlue}}},
+      {StampSymbol::cross, {{50, 50, kWhite}, {40, 40, kWhite}, {59, 40, kWhite}, {50, 40, kBlue}, {40, 50, kBlue}}},
+      {StampSymbol::heart, {{50, 55, kWhite}, {38, 42, kWhite}, {62, 42, kWhite}, {50, 38, kBlue}, {50, 68, kBlue}}},
+      {StampSymbol::star, {{50, 50, kWhite}, {49, 36, kWhite}, {50, 28, kBlue}, {58, 37, kBlue}, {50, 63, kBlue}}},
+      {StampSymbol::flag,
+       {{39, 50, kWhite}, {39, 64, kWhite}, {48, 42, kWhite}, {44, 54, kBlue}, {48, 58, kBlue}, {60, 50, kBlue}}},
+      {StampSymbol::lock, {{50, 57, kWhite}, {42, 45, kWhite}, {57, 45, kWhite}, {50, 43, kBlue}, {50, 70, kBlue}}},
+      {StampSymbol::pause, {{42, 50, kWhite}, {57, 50, kWhite}, {50, 50, kBlue}, {42, 35, kBlue}, {42, 64, kBlue}}},
+      {StampSymbol::question, {}},
+      {StampSymbol::exclamation, {}},
+      {StampSymbol::info, {}},
+  };
+  std::vector<std::vector<std::uint8_t>> drawings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(model::name_of(c.symbol));
+    Annotation::Stamp stamp;
+    stamp.id = "s";
+    stamp.position = {50, 50};
+    stamp.radius = 40;
+    stamp.color = kOpaqueBlue;
+    stamp.outline = {0, 0, 0, 0};
+    stamp.symbol = c.symbol;
+    Canvas canvas(100, 100);
+    canvas.draw({Annotation{stamp}}, dejavu_bold());
+    EXPECT_EQ(canvas.report.warnings, std::vector<std::string>{});
+    expect_probes(canvas, c.probes);
+    // Every symbol lies inside the disc, centred across it.
+    const Extent white = extent_of(canvas, kWhite);
+    ASSERT_GT(white.count, 20u);
+    EXPECT_GE(white.left, 12u);
+    EXPECT_LE(white.right, 88u);
+    EXPECT_GE(white.top, 12u);
+    EXPECT_LE(white.bottom, 88u);
+    EXPECT_NEAR((white.left + white.right) / 2.0, 50, 8);
+    if (c.probes.empty()) {
+      // The characters, 50 pixels high, sit on the baseline 0.43 sizes below the centre, at 71.5.
+      EXPECT_NEAR((white.left + white.right) / 2.0, 50, 2);
+      EXPECT_NEAR(white.bottom, 71, 1);
+      EXPECT_NEAR(white.top, 35, 2);
+    }
+    for (const auto& earlier : drawings) EXPECT_NE(canvas.rgba, earlier);
+    drawings.push_back(canvas.rgba);
+  }
+}
+
+TEST(MarkerAnnotation, ItsNumberIsCentredInWhiteOnTheBaselineBelowItsCentre) {
+  // A blue disc of radius 30 about (50, 50): digits 33 pixels high, baseline at 50 + 0.38 · 33 = 62.5.
+  struct Case {
+    std::uint32_t number;
+    std::optional<Rgba> at_centre;  // "0" has its hole there and "11" a gap between its ones
+    std::uint32_t min_width, max_width;
+  };
+  const Case cases[] = {
+      {0, kBlue, 14, 24},
+      {8, std::nullopt, 14, 24},
+      {11, kBlue, 30, 46},
+      {4294967295u, std::nullopt, 180, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    Annotation::Marker marker;
+    marker.id = "m";
+    marker.position = {150, 50};
+    marker.number = c.number;
+    marker.radius = 30;
+    marker.color = kOpaqueBlue;
+    marker.outline = {0, 0, 0, 0};
+    Canvas canvas(300, 100);
+    canvas.draw({Annotation{marker}}, dejavu_bold());
+    if (c.at_centre) {
+      EXPECT_EQ(canvas(150, 51), *c.at_centre);
+    }
+    const Extent white = extent_of(canvas, kWhite);
+    EXPECT_NEAR((white.left + white.right) / 2.0, 150, 2);
+    EXPECT_NEAR(white.bottom, 62, 1);
+    EXPECT_NEAR(white.top, 39, 2);
+    EXPECT_GE(white.right - white.left, c.min_width);
+    EXPECT_LE(white.right - white.left, c.max_width);
+  }
+}
+
+TEST(TextAnnotation, EachLineLiesOneAndAQuarterSizesBelowTheLastAndTheBackgroundHoldsThemAll) {
+  struct Case {
+    const char* content;
+    std::vector<bool> inked;  // which of the lines show ink
+  };
+  const Case cases[] = {{"H\nH\nH", {true, true, true}}, {"H\n\nH", {true, false, true}}, {"HH", {true}}};
+  // Size 20 at (20, 10): lines every 25 pixels, baselines at 26, 51 and 76.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    Annotation::Text text;
+    text.id = "t";
+    text.position = {20, 10};
+    text.size = 20;
+    text.content = c.content;
+    text.color = kOpaqueRed;
+    Canvas canvas(70, 110);
+    canvas.draw({Annotation{text}}, dejavu_bold());
+    // Which pixels of each line's band are the text's own red: the rings and shadows of neighbouring
+    // lines may reach into a band, the body of the letters never.
+    const auto band = [&](std::uint32_t line) {
+      std::vector<bool> red;
+      for (std::uint32_t y = 5 + 25 * line; y < 30 + 25 * line; ++y)
+        for (std::uint32_t x = 0; x < 70; ++x) red.push_back(canvas(x, y) == kRed);
+      return red;
+    };
+    // The first baseline lies 0.8 sizes below the anchor, at 26: an "H", 0.73 sizes high, fills rows 12 to 25.
+    const Extent red = extent_of(canvas, kRed);
+    EXPECT_EQ(red.top, 12u);
+    if (c.inked.size() == 1) {
+      EXPECT_EQ(red.bottom, 25u);
+    }
+    const auto first = band(0);
+    const std::vector<bool> none(first.size(), false);
+    EXPECT_NE(first, none);
+    for (std::uint32_t line = 1; line < 4; ++line) {
+      const bool inked = line < c.inked.size() && c.inked[line];
+      EXPECT_EQ(band(line), inked ? first : none) << "line " << line;
+    }
+  }
+  // Three lines with a background: 3.75 + 0.4 sizes high, from 6 to 89.
+  Annotation::Text boxed;
+  boxed.id = "t";
+  boxed.position = {20, 10};
+  boxed.size = 20;
+  boxed.content = "H\n\nH";
+  boxed.color = kOpaqueRed;
+  boxed.background = kOpaqueBlue;
+  Canvas canvas(70, 110);
+  canvas.draw({Annotation{boxed}}, dejavu_bold());
+  EXPECT_EQ(canvas(35, 7), kBlue);
+  EXPECT_EQ(canvas(35, 88), kBlue);
+  EXPECT_EQ(canvas(35, 90), kGrey);
+  EXPECT_EQ(canvas(35, 4), kGrey);
+}
+
+TEST(TextAnnotation, TurnsClockwiseAboutItsTopLeftAnchor) {
+  const auto red_pixels = [](double rotation) {
+    Annotation::Text text;
+    text.id = "t";
+    text.position = {50, 50};
+    text.size = 16;
+    text.content = "IIIIIL";
+    text.color = kOpaqueRed;
+    text.rotation = rotation;
+    Canvas canvas(100, 100);
+    canvas.draw({Annotation{text}}, dejavu_bold());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> red;
+    for (std::uint32_t y = 0; y < 100; ++y)
+      for (std::uint32_t x = 0; x < 100; ++x)
+        if (canvas(x, y) == kRed) red.emplace_back(x, y);
+    return red;
+  };
+  const auto upright = red_pixels(0);
+  ASSERT_GT(upright.size(), 100u);
+  struct Case {
+    double rotation;
+    // Where an upright pixel (x, y) lands, turned about (50, 50).
+    std::pair<std::uint32_t, std::uint32_t> (*turn)(std::uint32_t x, std::uint32_t y);
+  };
+  const Case cases[] = {
+      {90, [](std::uint32_t x, std::uint32_t y) { return std::pair{99 - y, x}; }},
+      {450, [](std::uint32_t x, std::uint32_t y) { return std::pair{99 - y, x}; }},
+      {180, [](std::uint32_t x, std::uint32_t y) { return std::pair{99 - x, 99 - y}; }},
+      {-90, [](std::uint32_t x, std::uint32_t y) { return std::pair{y, 99 - x}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    const auto turned = red_pixels(c.rotation);
+    std::size_t found = 0;
+    for (const auto& [x, y] : upright) found += std::ranges::count(turned, c.turn(x, y));
+    // Edges may round a little differently once turned; the body lands where the turn puts it.
+    EXPECT_GT(found, upright.size() * 9 / 10);
+    EXPECT_NEAR(double(turned.size()), double(upright.size()), upright.size() * 0.1);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,31 @@ std::vector<std::uint8_t> header_only_png(std::uint32_t width, std::uint32_t hei
   return file;
 }
 
+std::vector<std::uint8_t> black_bilevel_png(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> file = signature_and_header(width, height, 1, 0);
+  // Each row: filter byte 0, then the packed bits, all zero.
+  const std::vector<std::uint8_t> row(1 + (std::size_t{width} + 7) / 8, 0);
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
+  std::vector<std::uint8_t> compressed;
+  std::uint8_t out[1 << 16];
+  for (std::uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    z.next_in = const_cast<Bytef*>(row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      z.next_out = out;
+      z.avail_out = sizeof out;
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.insert(compressed.end(), out, out + (sizeof out - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  put_chunk(file, "IDAT", compressed);
+  put_chunk(file, "IEND", {});
+  return file;
+}
+
 std::string png_data_url(const std::vector<std::uint8_t>& png) {
   return "data:image/png;base64," + lv_base::base64_encode(png);
 }

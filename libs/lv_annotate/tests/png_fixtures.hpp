@@ -27,6 +27,10 @@ std::vector<std::uint8_t> raw_png(std::uint32_t width, std::uint32_t height, std
 // that ends at once: a reader that trusts the header before checking the size would allocate it all.
 std::vector<std::uint8_t> header_only_png(std::uint32_t width, std::uint32_t height);
 
+// A black 1-bit greyscale PNG compressed row by row: a picture of hundreds of megapixels in a file of
+// tens of kilobytes, made without ever holding its rows.
+std::vector<std::uint8_t> black_bilevel_png(std::uint32_t width, std::uint32_t height);
+
 std::string png_data_url(const std::vector<std::uint8_t>& png);
 
 }  // namespace lv_annotate::raster::testing

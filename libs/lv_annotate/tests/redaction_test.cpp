@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "raster/redaction/erase.hpp"
 #include "render_fixtures.hpp"
 
@@ -150,6 +153,219 @@ TEST(Erase, AMissingBorderIsRampedBetweenItsCorners) {
   for (int j = 0; j < 4; ++j) {
     EXPECT_NEAR(patch[j][0], 255 * (1 - (j + 0.5) / 4), 1e-3) << j;
     EXPECT_NEAR(patch[j][2], 255 * (j + 0.5) / 4, 1e-3) << j;
+  }
+}
+
+// Surroundings that are not one colour: a gradient running both ways, and a grainy translucent texture.
+Pixmap gradient(std::uint32_t width, std::uint32_t height) {
+  Pixmap map = Pixmap::transparent(width, height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = map.pixel(x, y);
+      p[0] = static_cast<std::uint8_t>(5 * x), p[1] = static_cast<std::uint8_t>(7 * y);
+      p[2] = static_cast<std::uint8_t>(220 - 3 * x - 2 * y), p[3] = 255;
+    }
+  }
+  return map;
+}
+
+Pixmap texture(std::uint32_t width, std::uint32_t height) {
+  Pixmap map = Pixmap::transparent(width, height);
+  std::uint32_t seed = 3;
+  for (std::size_t i = 0; i < map.data.size(); i += 4) {
+    seed = seed * 1664525u + 1013904223u;
+    const auto alpha = static_cast<std::uint8_t>(160 + (seed >> 27) * 3);
+    for (int c = 0; c < 3; ++c) map.data[i + c] = static_cast<std::uint8_t>((seed >> (8 * c)) % (alpha + 1u));
+    map.data[i + 3] = alpha;
+  }
+  return map;
+}
+
+// The erase of a rectangle, written out from its description in double precision: borders just outside
+// the box, smoothed copies, two Coons patches and a feathered blend of the two.
+Pixmap erased_by_the_book(const Pixmap& picture, std::uint32_t left, std::uint32_t top, std::uint32_t right,
+                          std::uint32_t bottom) {
+  using Colour = std::array<double, 4>;
+  using Line = std::vector<Colour>;
+  const auto read = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = picture.pixel(x, y);
+    return Colour{double(p[0]), double(p[1]), double(p[2]), double(p[3])};
+  };
+  const auto blend = [](const Colour& a, const Colour& b, double t) {
+    Colour out;
+    for (int c = 0; c < 4; ++c) out[c] = a[c] + (b[c] - a[c]) * t;
+    return out;
+  };
+  const auto mean = [](const std::vector<Colour>& colours) {
+    Colour sum{};
+    for (const Colour& colour : colours)
+      for (int c = 0; c < 4; ++c) sum[c] += colour[c] / double(colours.size());
+    return sum;
+  };
+  const std::uint32_t w = right - left, h = bottom - top;
+  std::optional<Line> raw[4];  // top, bottom, left, right
+  if (top > 0) raw[0].emplace();
+  if (bottom < picture.height) raw[1].emplace();
+  if (left > 0) raw[2].emplace();
+  if (right < picture.width) raw[3].emplace();
+  for (std::uint32_t i = 0; i < w; ++i) {
+    if (raw[0]) raw[0]->push_back(read(left + i, top - 1));
+    if (raw[1]) raw[1]->push_back(read(left + i, bottom));
+  }
+  for (std::uint32_t j = 0; j < h; ++j) {
+    if (raw[2]) raw[2]->push_back(read(left - 1, top + j));
+    if (raw[3]) raw[3]->push_back(read(right, top + j));
+  }
+  const auto smoothed = [&](const Line& line) {
+    const long n = long(line.size()), r = std::max(n / 12, 1L);
+    Line out;
+    for (long i = 0; i < n; ++i) out.push_back(mean({line.begin() + std::max(0L, i - r), line.begin() + std::min(n, i + r + 1)}));
+    return out;
+  };
+  const auto patch = [&](std::optional<Line> side[4]) {
+    std::vector<Colour> ends;
+    for (int k = 0; k < 4; ++k)
+      if (side[k]) ends.insert(ends.end(), {side[k]->front(), side[k]->back()});
+    const Colour fallback = ends.empty() ? Colour{128, 128, 128, 255} : mean(ends);
+    const auto corner = [&](const std::optional<Line>& a, bool a_last, const std::optional<Line>& b, bool b_last) {
+      std::vector<Colour> present;
+      if (a) present.push_back(a_last ? a->back() : a->front());
+      if (b) present.push_back(b_last ? b->back() : b->front());
+      return present.empty() ? fallback : mean(present);
+    };
+    const Colour tl = corner(side[0], false, side[2], false), tr = corner(side[0], true, side[3], false);
+    const Colour bl = corner(side[1], false, side[2], true), br = corner(side[1], true, side[3], true);
+    const auto ramp = [&](const Colour& from, const Colour& to, std::uint32_t n) {
+      Line out;
+      for (std::uint32_t k = 0; k < n; ++k) out.push_back(blend(from, to, (k + 0.5) / n));
+      return out;
+    };
+    const Line t = side[0] ? *side[0] : ramp(tl, tr, w), b = side[1] ? *side[1] : ramp(bl, br, w);
+    const Line l = side[2] ? *side[2] : ramp(tl, bl, h), r = side[3] ? *side[3] : ramp(tr, br, h);
+    std::vector<Colour> out;
+    for (std::uint32_t j = 0; j < h; ++j) {
+      for (std::uint32_t i = 0; i < w; ++i) {
+        const double u = (i + 0.5) / w, v = (j + 0.5) / h;
+        Colour c;
+        for (int k = 0; k < 4; ++k) {
+          c[k] = (1 - v) * t[i][k] + v * b[i][k] + (1 - u) * l[j][k] + u * r[j][k] -
+                 ((1 - u) * (1 - v) * tl[k] + u * (1 - v) * tr[k] + (1 - u) * v * bl[k] + u * v * br[k]);
+        }
+        out.push_back(c);
+      }
+    }
+    return out;
+  };
+  std::optional<Line> smooth[4];
+  for (int k = 0; k < 4; ++k)
+    if (raw[k]) smooth[k] = smoothed(*raw[k]);
+  const auto smooth_patch = patch(smooth), detail_patch = patch(raw);
+  const double feather = std::max(0.15 * std::min(w, h), 1.5);
+  Pixmap out = picture;
+  for (std::uint32_t j = 0; j < h; ++j) {
+    for (std::uint32_t i = 0; i < w; ++i) {
+      const double d = std::min({i + 0.5, w - i - 0.5, j + 0.5, h - j - 0.5});
+      const Colour c = blend(smooth_patch[j * w + i], detail_patch[j * w + i], std::max(1 - d / feather, 0.0));
+      std::uint8_t* p = out.pixel(left + i, top + j);
+      p[3] = static_cast<std::uint8_t>(std::clamp(std::round(c[3]), 0.0, 255.0));
+      for (int k = 0; k < 3; ++k)
+        p[k] = std::min(static_cast<std::uint8_t>(std::clamp(std::round(c[k]), 0.0, 255.0)), p[3]);
+    }
+  }
+  return out;
+}
+
+TEST(Erase, ARectangleGrowsItsFillFromTheBordersAroundIt) {
+  struct Case {
+    const char* name;
+    Pixmap surrounding;
+    model::Rect bounds;
+    std::array<std::uint32_t, 4> box;  // left, top, right, bottom
+  };
+  const Case cases[] = {
+      {"inside a gradient", gradient(40, 30), {9.5, 6.2, 20, 13}, {9, 6, 30, 20}},
+      {"inside a texture", texture(40, 30), {5, 4, 24, 19}, {5, 4, 29, 23}},
+      {"a gradient, touching the left and the bottom", gradient(40, 30), {-3, 12, 20, 30}, {0, 12, 17, 30}},
+      {"a texture, touching the top and the right", texture(40, 30), {22, -1, 30, 9}, {22, 0, 40, 8}},
+      {"a thin strip of texture", texture(40, 30), {3, 14, 30, 2}, {3, 14, 33, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixmap map = c.surrounding;
+    RenderReport report;
+    std::vector<PixelBox> boxes;
+    ASSERT_EQ(apply_redaction(map, as_redaction(redaction("e", c.bounds, RedactionMethod::erase)), report, boxes),
+              DrawOutcome{Drawn{}});
+    const Pixmap expected = erased_by_the_book(c.surrounding, c.box[0], c.box[1], c.box[2], c.box[3]);
+    int off_by_one = 0;
+    for (std::uint32_t y = 0; y < map.height; ++y) {
+      for (std::uint32_t x = 0; x < map.width; ++x) {
+        for (int k = 0; k < 4; ++k) {
+          // Single precision against double: a value may land one step away at a rounding edge.
+          const int difference = std::abs(map.pixel(x, y)[k] - expected.pixel(x, y)[k]);
+          ASSERT_LE(difference, 1) << x << "," << y << " channel " << k;
+          off_by_one += difference;
+        }
+      }
+    }
+    EXPECT_LT(off_by_one, 20);
+  }
+}
+
+TEST(Erase, AnEllipseContinuesAGradientAndSmoothsATextureInsideItOnly) {
+  // The ellipse inscribed in (8, 6)-(28, 20): centre (18, 13), radii 10 and 7.
+  const model::Rect bounds{8, 6, 20, 14};
+  const auto rho = [](std::uint32_t x, std::uint32_t y) { return std::hypot((x + 0.5 - 18) / 10, (y + 0.5 - 13) / 7); };
+  const auto inside = [&](std::uint32_t x, std::uint32_t y) { return rho(x, y) <= 1; };
+  for (const bool grainy : {false, true}) {
+    SCOPED_TRACE(grainy ? "texture" : "gradient");
+    const Pixmap before = grainy ? texture(40, 30) : gradient(40, 30);
+    Pixmap map = before;
+    RenderReport report;
+    std::vector<PixelBox> boxes;
+    apply_redaction(map, as_redaction(redaction("e", bounds, RedactionMethod::erase, RedactionShape::ellipse)),
+                    report, boxes);
+    std::vector<double> inner, hidden;  // red of the pixels near the centre, after and before
+    for (std::uint32_t y = 0; y < 30; ++y) {
+      for (std::uint32_t x = 0; x < 40; ++x) {
+        if (!inside(x, y)) {
+          ASSERT_EQ(px(map, x, y), px(before, x, y)) << x << "," << y;
+          continue;
+        }
+        const auto p = px(map, x, y);
+        for (int k = 0; k < 3; ++k) ASSERT_LE(p[k], p[3]) << x << "," << y;
+        if (grainy) {
+          if (rho(x, y) < 0.65) inner.push_back(p[0]), hidden.push_back(px(before, x, y)[0]);
+        } else {
+          // Red grows 5 a column and green 7 a row: the fill keeps both slopes' directions and comes
+          // close to the gradient's own values.
+          if (inside(x + 1, y)) {
+            EXPECT_LE(p[0], px(map, x + 1, y)[0]) << x << "," << y;
+          }
+          if (inside(x, y + 1)) {
+            EXPECT_LE(p[1], px(map, x, y + 1)[1]) << x << "," << y;
+          }
+          EXPECT_NEAR(p[0], 5 * x, 12) << x << "," << y;
+          EXPECT_NEAR(p[1], 7 * y, 16) << x << "," << y;
+          EXPECT_EQ(p[3], 255);
+        }
+      }
+    }
+    // Towards the centre the fill is a calm blend of the ring: far less varied than the grain it hides.
+    const auto deviation = [](const std::vector<double>& v) {
+      double mean = 0, square = 0;
+      for (const double value : v) mean += value / double(v.size());
+      for (const double value : v) square += (value - mean) * (value - mean) / double(v.size());
+      return std::sqrt(square);
+    };
+    if (grainy) {
+      EXPECT_LT(deviation(inner), deviation(hidden) / 2);
+      // Every pixel inside has changed: nothing of what was hidden shows.
+      int kept = 0;
+      for (std::uint32_t y = 6; y < 20; ++y)
+        for (std::uint32_t x = 8; x < 28; ++x) kept += inside(x, y) && px(map, x, y) == px(before, x, y);
+      EXPECT_LE(kept, 2);
+    }
   }
 }
 

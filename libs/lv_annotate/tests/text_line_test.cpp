@@ -123,5 +123,89 @@ TEST(LineOutline, ThePenFollowsTheKerningOfTheMeasuredLine) {
   }
 }
 
+// Wants only what meets the window from `left` to `right`, over `top` to `bottom`.
+struct WindowedPath : RecordedPath {
+  float left, top, right, bottom;
+  WindowedPath(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
+  bool wants(float l, float t, float r, float b) const override {
+    return r >= left && l <= right && b >= top && t <= bottom;
+  }
+};
+
+TEST(LineOutline, GlyphsWhollyOutsideWhatThePathWantsAreLeftOutAndTheRestKeepTheirPlace) {
+  const Face& face = dejavu_regular();
+  const float size = 40, baseline = 100;
+  const std::string line(24, 'o');  // each "o" is two contours
+  const float advance = line_width(face, "o", size);
+  RecordedPath full;
+  add_line_outline(full, face, line, size, 0, baseline);
+  ASSERT_EQ(full.count('M'), 48u);
+  const auto glyphs_of = [](const RecordedPath& path) {
+    std::vector<std::vector<RecordedPath::Command>> glyphs;
+    int contours = 0;
+    for (const auto& command : path.commands) {
+      if (command.verb == 'M' && contours++ % 2 == 0) glyphs.emplace_back();
+      glyphs.back().push_back(command);
+    }
+    return glyphs;
+  };
+  const auto same = [](const std::vector<RecordedPath::Command>& a, const std::vector<RecordedPath::Command>& b) {
+    return std::ranges::equal(a, b, [](const auto& x, const auto& y) {
+      return x.verb == y.verb && x.coordinates == y.coordinates;
+    });
+  };
+  const auto touches = [](const std::vector<RecordedPath::Command>& glyph, const WindowedPath& window) {
+    return std::ranges::any_of(glyph, [&](const RecordedPath::Command& c) {
+      for (std::size_t i = 0; i < c.coordinates.size(); i += 2) {
+        const float x = c.coordinates[i], y = c.coordinates[i + 1];
+        if (x >= window.left && x <= window.right && y >= window.top && y <= window.bottom) return true;
+      }
+      return false;
+    });
+  };
+  const auto all = glyphs_of(full);
+  struct Case {
+    const char* name;
+    float left, top, right, bottom;
+    bool nothing;
+  };
+  const Case cases[] = {
+      // The window's edges cut glyphs 8 and 10 in half.
+      {"a window across the line", 8.5f * advance, 0, 10.5f * advance, 200, false},
+      {"a window a hair inside the last glyph", 23.95f * advance, 0, 2000, 200, false},
+      {"a window a hair inside the first glyph", -100, 0, 0.05f * advance, 200, false},
+      {"a window over the tops of the letters", 0, 0, 2000, baseline - 0.4f * size, false},
+      {"a window above the line", 0, 0, 2000, baseline - 2 * size, true},
+      {"a window below the line", 0, baseline + size, 2000, 400, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowedPath windowed(c.left, c.top, c.right, c.bottom);
+    add_line_outline(windowed, face, line, size, 0, baseline);
+    const auto kept = glyphs_of(windowed);
+    if (c.nothing) {
+      EXPECT_TRUE(kept.empty());
+      continue;
+    }
+    // The kept glyphs are a run of the line's, each in its own place.
+    ASSERT_FALSE(kept.empty());
+    const auto first = static_cast<std::size_t>(
+        std::ranges::find_if(all, [&](const auto& glyph) { return same(glyph, kept[0]); }) - all.begin());
+    ASSERT_LE(first + kept.size(), all.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(same(kept[i], all[first + i])) << i;
+    for (std::size_t g = 0; g < all.size(); ++g) {
+      const bool kept_here = g >= first && g < first + kept.size();
+      if (touches(all[g], windowed)) {
+        EXPECT_TRUE(kept_here) << "glyph " << g << " meets the window";
+      }
+      // The face's extent reaches a little over one em left of the pen and two right of it.
+      const float pen = static_cast<float>(g) * advance;
+      if (pen > c.right + 2 * size || pen + advance < c.left - 2 * size) {
+        EXPECT_FALSE(kept_here) << "glyph " << g << " lies far from the window";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lv_annotate::text

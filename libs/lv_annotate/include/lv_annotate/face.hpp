@@ -49,6 +49,15 @@ class Face {
   std::uint16_t units_per_em() const;  // 0 when the face does not give one
   int ascent() const;
   int descent() const;  // negative below the baseline
+  // The box every glyph outline of the face fits in, in font units with y upwards (the font's own
+  // claim); all zero when the font gives none.
+  struct Extent {
+    float x_min = 0;
+    float y_min = 0;
+    float x_max = 0;
+    float y_max = 0;
+  };
+  Extent glyph_extent() const;
 
   // The glyph of a character; 0, the face's missing-glyph shape, when the face lacks it.
   std::uint32_t glyph_of(char32_t character) const;

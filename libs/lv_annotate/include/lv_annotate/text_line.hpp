@@ -16,7 +16,8 @@ namespace lv_annotate::text {
 float line_width(const Face& face, std::string_view line, float size);
 
 // Appends the closed contours of the line's glyphs, the pen starting at `x` on the baseline `baseline`.
-// The caller fills the finished path with the nonzero rule.
+// The caller fills the finished path with the nonzero rule. A glyph whose box within the face's extent
+// the path does not want (PathSink::wants) is left out; the pen still moves past it.
 void add_line_outline(PathSink& path, const Face& face, std::string_view line, float size, float x,
                       float baseline);
 

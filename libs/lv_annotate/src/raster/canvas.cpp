@@ -36,6 +36,22 @@ std::optional<PixelBox> Canvas::bbox(std::span<const Op> ops, float margin, floa
   return clip_box(pixmap.width, pixmap.height, extent, margin, extra_depth);
 }
 
+bool Canvas::may_reach(Bounds box, float reach) const {
+  Bounds mapped{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (const Vec2 corner : {Vec2{box.left, box.top}, Vec2{box.right, box.top}, Vec2{box.right, box.bottom},
+                            Vec2{box.left, box.bottom}}) {
+    const Vec2 p = transform.apply(corner);
+    if (std::isnan(p.x) || std::isnan(p.y)) return true;
+    mapped.left = std::min(mapped.left, p.x);
+    mapped.top = std::min(mapped.top, p.y);
+    mapped.right = std::max(mapped.right, p.x);
+    mapped.bottom = std::max(mapped.bottom, p.y);
+  }
+  return mapped.right >= -reach && mapped.bottom >= -reach &&
+         mapped.left <= static_cast<float>(pixmap.width) + reach &&
+         mapped.top <= static_cast<float>(pixmap.height) + reach;
+}
+
 std::optional<PixelBox> Canvas::clip_box(std::uint32_t width, std::uint32_t height, Bounds rect, float margin,
                                          float extra_depth) {
   const auto clamp_to = [](float v, std::uint32_t limit) -> std::uint32_t {

@@ -37,6 +37,12 @@ struct Canvas {
   static std::optional<PixelBox> clip_box(std::uint32_t width, std::uint32_t height, Bounds rect,
                                           float margin, float extra_depth);
 
+  // The reach of a shape painted directly, with neither ring nor shadow: its anti-aliased edge.
+  static constexpr float kEdgeReach = 1;
+  // Whether shapes lying within `box`, mapped by the canvas transform, can change a pixel of the picture
+  // when what they paint reaches at most `reach` pixels beyond them. True when a corner is not a number.
+  bool may_reach(Bounds box, float reach) const;
+
   // Shadow, then halo, then body; see finish.hpp.
   void finish(const Finish& finish);
   // The blurred shadow of a bitmap, drawn into `box` by `placement` (source pixels to box pixels).

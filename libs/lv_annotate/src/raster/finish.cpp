@@ -118,6 +118,11 @@ void Canvas::finish(const Finish& f) {
   }
 }
 
+float finish_reach(float halo_width, float shadow) {
+  // The blur of deviation shadow / 2 spreads at most 1.5·shadow + 3 pixels past the dropped silhouette.
+  return halo_width + 3 * shadow + 4;
+}
+
 float line_halo(float stroke_width) { return std::max(0.18f * stroke_width, 1.0f); }
 float line_shadow(float stroke_width) { return std::max(0.12f * stroke_width, 1.0f); }
 

@@ -50,6 +50,10 @@ struct Finish {
   void add_body(Op op, model::Color color);
 };
 
+// How far beyond its shapes a finish with this ring and shadow can change pixels: the ring, the
+// shadow's drop and blur, and the anti-aliased edge.
+float finish_reach(float halo_width, float shadow);
+
 // The ring and the shadow of a stroked line or shape, scaled to its stroke width, a pixel at least.
 float line_halo(float stroke_width);
 float line_shadow(float stroke_width);

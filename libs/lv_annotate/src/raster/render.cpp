@@ -23,16 +23,14 @@ constexpr std::uint32_t kWidthLimit = std::uint32_t{1} << 29;
 constexpr std::uint32_t kHeightLimit = INT_MAX;
 
 Pixmap premultiplied_copy(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
-  Pixmap copy = Pixmap::transparent(width, height);
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    const std::uint8_t a = rgba[i + 3];
-    std::uint8_t* out = &copy.data[i];
-    if (a == 255) {
-      std::copy_n(&rgba[i], 4, out);
-      continue;
-    }
-    for (int c = 0; c < 3; ++c) out[c] = premultiply(rgba[i + c], a);
-    out[3] = a;
+  // One copy of the whole buffer, then only the pixels that are not opaque change: a screenshot is
+  // opaque almost everywhere.
+  Pixmap copy{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
+  for (std::size_t i = 0; i < copy.data.size(); i += 4) {
+    std::uint8_t* p = &copy.data[i];
+    const std::uint8_t a = p[3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c) p[c] = premultiply(p[c], a);
   }
   return copy;
 }

@@ -8,14 +8,13 @@
 #include "kinds.hpp"
 #include "lv_base/base64.hpp"
 #include "number_rules.hpp"
+#include "picture_limit.hpp"
 
 namespace lv_annotate::raster {
 namespace {
 
 constexpr std::string_view kPngDataPrefix = "data:image/png;base64,";
 constexpr std::size_t kMaxSourceBytes = 268'435'456;
-// The same pixel limit as every picture the program opens.
-constexpr std::uint64_t kMaxPicturePixels = 268'435'456;
 constexpr float kUnscaled = 0.0001f;
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -33,8 +32,9 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-// The picture of a PNG data URL, premultiplied; none for any other text or damaged data.
-std::optional<Pixmap> picture_of(std::string_view src) {
+// The picture of a PNG data URL, premultiplied; none for any other text, damaged data or a picture of
+// more than `max_pixels`.
+std::optional<Pixmap> picture_of(std::string_view src, std::uint64_t max_pixels) {
   if (src.size() < kPngDataPrefix.size() || src.size() > kMaxSourceBytes ||
       !starts_with_ignoring_case(src, kPngDataPrefix)) {
     return std::nullopt;
@@ -42,8 +42,8 @@ std::optional<Pixmap> picture_of(std::string_view src) {
   const auto bytes = lv_base::base64_decode(trim_white_space(src.substr(kPngDataPrefix.size())));
   if (!bytes) return std::nullopt;
   // Checked from the header, before the pixels of a huge picture are allocated.
-  auto picture = decode_png(*bytes, [](std::uint32_t width, std::uint32_t height) {
-    return std::uint64_t{width} * height <= kMaxPicturePixels;
+  auto picture = decode_png(*bytes, [max_pixels](std::uint32_t width, std::uint32_t height) {
+    return std::uint64_t{width} * height <= max_pixels;
   });
   if (!picture) return std::nullopt;
   return std::move(*picture);
@@ -63,7 +63,7 @@ DrawOutcome draw_image(DrawContext& ctx, const Annotation::Image& image) {
                     (box->top + box->bottom) / 2)) {
     return Skipped{"invalid rotation"};
   }
-  auto decoded = picture_of(image.src);
+  auto decoded = picture_of(image.src, picture_pixels_allowed(ctx.canvas, *box));
   if (!decoded) return Skipped{"invalid image data"};
   const Pixmap picture = reduce_to_fit(std::move(*decoded), width, height);
 

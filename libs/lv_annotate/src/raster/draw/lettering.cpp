@@ -7,6 +7,7 @@
 
 #include "../finish.hpp"
 #include "../glyphs.hpp"
+#include "../visible_outline.hpp"
 #include "kinds.hpp"
 #include "lv_annotate/text_line.hpp"
 #include "number_rules.hpp"
@@ -17,14 +18,16 @@ namespace {
 
 constexpr float kLineHeight = 1.25f;  // in sizes
 
-std::vector<std::string_view> lines_of(std::string_view content) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
+// Calls `each(line, index)` for every piece of the content between line feeds; an empty piece is a line
+// of its own. Returns the number of lines.
+template <class Each>
+std::size_t for_each_line(std::string_view content, Each each) {
+  std::size_t index = 0, start = 0;
   for (std::size_t end; (end = content.find('\n', start)) != std::string_view::npos; start = end + 1) {
-    lines.push_back(content.substr(start, end - start));
+    each(content.substr(start, end - start), index++);
   }
-  lines.push_back(content.substr(start));
-  return lines;
+  each(content.substr(start), index++);
+  return index;
 }
 
 }  // namespace
@@ -41,24 +44,26 @@ DrawOutcome draw_text(DrawContext& ctx, const Annotation::Text& text) {
   const Vec2 anchor = coordinates(text.position);
   if (!set_rotation(ctx.canvas, text.rotation, anchor.x, anchor.y)) return Skipped{"invalid rotation"};
   const float s = static_cast<float>(std::min<double>(text.size, kMaxTextSize));
-  const std::vector<std::string_view> lines = lines_of(text.content);
 
   if (text.background) {
     float widest = 0;
-    for (const std::string_view line : lines) widest = std::max(widest, text::line_width(*face, line, s));
-    const float height = static_cast<float>(lines.size()) * kLineHeight * s + 0.4f * s;
+    const std::size_t lines = for_each_line(text.content, [&](std::string_view line, std::size_t) {
+      widest = std::max(widest, text::line_width(*face, line, s));
+    });
+    const float height = static_cast<float>(lines) * kLineHeight * s + 0.4f * s;
     if (const auto box =
             rrect(anchor.x - 0.2f * s, anchor.y - 0.2f * s, widest + 0.4f * s, height, 0.25f * s)) {
       ctx.canvas.fill_path(*box, *text.background);
     }
   }
-  Path outline;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  const float halo = 0.12f * s, shadow = 0.06f * s;
+  VisibleOutline outline(ctx.canvas, finish_reach(halo, shadow));
+  for_each_line(text.content, [&](std::string_view line, std::size_t i) {
     const float baseline = anchor.y + 0.8f * s + static_cast<float>(i) * kLineHeight * s;
-    text::add_line_outline(outline, *face, lines[i], s, anchor.x, baseline);
-  }
-  if (!outline.empty())
-    ctx.canvas.finish(Finish::filled(outline, text.color, text.outline, 0.12f * s, 0.06f * s));
+    text::add_line_outline(outline, *face, line, s, anchor.x, baseline);
+  });
+  if (!outline.path().empty())
+    ctx.canvas.finish(Finish::filled(outline.path(), text.color, text.outline, halo, shadow));
   return Drawn{};
 }
 

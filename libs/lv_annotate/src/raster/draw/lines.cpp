@@ -18,6 +18,27 @@ std::optional<Path> path_through(const std::vector<model::Point>& points, bool c
   return poly(converted, close);
 }
 
+// The polyline through the points without the segments that cannot reach the picture: the line is cut
+// there and goes on from the next segment that can. With round joins and caps a stroke is the union of
+// one round-ended band per segment, so the cut changes no pixel. None when no segment is left.
+std::optional<Path> visible_polyline(const Canvas& canvas, const std::vector<Vec2>& points, float reach) {
+  Path path;
+  bool joined = false;  // the previous segment was kept: this one continues it
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const Vec2 a = points[i - 1], b = points[i];
+    const Bounds segment{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    if (!canvas.may_reach(segment, reach)) {
+      joined = false;
+      continue;
+    }
+    if (!joined) path.move_to(a.x, a.y);
+    path.line_to(b.x, b.y);
+    joined = true;
+  }
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
 }  // namespace
 
 DrawOutcome draw_arrow(DrawContext& ctx, const Annotation::Arrow& arrow) {
@@ -49,8 +70,10 @@ DrawOutcome draw_pen(DrawContext& ctx, const Annotation::Pen& pen) {
   const float width = stroke_width(pen.stroke.width);
   const model::Color color = pen.stroke.color;
   const bool dot = points.size() == 1;
-  const auto path =
-      dot ? std::optional(Path::circle(points[0].x, points[0].y, width / 2)) : poly(points, false);
+  const float halo = line_halo(width), shadow = line_shadow(width);
+  const float reach = width / 2 + (pen.highlighter ? Canvas::kEdgeReach : finish_reach(halo, shadow));
+  const auto path = dot ? std::optional(Path::circle(points[0].x, points[0].y, width / 2))
+                        : visible_polyline(ctx.canvas, points, reach);
   if (!path) return Drawn{};
   if (pen.highlighter) {
     // One shape: where the stroke crosses itself the colour is not laid twice.
@@ -60,10 +83,10 @@ DrawOutcome draw_pen(DrawContext& ctx, const Annotation::Pen& pen) {
       ctx.canvas.stroke_path(*path, color, width);
     }
   } else if (dot) {
-    ctx.canvas.finish(Finish::filled(*path, color, pen.outline, line_halo(width), line_shadow(width)));
+    ctx.canvas.finish(Finish::filled(*path, color, pen.outline, halo, shadow));
   } else {
-    ctx.canvas.finish(Finish::stroked(*path, StrokeStyle{color, width}, std::nullopt, pen.outline,
-                                      line_halo(width), line_shadow(width)));
+    ctx.canvas.finish(
+        Finish::stroked(*path, StrokeStyle{color, width}, std::nullopt, pen.outline, halo, shadow));
   }
   return Drawn{};
 }

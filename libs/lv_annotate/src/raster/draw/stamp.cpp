@@ -5,6 +5,7 @@
 
 #include "../finish.hpp"
 #include "../glyphs.hpp"
+#include "../visible_outline.hpp"
 #include "kinds.hpp"
 #include "lv_annotate/text_line.hpp"
 #include "number_rules.hpp"
@@ -115,7 +116,7 @@ DrawOutcome draw_stamp(DrawContext& ctx, const Annotation::Stamp& stamp) {
   const float shadow = 0.08f * r;
   Finish disc = Finish::filled(Path::circle(centre.x, centre.y, r), stamp.color, stamp.outline, ring, shadow);
 
-  std::optional<Path> label;
+  std::optional<VisibleOutline> label;
   std::optional<Finish> pill;
   if (stamp.label && !stamp.label->empty()) {
     const text::Face* face = ctx.fonts.drawing_face();
@@ -130,13 +131,13 @@ DrawOutcome draw_stamp(DrawContext& ctx, const Annotation::Stamp& stamp) {
       if (const auto shape = rrect(left, centre.y - 0.575f * r, centre.x - left, 1.15f * r, 0.575f * r)) {
         pill = Finish::filled(*shape, kPillColour, stamp.outline, ring, shadow);
       }
-      label.emplace();
+      label.emplace(ctx.canvas, Canvas::kEdgeReach);
       text::add_line_outline(*label, *face, text, size, left + pad, centre.y + 0.36f * size);
     }
   }
   // One shadow and one ring around pill and disc together, the disc over the pill's end.
   ctx.canvas.finish(pill ? Finish::merge(std::move(*pill), std::move(disc)) : disc);
-  if (label && !label->empty()) ctx.canvas.fill_path(*label, model::kOpaqueWhite);
+  if (label && !label->path().empty()) ctx.canvas.fill_path(label->path(), model::kOpaqueWhite);
   stamp_symbol(ctx, stamp.symbol, centre.x, centre.y, r);
   return Drawn{};
 }
