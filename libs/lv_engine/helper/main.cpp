@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
@@ -75,9 +76,7 @@ int answer(const helper::Reply& reply, const void* body, std::size_t size) {
   return write_all(&reply, sizeof reply) && write_all(body, size) ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int draw_and_answer(int argc, char** argv) {
   std::uint64_t max_pixels = 0, address_space = 0, cpu_seconds = 0;
   if (argc != 4 || !parse(argv[1], max_pixels) || !parse(argv[2], address_space) || !parse(argv[3], cpu_seconds)) {
     std::fputs("usage: lv-svg-render MAX_PIXELS ADDRESS_SPACE_BYTES CPU_SECONDS < drawing.svg\n", stderr);
@@ -101,4 +100,12 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return helper::kExitOutOfMemory;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The answer is written straight to the descriptor; nothing else needs an orderly shutdown, and
+  // tearing down the libraries' process-wide caches (fonts, types) would only cost time.
+  std::_Exit(draw_and_answer(argc, argv));
 }

@@ -39,6 +39,9 @@ TEST(SvgTreeCost, CountsElementsWithReferencesExpanded) {
       {"cycle", drawing("<g id='a'><use href='#a'/></g>"), 100, 5},
       {"exactly the budget", drawing("<g><rect/><rect/></g><circle/>"), 5, 5},
       {"one past the budget stops the count", drawing(fan_out(10, 10)), 1000, 1001},
+      // Each reference nests the walk two levels (the <use> and its target), which it follows no deeper
+      // than 256: a fan-out hidden at the end of a longer chain is not missed.
+      {"references nested past the walk's depth", drawing(fan_out(200, 1)), 1'000'000, 1'000'001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

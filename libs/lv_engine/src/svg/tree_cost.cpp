@@ -17,6 +17,7 @@ constexpr int kCapped = kMaxLayerDepth + 1;
 constexpr long kMaxVisits = 1'000'000;
 // Chains of references nest the walk as deeply as they are long; the XML parser already refuses
 // documents nested deeper than this, and the walk stops there as well, well inside the thread's stack.
+// What lies deeper is not counted, so the element count takes such a drawing as over its budget.
 constexpr int kMaxNesting = 256;
 
 std::string_view trim(std::string_view s) {
@@ -87,7 +88,8 @@ class Walk {
 
   // Adds `node` and what it stands for to `counted`, giving up once that passes `budget`.
   void count_expanded(const pugi::xml_node& node, std::uint64_t& counted, std::uint64_t budget) {
-    if (++counted > budget || nesting_ >= kMaxNesting) return;
+    if (nesting_ >= kMaxNesting) counted = budget;
+    if (++counted > budget) return;
     ++nesting_;
     for (const pugi::xml_node& child : node.children())
       if (child.type() == pugi::node_element && counted <= budget) count_expanded(child, counted, budget);
