@@ -21,11 +21,6 @@ void on_fatal_signal(int signal) {
   ::raise(signal);
 }
 
-void* noted(void* p, std::size_t size) {
-  if (p == nullptr && size != 0) failed.store(true);
-  return p;
-}
-
 }  // namespace
 
 bool allocation_failed() { return failed.load(); }
@@ -49,6 +44,17 @@ void report_exhaustion_as_out_of_memory() {
 // The C library's allocator stays in charge; these wrappers only watch for its failures. AddressSanitizer
 // replaces the allocator itself (and such builds run without an address-space limit).
 #if !defined(__SANITIZE_ADDRESS__)
+namespace lv_svg_render {
+namespace {
+
+void* noted(void* p, std::size_t size) {
+  if (p == nullptr && size != 0) failed.store(true);
+  return p;
+}
+
+}  // namespace
+}  // namespace lv_svg_render
+
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);

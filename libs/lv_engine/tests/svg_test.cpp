@@ -225,6 +225,17 @@ TEST(SvgRender, CostlyDrawingsStayWithinTheHelpersLimits) {
   }
 }
 
+// The program's own path and limits, in a process of its own whose peak memory (the helper's
+// included) is measured: the drawing would need over 4 GiB of layers.
+TEST(SvgRender, ProgramLimitsRefuseALayerBomb) {
+  if (test::under_sanitizer()) GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
+  const auto path = test::write_temp("layer-bomb.svg", bytes_of(drawing("width='8192' height='8192'", kOpacityStyle + nested_groups(16, ""))));
+  const test::ChildRun run = test::run_child(test::decode_probe({"decode", path.string()}), 60s);
+  EXPECT_EQ(run.output, "error: decode failed: svg: the drawing needs more memory than allowed\n");
+  EXPECT_LT(run.peak_rss_bytes, 512u << 20);
+  EXPECT_LT(run.elapsed, 30s);
+}
+
 // Compressed embedded drawings that the filter cannot see (behind a DTD entity), each a layer bomb of
 // its own: drawn or refused, they cost this process no more than the small raster that comes back.
 TEST(SvgRender, HiddenCompressedDrawingsStayWithinTheHelpersLimits) {
