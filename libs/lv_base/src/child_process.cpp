@@ -135,7 +135,8 @@ std::expected<ChildOutcome, IoError> run_child(const ChildRequest& request) {
   const auto deadline = std::chrono::steady_clock::now() + request.time_limit;
   bool output_open = true, ended = false;
   while (!ended) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       outcome.end = ChildOutcome::End::out_of_time;
       break;

@@ -13,7 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 using End = ChildOutcome::End;
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 ChildOutcome run(ChildRequest request) {
   auto outcome = run_child(request);
@@ -52,20 +54,25 @@ TEST(ChildProcess, ReportsHowTheChildEnded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + (" " + (c.arguments.empty() ? "" : c.arguments.back())));
     const auto start = std::chrono::steady_clock::now();
-    const ChildOutcome outcome =
-        run({.program = c.program, .arguments = c.arguments, .max_output = c.max_output, .time_limit = c.time_limit});
+    const ChildOutcome outcome = run({.program = c.program,
+                                      .arguments = c.arguments,
+                                      .max_output = c.max_output,
+                                      .time_limit = c.time_limit});
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
     EXPECT_EQ(outcome.end, c.end);
     EXPECT_EQ(outcome.status, c.status);
-    if (c.output != nullptr) EXPECT_EQ(text_of(outcome.output), c.output);
-    else EXPECT_EQ(outcome.output.size(), c.max_output);
+    if (c.output != nullptr)
+      EXPECT_EQ(text_of(outcome.output), c.output);
+    else
+      EXPECT_EQ(outcome.output.size(), c.max_output);
   }
 }
 
 // The child must not inherit what this process changed for itself: ignored or blocked signals (a
 // renderer that ignores SIGXCPU would outlive its CPU limit) and descriptors left open on exec.
 TEST(ChildProcess, StartsClean) {
-  struct sigaction ignore {}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGXCPU, &ignore, &previous), 0);
   sigset_t blocked, old;
@@ -75,8 +82,10 @@ TEST(ChildProcess, StartsClean) {
   const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
   ASSERT_GE(leaked, 0);
 
-  const ChildOutcome status =
-      run({.program = "/usr/bin/cat", .arguments = {"/proc/self/status"}, .max_output = 1 << 16, .time_limit = 60s});
+  const ChildOutcome status = run({.program = "/usr/bin/cat",
+                                   .arguments = {"/proc/self/status"},
+                                   .max_output = 1 << 16,
+                                   .time_limit = 60s});
   const ChildOutcome descriptors =
       run({.program = "/usr/bin/ls", .arguments = {"/proc/self/fd"}, .max_output = 4096, .time_limit = 60s});
   ::close(leaked);
@@ -86,7 +95,8 @@ TEST(ChildProcess, StartsClean) {
   // Signals 1 to 31; the C library keeps the real-time signals above them for itself.
   const auto standard_signals = [&](const char* field) {
     const std::size_t at = text.find(field);
-    return at == std::string::npos ? ~0ull : std::stoull(text.substr(at + 9, 17), nullptr, 16) & 0x7fffffffull;
+    return at == std::string::npos ? ~0ull
+                                   : std::stoull(text.substr(at + 9, 17), nullptr, 16) & 0x7fffffffull;
   };
   EXPECT_EQ(standard_signals("\nSigBlk:"), 0u) << text;
   EXPECT_EQ(standard_signals("\nSigIgn:"), 0u) << text;

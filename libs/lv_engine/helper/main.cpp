@@ -78,7 +78,8 @@ int answer(const helper::Reply& reply, const void* body, std::size_t size) {
 
 int draw_and_answer(int argc, char** argv) {
   std::uint64_t max_pixels = 0, address_space = 0, cpu_seconds = 0;
-  if (argc != 4 || !parse(argv[1], max_pixels) || !parse(argv[2], address_space) || !parse(argv[3], cpu_seconds)) {
+  if (argc != 4 || !parse(argv[1], max_pixels) || !parse(argv[2], address_space) ||
+      !parse(argv[3], cpu_seconds)) {
     std::fputs("usage: lv-svg-render MAX_PIXELS ADDRESS_SPACE_BYTES CPU_SECONDS < drawing.svg\n", stderr);
     return helper::kExitUsage;
   }
@@ -89,12 +90,14 @@ int draw_and_answer(int argc, char** argv) {
     auto drawing = lv_engine::svg::draw(text, max_pixels);
     if (drawing) {
       const auto rgba = drawing->rgba();
-      return answer({helper::Status::drawn, drawing->width(), drawing->height(), 0}, rgba.data(), rgba.size());
+      return answer({helper::Status::drawn, drawing->width(), drawing->height(), 0}, rgba.data(),
+                    rgba.size());
     }
     // A canvas that could not be made, or a render that gave up, for want of memory.
     if (lv_svg_render::allocation_failed()) return helper::kExitOutOfMemory;
     const lv_engine::svg::Refusal& refusal = drawing.error();
-    if (refusal.too_large) return answer({helper::Status::too_large, refusal.width, refusal.height, 0}, nullptr, 0);
+    if (refusal.too_large)
+      return answer({helper::Status::too_large, refusal.width, refusal.height, 0}, nullptr, 0);
     return answer({helper::Status::refused, 0, 0, std::uint32_t(refusal.text.size())}, refusal.text.data(),
                   refusal.text.size());
   } catch (const std::bad_alloc&) {

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <string>
 
+#include "child_run.hpp"
 #include "lv_base/base64.hpp"
 #include "lv_engine/svg_fontdb.hpp"
 #include "svg/render_helper.hpp"
-#include "child_run.hpp"
 #include "test_pictures.hpp"
 
 namespace lv_engine::svg {
@@ -169,9 +169,10 @@ TEST(SvgRender, OnlyEmbeddedPlainImagesAreDrawn) {
 // compressed one's absence on the right means it was left out.
 TEST(SvgRender, CompressedEmbeddedDrawingsAreLeftOutHoweverSpelled) {
   const Bytes inner = bytes_of(drawing("width='10' height='10'", "<rect width='10' height='10'/>"));
-  const std::string plain64 = lv_base::base64_encode(inner), compressed64 = lv_base::base64_encode(gzip(inner));
+  const std::string plain64 = lv_base::base64_encode(inner),
+                    compressed64 = lv_base::base64_encode(gzip(inner));
   const std::string spellings[] = {
-      "data:image/svg+xml;base64,", "DATA:image/svg+xml;base64,", "&#100;ata:image/svg+xml;base64,",
+      "data:image/svg+xml;base64,",           "DATA:image/svg+xml;base64,", "&#100;ata:image/svg+xml;base64,",
       "&#x64;&#x41;ta:image/svg+xml;base64,", "data:image/svg+xml;Base64,", "Data:image/svg+xml;BASE64,",
       "data:image/svg+xml;&#98;ase64,",
   };
@@ -180,11 +181,14 @@ TEST(SvgRender, CompressedEmbeddedDrawingsAreLeftOutHoweverSpelled) {
   for (int row = 0; row < rows; ++row) {
     const std::string y = std::to_string(row * 10);
     body += "<image y='" + y + "' width='10' height='10' xlink:href='" + spellings[row] + plain64 + "'/>";
-    body += "<image x='10' y='" + y + "' width='10' height='10' xlink:href='" + spellings[row] + compressed64 + "'/>";
+    body += "<image x='10' y='" + y + "' width='10' height='10' xlink:href='" + spellings[row] +
+            compressed64 + "'/>";
   }
   const auto r = render(bytes_of(drawing("width='20' height='" + std::to_string(rows * 10) + "'", body)), {});
   ASSERT_TRUE(r) << r.error().text();
-  const auto alpha = [&](std::uint32_t x, std::uint32_t y) { return r->rgba[(std::size_t{y} * r->width + x) * 4 + 3]; };
+  const auto alpha = [&](std::uint32_t x, std::uint32_t y) {
+    return r->rgba[(std::size_t{y} * r->width + x) * 4 + 3];
+  };
   for (int row = 0; row < rows; ++row) {
     SCOPED_TRACE(spellings[row]);
     const std::uint32_t y = std::uint32_t((row * 10 + 5) * r->height / (rows * 10));
@@ -203,7 +207,8 @@ const std::string kOpacityStyle = "<style>g { opacity: 0.5 }</style>";
 // a DTD entity, a compressed embedded drawing behind an entity. Whatever the renderer then needs is
 // taken in the helper, never here, and is refused at the helper's limit.
 TEST(SvgRender, CostlyDrawingsStayWithinTheHelpersLimits) {
-  if (test::under_sanitizer()) GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
+  if (test::under_sanitizer())
+    GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
   const std::string big = "width='8192' height='8192'";
   struct Case {
     const char* name;
@@ -211,8 +216,8 @@ TEST(SvgRender, CostlyDrawingsStayWithinTheHelpersLimits) {
   };
   const Case cases[] = {
       {"style sheet", drawing(big, kOpacityStyle + nested_groups(12, ""))},
-      {"entity", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY layers \"" + nested_groups(12, "opacity='0.5'") +
-                     "\">]>" + drawing(big, "&layers;")},
+      {"entity", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY layers \"" +
+                     nested_groups(12, "opacity='0.5'") + "\">]>" + drawing(big, "&layers;")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,8 +233,11 @@ TEST(SvgRender, CostlyDrawingsStayWithinTheHelpersLimits) {
 // The program's own path and limits, in a process of its own whose peak memory (the helper's
 // included) is measured: the drawing would need over 4 GiB of layers.
 TEST(SvgRender, ProgramLimitsRefuseALayerBomb) {
-  if (test::under_sanitizer()) GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
-  const auto path = test::write_temp("layer-bomb.svg", bytes_of(drawing("width='8192' height='8192'", kOpacityStyle + nested_groups(16, ""))));
+  if (test::under_sanitizer())
+    GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
+  const auto path = test::write_temp(
+      "layer-bomb.svg",
+      bytes_of(drawing("width='8192' height='8192'", kOpacityStyle + nested_groups(16, ""))));
   const test::ChildRun run = test::run_child(test::decode_probe({"decode", path.string()}), 60s);
   EXPECT_EQ(run.output, "error: decode failed: svg: the drawing needs more memory than allowed\n");
   EXPECT_LT(run.peak_rss_bytes, 512u << 20);
@@ -239,13 +247,15 @@ TEST(SvgRender, ProgramLimitsRefuseALayerBomb) {
 // Compressed embedded drawings that the filter cannot see (behind a DTD entity), each a layer bomb of
 // its own: drawn or refused, they cost this process no more than the small raster that comes back.
 TEST(SvgRender, HiddenCompressedDrawingsStayWithinTheHelpersLimits) {
-  if (test::under_sanitizer()) GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
-  const std::string bomb64 = lv_base::base64_encode(gzip(bytes_of(
-      drawing("width='8192' height='8192'", kOpacityStyle + nested_groups(12, "")))));
+  if (test::under_sanitizer())
+    GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
+  const std::string bomb64 = lv_base::base64_encode(
+      gzip(bytes_of(drawing("width='8192' height='8192'", kOpacityStyle + nested_groups(12, "")))));
   std::string body;
   for (int i = 0; i < 20; ++i)
     body += "<image width='100' height='100' xlink:href='&d;ata:image/svg+xml;base64," + bomb64 + "'/>";
-  const std::string text = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY d 'd'>]>" + drawing("width='100' height='100'", body);
+  const std::string text =
+      "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY d 'd'>]>" + drawing("width='100' height='100'", body);
   const std::uint64_t peak_before = peak_rss_bytes();
   const auto start = std::chrono::steady_clock::now();
   const auto r = render(bytes_of(text), {}, kSmallLimits);
@@ -257,7 +267,9 @@ TEST(SvgRender, HiddenCompressedDrawingsStayWithinTheHelpersLimits) {
 }
 
 TEST(SvgRender, SlowDrawingsAreStoppedAtTheHelpersTimeLimits) {
-  std::string slow = "<filter id='t' x='0' y='0' width='1' height='1'><feTurbulence baseFrequency='0.01' numOctaves='20'/></filter>";
+  std::string slow =
+      "<filter id='t' x='0' y='0' width='1' height='1'><feTurbulence baseFrequency='0.01' "
+      "numOctaves='20'/></filter>";
   for (int i = 0; i < 8; ++i) slow += "<rect width='2048' height='2048' filter='url(#t)' opacity='0.5'/>";
   const Bytes text = bytes_of(drawing("width='2048' height='2048'", slow));
   struct Case {
@@ -265,13 +277,16 @@ TEST(SvgRender, SlowDrawingsAreStoppedAtTheHelpersTimeLimits) {
     helper::Limits limits;
   };
   const Case cases[] = {
-      {"processor time", {.address_space_bytes = helper::kLimits.address_space_bytes, .cpu_seconds = 1, .wall_time = 60s}},
-      {"wall-clock time", {.address_space_bytes = helper::kLimits.address_space_bytes, .cpu_seconds = 60, .wall_time = 500ms}},
+      {"processor time",
+       {.address_space_bytes = helper::kLimits.address_space_bytes, .cpu_seconds = 1, .wall_time = 60s}},
+      {"wall-clock time",
+       {.address_space_bytes = helper::kLimits.address_space_bytes, .cpu_seconds = 60, .wall_time = 500ms}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(error_text(render(text, {}, c.limits)), "decode failed: svg: the drawing takes longer to draw than allowed");
+    EXPECT_EQ(error_text(render(text, {}, c.limits)),
+              "decode failed: svg: the drawing takes longer to draw than allowed");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   }
 }
@@ -297,9 +312,11 @@ TEST(SvgRender, GenericFamiliesDrawWithTheFontDatabasesFaces) {
   const std::string resolved = fontdb().resolve("sans-serif");
   ASSERT_FALSE(resolved.empty());
   const auto line = [](int y, const std::string& family) {
-    return "<text x='2' y='" + std::to_string(y) + "' font-size='20' font-family='" + family + "'>Hamburgefonstiv</text>";
+    return "<text x='2' y='" + std::to_string(y) + "' font-size='20' font-family='" + family +
+           "'>Hamburgefonstiv</text>";
   };
-  const auto r = render(bytes_of(drawing("width='200' height='50'", line(20, "sans-serif") + line(45, resolved))), {});
+  const auto r =
+      render(bytes_of(drawing("width='200' height='50'", line(20, "sans-serif") + line(45, resolved))), {});
   ASSERT_TRUE(r) << r.error().text();
   const std::size_t half = std::size_t{r->width} * (r->height / 2) * 4;
   ASSERT_EQ(r->height % 2, 0u);
@@ -310,7 +327,8 @@ TEST(SvgRender, GenericFamiliesDrawWithTheFontDatabasesFaces) {
 }
 
 TEST(SvgRender, ParserErrorsComeBackFromTheHelper) {
-  const std::string text = error_text(render(bytes_of("<svg xmlns='http://www.w3.org/2000/svg'><g></svg>"), {}));
+  const std::string text =
+      error_text(render(bytes_of("<svg xmlns='http://www.w3.org/2000/svg'><g></svg>"), {}));
   EXPECT_TRUE(text.starts_with("decode failed: svg: ")) << text;
   EXPECT_NE(text, "decode failed: svg: the renderer failed (no answer)");
 }

@@ -1,14 +1,15 @@
-#include "svg/tree_cost.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "svg/tree_cost.hpp"
 
 namespace lv_engine::svg {
 namespace {
 
 std::string drawing(const std::string& body) {
-  return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>" + body + "</svg>";
+  return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>" + body +
+         "</svg>";
 }
 
 // `levels` groups, each with `fan_out` references to the one before; the root uses the last.
@@ -34,7 +35,8 @@ TEST(SvgTreeCost, CountsElementsWithReferencesExpanded) {
       // svg, defs, l0 with its rect, l1 with 3 uses of l0 (1 + 3 x (1 + 2) = 10), then the root's use
       // with its copy of l1 (1 + 10).
       {"one level", drawing(fan_out(1, 3)), 100, 25},
-      {"unknown and outside references", drawing("<use href='#none'/><use xlink:href='other.svg#a'/>"), 100, 3},
+      {"unknown and outside references", drawing("<use href='#none'/><use xlink:href='other.svg#a'/>"), 100,
+       3},
       // The cycle is followed once: svg, g, use, then g and use again.
       {"cycle", drawing("<g id='a'><use href='#a'/></g>"), 100, 5},
       {"exactly the budget", drawing("<g><rect/><rect/></g><circle/>"), 5, 5},

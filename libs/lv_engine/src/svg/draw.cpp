@@ -69,7 +69,9 @@ std::string take_message(GError* error) {
   return message;
 }
 
-std::unexpected<Refusal> refused(std::string text) { return std::unexpected(Refusal{.text = std::move(text)}); }
+std::unexpected<Refusal> refused(std::string text) {
+  return std::unexpected(Refusal{.text = std::move(text)});
+}
 
 // Cairo's premultiplied native-endian ARGB words become straight RGBA bytes where they are.
 void to_straight_rgba(cairo_surface_t* surface) {
@@ -116,7 +118,8 @@ std::expected<Drawing, Refusal> draw(std::string_view text, std::uint64_t max_pi
 
   double w = 0, h = 0;
   drawing_size(handle.get(), w, h);
-  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return refused("svg: the drawing has no size");
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    return refused("svg: the drawing has no size");
   const RasterSize size = raster_size(float(w), float(h));
   const std::uint64_t pixels = std::uint64_t{size.width} * size.height;
   if (pixels > max_pixels)
@@ -127,13 +130,14 @@ std::expected<Drawing, Refusal> draw(std::string_view text, std::uint64_t max_pi
     return refused(fmt::format("svg: the drawing has more than {} elements once references are expanded",
                                kMaxExpandedElements));
   if (cost.layer_depth > kMaxLayerDepth || pixels * 4 * std::uint64_t(cost.layer_depth) > kMaxLayerBytes)
-    return refused(fmt::format("svg: too many nested transparency, filter, mask or clip layers ({})",
-                               cost.layer_depth));
+    return refused(
+        fmt::format("svg: too many nested transparency, filter, mask or clip layers ({})", cost.layer_depth));
 
   Drawing canvas(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
                                             int(std::min<std::uint32_t>(size.width, INT32_MAX)),
                                             int(std::min<std::uint32_t>(size.height, INT32_MAX))));
-  if (cairo_surface_status(canvas.surface()) != CAIRO_STATUS_SUCCESS) return refused("svg: invalid raster size");
+  if (cairo_surface_status(canvas.surface()) != CAIRO_STATUS_SUCCESS)
+    return refused("svg: invalid raster size");
   {
     std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(canvas.surface()));
     cairo_scale(cr.get(), double(size.width) / w, double(size.height) / h);

@@ -2,14 +2,14 @@
 // read before the system's own configuration, so that a drawing asking for a family first and a
 // generic one after it still gets its own family when installed.
 
-#include "lv_engine/svg_fontdb.hpp"
-
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <stdexcept>
+
+#include "lv_engine/svg_fontdb.hpp"
 
 namespace lv_engine::svg {
 namespace {
@@ -49,9 +49,12 @@ bool installed(FcConfig* config, std::string_view family) {
 std::string xml_escaped(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else
+      out += c;
   }
   return out;
 }

@@ -12,8 +12,8 @@
 namespace lv_engine::svg::helper {
 
 struct Limits {
-  std::uint64_t address_space_bytes;  // the helper's whole address space
-  std::uint32_t cpu_seconds;          // processor time, all its threads together
+  std::uint64_t address_space_bytes;    // the helper's whole address space
+  std::uint32_t cpu_seconds;            // processor time, all its threads together
   std::chrono::milliseconds wall_time;  // after this the engine kills it
 };
 
@@ -21,16 +21,15 @@ struct Limits {
 // above it; the rest leaves room for filters' working canvases, the libraries, the fonts and the
 // parsed tree. Such a drawing with a blur over its layers drew here in about 1.5 GiB and 40 s of
 // processor time on a busy machine.
-inline constexpr Limits kLimits{.address_space_bytes = 3ull << 30,
-                                .cpu_seconds = 60,
-                                .wall_time = std::chrono::seconds(120)};
+inline constexpr Limits kLimits{
+    .address_space_bytes = 3ull << 30, .cpu_seconds = 60, .wall_time = std::chrono::seconds(120)};
 
 enum class Status : std::uint32_t { drawn = 1, too_large = 2, refused = 3 };
 
 struct Reply {
   Status status;
-  std::uint32_t width;   // drawn, too_large
-  std::uint32_t height;  // drawn, too_large
+  std::uint32_t width;       // drawn, too_large
+  std::uint32_t height;      // drawn, too_large
   std::uint32_t text_bytes;  // refused
 };
 

@@ -79,10 +79,8 @@ std::expected<Raster, EngineError> render_in_helper(std::string_view text, std::
   using End = lv_base::ChildOutcome::End;
   const auto too_slow = [] { return decode_error("svg: the drawing takes longer to draw than allowed"); };
   switch (outcome->end) {
-    case End::out_of_time:
-      return too_slow();
-    case End::too_much_output:
-      return failed("answer too long");
+    case End::out_of_time: return too_slow();
+    case End::too_much_output: return failed("answer too long");
     case End::signalled:
       // SIGXCPU at the processor-time limit, SIGKILL a second later should it be ignored.
       if (outcome->status == SIGXCPU || outcome->status == SIGKILL) return too_slow();

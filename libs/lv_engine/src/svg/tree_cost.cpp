@@ -94,7 +94,8 @@ class Walk {
     for (const pugi::xml_node& child : node.children())
       if (child.type() == pugi::node_element && counted <= budget) count_expanded(child, counted, budget);
     if (std::string_view(node.name()) == "use" && counted <= budget)
-      follow(use_reference(node), [&](const pugi::xml_node& target) { count_expanded(target, counted, budget); });
+      follow(use_reference(node),
+             [&](const pugi::xml_node& target) { count_expanded(target, counted, budget); });
     --nesting_;
   }
 
