@@ -204,8 +204,8 @@ constexpr helper::Limits kSmallLimits{.address_space_bytes = 512 << 20, .cpu_sec
 const std::string kOpacityStyle = "<style>g { opacity: 0.5 }</style>";
 
 // Layers the layer check cannot see from the raw text: group opacity from a style sheet, groups behind
-// a DTD entity, a compressed embedded drawing behind an entity. Whatever the renderer then needs is
-// taken in the helper, never here, and is refused at the helper's limit.
+// a DTD entity. Whatever the renderer then needs is taken in the helper, never here, and is refused at
+// the helper's limit.
 TEST(SvgRender, CostlyDrawingsStayWithinTheHelpersLimits) {
   if (test::under_sanitizer())
     GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
