@@ -26,7 +26,9 @@ bool is_svg_path(const std::filesystem::path& path);
 bool looks_like_svg(std::span<const std::uint8_t> bytes);
 // The file's bytes; `Decode` "svg: file is larger than 64 MiB" beyond the cap, `Io` when unreadable.
 std::expected<std::vector<std::uint8_t>, EngineError> read_file(const std::filesystem::path& path);
-// The drawing as a straight-alpha raster. Only `max_pixels` of the settings is used.
+// The drawing as a straight-alpha raster. Only `max_pixels` of the settings is used. The drawing is
+// parsed and drawn in a helper process under memory and time limits; one that needs more than they
+// allow gives a `Decode` error saying so, as does one whose <use> references expand past a bound.
 std::expected<Raster, EngineError> render(std::span<const std::uint8_t> bytes,
                                           const DecodeSettings& settings);
 

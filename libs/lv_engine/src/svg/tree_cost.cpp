@@ -1,4 +1,4 @@
-#include "svg/layers.hpp"
+#include "svg/tree_cost.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -12,11 +12,12 @@ namespace lv_engine::svg {
 namespace {
 
 constexpr int kCapped = kMaxLayerDepth + 1;
-// <use> can multiply a small document into a vast tree; the walk gives up counting beyond this many
-// visits (the renderer has its own limit on referenced elements).
+// The layer walk follows the same references as the element count, so it visits about as many
+// elements; this bounds it should clip paths and masks multiply the visits further.
 constexpr long kMaxVisits = 1'000'000;
 // Chains of references nest the walk as deeply as they are long; the XML parser already refuses
 // documents nested deeper than this, and the walk stops there as well, well inside the thread's stack.
+// What lies deeper is not counted, so the element count takes such a drawing as over its budget.
 constexpr int kMaxNesting = 256;
 
 std::string_view trim(std::string_view s) {
@@ -66,6 +67,12 @@ std::string_view local_reference(std::string_view value) {
   return value.starts_with("#") ? value.substr(1) : std::string_view{};
 }
 
+std::string_view use_reference(const pugi::xml_node& use) {
+  std::string_view href = use.attribute("href").value();
+  if (href.empty()) href = use.attribute("xlink:href").value();
+  return local_reference(href);
+}
+
 class Walk {
  public:
   explicit Walk(const pugi::xml_document& document) {
@@ -77,6 +84,19 @@ class Walk {
       for (const pugi::xml_node& child : node.children())
         if (child.type() == pugi::node_element) pending.push_back(child);
     }
+  }
+
+  // Adds `node` and what it stands for to `counted`, giving up once that passes `budget`.
+  void count_expanded(const pugi::xml_node& node, std::uint64_t& counted, std::uint64_t budget) {
+    if (nesting_ >= kMaxNesting) counted = budget;
+    if (++counted > budget) return;
+    ++nesting_;
+    for (const pugi::xml_node& child : node.children())
+      if (child.type() == pugi::node_element && counted <= budget) count_expanded(child, counted, budget);
+    if (std::string_view(node.name()) == "use" && counted <= budget)
+      follow(use_reference(node),
+             [&](const pugi::xml_node& target) { count_expanded(target, counted, budget); });
+    --nesting_;
   }
 
   int depth(const pugi::xml_node& node, int so_far) {
@@ -97,18 +117,14 @@ class Walk {
     };
     for (const pugi::xml_node& child : node.children())
       if (child.type() == pugi::node_element) visit(child);
-    if (std::string_view(node.name()) == "use") {
-      std::string_view href = node.attribute("href").value();
-      if (href.empty()) href = node.attribute("xlink:href").value();
-      follow(local_reference(href), visit);
-    }
+    if (std::string_view(node.name()) == "use") follow(use_reference(node), visit);
     follow(local_reference(property(node, "clip-path")), visit);
     follow(local_reference(property(node, "mask")), visit);
     return std::min(deepest, kCapped);
   }
 
   template <typename Visit>
-  void follow(std::string_view id, Visit& visit) {
+  void follow(std::string_view id, Visit&& visit) {
     if (id.empty()) return;
     const auto it = ids_.find(std::string(id));
     if (it == ids_.end() || std::find(path_.begin(), path_.end(), it->second) != path_.end()) return;
@@ -125,11 +141,14 @@ class Walk {
 
 }  // namespace
 
-int layer_depth(std::string_view document) {
+TreeCost tree_cost(std::string_view document, std::uint64_t element_budget) {
   pugi::xml_document xml;
-  if (!xml.load_buffer(document.data(), document.size())) return 0;
+  if (!xml.load_buffer(document.data(), document.size())) return {};
   Walk walk(xml);
-  return walk.depth(xml.document_element(), 0);
+  TreeCost cost;
+  walk.count_expanded(xml.document_element(), cost.expanded_elements, element_budget);
+  if (cost.expanded_elements <= element_budget) cost.layer_depth = walk.depth(xml.document_element(), 0);
+  return cost;
 }
 
 }  // namespace lv_engine::svg
