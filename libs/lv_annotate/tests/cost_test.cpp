@@ -4,13 +4,16 @@
 
 #include <string>
 
-#include "child_run.hpp"
 #include "huge_annotations.hpp"
+#include "lv_test/child_run.hpp"
 
 namespace lv_annotate::raster {
 namespace {
 
 using namespace testing;
+using lv_test::ChildRun;
+using lv_test::run_child;
+using lv_test::under_sanitizer;
 using namespace std::chrono_literals;
 
 // Before what cannot be seen was cut away the texts took 9 seconds and a gigabyte each, and the
@@ -21,7 +24,7 @@ constexpr auto kTimeAllowed = 5s;
 TEST(DrawingCost, HugeAnnotationsOnASmallPictureCostWhatTheirVisiblePartCosts) {
   struct Case {
     const char* name;
-    const char* report;  // the probe's output up to its peak
+    const char* report;  // the probe's output
     std::uint64_t peak_mb;
   };
   const Case cases[] = {
@@ -43,11 +46,9 @@ TEST(DrawingCost, HugeAnnotationsOnASmallPictureCostWhatTheirVisiblePartCosts) {
     const ChildRun run = run_child({LV_ANNOTATE_RENDER_PROBE, c.name}, kTimeAllowed * slowness * 2);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_LT(run.elapsed, kTimeAllowed * slowness);
-    const std::size_t peak = run.output.rfind("peak ");
-    if (peak == std::string::npos) continue;
-    EXPECT_EQ(run.output.substr(0, peak), c.report);
+    EXPECT_EQ(run.output, c.report);
     if (!under_sanitizer()) {
-      EXPECT_LT(std::stoull(run.output.substr(peak + 5)), c.peak_mb * 1024);
+      EXPECT_LT(run.peak_rss_bytes, c.peak_mb << 20);
     }
   }
 }

@@ -1,30 +1,19 @@
 // Draws one of the huge annotation cases on a small picture in a process of its own, so that a test
 // can measure its time and peak memory alone. Prints the report ("drawn N", then the warnings, one a
-// line) and last "peak KB", the process's peak resident size.
+// line) and reports its own peak memory.
 
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "huge_annotations.hpp"
 #include "lv_annotate/render.hpp"
-
-namespace {
-
-// The "VmHWM" line of /proc/self/status, in kilobytes.
-std::string peak_resident_kb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::to_string(std::stoull(line.substr(6)));
-  }
-  return "unknown";
-}
-
-}  // namespace
+#include "lv_test/child_run.hpp"
 
 int main(int argc, char** argv) {
   using namespace lv_annotate::raster;
+  std::atexit(lv_test::report_own_peak);
   if (argc != 2) {
     std::fputs("usage: lv_annotate_render_probe CASE\n", stderr);
     return 2;
@@ -39,6 +28,5 @@ int main(int argc, char** argv) {
   }
   std::printf("drawn %llu\n", static_cast<unsigned long long>(report->drawn));
   for (const std::string& warning : report->warnings) std::printf("%s\n", warning.c_str());
-  std::printf("peak %s\n", peak_resident_kb().c_str());
   return 0;
 }

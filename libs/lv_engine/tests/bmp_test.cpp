@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "child_run.hpp"
+#include "decode_probe.hpp"
+#include "lv_test/child_run.hpp"
 #include "lv_engine/decode.hpp"
 #include "test_pictures.hpp"
 
@@ -261,11 +262,11 @@ TEST(BmpLimits, TinyFileClaimingAHugePictureCostsLittleMemory) {
                                         .pixels = data});
     ASSERT_EQ(file.size(), 632u);
     const auto path = test::write_temp(std::string(c.name) + "-huge.bmp", file);
-    const test::ChildRun run =
-        test::run_child(test::decode_probe({"decode", path.string()}), std::chrono::seconds(60));
+    const lv_test::ChildRun run =
+        lv_test::run_child(test::decode_probe({"decode", path.string()}), std::chrono::seconds(60));
     ASSERT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.output, c.output);
-    if (!test::under_sanitizer()) {
+    if (!lv_test::under_sanitizer()) {
       EXPECT_LT(run.peak_rss_bytes, 128u << 20);
     }
   }

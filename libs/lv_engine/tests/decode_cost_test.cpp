@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "child_run.hpp"
+#include "decode_probe.hpp"
+#include "lv_test/child_run.hpp"
 #include "encode/size_probe.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/png_read.hpp"
@@ -120,18 +121,18 @@ Bytes tiff_promising_more(std::uint32_t tile, bool as_held = false) {
   return out;
 }
 
-test::ChildRun probe(const std::string& mode, const std::string& name, const Bytes& bytes) {
+lv_test::ChildRun probe(const std::string& mode, const std::string& name, const Bytes& bytes) {
   const auto path = test::write_temp(name, bytes);
   std::vector<std::string> args = {mode, path.string()};
   if (mode == "thumbnail") args.push_back("256");
-  return test::run_child(test::decode_probe(args), kTimeAllowed);
+  return lv_test::run_child(test::decode_probe(args), kTimeAllowed);
 }
 
-void expect_refused_cheaply(const test::ChildRun& run) {
+void expect_refused_cheaply(const lv_test::ChildRun& run) {
   EXPECT_EQ(run.exit_code, 1) << run.output;
   EXPECT_TRUE(run.output.starts_with("error: ")) << run.output;
   EXPECT_LT(run.elapsed, kRefusedWithin);
-  if (!test::under_sanitizer()) {
+  if (!lv_test::under_sanitizer()) {
     EXPECT_LE(run.peak_rss_bytes, kRefusedPeak);
   }
 }
@@ -142,7 +143,7 @@ TEST(DecodeCost, ThePeakMeasuredIsTheChildsOwn) {
   const auto run = probe("decode", "small.png", test::png_bytes(test::gradient(300, 200)));
   ASSERT_EQ(run.exit_code, 0);
   EXPECT_GT(run.peak_rss_bytes, 0u);
-  if (!test::under_sanitizer()) {
+  if (!lv_test::under_sanitizer()) {
     EXPECT_LT(run.peak_rss_bytes, held.size() / 2);
   }
   EXPECT_EQ(held.back(), 1);
@@ -253,7 +254,7 @@ TEST_P(AcceptedPictureCost, StaysNearThePictureItself) {
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output, "4000 4000\n");
   const std::uint64_t picture = std::uint64_t{kSide} * kSide * 4;
-  if (!test::under_sanitizer()) {
+  if (!lv_test::under_sanitizer()) {
     EXPECT_LE(run.peak_rss_bytes, picture + picture / 4 + 64 * kMiB);
   }
 }

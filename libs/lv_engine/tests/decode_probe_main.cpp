@@ -1,33 +1,16 @@
 // A decode in a process of its own, so that a test can measure its peak memory and time alone.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "child_run.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/thumbnail.hpp"
+#include "lv_test/child_run.hpp"
 
 namespace {
-
-// This process's own peak resident size, for the test that started it.
-void report_peak() {
-  struct stat channel {};
-  if (::fstat(lv_engine::test::kPeakChannel, &channel) != 0 || !S_ISFIFO(channel.st_mode)) return;
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return;
-  char line[256];
-  unsigned long long kib = 0;
-  bool found = false;
-  while (!found && std::fgets(line, sizeof line, status) != nullptr)
-    found = std::sscanf(line, "VmHWM: %llu kB", &kib) == 1;
-  std::fclose(status);
-  if (found) dprintf(lv_engine::test::kPeakChannel, "%llu", kib * 1024);
-}
 
 int usage() {
   std::fputs("usage: lv_engine_decode_probe decode FILE | thumbnail FILE SIDE\n", stderr);
@@ -37,7 +20,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::atexit(report_peak);
+  std::atexit(lv_test::report_own_peak);
   if (argc < 3) return usage();
   const std::string_view mode = argv[1];
   if (mode == "decode" && argc == 3) {

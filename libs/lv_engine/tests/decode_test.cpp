@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "lv_engine/decode_routes.hpp"
-#include "child_run.hpp"
+#include "decode_probe.hpp"
+#include "lv_test/child_run.hpp"
 #include "test_pictures.hpp"
 
 namespace lv_engine {
@@ -229,8 +230,8 @@ TEST(Decode, SvgFromBytesAndFromFiles) {
 
 TEST(DecodeInOwnProcess, ReportsThePictureAndWhatItCost) {
   const auto path = lv_engine::test::write_temp("probe.png", lv_engine::test::png_bytes(lv_engine::test::gradient(300, 200)));
-  const lv_engine::test::ChildRun run =
-      lv_engine::test::run_child(lv_engine::test::decode_probe({"decode", path.string()}), std::chrono::seconds(30));
+  const lv_test::ChildRun run =
+      lv_test::run_child(lv_engine::test::decode_probe({"decode", path.string()}), std::chrono::seconds(30));
   ASSERT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "300 200\n");
   EXPECT_GT(run.peak_rss_bytes, 0u);

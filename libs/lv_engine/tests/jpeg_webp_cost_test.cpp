@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "child_run.hpp"
+#include "decode_probe.hpp"
+#include "lv_test/child_run.hpp"
 #include "lv_engine/decode.hpp"
 #include "test_pictures.hpp"
 
@@ -209,15 +210,15 @@ Raster first_frame_by_libwebp(const Bytes& file) {
   return r;
 }
 
-test::ChildRun probe_decode(const std::string& name, const Bytes& file) {
-  return test::run_child(test::decode_probe({"decode", test::write_temp(name, file).string()}), kAllowed);
+lv_test::ChildRun probe_decode(const std::string& name, const Bytes& file) {
+  return lv_test::run_child(test::decode_probe({"decode", test::write_temp(name, file).string()}), kAllowed);
 }
 
 // A fault of cost shows as memory, which only a build without the address sanitizer measures truly;
 // time is checked in every build.
-void expect_cost_within(const test::ChildRun& run, std::uint64_t bytes) {
+void expect_cost_within(const lv_test::ChildRun& run, std::uint64_t bytes) {
   EXPECT_FALSE(run.timed_out);
-  if (!test::under_sanitizer()) {
+  if (!lv_test::under_sanitizer()) {
     EXPECT_LE(run.peak_rss_bytes, bytes) << "peak " << run.peak_rss_bytes / kMiB << " MiB";
   }
 }
@@ -285,7 +286,7 @@ TEST(JpegWebpCost, JpegClaimingMoreThanItHoldsIsRefusedCheaply) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes file = with_jpeg_size(jpeg_file(numbered(64, 64), c.encoding), 16384, 16384);
-    const test::ChildRun run = probe_decode("claims.jpg", file);
+    const lv_test::ChildRun run = probe_decode("claims.jpg", file);
     EXPECT_EQ(run.output, std::string("error: ") + c.error + "\n");
     expect_cost_within(run, 64 * kMiB);
     // Above the pixel limit, the limit speaks first.
@@ -312,7 +313,7 @@ TEST(JpegWebpCost, JpegFailingPartWayCostsNoPicture) {
   std::size_t last_scan = file.size() - 2;
   while (!(file[last_scan] == 0xff && file[last_scan + 1] == 0xda)) --last_scan;
   file[last_scan + 7] = 5, file[last_scan + 8] = 2;  // its spectral selection running backwards
-  const test::ChildRun run = probe_decode("broken.jpg", file);
+  const lv_test::ChildRun run = probe_decode("broken.jpg", file);
   EXPECT_EQ(run.output, "error: decode failed: jpeg: Invalid progressive parameters Ss=5 Se=2 Ah=0 Al=0\n");
   expect_cost_within(run, 6000u * 4000u * 2 + 64 * kMiB);
 }
@@ -346,7 +347,7 @@ TEST(JpegWebpCost, WebpCutShortIsRefusedCheaply) {
       file[c.width_at + 1] = file[c.width_at + 3] = 0x3f;
     }
     file.resize(file.size() / 2);
-    const test::ChildRun run = probe_decode("cut.webp", file);
+    const lv_test::ChildRun run = probe_decode("cut.webp", file);
     EXPECT_EQ(run.output, "error: decode failed: webp: not enough data\n");
     expect_cost_within(run, 64 * kMiB);
   }
@@ -381,7 +382,7 @@ TEST(JpegWebpCost, WebpAnimationGivesItsFirstFrameOnTheCanvas) {
 // canvas once.
 TEST(JpegWebpCost, WebpAnimationOnALargeCanvasCostsTheCanvasOnce) {
   const Bytes file = animation(6000, 6000, test::webp_lossless_bytes(flat(2, 2)), 0, 0);
-  const test::ChildRun run = probe_decode("canvas.webp", file);
+  const lv_test::ChildRun run = probe_decode("canvas.webp", file);
   EXPECT_EQ(run.output, "6000 6000\n");
   expect_cost_within(run, 6000u * 6000u * 4 * 5 / 4 + 64 * kMiB);
 }
@@ -398,7 +399,7 @@ struct CostCase {
 
 void expect_peak_follows_output(const CostCase& c) {
   SCOPED_TRACE(c.name);
-  const test::ChildRun run = probe_decode("photo", c.file);
+  const lv_test::ChildRun run = probe_decode("photo", c.file);
   EXPECT_EQ(run.output, std::to_string(c.width) + " " + std::to_string(c.height) + "\n");
   const std::uint64_t pixels = std::uint64_t{c.width} * c.height;
   expect_cost_within(run, pixels * 4 * 5 / 4 + pixels * c.held_per_pixel + 64 * kMiB);

@@ -10,7 +10,8 @@
 #include <chrono>
 #include <string>
 
-#include "child_run.hpp"
+#include "decode_probe.hpp"
+#include "lv_test/child_run.hpp"
 #include "lv_base/base64.hpp"
 #include "lv_engine/svg_fontdb.hpp"
 #include "svg/render_helper.hpp"
@@ -207,7 +208,7 @@ const std::string kOpacityStyle = "<style>g { opacity: 0.5 }</style>";
 // a DTD entity. Whatever the renderer then needs is taken in the helper, never here, and is refused at
 // the helper's limit.
 TEST(SvgRender, CostlyDrawingsStayWithinTheHelpersLimits) {
-  if (test::under_sanitizer())
+  if (lv_test::under_sanitizer())
     GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
   const std::string big = "width='8192' height='8192'";
   struct Case {
@@ -233,12 +234,12 @@ TEST(SvgRender, CostlyDrawingsStayWithinTheHelpersLimits) {
 // The program's own path and limits, in a process of its own whose peak memory (the helper's
 // included) is measured: the drawing would need over 4 GiB of layers.
 TEST(SvgRender, ProgramLimitsRefuseALayerBomb) {
-  if (test::under_sanitizer())
+  if (lv_test::under_sanitizer())
     GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
   const auto path = test::write_temp(
       "layer-bomb.svg",
       bytes_of(drawing("width='8192' height='8192'", kOpacityStyle + nested_groups(16, ""))));
-  const test::ChildRun run = test::run_child(test::decode_probe({"decode", path.string()}), 60s);
+  const lv_test::ChildRun run = lv_test::run_child(test::decode_probe({"decode", path.string()}), 60s);
   EXPECT_EQ(run.output, "error: decode failed: svg: the drawing needs more memory than allowed\n");
   EXPECT_LT(run.peak_rss_bytes, 512u << 20);
   EXPECT_LT(run.elapsed, 30s);
@@ -247,7 +248,7 @@ TEST(SvgRender, ProgramLimitsRefuseALayerBomb) {
 // Compressed embedded drawings that the filter cannot see (behind a DTD entity), each a layer bomb of
 // its own: drawn or refused, they cost this process no more than the small raster that comes back.
 TEST(SvgRender, HiddenCompressedDrawingsStayWithinTheHelpersLimits) {
-  if (test::under_sanitizer())
+  if (lv_test::under_sanitizer())
     GTEST_SKIP() << "AddressSanitizer builds run the helper without an address-space limit";
   const std::string bomb64 = lv_base::base64_encode(
       gzip(bytes_of(drawing("width='8192' height='8192'", kOpacityStyle + nested_groups(12, "")))));

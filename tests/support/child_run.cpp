@@ -1,20 +1,22 @@
-#include "child_run.hpp"
+#include "lv_test/child_run.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <stdexcept>
 
 extern char** environ;
 
-namespace lv_engine::test {
+namespace lv_test {
 
 namespace {
 
@@ -94,9 +96,18 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   return run;
 }
 
-std::vector<std::string> decode_probe(std::vector<std::string> args) {
-  args.insert(args.begin(), LV_DECODE_PROBE);
-  return args;
+void report_own_peak() {
+  struct stat channel {};
+  if (::fstat(kPeakChannel, &channel) != 0 || !S_ISFIFO(channel.st_mode)) return;
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return;
+  char line[256];
+  unsigned long long kib = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, status) != nullptr)
+    found = std::sscanf(line, "VmHWM: %llu kB", &kib) == 1;
+  std::fclose(status);
+  if (found) dprintf(kPeakChannel, "%llu", kib * 1024);
 }
 
 bool under_sanitizer() {
@@ -107,4 +118,4 @@ bool under_sanitizer() {
 #endif
 }
 
-}  // namespace lv_engine::test
+}  // namespace lv_test

@@ -1,7 +1,8 @@
 #pragma once
 // Runs a program of the test suite in a fresh process and reports what it cost. Memory and time
-// bounds of decoding are measured this way: a child's peak resident size is its own, untouched by
-// what the test process already holds, and a runaway input cannot take the test runner with it.
+// bounds of decoding and drawing are measured this way: a child's peak resident size is its own,
+// untouched by what the test process already holds, and a runaway input cannot take the test runner
+// with it.
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace lv_engine::test {
+namespace lv_test {
 
 struct ChildRun {
   std::optional<int> exit_code;       // absent when the child ended by a signal or was killed
@@ -26,11 +27,11 @@ constexpr int kPeakChannel = 3;
 // Starts `argv` (argv[0] an absolute path), waits at most `timeout`, then kills it.
 ChildRun run_child(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
 
-// The decode probe built beside the tests: "decode FILE" prints "W H" of decode_file's picture or
-// "error: TEXT"; "thumbnail FILE SIDE" does the same for a thumbnail's size in bytes.
-std::vector<std::string> decode_probe(std::vector<std::string> args);
+// For the child: writes this process's peak resident size on kPeakChannel when the process that
+// started it opened that channel. Meant to run at exit (std::atexit).
+void report_own_peak();
 
 // True when the tests run under AddressSanitizer, whose shadow memory blurs any bound on memory.
 bool under_sanitizer();
 
-}  // namespace lv_engine::test
+}  // namespace lv_test

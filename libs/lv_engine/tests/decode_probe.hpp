@@ -1,0 +1,16 @@
+#pragma once
+// The decode probe built beside the engine's tests, for lv_test::run_child: "decode FILE" prints "W H"
+// of decode_file's picture or "error: TEXT"; "thumbnail FILE SIDE" does the same for a thumbnail's size
+// in bytes. It reports its own peak memory.
+
+#include <string>
+#include <vector>
+
+namespace lv_engine::test {
+
+inline std::vector<std::string> decode_probe(std::vector<std::string> args) {
+  args.insert(args.begin(), LV_DECODE_PROBE);
+  return args;
+}
+
+}  // namespace lv_engine::test
