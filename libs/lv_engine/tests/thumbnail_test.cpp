@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "encode/shrink.hpp"
 #include "lv_engine/decode.hpp"
@@ -175,6 +177,44 @@ TEST(Thumbnail, OnlyPicturesAboveTheHugeSizeWaitForEachOther) {
   auto result = waiting.get();
   ASSERT_FALSE(result);
   EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(result.error().value())) << result.error().text();
+}
+
+// The lock follows the content, as the decode does: a huge picture under another format's name waits
+// its turn, and so does any picture whose size cannot be told before decoding it.
+TEST(Thumbnail, TheHugeLockGoesByContentAndTakesTheUnknown) {
+  Bytes noise(300);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = std::uint8_t(i * 37 + 11);
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'/>";
+  struct Case {
+    const char* name;  // the file's name tells what it holds only where it says so
+    Bytes file;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"bmp-16384x16384.png", bmp_header_only(16384, 16384), true},
+      {"png-20000x20000.bmp", test::with_png_size(test::png_bytes(test::gradient(4, 4)), 20000, 20000), true},
+      {"noise.png", noise, true},
+      {"clip.mov", Bytes(16, 0), true},
+      {"png-4x4.jpg", test::png_bytes(test::gradient(4, 4)), false},
+      {"bmp-8000x8000.gif", bmp_header_only(8000, 8000), false},
+      {"drawing.svg", Bytes(svg.begin(), svg.end()), false},
+  };
+
+  std::unique_lock<std::mutex> other_huge_thumbnail(HUGE_DECODE);
+  std::vector<std::future<std::expected<Thumbnail, EngineError>>> waiting;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = test::write_temp(c.name, c.file);
+    auto pending = std::async(std::launch::async, [path] { return thumbnail(path, 64); });
+    if (c.waits) {
+      EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+      waiting.push_back(std::move(pending));
+    } else {
+      EXPECT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    }
+  }
+  other_huge_thumbnail.unlock();
+  for (auto& pending : waiting) EXPECT_FALSE(pending.get()) << "each of them is refused once it runs";
 }
 
 }  // namespace
