@@ -499,5 +499,19 @@ TEST_F(Store, PreloadQueueDecodesAtMostTwoAtATime) {
   EXPECT_TRUE(opened->from_cache);
 }
 
+TEST_F(Store, PreloadQueueIsIdleOnlyOnceEveryLoadHasEnded) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) paths.push_back(picture("slow-held-" + std::to_string(i) + ".pic", 4, 4, i));
+  PreloadQueue queue(store);
+  EXPECT_TRUE(queue.wait_until_idle(std::chrono::steady_clock::now())) << "nothing asked yet";
+  queue.preload_images(paths);
+  fake_.wait_until_entered(2);
+  EXPECT_FALSE(queue.wait_until_idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+  fake_.release();
+  EXPECT_TRUE(queue.wait_until_idle(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(store.stats().open_images, 3u) << "the third, queued behind the held ones, ran too";
+}
+
 }  // namespace
 }  // namespace lv_engine
