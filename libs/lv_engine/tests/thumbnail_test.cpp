@@ -201,20 +201,25 @@ TEST(Thumbnail, TheHugeLockGoesByContentAndTakesTheUnknown) {
   };
 
   std::unique_lock<std::mutex> other_huge_thumbnail(HUGE_DECODE);
-  std::vector<std::future<std::expected<Thumbnail, EngineError>>> waiting;
+  // Every thumbnail is kept until the lock is let go: one that wrongly waits for it must not be
+  // waited for while the lock is still held.
+  std::vector<std::future<std::expected<Thumbnail, EngineError>>> started;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = test::write_temp(c.name, c.file);
-    auto pending = std::async(std::launch::async, [path] { return thumbnail(path, 64); });
+    started.push_back(std::async(std::launch::async, [path] { return thumbnail(path, 64); }));
     if (c.waits) {
-      EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-      waiting.push_back(std::move(pending));
+      EXPECT_EQ(started.back().wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     } else {
-      EXPECT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+      EXPECT_EQ(started.back().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     }
   }
   other_huge_thumbnail.unlock();
-  for (auto& pending : waiting) EXPECT_FALSE(pending.get()) << "each of them is refused once it runs";
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    if (cases[i].waits) {
+      EXPECT_FALSE(started[i].get()) << cases[i].name << " is refused once it runs";
+    }
+  }
 }
 
 }  // namespace
