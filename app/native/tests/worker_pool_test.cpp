@@ -88,8 +88,14 @@ TEST(WorkerPool, IdleOnlyWhenNothingRunsOrWaits) {
 
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  std::latch running(1);
   std::atomic<int> ran{0};
-  pool.execute([released] { released.wait(); });
+  pool.execute([&running, released] {
+    running.count_down();
+    released.wait();
+  });
+  running.wait();
+  EXPECT_FALSE(pool.wait_until_idle(soon())) << "a job runs, nothing is queued";
   pool.execute([&] { ++ran; });  // queued behind the running job
   EXPECT_FALSE(pool.wait_until_idle(soon()));
   EXPECT_EQ(ran.load(), 0);
