@@ -157,8 +157,8 @@ std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularF
   if (start->size)
     if (auto error = check_pixel_limit(start->size->width, start->size->height, settings.max_pixels))
       return std::unexpected(std::move(*error));
-  if (auto error = read_rest(file, start->bytes)) return std::unexpected(std::move(*error));
-  return decode_raster(start->kind, start->bytes, file_size, settings, reduce_for_side);
+  if (auto error = read_rest(file, *start)) return std::unexpected(std::move(*error));
+  return decode_raster(start->kind, start->bytes.read(), file_size, settings, reduce_for_side);
 }
 
 // Rounded half away from zero into 0 to 2^32 - 1, then raised to 1.

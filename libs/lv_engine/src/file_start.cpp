@@ -1,29 +1,23 @@
 #include "file_start.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace lv_engine {
 namespace {
 
-// Appends up to `count` bytes from `offset`; fewer where the file ends.
-std::optional<EngineError> append(const lv_base::RegularFile& file, std::uint64_t offset, std::size_t count,
-                                  std::vector<std::uint8_t>& bytes) {
-  const std::size_t start = bytes.size();
-  bytes.resize(start + count);
-  auto read = file.read_at(offset, std::span(bytes).subspan(start));
-  if (!read) {
-    bytes.resize(start);
-    return EngineError::io(std::move(read.error()));
-  }
-  bytes.resize(start + *read);
-  return std::nullopt;
-}
+struct HeaderLook {
+  std::expected<Size, EngineError> size;
+  bool looked_past_what_was_read;
+};
 
-std::optional<Size> header_size(codecs::PictureKind kind, std::span<const std::uint8_t> bytes,
-                                std::uint64_t max_pixels) {
-  auto decoder = codecs::open_decoder(kind, bytes, max_pixels);
-  if (!decoder) return std::nullopt;
-  return Size{(*decoder)->header().width, (*decoder)->header().height};
+// The codec sees the file's true length, the part not read yet as zeros. Where it looked there, the
+// header goes on beyond what was read and nothing it said counts; where it did not, it saw the file.
+HeaderLook look_at_header(codecs::PictureKind kind, const FileBytes& bytes, std::uint64_t max_pixels) {
+  auto decoder = codecs::open_decoder(kind, bytes.whole(), max_pixels);
+  const bool looked_past = bytes.unread_part_was_read();
+  if (!decoder) return {std::unexpected(std::move(decoder.error())), looked_past};
+  return {Size{(*decoder)->header().width, (*decoder)->header().height}, looked_past};
 }
 
 }  // namespace
@@ -39,21 +33,19 @@ std::expected<codecs::PictureKind, EngineError> detect_kind(std::span<const std:
 std::expected<FileStart, EngineError> read_file_start(const lv_base::RegularFile& file,
                                                       const std::filesystem::path& name,
                                                       std::uint64_t max_pixels) {
-  std::vector<std::uint8_t> bytes;
-  const std::size_t prefix = std::size_t(std::min<std::uint64_t>(file.size(), kHeaderPrefixBytes));
-  if (auto error = append(file, 0, prefix, bytes)) return std::unexpected(std::move(*error));
-  auto kind = detect_kind(bytes, &name);
+  auto bytes = FileBytes::reserve(file.size());
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (auto error = bytes->read_up_to(file, kHeaderPrefixBytes)) return std::unexpected(std::move(*error));
+  auto kind = detect_kind(bytes->read(), &name);
   if (!kind) return std::unexpected(std::move(kind.error()));
-  const std::optional<Size> size = header_size(*kind, bytes, max_pixels);
-  return FileStart{*kind, std::move(bytes), size};
+  HeaderLook header = look_at_header(*kind, *bytes, max_pixels);
+  if (header.looked_past_what_was_read) return FileStart{*kind, std::move(*bytes), std::nullopt};
+  if (!header.size) return std::unexpected(std::move(header.size.error()));
+  return FileStart{*kind, std::move(*bytes), *header.size};
 }
 
-std::optional<EngineError> read_rest(const lv_base::RegularFile& file, std::vector<std::uint8_t>& bytes) {
-  // The length the file was opened with; one that grows meanwhile is not chased.
-  if (file.size() <= bytes.size()) return std::nullopt;
-  const std::uint64_t rest = file.size() - bytes.size();
-  if (rest > SIZE_MAX - bytes.size()) return EngineError::io(lv_base::IoError::from_errno(EFBIG));
-  return append(file, bytes.size(), std::size_t(rest), bytes);
+std::optional<EngineError> read_rest(const lv_base::RegularFile& file, FileStart& start) {
+  return start.bytes.read_up_to(file, file.size());
 }
 
 }  // namespace lv_engine

@@ -151,6 +151,39 @@ TEST(HostileFiles, AnOversizedHeaderIsRefusedBeforeTheRestOfTheFileIsRead) {
   }
 }
 
+// A header followed by nothing but zeros (an IHDR claiming a huge picture, a GIF screen descriptor)
+// is broken right after it: the sparse 1.5 GiB file fails as the same bytes in memory
+// fail, without the zeros being read.
+TEST(HostileFiles, AHeaderBrokenWithinThePrefixIsRefusedWithoutReadingTheRest) {
+  constexpr off_t kFileSize = 3ll << 29;
+  const Bytes png = test::with_png_size(test::png_bytes(test::gradient(4, 4)), 20000, 20000);
+  const Bytes gif = test::gif_bytes(test::gradient(4, 4));
+  struct Case {
+    const char* name;
+    Bytes header;
+  };
+  const Case cases[] = {
+      {"ihdr-only.png", Bytes(png.begin(), png.begin() + 33)},
+      {"screen-only.gif", with_le16(Bytes(gif.begin(), gif.begin() + 13), 6, 65535, 65535)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes in_memory = c.header;
+    in_memory.resize(64 << 10);
+    auto expected = decode_bytes(in_memory, DecodeSettings{});
+    ASSERT_FALSE(expected);
+
+    const fs::path path = test::write_temp(c.name, c.header);
+    ASSERT_EQ(::truncate(path.c_str(), kFileSize), 0);
+    const test::ChildRun run = test::run_child(test::decode_probe({"decode", path.string()}), 60s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.output, "error: " + expected.error().text() + "\n");
+    if (!test::under_sanitizer()) {
+      EXPECT_LT(run.peak_rss_bytes, 128u << 20);
+    }
+  }
+}
+
 // Noise, so that compression cannot keep the file under the header prefix.
 Raster noise(std::uint32_t width, std::uint32_t height) {
   Raster r{width, height, Bytes(std::size_t{width} * height * 4)};
