@@ -225,18 +225,26 @@ TEST(HostileFiles, FilesLargerThanTheHeaderPrefixDecodeWhole) {
 // Someone else truncates the file after it was opened: the read comes up short and the decode fails
 // with an error, never reading past the end.
 TEST(HostileFiles, AFileThatShrinksWhileOpenFailsCleanly) {
-  const Bytes png = encoded(noise(700, 600), ExportKind::Png);
-  ASSERT_GT(png.size(), (1u << 20) + 4096);
-  // Nothing left; the header only; past the header prefix but short of the end.
-  for (const std::uint64_t kept : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{png.size() - 4096}}) {
-    SCOPED_TRACE(kept);
-    const fs::path path = test::write_temp("shrinking.png", png);
-    auto file = lv_base::RegularFile::open(path);
-    ASSERT_TRUE(file);
-    ASSERT_EQ(::truncate(path.c_str(), off_t(kept)), 0);
-    auto decoded = decode_file_reduced(*file, path, DecodeSettings{}, 4096);
-    ASSERT_FALSE(decoded);
-    EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(decoded.error().value())) << decoded.error().text();
+  const Raster picture = noise(700, 600);
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {{"shrinking.png", encoded(picture, ExportKind::Png)},
+                        {"shrinking.bmp", encoded(picture, ExportKind::Bmp)}};
+  for (const Case& c : cases) {
+    ASSERT_GT(c.file.size(), (1u << 20) + 4096);
+    // Nothing left; the header only; past the header prefix but short of the end.
+    for (const std::uint64_t kept : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{c.file.size() - 4096}}) {
+      SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(kept));
+      const fs::path path = test::write_temp(c.name, c.file);
+      auto file = lv_base::RegularFile::open(path);
+      ASSERT_TRUE(file);
+      ASSERT_EQ(::truncate(path.c_str(), off_t(kept)), 0);
+      auto decoded = decode_file_reduced(*file, path, DecodeSettings{}, 4096);
+      ASSERT_FALSE(decoded);
+      EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(decoded.error().value())) << decoded.error().text();
+    }
   }
 }
 
