@@ -11,7 +11,9 @@
 namespace lv_base {
 namespace {
 
-IoError refusal(std::errc code, std::string message) { return {std::make_error_code(code), std::move(message)}; }
+IoError refusal(std::errc code, std::string message) {
+  return {std::make_error_code(code), std::move(message)};
+}
 
 }  // namespace
 

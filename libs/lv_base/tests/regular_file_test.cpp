@@ -72,12 +72,9 @@ TEST_F(RegularFileTest, RefusesWhatIsNotARegularFile) {
     std::string message;
   };
   const Case cases[] = {
-      {root_ / "pipe.png", "not a regular file"},
-      {root_ / "link-to-pipe.png", "not a regular file"},
-      {"/dev/zero", "not a regular file"},
-      {"/dev/null", "not a regular file"},
-      {root_ / "folder.png", std::strerror(EISDIR)},
-      {root_ / "missing.png", std::strerror(ENOENT)},
+      {root_ / "pipe.png", "not a regular file"},    {root_ / "link-to-pipe.png", "not a regular file"},
+      {"/dev/zero", "not a regular file"},           {"/dev/null", "not a regular file"},
+      {root_ / "folder.png", std::strerror(EISDIR)}, {root_ / "missing.png", std::strerror(ENOENT)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());

@@ -127,8 +127,6 @@ void set_video_poster_reader(PictureReader reader) { video_poster_reader.store(r
 
 namespace {
 
-EngineError io_error(lv_base::IoError error) { return EngineError::io(std::move(error)); }
-
 // The readers of the other components get a name of the file already opened and checked here.
 std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularFile& file,
                                                          const std::filesystem::path& path,
@@ -145,10 +143,9 @@ std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularF
       return at_full_size(decode_svg(*bytes, file_size, settings));
     }
     case PictureRoute::video:
-      return at_full_size(
-          read_through(video_poster_reader, file.reopen_path(), lower_extension(path), false, file_size, settings));
-    case PictureRoute::raster:
-      break;
+      return at_full_size(read_through(video_poster_reader, file.reopen_path(), lower_extension(path), false,
+                                       file_size, settings));
+    case PictureRoute::raster: break;
   }
   auto start = read_file_start(file, path, settings.max_pixels);
   if (!start) return std::unexpected(std::move(start.error()));
@@ -173,7 +170,7 @@ std::uint32_t scaled_side(std::uint32_t side, double scale) {
 std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::path& path,
                                                        const DecodeSettings& settings) {
   auto file = lv_base::RegularFile::open(path);
-  if (!file) return std::unexpected(io_error(std::move(file.error())));
+  if (!file) return std::unexpected(EngineError::io(std::move(file.error())));
   return without_size(decode_opened(*file, path, settings, kFullSize));
 }
 

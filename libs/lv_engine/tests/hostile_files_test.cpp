@@ -55,7 +55,8 @@ std::optional<std::string> thumbnail_error(const fs::path& path) {
 // regular file, before anything is read from it.
 TEST(HostileFiles, OnlyRegularFilesAreRead) {
   const fs::path dir = test::write_temp("placeholder", {}).parent_path();
-  for (const char* left : {"pipe.png", "pipe.svg", "pipe.ora", "pipe.mp4", "pipe.xyz", "link-to-pipe.jpg", "folder.png"})
+  for (const char* left :
+       {"pipe.png", "pipe.svg", "pipe.ora", "pipe.mp4", "pipe.xyz", "link-to-pipe.jpg", "folder.png"})
     fs::remove(dir / left);  // from an earlier run
   for (const char* name : {"pipe.png", "pipe.svg", "pipe.ora", "pipe.mp4", "pipe.xyz"})
     ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
@@ -75,7 +76,8 @@ TEST(HostileFiles, OnlyRegularFilesAreRead) {
       {dir / "link-to-pipe.jpg", not_regular},
       {"/dev/zero", not_regular},
       {dir / "folder.png", std::string("io error: ") + std::strerror(EISDIR)},
-      {fs::path((dir / "pipe.png").native() + std::string("\0.svg", 5)), "io error: path contains a NUL byte"},
+      {fs::path((dir / "pipe.png").native() + std::string("\0.svg", 5)),
+       "io error: path contains a NUL byte"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
@@ -210,8 +212,8 @@ TEST(HostileFiles, FilesLargerThanTheHeaderPrefixDecodeWhole) {
     const char* name;
     ExportKind kind;
   };
-  for (const auto& [name, kind] :
-       {Case{"large.png", ExportKind::Png}, Case{"large.tif", ExportKind::Tiff}, Case{"large.bmp", ExportKind::Bmp}}) {
+  for (const auto& [name, kind] : {Case{"large.png", ExportKind::Png}, Case{"large.tif", ExportKind::Tiff},
+                                   Case{"large.bmp", ExportKind::Bmp}}) {
     SCOPED_TRACE(name);
     const Bytes file = encoded(picture, kind);
     ASSERT_GT(file.size(), 1u << 20);
@@ -235,7 +237,8 @@ TEST(HostileFiles, AFileThatShrinksWhileOpenFailsCleanly) {
   for (const Case& c : cases) {
     ASSERT_GT(c.file.size(), (1u << 20) + 4096);
     // Nothing left; the header only; past the header prefix but short of the end.
-    for (const std::uint64_t kept : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{c.file.size() - 4096}}) {
+    for (const std::uint64_t kept :
+         {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{c.file.size() - 4096}}) {
       SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(kept));
       const fs::path path = test::write_temp(c.name, c.file);
       auto file = lv_base::RegularFile::open(path);
@@ -243,7 +246,8 @@ TEST(HostileFiles, AFileThatShrinksWhileOpenFailsCleanly) {
       ASSERT_EQ(::truncate(path.c_str(), off_t(kept)), 0);
       auto decoded = decode_file_reduced(*file, path, DecodeSettings{}, 4096);
       ASSERT_FALSE(decoded);
-      EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(decoded.error().value())) << decoded.error().text();
+      EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(decoded.error().value()))
+          << decoded.error().text();
     }
   }
 }

@@ -7,7 +7,8 @@
 
 namespace lv_app_lib {
 
-int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers, std::chrono::milliseconds grace) {
+int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers,
+                          std::chrono::milliseconds grace) {
   const auto deadline = std::chrono::steady_clock::now() + grace;
   bool idle = true;
   for (const WaitUntilIdle& wait : workers) idle = idle && wait(deadline);

@@ -18,6 +18,7 @@ using WaitUntilIdle = std::function<bool(std::chrono::steady_clock::time_point d
 
 // Returns `status` when every group is idle within `grace` (waited for in order); otherwise flushes
 // the logs and ends the process at once with `status`.
-int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers, std::chrono::milliseconds grace);
+int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers,
+                          std::chrono::milliseconds grace);
 
 }  // namespace lv_app_lib

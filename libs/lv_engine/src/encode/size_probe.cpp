@@ -34,12 +34,9 @@ std::optional<Size> probe_size(const lv_base::RegularFile& file, const std::file
       if (!size) return std::nullopt;
       return Size{size->first, size->second};
     }
-    case PictureRoute::svg:
-      return Size{kSvgLongestSide, kSvgLongestSide};
-    case PictureRoute::video:
-      return std::nullopt;
-    case PictureRoute::raster:
-      break;
+    case PictureRoute::svg: return Size{kSvgLongestSide, kSvgLongestSide};
+    case PictureRoute::video: return std::nullopt;
+    case PictureRoute::raster: break;
   }
   // Only the header is read; the limit matters to GIF frames, which the header does not reach.
   auto start = read_file_start(file, path, DecodeSettings{}.max_pixels);
