@@ -127,6 +127,8 @@ TEST_F(EngineCommands, FailuresComeBackAsCommandErrors) {
       {dir / "folder.png", "io"},
       {dir / "fed.png", "io"},
       {"/dev/zero", "io"},
+      // Its C name would stop at the NUL and name the picture beside it.
+      {std::filesystem::path(write_picture("real.png", 4, 4) + std::string("\0.png", 5)), "io"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
@@ -141,8 +143,9 @@ TEST_F(EngineCommands, PreloadAnswersAtOnceAndFillsTheCache) {
   EXPECT_EQ(answer("preload_images", {{"paths", Json::array()}}), Json(nullptr));
 
   // Pipes nobody writes to, more of them than there are preload workers, are refused without waiting
-  // for a writer: the picture queued behind them still arrives.
-  std::vector<std::string> paths;
+  // for a writer, and a name cut short by a NUL does not preload the picture it would name.
+  const std::string beside = write_picture("beside.png", 8, 8);
+  std::vector<std::string> paths{beside + std::string("\0.png", 5)};
   for (const char* name : {"stuck-1.png", "stuck-2.png", "stuck-3.png"}) {
     ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
     paths.push_back((dir / name).string());
@@ -152,15 +155,17 @@ TEST_F(EngineCommands, PreloadAnswersAtOnceAndFillsTheCache) {
   paths.push_back((dir / "gone.png").string());
   EXPECT_EQ(answer("preload_images", {{"paths", paths}}), Json(nullptr));
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (stats()["openImages"] != 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  EXPECT_EQ(stats()["openImages"], 1) << "the preload is stuck";
+  const bool idle =
+      state->preloads.wait_until_idle(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  EXPECT_TRUE(idle) << "a preload is stuck";
   for (const char* name : {"stuck-1.png", "stuck-2.png", "stuck-3.png"}) {
     // Frees a preload that did wait on its pipe.
     const int writer = ::open((dir / name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (writer >= 0) ::close(writer);
   }
+  EXPECT_EQ(stats()["openImages"], 1);
   EXPECT_EQ(open(path)["fromCache"], true);
+  EXPECT_EQ(open(beside)["fromCache"], false);
 }
 
 }  // namespace

@@ -17,9 +17,14 @@ IoError refusal(std::errc code, std::string message) {
 
 }  // namespace
 
-std::expected<RegularFile, IoError> RegularFile::open(const std::filesystem::path& path) {
+std::expected<void, IoError> check_no_nul(const std::filesystem::path& path) {
   if (path.native().find('\0') != std::string::npos)
     return std::unexpected(refusal(std::errc::invalid_argument, "path contains a NUL byte"));
+  return {};
+}
+
+std::expected<RegularFile, IoError> RegularFile::open(const std::filesystem::path& path) {
+  if (auto checked = check_no_nul(path); !checked) return std::unexpected(std::move(checked.error()));
   // O_NONBLOCK: opening a named pipe with no writer would otherwise wait for one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::unexpected(IoError::from_errno(errno));

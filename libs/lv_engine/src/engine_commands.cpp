@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "lv_base/regular_file.hpp"
+
 namespace lv_engine {
 namespace {
 
@@ -12,6 +14,9 @@ double mean_ms(std::uint64_t total_ns, std::uint64_t count) {
 }  // namespace
 
 std::expected<ImageSummary, EngineError> open_image(ImageStore& store, const std::string& path) {
+  // The store makes the path canonical through the system, which would read it only up to a NUL.
+  if (auto checked = lv_base::check_no_nul(path); !checked)
+    return std::unexpected(EngineError::io(std::move(checked.error())));
   auto opened = store.open(path);
   if (!opened) return std::unexpected(opened.error());
   return opened->image->summary(opened->from_cache);
@@ -67,7 +72,7 @@ void PreloadQueue::work() {
     }
     // Nobody waits for a preload: a missing file, a bad picture or a failure of any kind is dropped.
     try {
-      static_cast<void>(store_.preload(path));
+      if (lv_base::check_no_nul(path)) static_cast<void>(store_.preload(path));
     } catch (const std::exception&) {
     }
     std::lock_guard lock(mutex_);

@@ -14,10 +14,14 @@
 
 namespace lv_base {
 
+// Refuses a path holding a NUL byte ("path contains a NUL byte"): its C name would stop there and name
+// another file. For code that hands a path to the system other than through `RegularFile`.
+std::expected<void, IoError> check_no_nul(const std::filesystem::path& path);
+
 class RegularFile {
  public:
   // Opens `path` read-only without blocking and without taking a terminal. Refuses a path with a NUL
-  // byte (its C name would be another file), a directory ("Is a directory") and every other kind of
+  // byte (see `check_no_nul`), a directory ("Is a directory") and every other kind of
   // file that is not regular ("not a regular file").
   static std::expected<RegularFile, IoError> open(const std::filesystem::path& path);
 
