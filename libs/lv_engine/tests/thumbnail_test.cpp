@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "encode/shrink.hpp"
+#include "encode/size_probe.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/decode_routes.hpp"
+#include "lv_engine/encode.hpp"
 #include "test_pictures.hpp"
 
 namespace lv_engine::encode {
@@ -219,6 +221,36 @@ TEST(Thumbnail, TheHugeLockGoesByContentAndTakesTheUnknown) {
     if (cases[i].waits) {
       EXPECT_FALSE(started[i].get()) << cases[i].name << " is refused once it runs";
     }
+  }
+}
+
+// Files larger than the prefix the probe reads: their size is known from the header where the header
+// is at the start, and unknown (so the lock is taken) where the header lies at the end.
+TEST(Thumbnail, TheSizeProbeReadsOnlyTheStartOfLargeFiles) {
+  Raster noise{900, 700, Bytes(std::size_t{900} * 700 * 4)};
+  std::uint32_t state = 99;
+  for (auto& byte : noise.rgba) byte = std::uint8_t((state = state * 1103515245u + 12345u) >> 16);
+  struct Case {
+    const char* name;
+    ExportFormat format;
+    std::optional<Size> size;
+  };
+  const Case cases[] = {
+      {"large.png", {ExportKind::Png, 0}, Size{900, 700}},
+      {"large.jpg", {ExportKind::Jpeg, 100}, Size{900, 700}},
+      {"large.bmp", {ExportKind::Bmp, 0}, Size{900, 700}},
+      {"large.webp", {ExportKind::WebpLossless, 0}, Size{900, 700}},
+      {"directory-at-the-end.tif", {ExportKind::Tiff, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto encoded = encode_with_mime(noise, c.format);
+    ASSERT_TRUE(encoded) << encoded.error().text();
+    ASSERT_GT(encoded->bytes.size(), 1u << 20);
+    const auto path = test::write_temp(c.name, encoded->bytes);
+    auto file = lv_base::RegularFile::open(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(probe_size(*file, path), c.size);
   }
 }
 
