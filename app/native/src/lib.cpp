@@ -17,6 +17,7 @@
 #include "lv_app_lib/thumb_pool.hpp"
 #include "lv_engine/store.hpp"
 #include "lv_shell/shell.hpp"
+#include "startup/exit.hpp"
 #include "startup/setup.hpp"
 
 namespace lv_app_lib {
@@ -51,7 +52,15 @@ int run(int argc, char** argv) {
   shell.on_setup([state](lv_shell::Shell& running) { return setup(running, state); });
   shell.set_command_sink(std::make_shared<DispatcherSink>(dispatcher));
   shell.on_run_event([state](lv_shell::Shell&, lv_shell::RunEvent& event) { on_run_event(*state, event); });
-  return shell.run(argc, argv);
+  const int status = shell.run(argc, argv);
+  // Tasks first: they may still hand work to the blocking pool.
+  const WaitUntilIdle workers[] = {
+      [&](auto deadline) { return runtime.tasks().wait_until_idle(deadline); },
+      [&](auto deadline) { return runtime.blocking().wait_until_idle(deadline); },
+      [&](auto deadline) { return thumbs->wait_until_idle(deadline); },
+      [&](auto deadline) { return state->preloads.wait_until_idle(deadline); },
+  };
+  return finish_or_end_process(status, workers, exit_grace);
 }
 
 }  // namespace lv_app_lib

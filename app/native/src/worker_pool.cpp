@@ -18,7 +18,9 @@ struct WorkerPool::Shared {
   mutable std::mutex mutex;
   std::condition_variable work_ready;
   std::condition_variable worker_ended;
+  std::condition_variable settled;  // the queue is empty and no job runs
   std::deque<Job> queue;
+  std::size_t running = 0;       // jobs taken from the queue and not yet finished
   std::size_t workers = 0;       // alive
   std::size_t idle = 0;          // waiting for work
   std::size_t wakeups_sent = 0;  // notifications not yet taken by an idle worker
@@ -53,6 +55,7 @@ void WorkerPool::Shared::run_worker(const std::shared_ptr<Shared>& shared) {
     if (!s.queue.empty()) {
       Job job = std::move(s.queue.front());
       s.queue.pop_front();
+      ++s.running;
       lock.unlock();
       try {
         job();
@@ -61,6 +64,7 @@ void WorkerPool::Shared::run_worker(const std::shared_ptr<Shared>& shared) {
       }
       job = nullptr;  // the job's captures die outside the lock
       lock.lock();
+      if (--s.running == 0 && s.queue.empty()) s.settled.notify_all();
       continue;
     }
     if (s.stopping) break;
@@ -104,6 +108,12 @@ void WorkerPool::execute(Job job) {
   } else if (shared_->workers < shared_->options.max_workers) {
     Shared::start_worker(shared_);
   }
+}
+
+bool WorkerPool::wait_until_idle(std::chrono::steady_clock::time_point deadline) const {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->settled.wait_until(lock, deadline,
+                                     [this] { return shared_->queue.empty() && shared_->running == 0; });
 }
 
 std::size_t WorkerPool::worker_count() const {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -108,6 +109,13 @@ TEST_F(EngineCommands, StatsFollowOpenAndClose) {
 TEST_F(EngineCommands, FailuresComeBackAsCommandErrors) {
   testing::write_file(dir / "notes.png", "these are words, not pixels");
   testing::write_file(dir / "notes.txt", "these are words, not pixels");
+  std::filesystem::create_directory(dir / "folder.png");
+  // A pipe that already holds a picture's bytes, so that a reader that wrongly opens it is not stuck.
+  ASSERT_EQ(::mkfifo((dir / "fed.png").c_str(), 0600), 0);
+  const int feeder = ::open((dir / "fed.png").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(feeder, 0);
+  const auto png = testing::png_bytes(2, 2, testing::gradient_rgba(2, 2));
+  ASSERT_EQ(::write(feeder, png.data(), png.size()), ssize_t(png.size()));
   struct Case {
     std::filesystem::path path;
     const char* code;
@@ -116,6 +124,9 @@ TEST_F(EngineCommands, FailuresComeBackAsCommandErrors) {
       {dir / "missing.png", "not_found"},
       {dir / "notes.png", "decode_failed"},
       {dir / "notes.txt", "unsupported"},
+      {dir / "folder.png", "io"},
+      {dir / "fed.png", "io"},
+      {"/dev/zero", "io"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
@@ -123,22 +134,33 @@ TEST_F(EngineCommands, FailuresComeBackAsCommandErrors) {
     ASSERT_EQ(reply.kind, Reply::Kind::command_error);
     EXPECT_EQ(Json::parse(reply.body)["code"], c.code) << reply.body;
   }
+  ::close(feeder);
 }
 
 TEST_F(EngineCommands, PreloadAnswersAtOnceAndFillsTheCache) {
   EXPECT_EQ(answer("preload_images", {{"paths", Json::array()}}), Json(nullptr));
 
-  // A preload stuck on a pipe nobody writes to yet cannot have finished when the answer comes.
-  const auto pipe = dir / "stuck.png";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Pipes nobody writes to, more of them than there are preload workers, are refused without waiting
+  // for a writer.
+  std::vector<std::string> paths;
+  for (const char* name : {"stuck-1.png", "stuck-2.png", "stuck-3.png"}) {
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+    paths.push_back((dir / name).string());
+  }
   const std::string path = write_picture("ahead.png", 64, 64);
-  EXPECT_EQ(answer("preload_images", {{"paths", {pipe.string(), path, (dir / "gone.png").string()}}}),
-            Json(nullptr));
-  const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the preload to read
-  ASSERT_GE(writer, 0);
-  ::close(writer);
+  paths.push_back(path);
+  paths.push_back((dir / "gone.png").string());
+  EXPECT_EQ(answer("preload_images", {{"paths", paths}}), Json(nullptr));
 
-  while (stats()["openImages"] != 1) std::this_thread::yield();
+  const bool idle =
+      state->preloads.wait_until_idle(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  EXPECT_TRUE(idle) << "a preload is stuck";
+  for (const char* name : {"stuck-1.png", "stuck-2.png", "stuck-3.png"}) {
+    // Frees a preload that did wait on its pipe.
+    const int writer = ::open((dir / name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_EQ(stats()["openImages"], 1);
   EXPECT_EQ(open(path)["fromCache"], true);
 }
 

@@ -2,14 +2,23 @@
 
 #include "lv_app_lib/startup.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lv_app_lib/app_state.hpp"
+#include "lv_app_lib/runtime.hpp"
+#include "lv_app_lib/thumb_pool.hpp"
+#include "startup/exit.hpp"
 #include "startup/setup.hpp"
 #include "test_files.hpp"
 
@@ -142,6 +151,76 @@ TEST(RunEvents, TheFinalExitDeletesTheDerivedPictures) {
   on_run_event(state, lv_shell::RunEvent(lv_shell::RunEventKind::exit));
   EXPECT_FALSE(fs::exists(spill));
   EXPECT_FALSE(fs::exists(spill.parent_path()));
+}
+
+using namespace std::chrono_literals;
+
+// The groups of workers the program waits for at exit.
+struct Workers {
+  Runtime runtime;
+  ThumbPool thumbs;
+  WaitUntilIdle waits[3] = {
+      [this](auto deadline) { return runtime.tasks().wait_until_idle(deadline); },
+      [this](auto deadline) { return runtime.blocking().wait_until_idle(deadline); },
+      [this](auto deadline) { return thumbs.wait_until_idle(deadline); },
+  };
+};
+
+TEST(Exit, ReturnsTheStatusOnceTheWorkersAreDone) {
+  Workers workers;
+  std::atomic<int> done{0};
+  workers.runtime.tasks().execute([&] {
+    std::this_thread::sleep_for(20ms);
+    workers.runtime.blocking().execute([&] { ++done; });  // handed on while the exit waits
+  });
+  workers.thumbs.execute(
+      [&] {
+        ++done;
+        return SchemeReply::text(200, "");
+      },
+      [](SchemeReply) {});
+  EXPECT_EQ(finish_or_end_process(3, workers.waits, 60s), 3);
+  EXPECT_EQ(done.load(), 2);
+}
+
+// A job stuck in a read that never returns (a pipe nobody writes to, opened blocking, stands in for
+// a file on a hung network mount) cannot keep the process from ending.
+TEST(ExitDeathTest, AJobStuckInAReadEndsWithTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir dir;
+  const fs::path pipe = dir / "stuck.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto read_stuck = [pipe] {
+    const int fd = ::open(pipe.c_str(), O_RDONLY);
+    char byte = 0;
+    return fd >= 0 && ::read(fd, &byte, 1) == 1;
+  };
+  for (int stuck_group = 0; stuck_group < 3; ++stuck_group) {
+    SCOPED_TRACE(stuck_group);
+    EXPECT_EXIT(
+        {
+          ::alarm(60);  // a process still here by then is killed, and the test fails
+          Workers workers;
+          std::promise<void> started;
+          auto job = [&] {
+            started.set_value();
+            read_stuck();
+          };
+          if (stuck_group == 0) workers.runtime.tasks().execute(job);
+          if (stuck_group == 1) workers.runtime.blocking().execute(job);
+          if (stuck_group == 2)
+            workers.thumbs.execute(
+                [&] {
+                  job();
+                  return SchemeReply::text(500, "");
+                },
+                [](SchemeReply) {});
+          started.get_future().wait();
+          finish_or_end_process(4, workers.waits, 200ms);
+          std::_Exit(5);  // returned although a job still runs
+        },
+        ::testing::ExitedWithCode(4), "");
+  }
 }
 
 }  // namespace

@@ -81,6 +81,30 @@ TEST(WorkerPool, DestructionRunsWhatIsQueued) {
   EXPECT_EQ(ran.load(), 20);
 }
 
+TEST(WorkerPool, IdleOnlyWhenNothingRunsOrWaits) {
+  WorkerPool pool({.name_prefix = "one-", .max_workers = 1, .keep_alive = std::nullopt, .start_all = false});
+  const auto soon = [] { return std::chrono::steady_clock::now() + 50ms; };
+  EXPECT_TRUE(pool.wait_until_idle(soon())) << "a pool without work";
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::latch running(1);
+  std::atomic<int> ran{0};
+  pool.execute([&running, released] {
+    running.count_down();
+    released.wait();
+  });
+  running.wait();
+  EXPECT_FALSE(pool.wait_until_idle(soon())) << "a job runs, nothing is queued";
+  pool.execute([&] { ++ran; });  // queued behind the running job
+  EXPECT_FALSE(pool.wait_until_idle(soon()));
+  EXPECT_EQ(ran.load(), 0);
+
+  release.set_value();
+  EXPECT_TRUE(pool.wait_until_idle(std::chrono::steady_clock::now() + 60s));
+  EXPECT_EQ(ran.load(), 1) << "the queued job ran before the pool counted as idle";
+}
+
 TEST(ThumbPool, FourNamedWorkersAnswerEveryRequestEvenWhenOneFails) {
   ThumbPool pool;
   EXPECT_EQ(pool.worker_count(), 4u);

@@ -3,10 +3,6 @@
 
 #include "lv_engine/decode.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,9 +13,11 @@
 #include "codecs/kind.hpp"
 #include "decode_reduced.hpp"
 #include "file_extension.hpp"
+#include "file_start.hpp"
 #include "lv_engine/color.hpp"
 #include "lv_engine/decode_routes.hpp"
 #include "lv_engine/svg.hpp"
+#include "picture_route.hpp"
 #include "stopwatch.hpp"
 
 namespace lv_engine {
@@ -27,52 +25,8 @@ namespace {
 
 using codecs::PictureKind;
 
-// Enough leading bytes for every signature the codecs know.
-constexpr std::size_t kSignatureBytes = 64;
-
 std::atomic<PictureReader> layered_document_reader{nullptr};
 std::atomic<PictureReader> video_poster_reader{nullptr};
-
-EngineError io_error_from_errno() { return EngineError::io(lv_base::IoError::from_errno(errno)); }
-
-bool is_video_extension(std::string_view ext) { return ext == "mp4" || ext == "m4v" || ext == "mov"; }
-
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  // Appends up to `count` bytes to `out`, fewer only at the end of the file.
-  std::optional<EngineError> read_into(std::vector<std::uint8_t>& out, std::size_t count) const {
-    const std::size_t start = out.size();
-    out.resize(start + count);
-    std::size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::read(fd_, out.data() + start + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return io_error_from_errno();
-      if (n == 0) break;
-      done += std::size_t(n);
-    }
-    out.resize(start + done);
-    return std::nullopt;
-  }
-
- private:
-  int fd_;
-};
-
-std::expected<PictureKind, EngineError> detect_kind(std::span<const std::uint8_t> leading,
-                                                    const std::filesystem::path* path) {
-  if (auto kind = codecs::kind_from_signature(leading)) return *kind;
-  if (path != nullptr)
-    if (auto kind = codecs::kind_from_extension(*path)) return *kind;
-  return std::unexpected(EngineError::unsupported("unrecognized image format"));
-}
 
 // No reduction: the picture at its full size.
 constexpr std::uint32_t kFullSize = 0;
@@ -173,37 +127,35 @@ void set_video_poster_reader(PictureReader reader) { video_poster_reader.store(r
 
 namespace {
 
-std::expected<ReducedPicture, EngineError> decode_path(const std::filesystem::path& path,
-                                                       const DecodeSettings& settings,
-                                                       std::uint32_t reduce_for_side) {
-  struct stat metadata {};
-  if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(io_error_from_errno());
-  const std::uint64_t file_size = std::uint64_t(metadata.st_size);
-
-  const std::string extension = lower_extension(path);
-  if (extension == "ora")
-    return at_full_size(read_through(layered_document_reader, path, "ora", true, file_size, settings));
-  if (svg::is_svg_path(path)) {
-    auto bytes = svg::read_file(path);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return at_full_size(decode_svg(*bytes, file_size, settings));
+// The readers of the other components get a name of the file already opened and checked here.
+std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularFile& file,
+                                                         const std::filesystem::path& path,
+                                                         const DecodeSettings& settings,
+                                                         std::uint32_t reduce_for_side) {
+  const std::uint64_t file_size = file.size();
+  switch (route_of(path)) {
+    case PictureRoute::layered_document:
+      return at_full_size(
+          read_through(layered_document_reader, file.reopen_path(), "ora", true, file_size, settings));
+    case PictureRoute::svg: {
+      auto bytes = svg::read_file(file.reopen_path());
+      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      return at_full_size(decode_svg(*bytes, file_size, settings));
+    }
+    case PictureRoute::video:
+      return at_full_size(read_through(video_poster_reader, file.reopen_path(), lower_extension(path), false,
+                                       file_size, settings));
+    case PictureRoute::raster: break;
   }
-  if (is_video_extension(extension))
-    return at_full_size(read_through(video_poster_reader, path, extension, false, file_size, settings));
-
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error_from_errno());
-  const OpenFile file(fd);
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::max<std::uint64_t>(file_size, kSignatureBytes));
-  if (auto error = file.read_into(bytes, kSignatureBytes)) return std::unexpected(std::move(*error));
-  auto kind = detect_kind(bytes, &path);
-  if (!kind) return std::unexpected(std::move(kind.error()));
-  // The rest of the file as its metadata gave it; a file that grows meanwhile is not chased.
-  if (file_size > bytes.size())
-    if (auto error = file.read_into(bytes, std::size_t(file_size - bytes.size())))
+  auto start = read_file_start(file, path, settings.max_pixels);
+  if (!start) return std::unexpected(std::move(start.error()));
+  // An oversized picture is refused on its header alone: the rest of the file is read only for a
+  // picture that may be decoded.
+  if (start->size)
+    if (auto error = check_pixel_limit(start->size->width, start->size->height, settings.max_pixels))
       return std::unexpected(std::move(*error));
-  return decode_raster(*kind, bytes, file_size, settings, reduce_for_side);
+  if (auto error = read_rest(file, *start)) return std::unexpected(std::move(*error));
+  return decode_raster(start->kind, start->bytes.read(), file_size, settings, reduce_for_side);
 }
 
 // Rounded half away from zero into 0 to 2^32 - 1, then raised to 1.
@@ -217,7 +169,9 @@ std::uint32_t scaled_side(std::uint32_t side, double scale) {
 
 std::expected<DecodedPicture, EngineError> decode_file(const std::filesystem::path& path,
                                                        const DecodeSettings& settings) {
-  return without_size(decode_path(path, settings, kFullSize));
+  auto file = lv_base::RegularFile::open(path);
+  if (!file) return std::unexpected(EngineError::io(std::move(file.error())));
+  return without_size(decode_opened(*file, path, settings, kFullSize));
 }
 
 Size fit_within(Size size, std::uint32_t max_side) {
@@ -227,10 +181,11 @@ Size fit_within(Size size, std::uint32_t max_side) {
   return {scaled_side(size.width, scale), scaled_side(size.height, scale)};
 }
 
-std::expected<ReducedPicture, EngineError> decode_file_reduced(const std::filesystem::path& path,
+std::expected<ReducedPicture, EngineError> decode_file_reduced(const lv_base::RegularFile& file,
+                                                               const std::filesystem::path& path,
                                                                const DecodeSettings& settings,
                                                                std::uint32_t max_side) {
-  return decode_path(path, settings, std::max<std::uint32_t>(max_side, 1));
+  return decode_opened(file, path, settings, std::max<std::uint32_t>(max_side, 1));
 }
 
 std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uint8_t> bytes,

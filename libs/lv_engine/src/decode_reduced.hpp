@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 
+#include "lv_base/regular_file.hpp"
 #include "lv_engine/decode.hpp"
 
 namespace lv_engine {
@@ -25,7 +26,9 @@ struct ReducedPicture {
   Size full_size;          // the upright picture's own size
 };
 
-std::expected<ReducedPicture, EngineError> decode_file_reduced(const std::filesystem::path& path,
+// `file` is the file opened by the name `path`, which routes it.
+std::expected<ReducedPicture, EngineError> decode_file_reduced(const lv_base::RegularFile& file,
+                                                               const std::filesystem::path& path,
                                                                const DecodeSettings& settings,
                                                                std::uint32_t max_side);
 

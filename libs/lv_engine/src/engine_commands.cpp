@@ -2,6 +2,7 @@
 
 #include <exception>
 
+
 namespace lv_engine {
 namespace {
 
@@ -63,13 +64,21 @@ void PreloadQueue::work() {
       if (stopping_) return;
       path = std::move(paths_.front());
       paths_.pop_front();
+      ++running_;
     }
     // Nobody waits for a preload: a missing file, a bad picture or a failure of any kind is dropped.
     try {
       static_cast<void>(store_.preload(path));
     } catch (const std::exception&) {
     }
+    std::lock_guard lock(mutex_);
+    if (--running_ == 0 && paths_.empty()) settled_.notify_all();
   }
+}
+
+bool PreloadQueue::wait_until_idle(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return settled_.wait_until(lock, deadline, [this] { return paths_.empty() && running_ == 0; });
 }
 
 }  // namespace lv_engine

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "lv_base/regular_file.hpp"
 #include "spill_dir.hpp"
 #include "stopwatch.hpp"
 
@@ -203,6 +204,8 @@ std::expected<SharedImage, EngineError> ImageStore::preload(const std::string& p
 
 std::expected<ImageStore::Opened, EngineError> ImageStore::load(const std::string& path,
                                                                 std::optional<std::uint64_t> generation) {
+  // The system reads a name only up to a NUL, so such a name would open another file.
+  if (auto checked = lv_base::check_no_nul(path); !checked) return std::unexpected(EngineError::io(checked.error()));
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec) return std::unexpected(EngineError::io(lv_base::IoError::from(ec)));

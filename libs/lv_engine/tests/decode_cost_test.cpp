@@ -165,7 +165,10 @@ TEST(DecodeCost, PngChunkLongerThanTheFileIsRefusedByEveryReader) {
     auto pasted = PngReader::open(png);
     ASSERT_FALSE(pasted);
     EXPECT_EQ(pasted.error().text(), refusal);
-    EXPECT_FALSE(encode::probe_size(test::write_temp("probed.png", png)));
+    const auto probed = test::write_temp("probed.png", png);
+    auto file = lv_base::RegularFile::open(probed);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(encode::probe_size(*file, probed));
 
     const auto decode_run = probe("decode", "chunk.png", png);
     expect_refused_cheaply(decode_run);

@@ -230,6 +230,17 @@ TEST_F(Store, ConcurrentOpensOfOneFileDecodeOnce) {
   EXPECT_TRUE(results[1]->from_cache);
 }
 
+TEST_F(Store, ANameWithANulByteNeverOpensTheFileItsStartNames) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  const std::string cut = picture("real.pic", 4, 4) + std::string("\0.png", 5);
+  auto opened = store.open(cut);
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(std::holds_alternative<EngineError::Io>(opened.error().value())) << opened.error().text();
+  EXPECT_FALSE(store.preload(cut));
+  EXPECT_EQ(fake_.calls(), 0);
+  EXPECT_EQ(store.stats().open_images, 0u);
+}
+
 TEST_F(Store, FailedLoadWithAWaiterLeavesNoEntry) {
   ImageStore store(unlimited, {}, fake_.loader());
   const fs::path path = root_ / "pictures" / "slow-bad.pic";
@@ -658,6 +669,20 @@ TEST_F(Store, OpeningASpillFileByItsPathNeverTakesThePlaceOfItsDerivedPicture) {
   EXPECT_EQ(as_file->display_name, std::nullopt);
   EXPECT_EQ(store.stats().open_images, 2u);
   EXPECT_EQ(store.stats().resident_bytes, 2 * unit);
+}
+
+TEST_F(Store, PreloadQueueIsIdleOnlyOnceEveryLoadHasEnded) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) paths.push_back(picture("slow-held-" + std::to_string(i) + ".pic", 4, 4, i));
+  PreloadQueue queue(store);
+  EXPECT_TRUE(queue.wait_until_idle(std::chrono::steady_clock::now())) << "nothing asked yet";
+  queue.preload_images(paths);
+  fake_.wait_until_entered(2);
+  EXPECT_FALSE(queue.wait_until_idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+  fake_.release();
+  EXPECT_TRUE(queue.wait_until_idle(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(store.stats().open_images, 3u) << "the third, queued behind the held ones, ran too";
 }
 
 }  // namespace

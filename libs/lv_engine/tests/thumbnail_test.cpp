@@ -5,10 +5,14 @@
 
 #include <chrono>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "encode/shrink.hpp"
+#include "encode/size_probe.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/decode_routes.hpp"
+#include "lv_engine/encode.hpp"
 #include "test_pictures.hpp"
 
 namespace lv_engine::encode {
@@ -245,6 +249,79 @@ TEST(Thumbnail, OpaquePicturesAreJpegOfQuality80) {
   // Neighbouring qualities write other tables, so the comparison tells them apart.
   EXPECT_NE(tables, tables_at_quality(79));
   EXPECT_NE(tables, tables_at_quality(81));
+}
+
+// The lock follows the content, as the decode does: a huge picture under another format's name waits
+// its turn, and so does any picture whose size cannot be told before decoding it.
+TEST(Thumbnail, TheHugeLockGoesByContentAndTakesTheUnknown) {
+  Bytes noise(300);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = std::uint8_t(i * 37 + 11);
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'/>";
+  struct Case {
+    const char* name;  // the file's name tells what it holds only where it says so
+    Bytes file;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"bmp-16384x16384.png", bmp_header_only(16384, 16384), true},
+      {"png-20000x20000.bmp", test::with_png_size(test::png_bytes(test::gradient(4, 4)), 20000, 20000), true},
+      {"noise.png", noise, true},
+      {"clip.mov", Bytes(16, 0), true},
+      {"png-4x4.jpg", test::png_bytes(test::gradient(4, 4)), false},
+      {"bmp-8000x8000.gif", bmp_header_only(8000, 8000), false},
+      {"drawing.svg", Bytes(svg.begin(), svg.end()), false},
+  };
+
+  std::unique_lock<std::mutex> other_huge_thumbnail(HUGE_DECODE);
+  // Every thumbnail is kept until the lock is let go: one that wrongly waits for it must not be
+  // waited for while the lock is still held.
+  std::vector<std::future<std::expected<Thumbnail, EngineError>>> started;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = test::write_temp(c.name, c.file);
+    started.push_back(std::async(std::launch::async, [path] { return thumbnail(path, 64); }));
+    if (c.waits) {
+      EXPECT_EQ(started.back().wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    } else {
+      EXPECT_EQ(started.back().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+  }
+  other_huge_thumbnail.unlock();
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    if (cases[i].waits) {
+      EXPECT_FALSE(started[i].get()) << cases[i].name << " is refused once it runs";
+    }
+  }
+}
+
+// Files larger than the prefix the probe reads: their size is known from the header where the header
+// is at the start, and unknown (so the lock is taken) where the header lies at the end.
+TEST(Thumbnail, TheSizeProbeReadsOnlyTheStartOfLargeFiles) {
+  Raster noise{900, 700, Bytes(std::size_t{900} * 700 * 4)};
+  std::uint32_t state = 99;
+  for (auto& byte : noise.rgba) byte = std::uint8_t((state = state * 1103515245u + 12345u) >> 16);
+  struct Case {
+    const char* name;
+    ExportFormat format;
+    std::optional<Size> size;
+  };
+  const Case cases[] = {
+      {"large.png", {ExportKind::Png, 0}, Size{900, 700}},
+      {"large.jpg", {ExportKind::Jpeg, 100}, Size{900, 700}},
+      {"large.bmp", {ExportKind::Bmp, 0}, Size{900, 700}},
+      {"large.webp", {ExportKind::WebpLossless, 0}, Size{900, 700}},
+      {"directory-at-the-end.tif", {ExportKind::Tiff, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto encoded = encode_with_mime(noise, c.format);
+    ASSERT_TRUE(encoded) << encoded.error().text();
+    ASSERT_GT(encoded->bytes.size(), 1u << 20);
+    const auto path = test::write_temp(c.name, encoded->bytes);
+    auto file = lv_base::RegularFile::open(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(probe_size(*file, path), c.size);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The four long-lived workers "lv-thumb-0" to "lv-thumb-3" that answer the lv: thumbnail requests, in
 // arrival order, at most four at a time, apart from the pool shared with command bodies.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -24,6 +25,9 @@ class ThumbPool {
   void execute(Make make, Respond respond);
 
   std::size_t worker_count() const { return workers_.worker_count(); }
+  bool wait_until_idle(std::chrono::steady_clock::time_point deadline) const {
+    return workers_.wait_until_idle(deadline);
+  }
 
  private:
   WorkerPool workers_;

@@ -33,6 +33,9 @@ class WorkerPool {
   // Queues the job and returns at once; it starts when a worker is free.
   void execute(Job job);
 
+  // Waits until nothing is queued and no job runs, or until `deadline`; false when work remains.
+  bool wait_until_idle(std::chrono::steady_clock::time_point deadline) const;
+
   // Workers alive now.
   std::size_t worker_count() const;
 

@@ -3,6 +3,8 @@
 // ("ora") and the first frame of a video ("mp4", "m4v", "mov"). Those components install their reader
 // at start-up; `decode_file` then times the call, checks the pixel limit and reports the source. Until
 // a reader is installed, such files are refused as unreadable (`Io`, "Operation not supported").
+// A reader is handed a name of the file that the decoder has already opened and found to be a regular
+// file (not the name the user gave, whose extension it must not rely on).
 
 #include <cstdint>
 #include <expected>

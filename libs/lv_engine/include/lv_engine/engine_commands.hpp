@@ -4,6 +4,7 @@
 // The command layer reads the arguments, picks the thread and turns failures into command errors.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -50,6 +51,9 @@ class PreloadQueue {
   // Queues the paths and returns at once.
   void preload_images(std::vector<std::string> paths);
 
+  // Waits until nothing is queued and no preload runs, or until `deadline`; false when work remains.
+  bool wait_until_idle(std::chrono::steady_clock::time_point deadline);
+
  private:
   static constexpr std::size_t max_workers = 2;
   void work();
@@ -57,7 +61,9 @@ class PreloadQueue {
   ImageStore& store_;
   std::mutex mutex_;
   std::condition_variable queued_;
+  std::condition_variable settled_;  // nothing queued, nothing running
   std::deque<std::string> paths_;
+  std::size_t running_ = 0;
   std::vector<std::thread> workers_;
   bool stopping_ = false;
 };

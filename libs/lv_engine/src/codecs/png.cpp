@@ -27,12 +27,15 @@ std::uint32_t big_endian_32(const std::uint8_t* p) {
 // The offset of the first image data chunk, or of the end when the bytes stop before one, once every
 // chunk before it has been seen to fit in the bytes present. libpng allocates what a chunk declares
 // while it reads the header and takes an oversized text chunk for a mere warning, so a file of a few
-// bytes could otherwise make it allocate gigabytes.
+// bytes could otherwise make it allocate gigabytes. The walk stops at a chunk whose type is not four
+// letters, which libpng refuses as it comes to it: the walk must not run on through a file of zeros.
 std::optional<std::size_t> image_data_offset(std::span<const std::uint8_t> bytes) {
+  const auto is_letter = [](std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   std::size_t position = kSignatureLength;
   while (position + kChunkHead <= bytes.size()) {
     const std::uint8_t* chunk = bytes.data() + position;
     if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return position;
+    if (!std::all_of(chunk + 4, chunk + 8, is_letter)) return position;
     const std::size_t left = bytes.size() - position - kChunkHead;
     const std::size_t length = big_endian_32(chunk);
     if (left < kChecksum || length > left - kChecksum) return std::nullopt;

@@ -22,12 +22,16 @@ constexpr std::uint8_t kJpegQuality = 80;
 
 std::expected<Thumbnail, EngineError> thumbnail(const std::filesystem::path& path, std::uint32_t max_side) {
   max_side = std::max<std::uint32_t>(max_side, 1);
+  auto file = lv_base::RegularFile::open(path);
+  if (!file) return std::unexpected(EngineError::io(std::move(file.error())));
+  // A picture whose size is not known may be huge: it waits its turn like one.
   std::unique_lock<std::mutex> huge(HUGE_DECODE, std::defer_lock);
-  if (const auto size = probe_size(path);
-      size && std::uint64_t{size->width} * size->height > kHugeDecodePixels)
+  if (const auto size = probe_size(*file, path);
+      !size || std::uint64_t{size->width} * size->height > kHugeDecodePixels)
     huge.lock();
 
-  auto decoded = decode_file_reduced(path, DecodeSettings{}, max_side);
+  // The probed file itself is decoded: a name pointed elsewhere meanwhile cannot dodge the lock.
+  auto decoded = decode_file_reduced(*file, path, DecodeSettings{}, max_side);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   Raster& raster = decoded->picture.raster;
   const bool has_alpha = decoded->picture.source.has_alpha;

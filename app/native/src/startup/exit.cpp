@@ -1,0 +1,20 @@
+#include "startup/exit.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace lv_app_lib {
+
+int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers,
+                          std::chrono::milliseconds grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  bool idle = true;
+  for (const WaitUntilIdle& wait : workers) idle = idle && wait(deadline);
+  if (idle) return status;
+  spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+  std::_Exit(status);
+}
+
+}  // namespace lv_app_lib

@@ -1,0 +1,24 @@
+#pragma once
+// The end of the process once the event loop has ended. Exit clean-up (the store's derived files) has
+// run by then. A job stuck in a read that never returns (a file on a hung network mount) must not keep
+// the program alive, and the objects it uses must not be destroyed under it: after a bounded wait for
+// the workers, the process ends without running destructors.
+
+#include <chrono>
+#include <functional>
+#include <span>
+
+namespace lv_app_lib {
+
+// How long the workers get to finish their jobs once the event loop has ended.
+inline constexpr std::chrono::seconds exit_grace{5};
+
+// One group of workers: waits until it has no work left or until the deadline; false when work remains.
+using WaitUntilIdle = std::function<bool(std::chrono::steady_clock::time_point deadline)>;
+
+// Returns `status` when every group is idle within `grace` (waited for in order); otherwise flushes
+// the logs and ends the process at once with `status`.
+int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers,
+                          std::chrono::milliseconds grace);
+
+}  // namespace lv_app_lib

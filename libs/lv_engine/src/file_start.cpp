@@ -1,0 +1,51 @@
+#include "file_start.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace lv_engine {
+namespace {
+
+struct HeaderLook {
+  std::expected<Size, EngineError> size;
+  bool looked_past_what_was_read;
+};
+
+// The codec sees the file's true length, the part not read yet as zeros. Where it looked there, the
+// header goes on beyond what was read and nothing it said counts; where it did not, it saw the file.
+HeaderLook look_at_header(codecs::PictureKind kind, const FileBytes& bytes, std::uint64_t max_pixels) {
+  auto decoder = codecs::open_decoder(kind, bytes.whole(), max_pixels);
+  const bool looked_past = bytes.unread_part_was_read();
+  if (!decoder) return {std::unexpected(std::move(decoder.error())), looked_past};
+  return {Size{(*decoder)->header().width, (*decoder)->header().height}, looked_past};
+}
+
+}  // namespace
+
+std::expected<codecs::PictureKind, EngineError> detect_kind(std::span<const std::uint8_t> leading,
+                                                            const std::filesystem::path* name) {
+  if (auto kind = codecs::kind_from_signature(leading)) return *kind;
+  if (name != nullptr)
+    if (auto kind = codecs::kind_from_extension(*name)) return *kind;
+  return std::unexpected(EngineError::unsupported("unrecognized image format"));
+}
+
+std::expected<FileStart, EngineError> read_file_start(const lv_base::RegularFile& file,
+                                                      const std::filesystem::path& name,
+                                                      std::uint64_t max_pixels) {
+  auto bytes = FileBytes::reserve(file.size());
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (auto error = bytes->read_up_to(file, kHeaderPrefixBytes)) return std::unexpected(std::move(*error));
+  auto kind = detect_kind(bytes->read(), &name);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  HeaderLook header = look_at_header(*kind, *bytes, max_pixels);
+  if (header.looked_past_what_was_read) return FileStart{*kind, std::move(*bytes), std::nullopt};
+  if (!header.size) return std::unexpected(std::move(header.size.error()));
+  return FileStart{*kind, std::move(*bytes), *header.size};
+}
+
+std::optional<EngineError> read_rest(const lv_base::RegularFile& file, FileStart& start) {
+  return start.bytes.read_up_to(file, file.size());
+}
+
+}  // namespace lv_engine
