@@ -34,8 +34,10 @@ function View({ route, backend }: { route: Route; backend: Backend }) {
 
 async function createBackend(): Promise<Backend> {
   const api = pageApi();
-  if (!insideShell() || !api) throw new Error('not running inside Lorvane: no command client');
-  return createClient(api);
+  if (insideShell() && api) return createClient(api);
+  // Only a development build brings the stand-in for a plain browser; the embedded build has none.
+  if (import.meta.env.MODE !== 'production') return (await import('./mock')).installMock();
+  throw new Error('not running inside Lorvane: no command client');
 }
 
 async function start(): Promise<void> {

@@ -1,0 +1,74 @@
+// The browser stand-in for the command client, used when the page runs in a development build outside
+// the application: the client's own operations over a page interface answered inside the page.
+
+import { createClient, type Backend } from '../backend/client';
+import type { Json } from '../backend/records';
+import type { PageApi } from '../shell/pageApi';
+import type { MockPage } from './commands';
+import { newTabAddress, readParams } from './params';
+import { thumbnailAddress } from './samples';
+import { createMockShell } from './shell';
+import { localStore } from './store';
+import { realClock, type Clock } from './timing';
+
+export interface MockOptions {
+  search: string;
+  storage?: Pick<Storage, 'getItem' | 'setItem'>;
+  clock?: Clock;
+  page: MockPage;
+  load?: (address: string) => Promise<ArrayBuffer>;
+}
+
+export interface Mock {
+  backend: Backend;
+  emit: (event: string, payload?: Json) => void;
+  // The page interface under the client, as the shell's would be.
+  invoke: PageApi['invoke'];
+}
+
+export function createMock(options: MockOptions): Mock {
+  const params = readParams(options.search);
+  const shell = createMockShell({
+    clock: options.clock ?? realClock,
+    store: localStore(options.storage),
+    params,
+    page: options.page,
+    load: options.load ?? (async (address) => (await fetch(address)).arrayBuffer()),
+  });
+  const client = createClient(shell.api, { fetch: shell.fetch });
+  const backend: Backend = {
+    ...client,
+    isMock: true,
+    // Thumbnails are pictures the page loads itself, so they must be addresses a browser can load.
+    thumbUrl: (_listingId, index) => thumbnailAddress(index),
+  };
+  return { backend, emit: (event, payload = null) => shell.events.emit(event, payload), invoke: shell.api.invoke };
+}
+
+declare global {
+  interface Window {
+    __lvMock?: { emit: Mock['emit']; backend: Backend };
+  }
+}
+
+// The stand-in for this page, with the console's handle `window.__lvMock`.
+export function installMock(): Backend {
+  const mock = createMock({
+    search: window.location.search,
+    storage: window.localStorage,
+    page: {
+      openTab: (address) => void window.open(address, '_blank'),
+      newWindowAddress: (paths) => newTabAddress(window.location.href, paths),
+      close: () => window.close(),
+      setTitle: (title) => void (document.title = title),
+      frame: () => ({ x: window.screenX, y: window.screenY, width: window.outerWidth, height: window.outerHeight }),
+      screen: () => ({ width: window.screen.width, height: window.screen.height, scale: window.devicePixelRatio || 1 }),
+    },
+  });
+  window.__lvMock = { emit: mock.emit, backend: mock.backend };
+  if (readParams(window.location.search).bigPointer) {
+    window.addEventListener('pointermove', (e) => mock.emit('studio-pointer', { x: e.clientX, y: e.clientY }));
+    document.addEventListener('pointerleave', () => mock.emit('studio-pointer', null));
+  }
+  return mock.backend;
+}

@@ -1,0 +1,38 @@
+// The page address's parameters that shape the stand-in backend.
+
+export interface MockParams {
+  label: string;
+  open: string[];
+  pdf: string | null;
+  selftest: boolean;
+  vision: boolean;
+  bigPointer: boolean;
+  pickWindow: boolean;
+  crash: boolean;
+  update: boolean;
+}
+
+export function readParams(search: string): MockParams {
+  const query = new URLSearchParams(search);
+  const on = (name: string) => query.get(name) === '1';
+  return {
+    label: query.get('window') ?? 'main',
+    open: query.getAll('open'),
+    pdf: query.get('pdf'),
+    selftest: on('selftest'),
+    vision: on('vision'),
+    bigPointer: on('bigPointer'),
+    pickWindow: on('pickWindow'),
+    crash: query.has('crash'),
+    update: query.has('update'),
+  };
+}
+
+// The address of a new tab for `new_window`: this one with the given paths to open instead.
+export function newTabAddress(href: string, paths: readonly string[]): string {
+  const url = new URL(href);
+  url.searchParams.delete('demo');
+  url.searchParams.delete('open');
+  for (const path of paths) url.searchParams.append('open', path);
+  return url.toString();
+}
