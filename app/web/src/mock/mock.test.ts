@@ -7,7 +7,7 @@ import { mockCommands, type MockPage } from './commands';
 import { EventBus } from './events';
 import { readParams } from './params';
 import { GENERATED_PICTURE, SAMPLE_FOLDER, SAMPLE_PDF } from './samples';
-import { localStore, STORE_PREFIX } from './store';
+import { localStore } from './store';
 import { testMock } from './testing';
 import { realClock } from './timing';
 
