@@ -126,6 +126,9 @@ class WebDriver:
     def url(self):
         return self.call("GET", f"/session/{self.session}/url")
 
+    def go(self, address):
+        self.call("POST", f"/session/{self.session}/url", {"url": address})
+
     def _settle(self, body, deadline_s=DEADLINE_S):
         """Runs `body` as the body of an async function in the page: {"ok": value} or {"error": reason}."""
         script = ("const done = arguments[arguments.length - 1];\n"

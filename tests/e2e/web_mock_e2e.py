@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The front end's development build in WebKit itself: the build with the browser stand-in for the core,
+served on loopback, loaded by MiniBrowser and driven through WebKitWebDriver.
+
+Run under a display and a private session bus (CTest does: xvfb-run ... dbus-run-session ...), with
+LV_WEB_MOCK_DIST naming the build:
+    web_mock_e2e.py --browser /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser --scenario tile
+"""
+
+import functools
+import http.server
+import json
+import os
+import sys
+import threading
+
+from lv_e2e import World, check, run_scenarios, wait_until
+
+GENERATED = "/Samples/Generated 20000x15000.png"
+
+
+class ServedWorld(World):
+    """A world whose build is served on 127.0.0.1 for as long as the run lasts."""
+
+    def __init__(self, root):
+        super().__init__(root)
+        dist = os.environ["LV_WEB_MOCK_DIST"]
+        handler = functools.partial(Quiet, directory=dist)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def start_page(driver, world, query):
+    driver.go(f"{world.base}/?{query}")
+    wait_until(lambda: driver.run("return document.readyState === 'complete' && !!window.__lvMock;"), "the stand-in")
+    view = wait_until(lambda: driver.run("const v = document.querySelector('[data-view]'); return v && v.dataset.view;"),
+                      "a view to be mounted")
+    return view
+
+
+def expected_colour(x, y, width, height, blue):
+    """The generated picture's colour at (x, y) of level 0, away from the grid and the tile labels."""
+    return [255 * x // width, 255 * y // height, blue, 255]
+
+
+def scenario_tile(driver, args, world):
+    check(start_page(driver, world, "window=main") == "App", "the main window does not show the editor")
+    # The picture's first tile, read through the client as the viewer reads it, then handed to WebGL2
+    # and to a 2D canvas and read back from each, so that the engine's own paths carry the bytes.
+    got = driver.run(f"""
+        const backend = window.__lvMock.backend;
+        const summary = await backend.openImage({json.dumps(GENERATED)});
+        const tile = await backend.fetchTile(summary.docId, 0, 0, 0);
+        const edge = await backend.fetchTile(summary.docId, 0, 39, 29);
+        const at = (bytes, width, x, y) => Array.from(bytes.slice((y * width + x) * 4, (y * width + x) * 4 + 4));
+
+        const gl = document.createElement('canvas').getContext('webgl2');
+        let webgl = null;
+        if (gl) {{
+          const texture = gl.createTexture();
+          gl.bindTexture(gl.TEXTURE_2D, texture);
+          gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, 512, 512, 0, gl.RGBA, gl.UNSIGNED_BYTE, tile);
+          const frame = gl.createFramebuffer();
+          gl.bindFramebuffer(gl.FRAMEBUFFER, frame);
+          gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+          const out = new Uint8Array(4);
+          gl.readPixels(300, 300, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, out);
+          webgl = Array.from(out);
+        }}
+        const canvas = document.createElement('canvas');
+        canvas.width = 512;
+        canvas.height = 512;
+        const context = canvas.getContext('2d');
+        context.putImageData(new ImageData(new Uint8ClampedArray(tile), 512, 512), 0, 0);
+        return {{width: summary.width, height: summary.height, docId: summary.docId, length: tile.length,
+                 pixel: at(tile, 512, 300, 300), edgeLength: edge.length, edgePixel: at(edge, 32, 31, 151),
+                 webgl, canvas: Array.from(context.getImageData(300, 300, 1, 1).data)}};""")
+    check((got["width"], got["height"]) == (20000, 20000 * 3 // 4), f"the generated picture is {got!r}")
+    check(got["length"] == 512 * 512 * 4, f"the first tile holds {got['length']} bytes")
+    blue = got["docId"] * 53 % 256
+    colour = expected_colour(300, 300, 20000, 15000, blue)
+    check(got["pixel"] == colour, f"pixel (300, 300) of the first tile is {got['pixel']}, not {colour}")
+    check(got["edgeLength"] == 32 * 152 * 4, f"the corner tile holds {got['edgeLength']} bytes")
+    corner = expected_colour(19999, 14999, 20000, 15000, blue)
+    check(got["edgePixel"] == corner, f"the picture's last pixel is {got['edgePixel']}, not {corner}")
+    check(got["webgl"] == colour, f"WebGL2 gives back {got['webgl']} for {colour}")
+    check(got["canvas"] == colour, f"a 2D canvas gives back {got['canvas']} for {colour}")
+
+
+def scenario_events(driver, args, world):
+    start_page(driver, world, "window=w2&open=%2Fa.png")
+    # The stand-in's console handle raises an event in the page; the editor lists the paths it brings.
+    driver.run("window.__lvMock.emit('open-paths', {paths: ['/Samples/Photo 001.jpg', '/b c.png']});")
+    shown = wait_until(lambda: driver.run(
+        "return Array.from(document.querySelectorAll('[data-view] li'), (li) => li.textContent);"), "the open-paths event")
+    check(shown == ["/Samples/Photo 001.jpg", "/b c.png"], f"the editor shows {shown!r}")
+    paths = driver.run("return await window.__lvMock.backend.takeInitialPaths();")
+    check(paths == ["/a.png"], f"the paths of the address are {paths!r}")
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenarios({"tile": scenario_tile, "events": scenario_events}, program_flag="--browser",
+                           make_world=ServedWorld))
