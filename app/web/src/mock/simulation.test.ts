@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { EditProgress } from '../backend/records';
 import { SAMPLE_FOLDER } from './samples';
-import { STORE_PREFIX } from './store';
 import { testMock } from './testing';
 
 const PHOTO = `${SAMPLE_FOLDER}/Photo 003.jpg`; // 3024 × 4032
@@ -146,11 +145,11 @@ describe('lasting state', () => {
     expect(await again.recoveryRestore('s1')).toMatchObject([{ key: 'k', sourcePath: '/a.png' }]);
     await again.recoveryDiscard('s1');
     expect(await again.recoveryList()).toEqual([]);
-    expect([...first.storage.keys()].every((key) => key.startsWith(STORE_PREFIX))).toBe(true);
+    expect([...first.storage.keys()].sort()).toEqual(['lv.mock.prefs', 'lv.mock.recents', 'lv.mock.recovery', 'lv.mock.shortcuts']);
   });
 
   it('reads a stored value that is not JSON as never stored', async () => {
-    const storage = new Map([[`${STORE_PREFIX}prefs`, '{"theme": "da']]);
+    const storage = new Map([['lv.mock.prefs', '{"theme": "da']]);
     await expect(testMock('', storage).backend.prefGet('theme')).resolves.toBeNull();
   });
 });
