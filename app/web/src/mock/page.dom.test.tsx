@@ -1,0 +1,48 @@
+import { waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+
+// Loads the entry module as a plain browser page at `search`, outside the application.
+async function startPage(search: string) {
+  vi.resetModules();
+  window.history.replaceState(null, '', `/${search}`);
+  document.body.innerHTML = '<div id="root"></div>';
+  await import('../index');
+  await waitFor(() => expect(window.__lvMock).toBeDefined());
+  return window.__lvMock!;
+}
+
+const view = () => document.querySelector('[data-view]')?.getAttribute('data-view');
+const shownPaths = () => Array.from(document.querySelectorAll('[data-view] li'), (li) => li.textContent);
+
+beforeEach(() => {
+  window.matchMedia = vi.fn(() => ({ matches: false, addEventListener: () => undefined })) as never;
+  window.localStorage.clear();
+});
+afterEach(() => {
+  delete window.__lvMock;
+});
+
+it('runs the editor on the stand-in in a plain browser, with events raised by hand from the console', async () => {
+  const mock = await startPage('?window=w3');
+  expect(mock.backend.isMock).toBe(true);
+  await waitFor(() => expect(view()).toBe('App'));
+  mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
+  await waitFor(() => expect(shownPaths()).toEqual(['/Samples/Photo 001.jpg']));
+});
+
+it('takes the window label from the address', async () => {
+  await startPage('?window=rec-screen-1');
+  await waitFor(() => expect(view()).toBe('ScreenPicker'));
+  expect(document.documentElement.classList.contains('rec-window')).toBe(true);
+});
+
+it('sends the pointer as "studio-pointer" with the "bigPointer" parameter only', async () => {
+  for (const [search, expected] of [['?bigPointer=1', [{ x: 12, y: 34 }]], ['?bigPointer=0', []]] as const) {
+    const mock = await startPage(search);
+    const got: unknown[] = [];
+    const stop = await mock.backend.listenHere('studio-pointer', (p) => got.push(p));
+    window.dispatchEvent(new MouseEvent('pointermove', { clientX: 12, clientY: 34 }));
+    stop();
+    expect(got).toEqual(expected);
+  }
+});
