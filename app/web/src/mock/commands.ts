@@ -116,6 +116,7 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     // --- image engine
     open_image: async ({ path }) => {
       await pause(clock, 30);
+      // A name ending in ".missing.png" stands for a file removed meanwhile, to see the failure paths.
       if (path.endsWith('.missing.png')) throw notFound(path);
       return openPath(path);
     },

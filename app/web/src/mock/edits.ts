@@ -7,8 +7,8 @@ import { predictEditSize, type Size } from './editSize';
 import type { EventBus } from './events';
 import type { Clock } from './timing';
 
-export const EDIT_MS = 1000;
-export const PROGRESS_EVERY_MS = 50;
+const EDIT_MS = 1000;
+const PROGRESS_EVERY_MS = 50;
 export const MAX_PIXELS = 268_435_456;
 
 function stageAt(fraction: number): string {
