@@ -104,6 +104,44 @@ def scenario_events(driver, args, world):
     check(paths == ["/a.png"], f"the paths of the address are {paths!r}")
 
 
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+
+def scenario_input(driver, args, world):
+    start_page(driver, world, "window=main")
+    # A text field and a drawing surface of the page's own, given real keys and a real pointer by WebKit.
+    driver.run("""
+        const field = document.createElement('input');
+        field.id = 'probe-field';
+        const pad = document.createElement('div');
+        pad.id = 'probe-pad';
+        pad.style.cssText = 'position:fixed;left:100px;top:100px;width:200px;height:150px;touch-action:none';
+        window.__probe = [];
+        for (const kind of ['pointerdown', 'pointermove', 'pointerup']) {
+          pad.addEventListener(kind, (e) => window.__probe.push([e.type, e.pointerType, e.offsetX, e.offsetY, e.buttons]));
+        }
+        document.body.append(field, pad);""")
+    session = f"/session/{driver.session}"
+    found = driver.call("POST", f"{session}/element", {"using": "css selector", "value": "#probe-field"})
+    typed = "Grüße, 1 ✓"
+    driver.call("POST", f"{session}/element/{found[ELEMENT]}/value", {"text": typed})
+    value = driver.run("return document.getElementById('probe-field').value;")
+    check(value == typed, f"the field holds {value!r} after typing {typed!r}")
+
+    actions = [{"type": "pointerMove", "origin": "viewport", "x": 120, "y": 130},
+               {"type": "pointerDown", "button": 0},
+               {"type": "pointerMove", "origin": "viewport", "x": 180, "y": 160, "duration": 100},
+               {"type": "pointerUp", "button": 0}]
+    driver.call("POST", f"{session}/actions", {"actions": [
+        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions}]})
+    seen = driver.run("return window.__probe;")
+    check(seen and seen[0][0] == "pointermove", f"the pointer events are {seen!r}")
+    down = [e for e in seen if e[0] == "pointerdown"]
+    up = [e for e in seen if e[0] == "pointerup"]
+    check(down == [["pointerdown", "mouse", 20, 30, 1]], f"the press is {down!r}")
+    check(up == [["pointerup", "mouse", 80, 60, 0]], f"the release is {up!r}")
+
+
 if __name__ == "__main__":
-    sys.exit(run_scenarios({"tile": scenario_tile, "events": scenario_events}, program_flag="--browser",
-                           make_world=ServedWorld))
+    sys.exit(run_scenarios({"tile": scenario_tile, "events": scenario_events, "input": scenario_input},
+                           program_flag="--browser", make_world=ServedWorld))
