@@ -34,10 +34,8 @@ function fakeShell(answer: (command: string, args: unknown) => unknown = () => n
   return { api, calls, handlers, raise };
 }
 
-const COMMANDS = COMMAND_CALLS;
-
 describe('command operations', () => {
-  it.each(COMMANDS)('%s', async (_name, operate, command, args) => {
+  it.each(COMMAND_CALLS)('%s', async (_name, operate, command, args) => {
     const shell = fakeShell();
     await operate(createClient(shell.api, { renderEmoji: async () => null }));
     expect(shell.calls).toEqual([{ command, args }]);
@@ -48,7 +46,7 @@ describe('command operations', () => {
   // All the core's commands but the two window-frame calls the editor makes itself, and the native
   // open panel, which exists only on macOS.
   it('covers every command the client invokes, with the two it sends internally', () => {
-    const commands = new Set([...COMMANDS.map(([, , command]) => command), 'write_pdf_page', 'register_native_emoji', 'set_drag_faded']);
+    const commands = new Set([...COMMAND_CALLS.map(([, , command]) => command), 'write_pdf_page', 'register_native_emoji', 'set_drag_faded']);
     expect(commands.size).toBe(112);
   });
 
