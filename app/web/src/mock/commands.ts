@@ -8,7 +8,7 @@ import type { MockParams } from './params';
 import { pyramidLevels, TILE_SIZE } from './picture';
 import { RecordingSimulator } from './recording';
 import {
-  ANIMATION, GENERATED_PICTURE, pictureSize, SAMPLE_ANIMATION, SAMPLE_ENTRIES, SAMPLE_FOLDER, SAMPLE_PDF, SAMPLE_VIDEO,
+  ANIMATION, GENERATED_PICTURE, pictureSize, SAMPLE_ENTRIES, SAMPLE_FOLDER, SAMPLE_PDF, SAMPLE_VIDEO,
   sampleEntry, sampleMetadata, samplePdf,
 } from './samples';
 import type { MockStore } from './store';
@@ -54,6 +54,14 @@ const fileName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 const extension = (path: string) => fileName(path).split('.').pop()?.toLowerCase() ?? '';
 const notFound = (path: string) => ({ code: 'not_found', message: `${path} does not exist` });
 const noPicture = { code: 'invalid', message: 'image is not open' };
+
+// Videos by their extension; every GIF is taken for an animation.
+function probeMedia(path: string): JsonRecord | null {
+  const ext = extension(path);
+  if (['mp4', 'm4v', 'mov', '3gp'].includes(ext)) return { kind: 'video', format: ext, save: 'matrix' };
+  if (['webm', 'mkv', 'ogv', 'avi'].includes(ext)) return { kind: 'video', format: ext, save: 'ffmpeg' };
+  return ext === 'gif' ? { kind: 'animated', format: ext, save: 'frames' } : null;
+}
 
 export function summaryOf(docId: number, picture: OpenPicture): JsonRecord {
   const levels = pyramidLevels(picture.width, picture.height);
@@ -282,16 +290,12 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     studio_pointer: () => null,
 
     // --- animation and video
-    probe_media: ({ path }) => {
-      const ext = extension(path);
-      if (['mp4', 'm4v', 'mov', '3gp'].includes(ext)) return { kind: 'video', format: ext, save: 'matrix' };
-      if (['webm', 'mkv', 'ogv', 'avi'].includes(ext)) return { kind: 'video', format: ext, save: 'ffmpeg' };
-      return path === SAMPLE_ANIMATION || ext === 'gif' ? { kind: 'animated', format: ext, save: 'frames' } : null;
+    probe_media: ({ path }) => probeMedia(path),
+    open_media: ({ path }) => {
+      const probe = probeMedia(path);
+      if (!probe) throw { code: 'unsupported', message: 'not an animation or a video' };
+      return { path, fileName: fileName(path) || 'media', fileSize: 2_400_000, ...probe };
     },
-    open_media: ({ path }) => ({
-      path, fileName: fileName(path) || 'media', fileSize: 2_400_000,
-      kind: path === SAMPLE_ANIMATION ? 'animated' : 'video', format: extension(path), save: 'frames',
-    }),
     load_animation: () => ({
       id: 1, width: ANIMATION.width, height: ANIMATION.height, frameWidth: ANIMATION.width, frameHeight: ANIMATION.height,
       delays: Array.from({ length: ANIMATION.frames }, () => ANIMATION.delayMs),

@@ -6,7 +6,7 @@ import { SHELL } from '../shell/pageApi';
 import { mockCommands, type MockPage } from './commands';
 import { EventBus } from './events';
 import { readParams } from './params';
-import { GENERATED_PICTURE, SAMPLE_FOLDER, SAMPLE_PDF } from './samples';
+import { GENERATED_PICTURE, SAMPLE_ANIMATION, SAMPLE_FOLDER, SAMPLE_PDF, SAMPLE_VIDEO } from './samples';
 import { localStore } from './store';
 import { testMock } from './testing';
 import { realClock } from './timing';
@@ -204,11 +204,28 @@ describe('samples', () => {
 
   it('serves the animated drawing\'s frames at the announced size', async () => {
     const { backend } = testMock();
-    const info = (await backend.loadAnimation('/Samples/Drawing.gif')) as { id: number; frameWidth: number; frameHeight: number; delays: number[] };
+    const info = (await backend.loadAnimation(SAMPLE_ANIMATION)) as { id: number; frameWidth: number; frameHeight: number; delays: number[] };
     expect(info.delays).toHaveLength(12);
     const frame = await backend.fetchFrame(info.id, 11);
     expect(frame.length).toBe(info.frameWidth * info.frameHeight * 4);
     await expect(backend.fetchFrame(info.id, 12)).rejects.toEqual({ code: 'io', message: 'frame 12: HTTP 404' });
+  });
+
+  it.each([
+    [SAMPLE_VIDEO, { kind: 'video', format: 'mp4', save: 'matrix' }],
+    ['/clips/a.WEBM', { kind: 'video', format: 'webm', save: 'ffmpeg' }],
+    [SAMPLE_ANIMATION, { kind: 'animated', format: 'gif', save: 'frames' }],
+  ])('opens %s as media with its asset address', async (path, probe) => {
+    const { backend } = testMock();
+    const info = await backend.openMedia(path);
+    expect(info).toEqual({ path, fileName: path.slice(path.lastIndexOf('/') + 1), fileSize: 2_400_000, ...probe,
+      url: `asset://localhost/${encodeURIComponent(path)}` });
+  });
+
+  it('refuses to open a picture as media, as the core does', async () => {
+    await expect(testMock().backend.openMedia('/Samples/Photo 001.jpg')).rejects.toEqual({
+      code: 'unsupported', message: 'not an animation or a video',
+    });
   });
 
   it('answers readPdf with the address of the "pdf" parameter when given', async () => {
