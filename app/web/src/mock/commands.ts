@@ -89,6 +89,9 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
   let counter = 0;
 
   const open = (picture: Omit<OpenPicture, 'blue'>) => {
+    if (pyramidLevels(picture.width, picture.height).length === 0) {
+      throw { code: 'invalid', message: `a picture of ${picture.width}x${picture.height} pixels cannot be made` };
+    }
     const docId = nextDocId++;
     const stored = { ...picture, blue: (docId * 53) % 256 };
     pictures.set(docId, stored);

@@ -177,6 +177,10 @@ describe('the generated picture', () => {
     await expect(backend.fetchTile(docId, level, col, row)).rejects.toEqual({ code: 'io', message });
   });
 
+  it.each([[NaN, 10], [0, 10], [10.5, 3]])('refuses a blank picture of %d×%d', async (width, height) => {
+    await expect(testMock().backend.newBlankDocument(width, height, 'white')).rejects.toMatchObject({ code: 'invalid' });
+  });
+
   it('drops a tile whose request was aborted, and forgets a closed picture', async () => {
     const { backend } = testMock();
     const { docId } = await backend.openImage(GENERATED_PICTURE);

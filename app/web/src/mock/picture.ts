@@ -10,9 +10,11 @@ export interface Level {
   rows: number;
 }
 
-// Level 0 is the picture; each next level halves it (rounding up) until one tile holds it.
+// Level 0 is the picture; each next level halves it (rounding up) until one tile holds it. A size that
+// is not whole pixels has no levels (halving it would never end).
 export function pyramidLevels(width: number, height: number): Level[] {
   const levels: Level[] = [];
+  if (!Number.isSafeInteger(width) || !Number.isSafeInteger(height) || width < 1 || height < 1) return levels;
   let w = width;
   let h = height;
   for (;;) {
