@@ -78,7 +78,16 @@ def scenario_tile(driver, args, world):
         canvas.height = 512;
         const context = canvas.getContext('2d');
         context.putImageData(new ImageData(new Uint8ClampedArray(tile), 512, 512), 0, 0);
-        return {{width: summary.width, height: summary.height, docId: summary.docId, length: tile.length,
+        // The pictures the stand-in hands out as addresses must decode in the engine.
+        const decoded = async (address) => {{
+          const image = new Image();
+          image.src = address;
+          await image.decode();
+          return [image.naturalWidth, image.naturalHeight];
+        }};
+        const layer = await backend.regionImage(summary.docId, {{x: 0, y: 0, width: 10, height: 10}});
+        const pictures = [await decoded(layer.dataUrl), await decoded(backend.thumbUrl(1, 0))];
+        return {{pictures, width: summary.width, height: summary.height, docId: summary.docId, length: tile.length,
                  pixel: at(tile, 512, 300, 300), edgeLength: edge.length, edgePixel: at(edge, 32, 31, 151),
                  webgl, canvas: Array.from(context.getImageData(300, 300, 1, 1).data)}};""")
     check((got["width"], got["height"]) == (20000, 20000 * 3 // 4), f"the generated picture is {got!r}")
@@ -90,6 +99,7 @@ def scenario_tile(driver, args, world):
     corner = expected_colour(19999, 14999, 20000, 15000, blue)
     check(got["edgePixel"] == corner, f"the picture's last pixel is {got['edgePixel']}, not {corner}")
     check(got["webgl"] == colour, f"WebGL2 gives back {got['webgl']} for {colour}")
+    check(got["pictures"] == [[1, 1], [160, 120]], f"the layer and thumbnail pictures decode as {got['pictures']}")
     check(got["canvas"] == colour, f"a 2D canvas gives back {got['canvas']} for {colour}")
 
 

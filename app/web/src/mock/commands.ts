@@ -107,7 +107,7 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
   const dragFile = (name: string) => ({ path: tempPath(name), icon: tempPath(`${name}.drag-preview.png`) });
   const layer = (width: number, height: number) => ({
     // One transparent pixel stands for any picture: the views read only the sizes.
-    dataUrl: 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg==',
+    dataUrl: 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR4nGNgAAIAAAUAAXpeqz8AAAAASUVORK5CYII=',
     width, height,
   });
   const listing = (folder: string, entries: readonly JsonRecord[], selectedIndex: number | null) => ({
