@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <variant>
@@ -9,6 +10,7 @@
 #include "lv_base/regular_file.hpp"
 #include "lv_engine/encode.hpp"
 #include "lv_ora/composite.hpp"
+#include "run_parallel.hpp"
 #include "sibling_temp.hpp"
 #include "zip_sink.hpp"
 
@@ -36,22 +38,48 @@ std::expected<void, OraError> refuse_clashing(std::span<const ExtraEntry> extras
   return {};
 }
 
-// Every PNG of the archive, top layer first, then the merged picture and its thumbnail.
+using Encoded = std::expected<std::vector<std::uint8_t>, OraError>;
+
+// The document composited in bands of rows side by side; each band is the canvas window it covers, so
+// the result is the same picture `composite` makes.
+lv_engine::Raster merged_picture(const Document& document) {
+  constexpr std::uint32_t kBandRows = 64;
+  const std::uint32_t width = document.width;
+  lv_engine::Raster merged{width, document.height,
+                           std::vector<std::uint8_t>(std::size_t{width} * document.height * 4)};
+  const std::size_t bands = (document.height + kBandRows - 1) / kBandRows;
+  run_parallel(bands, [&](std::size_t band) {
+    const std::uint32_t top = static_cast<std::uint32_t>(band) * kBandRows;
+    const std::uint32_t rows = std::min(kBandRows, document.height - top);
+    const lv_engine::Raster part = composite_layers(width, rows, document.layers, 0, top);
+    std::copy(part.rgba.begin(), part.rgba.end(), merged.rgba.begin() + std::size_t{top} * width * 4);
+  });
+  return merged;
+}
+
+// Every PNG of the archive, top layer first, then the merged picture and its thumbnail, encoded side
+// by side.
 std::expected<std::vector<HeldEntry>, OraError> encode_entries(const Document& document) {
-  std::vector<HeldEntry> held;
+  const lv_engine::Raster merged = merged_picture(document);
   const std::size_t count = document.layers.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    auto png = encode_png(document.layers[count - 1 - i].pixels);
-    if (!png) return std::unexpected(std::move(png.error()));
-    held.push_back({"data/layer" + std::to_string(i) + ".png", std::move(*png)});
+  std::vector<Encoded> encoded(count + 2, std::unexpected(OraError::png("not encoded")));
+  run_parallel(count + 2, [&](std::size_t job) {
+    if (job < count) {
+      encoded[job] = encode_png(document.layers[count - 1 - job].pixels);
+    } else if (job == count) {
+      encoded[job] = encode_png(merged);
+    } else {
+      encoded[job] = encode_png(thumbnail(merged));
+    }
+  });
+  std::vector<HeldEntry> held;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (!encoded[i]) return std::unexpected(std::move(encoded[i].error()));
+    std::string name = i < count    ? "data/layer" + std::to_string(i) + ".png"
+                       : i == count ? "mergedimage.png"
+                                    : "Thumbnails/thumbnail.png";
+    held.push_back({std::move(name), std::move(*encoded[i])});
   }
-  const lv_engine::Raster merged = composite(document);
-  auto merged_png = encode_png(merged);
-  if (!merged_png) return std::unexpected(std::move(merged_png.error()));
-  auto thumbnail_png = encode_png(thumbnail(merged));
-  if (!thumbnail_png) return std::unexpected(std::move(thumbnail_png.error()));
-  held.push_back({"mergedimage.png", std::move(*merged_png)});
-  held.push_back({"Thumbnails/thumbnail.png", std::move(*thumbnail_png)});
   return held;
 }
 

@@ -52,14 +52,14 @@ class Writer : public ::testing::Test {
   fs::path dir_;
 };
 
-// A canvas with an opaque picture and an annotation layer in one corner.
+// A canvas with an opaque picture and a half-transparent annotation layer reaching down the left side.
 Document two_layers(std::uint32_t width, std::uint32_t height) {
   Document document{width, height, {}};
   document.layers.push_back(layer_of(generated(width, height, [](std::uint32_t x, std::uint32_t y) {
     return Rgba{std::uint8_t(x * 7), std::uint8_t(y * 3), 200, 255};
   })));
   document.layers.back().name = "Background";
-  document.layers.push_back(layer_of(filled(10, 10, {255, 0, 0, 128}), 5, 5));
+  document.layers.push_back(layer_of(filled(10, 100, {255, 0, 0, 128}), 5, 40));
   document.layers.back().name = "Annotations";
   return document;
 }
@@ -90,7 +90,8 @@ TEST_F(Writer, MimetypeIsStoredFirstAtTheVeryStart) {
 
 TEST_F(Writer, EntriesInOrderWithFixedTimesAndAttributes) {
   const fs::path destination = dir_ / "Pic.ora";
-  const Document document = two_layers(40, 30);
+  // Tall enough for the merged picture to be composited in several bands.
+  const Document document = two_layers(40, 150);
   const std::string json = R"({"version":1})";
   const std::string source(5000, 'x');
   const ExtraEntry extras[] = {{"lorvane/document.json", bytes_of(json)},
