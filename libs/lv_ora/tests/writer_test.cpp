@@ -90,7 +90,6 @@ TEST_F(Writer, MimetypeIsStoredFirstAtTheVeryStart) {
 
 TEST_F(Writer, EntriesInOrderWithFixedTimesAndAttributes) {
   const fs::path destination = dir_ / "Pic.ora";
-  // Tall enough for the merged picture to be composited in several bands.
   const Document document = two_layers(40, 150);
   const std::string json = R"({"version":1})";
   const std::string source(5000, 'x');
