@@ -49,7 +49,7 @@ lv_engine::Raster composite_layers(std::uint32_t width, std::uint32_t height, st
   for (std::uint32_t r = 0; r < height; ++r) {
     std::fill(row.begin(), row.end(), Premultiplied{});
     for (const Layer& layer : layers) {
-      if (!layer.visible || !(layer.opacity > 0.0f)) continue;
+      if (!layer.visible || !(layer.opacity > 0.0f) || !holds_its_pixels(layer.pixels)) continue;
       const std::int64_t ly = origin_y + r - layer.y;
       if (ly < 0 || ly >= std::int64_t{layer.pixels.height}) continue;
       const std::int64_t left = layer.x - origin_x;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "lv_engine/raster.hpp"
+
 namespace lv_ora {
 
 // byte / 255 for every byte: the very quotients a division gives, without dividing per pixel.
@@ -15,12 +17,18 @@ inline constexpr std::array<float, 256> kUnit = [] {
   return unit;
 }();
 
+// A picture whose buffer does not hold exactly its width x height pixels is drawn as nothing rather than
+// read past its end.
+inline bool holds_its_pixels(const lv_engine::Raster& picture) {
+  return picture.rgba.size() == picture.pixel_count() * 4;
+}
+
 struct Premultiplied {
   float r = 0, g = 0, b = 0, a = 0;
 };
 
-// unit (at most 1) x 255 rounded half away from zero; 0 for anything not above 0. Written out rather than std::round, which
-// the default x86-64 target turns into a library call per channel.
+// unit (at most 1) x 255 rounded half away from zero; 0 for anything not above 0. Written out rather than
+// std::round, which the default x86-64 target turns into a library call per channel.
 inline std::uint8_t to_byte(float unit) {
   const float scaled = unit * 255.0f;
   if (!(scaled > 0.0f)) return 0;

@@ -141,6 +141,8 @@ std::expected<void, OraError> store(SiblingTemp& file, const std::string& stack,
 std::expected<std::vector<std::uint8_t>, OraError> encode_png(const lv_engine::Raster& picture) {
   if (picture.width == 0 || picture.height == 0)
     return std::unexpected(OraError::invalid("layer image has zero size"));
+  if (picture.rgba.size() != picture.pixel_count() * 4)
+    return std::unexpected(OraError::invalid("layer image data does not match its size"));
   auto bytes = lv_engine::encode::encode(picture, {.kind = lv_engine::encode::ExportKind::Png});
   if (!bytes) {
     const auto* encoding = std::get_if<lv_engine::EngineError::Encode>(&bytes.error().value());

@@ -183,6 +183,10 @@ TEST_F(Writer, RefusalsTouchNoFile) {
        Document{4, 4, {layer_of(lv_engine::Raster{})}},
        {},
        "invalid OpenRaster file: layer image has zero size"},
+      {"layer buffer short of its size",
+       Document{4, 4, {layer_of(lv_engine::Raster{2, 2, {1, 2, 3}})}},
+       {},
+       "invalid OpenRaster file: layer image data does not match its size"},
   };
   const fs::path destination = dir_ / "Keep.ora";
   put(destination, "old content");
