@@ -30,6 +30,9 @@ struct HeldEntry {
 std::expected<void, OraError> refuse_clashing(std::span<const ExtraEntry> extras) {
   for (const ExtraEntry& extra : extras) {
     const std::string_view name = extra.name;
+    // The archive stores names as C strings: a NUL would store a shorter name than the one checked here.
+    if (name.find('\0') != std::string_view::npos)
+      return std::unexpected(OraError::invalid("extra entry name contains a NUL byte"));
     if (name == "mimetype" || name == "stack.xml" || name == "mergedimage.png" || name.starts_with("data/") ||
         name.starts_with("Thumbnails/")) {
       return std::unexpected(OraError::invalid("extra entry " + extra.name + " clashes with OpenRaster"));
