@@ -2,10 +2,11 @@
 
 #include <zip.h>
 
-#include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "lv_base/regular_file.hpp"
 #include "lv_engine/encode.hpp"
