@@ -34,9 +34,8 @@ Limits Limits::for_pixel_limit(std::uint64_t max_pixels) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t bytes = max_pixels > kMax / 8 ? kMax : max_pixels * 8;
-  return Limits{.max_pixels = max_pixels,
-                .max_layers = 256,
-                .max_bytes = std::clamp(bytes, 64 * kMiB, 4096 * kMiB)};
+  return Limits{
+      .max_pixels = max_pixels, .max_layers = 256, .max_bytes = std::clamp(bytes, 64 * kMiB, 4096 * kMiB)};
 }
 
 }  // namespace lv_ora

@@ -76,17 +76,18 @@ std::string quoted(std::string_view text) {
 }  // namespace
 
 std::string OraError::text() const {
-  return std::visit(
-      lv_base::Overloaded{
-          [](const Io& e) { return fmt::format("I/O error: {}", e.error.message); },
-          [](const Zip& e) { return fmt::format("ZIP error: {}", e.what); },
-          [](const Png& e) { return fmt::format("PNG error: {}", e.what); },
-          [](const Xml& e) { return fmt::format("invalid stack.xml: {}", e.what); },
-          [](const Invalid& e) { return fmt::format("invalid OpenRaster file: {}", e.what); },
-          [](const UnsafePath& e) { return fmt::format("unsafe entry path in stack.xml: {}", quoted(e.src)); },
-          [](const Limit& e) { return fmt::format("limit exceeded: {}", e.what); },
-      },
-      value_);
+  return std::visit(lv_base::Overloaded{
+                        [](const Io& e) { return fmt::format("I/O error: {}", e.error.message); },
+                        [](const Zip& e) { return fmt::format("ZIP error: {}", e.what); },
+                        [](const Png& e) { return fmt::format("PNG error: {}", e.what); },
+                        [](const Xml& e) { return fmt::format("invalid stack.xml: {}", e.what); },
+                        [](const Invalid& e) { return fmt::format("invalid OpenRaster file: {}", e.what); },
+                        [](const UnsafePath& e) {
+                          return fmt::format("unsafe entry path in stack.xml: {}", quoted(e.src));
+                        },
+                        [](const Limit& e) { return fmt::format("limit exceeded: {}", e.what); },
+                    },
+                    value_);
 }
 
 }  // namespace lv_ora

@@ -53,8 +53,12 @@ TEST(Blend, OpNamesMatchExactly) {
     std::string op;
     std::optional<Blend> blend;
   } cases[] = {
-      {"svg:src-over", Blend::Normal}, {"svg:multiply", Blend::Multiply}, {"svg:screen", Blend::Screen},
-      {"SVG:multiply", std::nullopt},  {" svg:screen", std::nullopt},     {"svg:overlay", std::nullopt},
+      {"svg:src-over", Blend::Normal},
+      {"svg:multiply", Blend::Multiply},
+      {"svg:screen", Blend::Screen},
+      {"SVG:multiply", std::nullopt},
+      {" svg:screen", std::nullopt},
+      {"svg:overlay", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(blend_from_op(c.op), c.blend) << c.op;
@@ -67,10 +71,8 @@ TEST(Limits, ByteBudgetIsEightPerPixelWithinBounds) {
     std::uint64_t pixels;
     std::uint64_t bytes;
   } cases[] = {
-      {268'435'456, 2048 * kMiB},
-      {1000, 64 * kMiB},
-      {1024 * kMiB, 4096 * kMiB},
-      {std::numeric_limits<std::uint64_t>::max() / 4, 4096 * kMiB},
+      {268'435'456, 2048 * kMiB}, {1000, 64 * kMiB},
+      {1024 * kMiB, 4096 * kMiB}, {std::numeric_limits<std::uint64_t>::max() / 4, 4096 * kMiB},
       {20 * kMiB, 160 * kMiB},
   };
   for (const auto& c : cases) {
