@@ -53,16 +53,19 @@ std::vector<std::uint8_t> png_header_only(std::uint32_t width, std::uint32_t hei
   return png;
 }
 
-// Every size field of entry `name`, in its local header and in the directory, made to claim `size`.
-void lie_about_size(const std::filesystem::path& path, const std::string& name, std::uint32_t size) {
+// A field of entry `name`, in its local header and in the directory, overwritten with `value`.
+enum class Field { size, crc };
+
+void patch_entry(const std::filesystem::path& path, const std::string& name, Field field, std::uint32_t value) {
   auto bytes = file_bytes(path);
-  const auto patch = [&](std::size_t at) { std::memcpy(bytes.data() + at, &size, 4); };
+  const std::size_t shift = field == Field::size ? 8 : 0;
+  const auto patch = [&](std::size_t at) { std::memcpy(bytes.data() + at + shift, &value, 4); };
   for (std::size_t i = 0; i + 46 < bytes.size(); ++i) {
     const bool local = std::memcmp(bytes.data() + i, "PK\3\4", 4) == 0;
     const bool central = std::memcmp(bytes.data() + i, "PK\1\2", 4) == 0;
     const std::size_t name_at = local ? i + 30 : i + 46;
     if ((!local && !central) || std::memcmp(bytes.data() + name_at, name.data(), name.size()) != 0) continue;
-    patch(local ? i + 22 : i + 24);
+    patch(local ? i + 14 : i + 16);
   }
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
@@ -119,39 +122,41 @@ TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
     const char* what;
     std::vector<ZipEntry> entries;
     const char* lying_entry;  // its sizes are patched to claim 100 bytes
+    bool bad_checksum;        // reading it to the end would fail
     Limits limits;
     std::string error;
   } cases[] = {
-      {"merged picture with a huge header", {{"mergedimage.png", png_header_only(100000, 100000)}}, nullptr, kLimits,
+      {"merged picture with a huge header", {{"mergedimage.png", png_header_only(100000, 100000)}}, nullptr, false, kLimits,
        "limit exceeded: `mergedimage.png` is 100000x100000, over 1000000 pixels"},
       {"layer with a huge header",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="l.png"/></stack></image>)")},
         {"l.png", png_header_only(70000, 70000)}},
-       nullptr, kLimits, "limit exceeded: `l.png` is 70000x70000, over 1000000 pixels"},
+       nullptr, false, kLimits, "limit exceeded: `l.png` is 70000x70000, over 1000000 pixels"},
       {"compressed entry far beyond the budget",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="z.png"/></stack></image>)")},
         {"z.png", zeros}},
-       nullptr, small, "limit exceeded: entry `z.png` is too large"},
+       nullptr, true, small, "limit exceeded: entry `z.png` is too large"},
       {"entry whose sizes lie",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="z.png"/></stack></image>)")},
         {"z.png", zeros}},
-       "z.png", small, "limit exceeded: entry `z.png` is too large"},
-      {"stack.xml beyond the budget", {{"stack.xml", zeros}}, nullptr, small,
+       "z.png", false, small, "limit exceeded: entry `z.png` is too large"},
+      {"stack.xml beyond the budget", {{"stack.xml", zeros}}, nullptr, false, small,
        "limit exceeded: entry `stack.xml` is too large"},
       {"layers that fit alone but not together",
-       {{"stack.xml", layer_stack(2)}, {"big.png", png_of(filled(400, 400, {1, 2, 3, 4}))}}, nullptr,
+       {{"stack.xml", layer_stack(2)}, {"big.png", png_of(filled(400, 400, {1, 2, 3, 4}))}}, nullptr, false,
        Limits{1'000'000, 256, 1 << 20}, "limit exceeded: decoded pixel data exceeds the memory limit"},
       {"a group too large to draw",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack opacity="0.5"><layer src="p.png" x="-2000"/>)"
                                  R"(<layer src="p.png" x="2000" y="2000"/></stack></image>)")},
         {"p.png", png_of(filled(1, 1, {1, 2, 3, 4}))}},
-       nullptr, kLimits, "limit exceeded: group '' is too large to rasterize"},
+       nullptr, false, kLimits, "limit exceeded: group '' is too large to rasterize"},
   };
   test::Scratch scratch;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::write_zip(scratch.path("a.ora"), c.entries);
-    if (c.lying_entry != nullptr) lie_about_size(scratch.path("a.ora"), c.lying_entry, 100);
+    if (c.lying_entry != nullptr) patch_entry(scratch.path("a.ora"), c.lying_entry, Field::size, 100);
+    if (c.bad_checksum) patch_entry(scratch.path("a.ora"), "z.png", Field::crc, 0);
     EXPECT_EQ(error_of(read_merged(scratch.path("a.ora"), c.limits)), c.error);
   }
 }
@@ -255,7 +260,7 @@ TEST(OraExtra, AnEntryWhoseSizeLiesStopsAtTheCap) {
   test::Scratch scratch;
   const auto path = scratch.path("a.ora");
   test::write_zip(path, {{"lorvane/source.png", std::vector<std::uint8_t>(1 << 20, 0)}});
-  lie_about_size(path, "lorvane/source.png", 10);
+  patch_entry(path, "lorvane/source.png", Field::size, 10);
   std::uint64_t received = 0;
   const auto read = read_extra(path, "lorvane/source.png", 1000, [&](std::span<const std::uint8_t> piece) {
     received += piece.size();
