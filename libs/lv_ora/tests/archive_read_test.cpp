@@ -53,19 +53,23 @@ std::vector<std::uint8_t> png_header_only(std::uint32_t width, std::uint32_t hei
   return png;
 }
 
-// A field of entry `name`, in its local header and in the directory, overwritten with `value`.
-enum class Field { size, crc };
+// A field of entry `name`, in its local header and in the directory, overwritten with `value`; for
+// `data`, the first compressed bytes, which then no longer inflate.
+enum class Field { size, data };
 
 void patch_entry(const std::filesystem::path& path, const std::string& name, Field field, std::uint32_t value) {
   auto bytes = file_bytes(path);
-  const std::size_t shift = field == Field::size ? 8 : 0;
-  const auto patch = [&](std::size_t at) { std::memcpy(bytes.data() + at + shift, &value, 4); };
+  const auto patch = [&](std::size_t at) { std::memcpy(bytes.data() + at, &value, 4); };
   for (std::size_t i = 0; i + 46 < bytes.size(); ++i) {
     const bool local = std::memcmp(bytes.data() + i, "PK\3\4", 4) == 0;
     const bool central = std::memcmp(bytes.data() + i, "PK\1\2", 4) == 0;
     const std::size_t name_at = local ? i + 30 : i + 46;
     if ((!local && !central) || std::memcmp(bytes.data() + name_at, name.data(), name.size()) != 0) continue;
-    patch(local ? i + 14 : i + 16);
+    if (field == Field::size) {
+      patch(local ? i + 22 : i + 24);
+    } else if (local) {
+      patch(name_at + name.size() + (bytes[i + 28] | bytes[i + 29] << 8));
+    }
   }
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
@@ -122,7 +126,7 @@ TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
     const char* what;
     std::vector<ZipEntry> entries;
     const char* lying_entry;  // its sizes are patched to claim 100 bytes
-    bool bad_checksum;        // reading it to the end would fail
+    bool bad_data;            // z.png cannot be read: only its size can refuse it
     Limits limits;
     std::string error;
   } cases[] = {
@@ -156,7 +160,7 @@ TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
     SCOPED_TRACE(c.what);
     test::write_zip(scratch.path("a.ora"), c.entries);
     if (c.lying_entry != nullptr) patch_entry(scratch.path("a.ora"), c.lying_entry, Field::size, 100);
-    if (c.bad_checksum) patch_entry(scratch.path("a.ora"), "z.png", Field::crc, 0);
+    if (c.bad_data) patch_entry(scratch.path("a.ora"), "z.png", Field::data, 0xFFFFFFFF);
     EXPECT_EQ(error_of(read_merged(scratch.path("a.ora"), c.limits)), c.error);
   }
 }
@@ -245,9 +249,14 @@ TEST(OraExtra, EntriesAreStreamedWithinTheirCap) {
   EXPECT_EQ(received, big);
   EXPECT_GT(pieces, 1u) << "the entry was handed over whole instead of streamed";
 
-  const auto refused = read_extra(path, "lorvane/source.png", big.size() - 1);
+  received.clear();
+  const auto refused = read_extra(path, "lorvane/source.png", big.size() - 1, [&](std::span<const std::uint8_t> piece) {
+    received.insert(received.end(), piece.begin(), piece.end());
+    return std::expected<void, OraError>{};
+  });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "invalid OpenRaster file: lorvane/source.png is too large");
+  EXPECT_TRUE(received.empty()) << "an entry too large by its declared size was partly handed over";
   const auto json = read_extra(path, "lorvane/document.json", 2);
   ASSERT_TRUE(json && *json);
   EXPECT_EQ(**json, text_bytes("{}"));
