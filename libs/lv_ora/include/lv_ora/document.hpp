@@ -31,7 +31,7 @@ struct Layer {
   bool visible = true;
   Blend blend = Blend::Normal;
   // A composite-op read from a file that names none of the three blends; written back unchanged.
-  std::optional<std::string> raw_op;
+  std::optional<std::string> raw_op = std::nullopt;
 };
 
 struct Document {

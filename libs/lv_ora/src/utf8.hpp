@@ -1,0 +1,21 @@
+#pragma once
+// Reading text whose bytes come from outside (file names, layer names, paths inside archives): a
+// malformed sequence reads as a single U+FFFD byte, so every byte is accounted for and the output
+// stays valid UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace lv_ora::utf8 {
+
+inline constexpr char32_t kReplacement = U'\uFFFD';
+
+// The code point starting at text[i] and how many bytes it takes (1 for a malformed byte).
+std::pair<char32_t, std::size_t> next(std::string_view text, std::size_t i);
+
+// `text` with each malformed byte replaced by U+FFFD.
+std::string lossy(std::string_view text);
+
+}  // namespace lv_ora::utf8
