@@ -1,10 +1,10 @@
 #include "budgeted_reader.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "lv_engine/png_read.hpp"
 
@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
 
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
@@ -41,10 +43,11 @@ std::expected<std::optional<std::vector<std::uint8_t>>, OraError> BudgetedReader
 
   std::vector<std::uint8_t> bytes;
   bytes.reserve((*entry)->declared_size);
-  const auto sent = archive_.stream(**entry, saturating_add(allowance, 1), [&](std::span<const std::uint8_t> piece) {
-    bytes.insert(bytes.end(), piece.begin(), piece.end());
-    return std::expected<void, OraError>{};
-  });
+  const auto sent =
+      archive_.stream(**entry, saturating_add(allowance, 1), [&](std::span<const std::uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return std::expected<void, OraError>{};
+      });
   if (!sent) return std::unexpected(sent.error());
   if (*sent > allowance) return std::unexpected(too_large());
   bytes_read_ += *sent;
@@ -53,7 +56,8 @@ std::expected<std::optional<std::vector<std::uint8_t>>, OraError> BudgetedReader
 
 std::expected<std::optional<lv_engine::Raster>, OraError> BudgetedReader::decode_png(
     std::span<const std::uint8_t> png, std::string_view name) {
-  if (png.size() < kPngSignature.size() || !std::equal(kPngSignature.begin(), kPngSignature.end(), png.begin())) {
+  if (png.size() < kPngSignature.size() ||
+      !std::equal(kPngSignature.begin(), kPngSignature.end(), png.begin())) {
     warnings_.push_back(fmt::format("`{}` is not a PNG; ignored", name));
     return std::nullopt;
   }

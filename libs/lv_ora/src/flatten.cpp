@@ -1,10 +1,10 @@
 #include "flatten.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "attribute_numbers.hpp"
 #include "entry_path.hpp"
@@ -37,7 +37,8 @@ std::int32_t saturating_shift(std::int32_t position, std::int32_t offset) {
 }
 
 // A layer element's picture and settings; none when it is skipped with a warning.
-std::expected<std::optional<Layer>, OraError> read_layer(const Attributes& attributes, BudgetedReader& reader) {
+std::expected<std::optional<Layer>, OraError> read_layer(const Attributes& attributes,
+                                                         BudgetedReader& reader) {
   auto& warnings = reader.warnings();
   const std::string name = attribute_or(attributes, "name", "Layer");
   const auto src = attributes.find("src");
@@ -89,7 +90,8 @@ struct GroupMode {
   bool pass_through = false;
 };
 
-GroupMode group_mode(const Attributes& attributes, const std::string& name, std::vector<std::string>& warnings) {
+GroupMode group_mode(const Attributes& attributes, const std::string& name,
+                     std::vector<std::string>& warnings) {
   GroupMode mode;
   if (const auto op = attributes.find("composite-op"); op != attributes.end()) {
     if (op->second == "pass-through") {
@@ -108,9 +110,9 @@ GroupMode group_mode(const Attributes& attributes, const std::string& name, std:
 }
 
 // The group's layers drawn into one, over the box that the contributing layers cover.
-std::expected<Layer, OraError> rasterize(const std::vector<Layer>& layers, const std::vector<const Layer*>& shown,
-                                         const std::string& name, float opacity, Blend blend,
-                                         BudgetedReader& reader) {
+std::expected<Layer, OraError> rasterize(const std::vector<Layer>& layers,
+                                         const std::vector<const Layer*>& shown, const std::string& name,
+                                         float opacity, Blend blend, BudgetedReader& reader) {
   std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left;
   std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
   for (const Layer* layer : shown) {
@@ -130,8 +132,8 @@ std::expected<Layer, OraError> rasterize(const std::vector<Layer>& layers, const
       fmt::format("group '{}' cannot be represented as plain layers; rasterized to one layer", name));
   Layer group;
   group.name = name;
-  group.pixels = composite_layers(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), layers,
-                                  left, top);
+  group.pixels = composite_layers(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                  layers, left, top);
   group.x = static_cast<std::int32_t>(left);
   group.y = static_cast<std::int32_t>(top);
   group.opacity = opacity;
@@ -140,8 +142,8 @@ std::expected<Layer, OraError> rasterize(const std::vector<Layer>& layers, const
 }
 
 // Passes the group's opacity, mode and visibility on to `layers`, its own children flattened.
-std::expected<void, OraError> apply_group(const Attributes& attributes, bool is_root, std::vector<Layer>& layers,
-                                          BudgetedReader& reader) {
+std::expected<void, OraError> apply_group(const Attributes& attributes, bool is_root,
+                                          std::vector<Layer>& layers, BudgetedReader& reader) {
   auto& warnings = reader.warnings();
   const std::string name = attribute_or(attributes, "name", "");
   const float opacity = opacity_attribute(attributes, name, warnings);
@@ -158,8 +160,8 @@ std::expected<void, OraError> apply_group(const Attributes& attributes, bool is_
       if (layer.visible && layer.opacity > 0) shown.push_back(&layer);
     }
     const bool simple = opacity >= 1 && mode.blend == Blend::Normal;
-    const bool all_normal =
-        std::all_of(shown.begin(), shown.end(), [](const Layer* layer) { return layer->blend == Blend::Normal; });
+    const bool all_normal = std::all_of(shown.begin(), shown.end(),
+                                        [](const Layer* layer) { return layer->blend == Blend::Normal; });
     if (is_root && simple) {
       // The root's own settings change nothing.
     } else if (shown.size() == 1) {
@@ -184,7 +186,8 @@ std::expected<void, OraError> apply_group(const Attributes& attributes, bool is_
 
 }  // namespace
 
-std::expected<std::vector<Layer>, OraError> flatten(const StackSpec& stack, bool is_root, BudgetedReader& reader) {
+std::expected<std::vector<Layer>, OraError> flatten(const StackSpec& stack, bool is_root,
+                                                    BudgetedReader& reader) {
   std::vector<Layer> layers;
   for (auto child = stack.children.rbegin(); child != stack.children.rend(); ++child) {
     if (const auto* nested = std::get_if<std::unique_ptr<StackSpec>>(&*child)) {

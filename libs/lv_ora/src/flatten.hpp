@@ -12,6 +12,7 @@ namespace lv_ora::detail {
 // The plain layers, bottom first, that `stack` stands for: its layers' pictures read from the archive,
 // its nested stacks flattened, and its own opacity, mode, visibility and offset passed on to them. A
 // group whose look plain layers cannot give is drawn into one layer.
-std::expected<std::vector<Layer>, OraError> flatten(const StackSpec& stack, bool is_root, BudgetedReader& reader);
+std::expected<std::vector<Layer>, OraError> flatten(const StackSpec& stack, bool is_root,
+                                                    BudgetedReader& reader);
 
 }  // namespace lv_ora::detail

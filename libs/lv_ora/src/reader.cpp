@@ -1,9 +1,9 @@
 #include "lv_ora/reader.hpp"
 
-#include <variant>
-
 #include <fmt/format.h>
+
 #include <pugixml.hpp>
+#include <variant>
 
 #include "archive.hpp"
 #include "budgeted_reader.hpp"
@@ -53,7 +53,8 @@ std::expected<std::optional<lv_engine::Raster>, OraError> stored_merged(const de
 
 }  // namespace
 
-std::expected<lv_engine::Raster, OraError> read_merged(const std::filesystem::path& path, const Limits& limits) {
+std::expected<lv_engine::Raster, OraError> read_merged(const std::filesystem::path& path,
+                                                       const Limits& limits) {
   auto archive = detail::Archive::open(path);
   if (!archive) return std::unexpected(archive.error());
   auto merged = stored_merged(*archive, limits);
@@ -123,9 +124,8 @@ std::expected<bool, OraError> read_extra(const std::filesystem::path& path, cons
   return true;
 }
 
-std::expected<std::optional<std::vector<std::uint8_t>>, OraError> read_extra(const std::filesystem::path& path,
-                                                                             const std::string& name,
-                                                                             std::uint64_t cap) {
+std::expected<std::optional<std::vector<std::uint8_t>>, OraError> read_extra(
+    const std::filesystem::path& path, const std::string& name, std::uint64_t cap) {
   std::vector<std::uint8_t> bytes;
   auto found = read_extra(path, name, cap, [&](std::span<const std::uint8_t> piece) {
     bytes.insert(bytes.end(), piece.begin(), piece.end());

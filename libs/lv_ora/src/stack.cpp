@@ -1,11 +1,11 @@
 #include "lv_ora/stack.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <optional>
 #include <set>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "xml_text.hpp"
 
@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kMaxOpenStacks = 32;
 
 constexpr std::array<std::string_view, 15> kKnownAttributes = {
-    "x",       "y",        "w",        "h",         "src",        "name",        "xres",        "yres",
+    "x",       "y",       "w",        "h",         "src",        "name",        "xres",        "yres",
     "opacity", "version", "selected", "isolation", "visibility", "edit-locked", "composite-op"};
 
 bool known_attribute(std::string_view name) {

@@ -1,9 +1,9 @@
 #include "xml_text.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "utf8_check.hpp"
 
@@ -71,8 +71,7 @@ std::expected<void, OraError> load_xml(std::span<const std::uint8_t> text, pugi:
   const pugi::xml_parse_result result =
       into.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
   if (!result) {
-    return std::unexpected(
-        OraError::xml(fmt::format("{} at index {}", result.description(), result.offset)));
+    return std::unexpected(OraError::xml(fmt::format("{} at index {}", result.description(), result.offset)));
   }
   for (const pugi::xml_node& node : into.children()) {
     if (node.type() == pugi::node_doctype && std::strchr(node.value(), '[') != nullptr) {
@@ -98,8 +97,8 @@ std::expected<std::string, OraError> attribute_value(const pugi::xml_attribute& 
     if (amp == std::string_view::npos) break;
     const auto semicolon = raw.find(';', amp);
     if (semicolon == std::string_view::npos) {
-      return std::unexpected(OraError::xml(
-          fmt::format("unterminated reference in attribute `{}`", attribute.name())));
+      return std::unexpected(
+          OraError::xml(fmt::format("unterminated reference in attribute `{}`", attribute.name())));
     }
     const std::string_view body = raw.substr(amp + 1, semicolon - amp - 1);
     if (body.starts_with('#')) {

@@ -4,11 +4,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 #include "lv_ora/document.hpp"
 

@@ -57,7 +57,8 @@ std::vector<std::uint8_t> png_header_only(std::uint32_t width, std::uint32_t hei
 // `data`, the first compressed bytes, which then no longer inflate.
 enum class Field { size, data };
 
-void patch_entry(const std::filesystem::path& path, const std::string& name, Field field, std::uint32_t value) {
+void patch_entry(const std::filesystem::path& path, const std::string& name, Field field,
+                 std::uint32_t value) {
   auto bytes = file_bytes(path);
   const auto patch = [&](std::size_t at) { std::memcpy(bytes.data() + at, &value, 4); };
   for (std::size_t i = 0; i + 46 < bytes.size(); ++i) {
@@ -130,30 +131,53 @@ TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
     Limits limits;
     std::string error;
   } cases[] = {
-      {"merged picture with a huge header", {{"mergedimage.png", png_header_only(100000, 100000)}}, nullptr, false, kLimits,
+      {"merged picture with a huge header",
+       {{"mergedimage.png", png_header_only(100000, 100000)}},
+       nullptr,
+       false,
+       kLimits,
        "limit exceeded: `mergedimage.png` is 100000x100000, over 1000000 pixels"},
       {"layer with a huge header",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="l.png"/></stack></image>)")},
         {"l.png", png_header_only(70000, 70000)}},
-       nullptr, false, kLimits, "limit exceeded: `l.png` is 70000x70000, over 1000000 pixels"},
+       nullptr,
+       false,
+       kLimits,
+       "limit exceeded: `l.png` is 70000x70000, over 1000000 pixels"},
       {"compressed entry far beyond the budget",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="z.png"/></stack></image>)")},
         {"z.png", zeros}},
-       nullptr, true, small, "limit exceeded: entry `z.png` is too large"},
+       nullptr,
+       true,
+       small,
+       "limit exceeded: entry `z.png` is too large"},
       {"entry whose sizes lie",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="z.png"/></stack></image>)")},
         {"z.png", zeros}},
-       "z.png", false, small, "limit exceeded: entry `z.png` is too large"},
-      {"stack.xml beyond the budget", {{"stack.xml", zeros}}, nullptr, false, small,
+       "z.png",
+       false,
+       small,
+       "limit exceeded: entry `z.png` is too large"},
+      {"stack.xml beyond the budget",
+       {{"stack.xml", zeros}},
+       nullptr,
+       false,
+       small,
        "limit exceeded: entry `stack.xml` is too large"},
       {"layers that fit alone but not together",
-       {{"stack.xml", layer_stack(2)}, {"big.png", png_of(filled(400, 400, {1, 2, 3, 4}))}}, nullptr, false,
-       Limits{1'000'000, 256, 1 << 20}, "limit exceeded: decoded pixel data exceeds the memory limit"},
+       {{"stack.xml", layer_stack(2)}, {"big.png", png_of(filled(400, 400, {1, 2, 3, 4}))}},
+       nullptr,
+       false,
+       Limits{1'000'000, 256, 1 << 20},
+       "limit exceeded: decoded pixel data exceeds the memory limit"},
       {"a group too large to draw",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack opacity="0.5"><layer src="p.png" x="-2000"/>)"
                                  R"(<layer src="p.png" x="2000" y="2000"/></stack></image>)")},
         {"p.png", png_of(filled(1, 1, {1, 2, 3, 4}))}},
-       nullptr, false, kLimits, "limit exceeded: group '' is too large to rasterize"},
+       nullptr,
+       false,
+       kLimits,
+       "limit exceeded: group '' is too large to rasterize"},
   };
   test::Scratch scratch;
   for (const auto& c : cases) {
@@ -201,9 +225,14 @@ TEST(OraCanvasSize, ReadFromStackXmlAlone) {
     std::vector<ZipEntry> entries;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
   } cases[] = {
-      {"plain", {{"stack.xml", text_bytes(R"(<image w="640" h=" +480 "><stack/></image>)")}}, std::pair{640u, 480u}},
-      {"zero width is a size here", {{"stack.xml", text_bytes(R"(<image w="0" h="5"/>)")}}, std::pair{0u, 5u}},
-      {"prefixed, nested anywhere", {{"stack.xml", text_bytes(R"(<x><o:image w="3" h="4"/></x>)")}},
+      {"plain",
+       {{"stack.xml", text_bytes(R"(<image w="640" h=" +480 "><stack/></image>)")}},
+       std::pair{640u, 480u}},
+      {"zero width is a size here",
+       {{"stack.xml", text_bytes(R"(<image w="0" h="5"/>)")}},
+       std::pair{0u, 5u}},
+      {"prefixed, nested anywhere",
+       {{"stack.xml", text_bytes(R"(<x><o:image w="3" h="4"/></x>)")}},
        std::pair{3u, 4u}},
       {"layers are never read",
        {{"stack.xml", text_bytes(R"(<image w="7" h="8"><stack><layer src="gone.png"/></stack></image>)")}},
@@ -226,7 +255,8 @@ TEST(OraCanvasSize, ReadFromStackXmlAlone) {
 
 TEST(OraCanvasSize, ZeroWidthIsASizeButNoDocument) {
   test::Scratch scratch;
-  test::write_zip(scratch.path("a.ora"), {{"stack.xml", text_bytes(R"(<image w="0" h="5"><stack/></image>)")}});
+  test::write_zip(scratch.path("a.ora"),
+                  {{"stack.xml", text_bytes(R"(<image w="0" h="5"><stack/></image>)")}});
   EXPECT_EQ(error_of(read_merged(scratch.path("a.ora"), kLimits)),
             "invalid OpenRaster file: <image> has no valid `w`");
 }
@@ -240,20 +270,22 @@ TEST(OraExtra, EntriesAreStreamedWithinTheirCap) {
 
   std::vector<std::uint8_t> received;
   std::size_t pieces = 0;
-  const auto found = read_extra(path, "lorvane/source.png", big.size(), [&](std::span<const std::uint8_t> piece) {
-    received.insert(received.end(), piece.begin(), piece.end());
-    ++pieces;
-    return std::expected<void, OraError>{};
-  });
+  const auto found =
+      read_extra(path, "lorvane/source.png", big.size(), [&](std::span<const std::uint8_t> piece) {
+        received.insert(received.end(), piece.begin(), piece.end());
+        ++pieces;
+        return std::expected<void, OraError>{};
+      });
   ASSERT_TRUE(found && *found);
   EXPECT_EQ(received, big);
   EXPECT_GT(pieces, 1u) << "the entry was handed over whole instead of streamed";
 
   received.clear();
-  const auto refused = read_extra(path, "lorvane/source.png", big.size() - 1, [&](std::span<const std::uint8_t> piece) {
-    received.insert(received.end(), piece.begin(), piece.end());
-    return std::expected<void, OraError>{};
-  });
+  const auto refused =
+      read_extra(path, "lorvane/source.png", big.size() - 1, [&](std::span<const std::uint8_t> piece) {
+        received.insert(received.end(), piece.begin(), piece.end());
+        return std::expected<void, OraError>{};
+      });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "invalid OpenRaster file: lorvane/source.png is too large");
   EXPECT_TRUE(received.empty()) << "an entry too large by its declared size was partly handed over";

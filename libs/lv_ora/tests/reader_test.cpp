@@ -1,13 +1,12 @@
 #include "lv_ora/reader.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "entry_path.hpp"
 #include "test_archives.hpp"
@@ -34,8 +33,8 @@ std::string_view blend_name(Blend blend) {
 
 // "name 2x2@x,y" with the opacity when not 1, "hidden", the blend when not Normal and the raw op.
 std::string describe(const Layer& layer) {
-  std::string out = fmt::format("{} {}x{}@{},{}", layer.name, layer.pixels.width, layer.pixels.height, layer.x,
-                                layer.y);
+  std::string out =
+      fmt::format("{} {}x{}@{},{}", layer.name, layer.pixels.width, layer.pixels.height, layer.x, layer.y);
   if (layer.opacity != 1.0f) out += fmt::format(" o{}", layer.opacity);
   if (!layer.visible) out += " hidden";
   out += blend_name(layer.blend);
@@ -172,7 +171,9 @@ TEST(OraReader, LayersAreReadAndPlacedAsStackXmlSays) {
       {"two visible layers in a translucent group are drawn into one",
        R"(<stack><stack name="g" opacity="0.5" x="1"><layer src="a.png" x="-1" y="2"/><layer src="b.png" x="3"/>)"
        R"(</stack></stack>)",
-       {{"g 7x4@0,0 o0.5"}, {"group 'g' cannot be represented as plain layers; rasterized to one layer"}, ""}},
+       {{"g 7x4@0,0 o0.5"},
+        {"group 'g' cannot be represented as plain layers; rasterized to one layer"},
+        ""}},
       {"a pass-through group keeps its layers",
        R"(<stack><stack composite-op="pass-through"><layer name="m" src="a.png" composite-op="svg:multiply"/>)"
        R"(<layer name="n" src="b.png"/></stack></stack>)",
@@ -191,9 +192,11 @@ TEST(OraReader, LayersAreReadAndPlacedAsStackXmlSays) {
         {"group '': composite-op 'svg:hue' is not supported; shown as Normal",
          "group '' cannot be represented as plain layers; rasterized to one layer"},
         ""}},
-      {"an unsafe src ends the read", R"(<stack><layer src="a.png"/><layer src="../a.png"/></stack>)",
+      {"an unsafe src ends the read",
+       R"(<stack><layer src="a.png"/><layer src="../a.png"/></stack>)",
        {{}, {}, "unsafe entry path in stack.xml: \"../a.png\""}},
-      {"a layer stored as a link ends the read", R"(<stack><layer src="link.png"/></stack>)",
+      {"a layer stored as a link ends the read",
+       R"(<stack><layer src="link.png"/></stack>)",
        {{}, {}, "unsafe entry path in stack.xml: \"link.png\""}},
   };
   for (const auto& c : cases) {

@@ -18,7 +18,8 @@ std::expected<lv_engine::Raster, lv_engine::EngineError> read_layered_document(
 }  // namespace
 
 lv_engine::EngineError engine_error(const lv_ora::OraError& error) {
-  if (const auto* io = std::get_if<lv_ora::OraError::Io>(&error.value())) return lv_engine::EngineError::io(io->error);
+  if (const auto* io = std::get_if<lv_ora::OraError::Io>(&error.value()))
+    return lv_engine::EngineError::io(io->error);
   return lv_engine::EngineError::decode("ora: " + error.text());
 }
 

@@ -19,7 +19,8 @@
 namespace lv_ora {
 
 // The flattened picture: the stored merged picture when it is usable, else the layers composited.
-std::expected<lv_engine::Raster, OraError> read_merged(const std::filesystem::path& path, const Limits& limits);
+std::expected<lv_engine::Raster, OraError> read_merged(const std::filesystem::path& path,
+                                                       const Limits& limits);
 
 // The layered document itself, with the warnings for whatever was skipped or replaced.
 struct ReadDocument {
@@ -42,8 +43,7 @@ std::expected<bool, OraError> read_extra(const std::filesystem::path& path, cons
                                          std::uint64_t cap, const EntrySink& sink);
 
 // The same, for entries small enough to hold: their bytes, or none when missing.
-std::expected<std::optional<std::vector<std::uint8_t>>, OraError> read_extra(const std::filesystem::path& path,
-                                                                             const std::string& name,
-                                                                             std::uint64_t cap);
+std::expected<std::optional<std::vector<std::uint8_t>>, OraError> read_extra(
+    const std::filesystem::path& path, const std::string& name, std::uint64_t cap);
 
 }  // namespace lv_ora
