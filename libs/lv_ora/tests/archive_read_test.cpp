@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "lv_ora/composite.hpp"
 #include "lv_ora/reader.hpp"
+#include "lv_ora/writer.hpp"
 #include "test_archives.hpp"
 #include "test_rasters.hpp"
 
@@ -309,6 +311,56 @@ TEST(OraExtra, AnEntryWhoseSizeLiesStopsAtTheCap) {
   });
   ASSERT_FALSE(read);
   EXPECT_LE(received, 1000u);
+}
+
+// What the writer stores, the reader gives back: every layer setting, the merged picture, the extras.
+TEST(OraRoundTrip, WrittenDocumentsReadBackUnchanged) {
+  Document document{6, 5, {}};
+  const auto add = [&](const char* name, lv_engine::Raster pixels, std::int32_t x, std::int32_t y) -> Layer& {
+    Layer& layer = document.layers.emplace_back(test::layer_of(std::move(pixels), x, y));
+    layer.name = name;
+    return layer;
+  };
+  add("Background", filled(6, 5, {200, 200, 200, 255}), 0, 0);
+  add("shade \"<&>'", filled(3, 2, {10, 20, 30, 128}), -1, 2).blend = Blend::Multiply;
+  Layer& overlay = add("overlay", filled(2, 2, {0, 255, 0, 255}), 4, -1);
+  overlay.raw_op = "svg:overlay";
+  overlay.opacity = 0.25f;
+  add("off", filled(1, 1, {1, 1, 1, 255}), 2, 2).visible = false;
+  const std::vector<std::uint8_t> json = text_bytes(R"({"v":1})");
+  const ExtraEntry extras[] = {{"lorvane/document.json", json}};
+
+  test::Scratch scratch;
+  const auto path = scratch.path("doc.ora");
+  ASSERT_TRUE(write_with_extras(path, document, extras));
+
+  const auto read = read_document(path, kLimits);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->warnings,
+            std::vector<std::string>{
+                "layer 'overlay': composite-op 'svg:overlay' is not supported; shown as Normal"});
+  EXPECT_EQ(read->document.width, 6u);
+  EXPECT_EQ(read->document.height, 5u);
+  ASSERT_EQ(read->document.layers.size(), document.layers.size());
+  for (std::size_t i = 0; i < document.layers.size(); ++i) {
+    const Layer& want = document.layers[i];
+    const Layer& got = read->document.layers[i];
+    SCOPED_TRACE(want.name);
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.pixels.rgba, want.pixels.rgba);
+    EXPECT_EQ(std::pair(got.x, got.y), std::pair(want.x, want.y));
+    EXPECT_EQ(got.opacity, want.opacity);
+    EXPECT_EQ(got.visible, want.visible);
+    EXPECT_EQ(got.blend, want.blend);
+    EXPECT_EQ(got.raw_op, want.raw_op);
+  }
+  const auto merged = read_merged(path, kLimits);
+  ASSERT_TRUE(merged) << merged.error().text();
+  EXPECT_EQ(merged->rgba, composite(document).rgba);
+  EXPECT_EQ(canvas_size(path), std::pair(6u, 5u));
+  const auto extra = read_extra(path, "lorvane/document.json", 1024);
+  ASSERT_TRUE(extra && *extra);
+  EXPECT_EQ(**extra, json);
 }
 
 TEST(OraFixtures, PaintingProgramFilesOpen) {
