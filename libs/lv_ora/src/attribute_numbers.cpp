@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "xml_text.hpp"
+#include "xml_events.hpp"
 
 namespace lv_ora::detail {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <pugixml.hpp>
 #include <variant>
 
 #include "archive.hpp"
@@ -10,7 +9,7 @@
 #include "flatten.hpp"
 #include "lv_ora/composite.hpp"
 #include "lv_ora/stack.hpp"
-#include "xml_text.hpp"
+#include "xml_events.hpp"
 
 namespace lv_ora {
 namespace {
@@ -51,6 +50,23 @@ std::expected<std::optional<lv_engine::Raster>, OraError> stored_merged(const de
   return std::move(*picture);
 }
 
+// Stops at the first image element, wherever it stands; what follows it is never looked at.
+struct CanvasFinder final : detail::XmlEvents {
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
+
+  std::expected<bool, OraError> start(std::string_view tag, const char* const* attributes) override {
+    if (detail::local_name(tag) != "image") return true;
+    for (const char* const* pair = attributes; *pair != nullptr; pair += 2) {
+      const std::string_view name = pair[0];
+      if (name == "w") width = detail::parse_u32(pair[1]);
+      if (name == "h") height = detail::parse_u32(pair[1]);
+    }
+    return false;
+  }
+  void end() override {}
+};
+
 }  // namespace
 
 std::expected<lv_engine::Raster, OraError> read_merged(const std::filesystem::path& path,
@@ -86,22 +102,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> canvas_size(const std::fi
     xml.insert(xml.end(), piece.begin(), piece.end());
     return std::expected<void, OraError>{};
   });
-  pugi::xml_document document;
-  if (!read || !detail::load_xml(xml, document)) return std::nullopt;
-  const pugi::xml_node image = document.find_node([](const pugi::xml_node& node) {
-    return node.type() == pugi::node_element && detail::local_name(node.name()) == "image";
-  });
-  const auto side = [&](const char* name) -> std::optional<std::uint32_t> {
-    const pugi::xml_attribute attribute = image.attribute(name);
-    if (!attribute) return std::nullopt;
-    const auto value = detail::attribute_value(attribute);
-    if (!value) return std::nullopt;
-    return detail::parse_u32(*value);
-  };
-  const auto width = side("w");
-  const auto height = side("h");
-  if (!image || !width || !height) return std::nullopt;
-  return std::pair{*width, *height};
+  if (!read) return std::nullopt;
+  CanvasFinder finder;
+  if (!detail::read_xml_events(xml, finder) || !finder.width || !finder.height) return std::nullopt;
+  return std::pair{*finder.width, *finder.height};
 }
 
 std::expected<bool, OraError> read_extra(const std::filesystem::path& path, const std::string& name,

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "xml_text.hpp"
+#include "xml_events.hpp"
 
 namespace lv_ora {
 namespace {
@@ -25,20 +25,56 @@ bool known_attribute(std::string_view name) {
   return false;
 }
 
-// The document is walked in order with the same state a reader of start and end tags keeps, so an
-// element counts only where it stands: one image, stacks inside it, layers inside a stack.
-class StackBuilder {
+// Follows the start and end tags with the state that decides where an element counts: one image,
+// stacks inside it, layers inside a stack; everything else is skipped with its whole content.
+class StackBuilder final : public detail::XmlEvents {
  public:
   StackBuilder(const Limits& limits, std::vector<std::string>& warnings)
       : limits_(limits), warnings_(warnings) {}
 
-  std::expected<void, OraError> visit(const pugi::xml_node& element) {
-    const std::string_view name = detail::local_name(element.name());
-    if (name == "image" && !inside_image_ && !image_) return visit_image(element);
-    if (name == "stack" && inside_image_) return visit_stack(element);
-    if (name == "layer" && inside_image_ && !open_.empty()) return visit_layer(element);
-    warnings_.push_back(fmt::format("ignored unknown element <{}>", name));
-    return {};
+  std::expected<bool, OraError> start(std::string_view tag, const char* const* attributes) override {
+    if (skip_depth_ > 0) {
+      ++skip_depth_;
+      return true;
+    }
+    const std::string_view name = detail::local_name(tag);
+    if (name == "image" && !inside_image_ && !image_) {
+      image_ = attributes_of(attributes, "image");
+      inside_image_ = true;
+    } else if (name == "stack" && inside_image_) {
+      if (open_.size() == kMaxOpenStacks)
+        return std::unexpected(OraError::invalid("stacks are nested too deeply"));
+      open_.push_back(StackSpec{{}, attributes_of(attributes, "stack")});
+    } else if (name == "layer" && inside_image_ && !open_.empty()) {
+      if (++layer_count_ > limits_.max_layers) {
+        return std::unexpected(OraError::limit(fmt::format("more than {} layers", limits_.max_layers)));
+      }
+      open_.back().children.emplace_back(LayerSpec{attributes_of(attributes, "layer")});
+      // A layer's own content has no meaning.
+      skip_depth_ = 1;
+    } else {
+      warnings_.push_back(fmt::format("ignored unknown element <{}>", name));
+      skip_depth_ = 1;
+    }
+    return true;
+  }
+
+  void end() override {
+    if (skip_depth_ > 0) {
+      --skip_depth_;
+    } else if (!open_.empty()) {
+      StackSpec closed = std::move(open_.back());
+      open_.pop_back();
+      if (!open_.empty()) {
+        open_.back().children.emplace_back(std::make_unique<StackSpec>(std::move(closed)));
+      } else if (!root_) {
+        root_ = std::move(closed);
+      } else {
+        warnings_.push_back("ignored extra top-level <stack>");
+      }
+    } else {
+      inside_image_ = false;
+    }
   }
 
   std::expected<ParsedStack, OraError> finish() && {
@@ -56,70 +92,17 @@ class StackBuilder {
   }
 
  private:
-  std::expected<void, OraError> visit_image(const pugi::xml_node& element) {
-    auto attributes = attributes_of(element, "image");
-    if (!attributes) return std::unexpected(attributes.error());
-    image_ = std::move(*attributes);
-    inside_image_ = true;
-    auto visited = visit_children(element);
-    inside_image_ = false;
-    return visited;
-  }
-
-  std::expected<void, OraError> visit_stack(const pugi::xml_node& element) {
-    if (open_.size() == kMaxOpenStacks) {
-      return std::unexpected(OraError::invalid("stacks are nested too deeply"));
-    }
-    auto attributes = attributes_of(element, "stack");
-    if (!attributes) return std::unexpected(attributes.error());
-    open_.push_back(StackSpec{{}, std::move(*attributes)});
-    if (auto visited = visit_children(element); !visited) return visited;
-    StackSpec closed = std::move(open_.back());
-    open_.pop_back();
-    if (!open_.empty()) {
-      open_.back().children.emplace_back(std::make_unique<StackSpec>(std::move(closed)));
-    } else if (!root_) {
-      root_ = std::move(closed);
-    } else {
-      warnings_.push_back("ignored extra top-level <stack>");
-    }
-    return {};
-  }
-
-  // A layer's own content has no meaning and is passed over unread.
-  std::expected<void, OraError> visit_layer(const pugi::xml_node& element) {
-    if (++layer_count_ > limits_.max_layers) {
-      return std::unexpected(OraError::limit(fmt::format("more than {} layers", limits_.max_layers)));
-    }
-    auto attributes = attributes_of(element, "layer");
-    if (!attributes) return std::unexpected(attributes.error());
-    open_.back().children.emplace_back(LayerSpec{std::move(*attributes)});
-    return {};
-  }
-
-  std::expected<void, OraError> visit_children(const pugi::xml_node& element) {
-    for (const pugi::xml_node& child : element.children()) {
-      if (child.type() != pugi::node_element) continue;
-      if (auto visited = visit(child); !visited) return visited;
-    }
-    return {};
-  }
-
-  std::expected<Attributes, OraError> attributes_of(const pugi::xml_node& element,
-                                                    std::string_view element_name) {
-    Attributes attributes;
-    for (const pugi::xml_attribute& attribute : element.attributes()) {
-      const std::string name = attribute.name();
-      auto value = detail::attribute_value(attribute);
-      if (!value) return std::unexpected(value.error());
+  // The XML reader has already refused duplicate names and values it cannot normalise.
+  Attributes attributes_of(const char* const* attributes, std::string_view element_name) {
+    Attributes map;
+    for (const char* const* pair = attributes; *pair != nullptr; pair += 2) {
+      const std::string name = pair[0];
       if (!known_attribute(name) && reported_.emplace(element_name, name).second) {
         warnings_.push_back(fmt::format("ignored unknown attribute `{}` on <{}>", name, element_name));
       }
-      if (!attributes.emplace(name, std::move(*value)).second) {
-        return std::unexpected(OraError::xml(fmt::format("duplicate attribute `{}`", name)));
-      }
+      map.emplace(name, pair[1]);
     }
-    return attributes;
+    return map;
   }
 
   static std::expected<std::uint32_t, OraError> canvas_side(const Attributes& image, const char* name) {
@@ -135,6 +118,7 @@ class StackBuilder {
   std::vector<std::string>& warnings_;
   std::optional<Attributes> image_;
   bool inside_image_ = false;
+  int skip_depth_ = 0;
   std::vector<StackSpec> open_;
   std::optional<StackSpec> root_;
   std::uint64_t layer_count_ = 0;
@@ -145,13 +129,8 @@ class StackBuilder {
 
 std::expected<ParsedStack, OraError> parse_stack(std::span<const std::uint8_t> xml, const Limits& limits,
                                                  std::vector<std::string>& warnings) {
-  pugi::xml_document document;
-  if (auto loaded = detail::load_xml(xml, document); !loaded) return std::unexpected(loaded.error());
   StackBuilder builder(limits, warnings);
-  for (const pugi::xml_node& node : document.children()) {
-    if (node.type() != pugi::node_element) continue;
-    if (auto visited = builder.visit(node); !visited) return std::unexpected(visited.error());
-  }
+  if (auto read = detail::read_xml_events(xml, builder); !read) return std::unexpected(read.error());
   return std::move(builder).finish();
 }
 

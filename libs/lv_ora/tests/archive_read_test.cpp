@@ -242,7 +242,12 @@ TEST(OraCanvasSize, ReadFromStackXmlAlone) {
       {"no w", {{"stack.xml", text_bytes(R"(<image h="5"/>)")}}, std::nullopt},
       {"w not a number", {{"stack.xml", text_bytes(R"(<image w="5.5" h="5"/>)")}}, std::nullopt},
       {"no image", {{"stack.xml", text_bytes(R"(<stack/>)")}}, std::nullopt},
-      {"malformed", {{"stack.xml", text_bytes(R"(<image w="5" h="5">)")}}, std::nullopt},
+      {"what follows the image is never read",
+       {{"stack.xml", text_bytes(R"(<image w="5" h="5"><</stack>)")}},
+       std::pair{5u, 5u}},
+      {"malformed before the image",
+       {{"stack.xml", text_bytes(R"(<x><y></x><image w="5" h="5"/>)")}},
+       std::nullopt},
       {"no stack.xml", {{"mimetype", text_bytes("image/openraster")}}, std::nullopt},
   };
   test::Scratch scratch;
