@@ -213,6 +213,7 @@ TEST(OraMerged, FilesThatAreNoUsableArchiveAreRefused) {
       {"pipe.ora", "I/O error: not a regular file"},
       {"dir.ora", "I/O error: Is a directory"},
       {"missing.ora", "I/O error: No such file or directory"},
+      {std::string("whole.ora\0.txt", 14), "I/O error: path contains a NUL byte"},
       {"nostack.ora", "invalid OpenRaster file: missing stack.xml"},
   };
   for (const auto& c : cases) {
