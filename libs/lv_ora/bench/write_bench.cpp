@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lv_engine/encode.hpp"
+#include "lv_ora/composite.hpp"
 #include "lv_ora/writer.hpp"
 
 namespace {
@@ -94,6 +95,13 @@ void BM_EncodeLayersOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EncodeLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The merged picture alone, on one thread.
+void BM_Composite(benchmark::State& state) {
+  const lv_ora::Document& doc = document();
+  for (auto _ : state) benchmark::DoNotOptimize(lv_ora::composite(doc).rgba.data());
+}
+BENCHMARK(BM_Composite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteDocument(benchmark::State& state) {
   const lv_ora::Document& doc = document();

@@ -20,9 +20,9 @@ float blend_channel(Blend mode, float backdrop, float source) {
 
 // Source-over with a separable blend function, on premultiplied values.
 void blend_pixel(Premultiplied& entry, const std::uint8_t* pixel, float opacity, Blend mode) {
-  const float as = pixel[3] / 255.0f * opacity;
+  const float as = kUnit[pixel[3]] * opacity;
   if (!(as > 0.0f)) return;
-  const float cs[3] = {pixel[0] / 255.0f, pixel[1] / 255.0f, pixel[2] / 255.0f};
+  const float cs[3] = {kUnit[pixel[0]], kUnit[pixel[1]], kUnit[pixel[2]]};
   const float ab = entry.a;
   float* cb[3] = {&entry.r, &entry.g, &entry.b};
   if (!(ab > 0.0f)) {
@@ -49,7 +49,7 @@ lv_engine::Raster composite_layers(std::uint32_t width, std::uint32_t height, st
   for (std::uint32_t r = 0; r < height; ++r) {
     std::fill(row.begin(), row.end(), Premultiplied{});
     for (const Layer& layer : layers) {
-      if (!layer.visible || !(layer.opacity > 0.0f)) continue;
+      if (!layer.visible || !(layer.opacity > 0.0f) || !holds_its_pixels(layer.pixels)) continue;
       const std::int64_t ly = origin_y + r - layer.y;
       if (ly < 0 || ly >= std::int64_t{layer.pixels.height}) continue;
       const std::int64_t left = layer.x - origin_x;

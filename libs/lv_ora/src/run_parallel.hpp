@@ -1,6 +1,5 @@
 #pragma once
-// Independent jobs spread over a few threads: the bands of one merged picture, the PNG encodings of one
-// archive.
+// Independent jobs spread over a few threads: the PNG encodings of one archive, which share nothing.
 
 #include <algorithm>
 #include <atomic>

@@ -51,6 +51,7 @@ lv_engine::Raster thumbnail(const lv_engine::Raster& picture) {
   const std::uint32_t width = picture.width;
   const std::uint32_t height = picture.height;
   if (width <= kSide && height <= kSide) return picture;
+  if (!holds_its_pixels(picture)) return {};
   const double scale = double(kSide) / std::max(width, height);
   const std::uint32_t tw = target_side(width, scale);
   const std::uint32_t th = target_side(height, scale);
@@ -65,10 +66,10 @@ lv_engine::Raster thumbnail(const lv_engine::Raster& picture) {
       const float w = rows[y].weights[k];
       const std::uint8_t* p = picture.rgba.data() + (rows[y].first + k) * std::size_t{width} * 4;
       for (std::uint32_t x = 0; x < width; ++x, p += 4) {
-        const float a = p[3] / 255.0f * w;
-        row[x].r += p[0] / 255.0f * a;
-        row[x].g += p[1] / 255.0f * a;
-        row[x].b += p[2] / 255.0f * a;
+        const float a = kUnit[p[3]] * w;
+        row[x].r += kUnit[p[0]] * a;
+        row[x].g += kUnit[p[1]] * a;
+        row[x].b += kUnit[p[2]] * a;
         row[x].a += a;
       }
     }

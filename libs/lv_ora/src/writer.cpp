@@ -2,10 +2,11 @@
 
 #include <zip.h>
 
-#include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "lv_base/regular_file.hpp"
 #include "lv_engine/encode.hpp"
@@ -30,6 +31,9 @@ struct HeldEntry {
 std::expected<void, OraError> refuse_clashing(std::span<const ExtraEntry> extras) {
   for (const ExtraEntry& extra : extras) {
     const std::string_view name = extra.name;
+    // The archive stores names as C strings: a NUL would store a shorter name than the one checked here.
+    if (name.find('\0') != std::string_view::npos)
+      return std::unexpected(OraError::invalid("extra entry name contains a NUL byte"));
     if (name == "mimetype" || name == "stack.xml" || name == "mergedimage.png" || name.starts_with("data/") ||
         name.starts_with("Thumbnails/")) {
       return std::unexpected(OraError::invalid("extra entry " + extra.name + " clashes with OpenRaster"));
@@ -40,37 +44,20 @@ std::expected<void, OraError> refuse_clashing(std::span<const ExtraEntry> extras
 
 using Encoded = std::expected<std::vector<std::uint8_t>, OraError>;
 
-// The document composited in bands of rows side by side; each band is the canvas window it covers, so
-// the result is the same picture `composite` makes.
-lv_engine::Raster merged_picture(const Document& document) {
-  constexpr std::uint32_t kBandRows = 64;
-  const std::uint32_t width = document.width;
-  lv_engine::Raster merged{width, document.height,
-                           std::vector<std::uint8_t>(std::size_t{width} * document.height * 4)};
-  const std::size_t bands = (document.height + kBandRows - 1) / kBandRows;
-  run_parallel(bands, [&](std::size_t band) {
-    const std::uint32_t top = static_cast<std::uint32_t>(band) * kBandRows;
-    const std::uint32_t rows = std::min(kBandRows, document.height - top);
-    const lv_engine::Raster part = composite_layers(width, rows, document.layers, 0, top);
-    std::copy(part.rgba.begin(), part.rgba.end(), merged.rgba.begin() + std::size_t{top} * width * 4);
-  });
-  return merged;
-}
-
-// Every PNG of the archive, top layer first, then the merged picture and its thumbnail, encoded side
-// by side.
+// Every PNG of the archive, top layer first, then the merged picture and its thumbnail. The encodings
+// run side by side; the merged picture is composited once, by the job that encodes it, while the layers
+// are being encoded.
 std::expected<std::vector<HeldEntry>, OraError> encode_entries(const Document& document) {
-  const lv_engine::Raster merged = merged_picture(document);
   const std::size_t count = document.layers.size();
   std::vector<Encoded> encoded(count + 2, std::unexpected(OraError::png("not encoded")));
-  run_parallel(count + 2, [&](std::size_t job) {
+  run_parallel(count + 1, [&](std::size_t job) {
     if (job < count) {
       encoded[job] = encode_png(document.layers[count - 1 - job].pixels);
-    } else if (job == count) {
-      encoded[job] = encode_png(merged);
-    } else {
-      encoded[job] = encode_png(thumbnail(merged));
+      return;
     }
+    const lv_engine::Raster merged = composite(document);
+    encoded[count] = encode_png(merged);
+    encoded[count + 1] = encode_png(thumbnail(merged));
   });
   std::vector<HeldEntry> held;
   for (std::size_t i = 0; i < encoded.size(); ++i) {
@@ -158,6 +145,8 @@ std::expected<void, OraError> store(SiblingTemp& file, const std::string& stack,
 std::expected<std::vector<std::uint8_t>, OraError> encode_png(const lv_engine::Raster& picture) {
   if (picture.width == 0 || picture.height == 0)
     return std::unexpected(OraError::invalid("layer image has zero size"));
+  if (picture.rgba.size() != picture.pixel_count() * 4)
+    return std::unexpected(OraError::invalid("layer image data does not match its size"));
   auto bytes = lv_engine::encode::encode(picture, {.kind = lv_engine::encode::ExportKind::Png});
   if (!bytes) {
     const auto* encoding = std::get_if<lv_engine::EngineError::Encode>(&bytes.error().value());

@@ -140,6 +140,18 @@ TEST(Composite, LayersAreClippedToTheWindow) {
   }
 }
 
+TEST(Composite, PicturesWhoseBufferDisagreesWithTheirSizeAreDrawnAsNothing) {
+  for (const int missing : {-4, 4, 400}) {
+    Layer layer = layer_of(filled(10, 10, {9, 9, 9, 255}));
+    layer.pixels.rgba.resize(layer.pixels.rgba.size() - missing);
+    const std::vector<Layer> layers{layer};
+    EXPECT_EQ(composite_layers(10, 10, layers, 0, 0).rgba, std::vector<std::uint8_t>(400, 0)) << missing;
+    lv_engine::Raster big = filled(300, 2, {9, 9, 9, 255});
+    big.rgba.resize(big.rgba.size() - missing);
+    EXPECT_TRUE(thumbnail(big).rgba.empty()) << missing;
+  }
+}
+
 TEST(Composite, DocumentCoversItsCanvasBottomLayerFirst) {
   Document document{3, 2, {}};
   document.layers.push_back(layer_of(filled(3, 2, {0, 0, 255, 255})));

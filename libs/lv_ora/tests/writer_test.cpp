@@ -90,7 +90,6 @@ TEST_F(Writer, MimetypeIsStoredFirstAtTheVeryStart) {
 
 TEST_F(Writer, EntriesInOrderWithFixedTimesAndAttributes) {
   const fs::path destination = dir_ / "Pic.ora";
-  // Tall enough for the merged picture to be composited in several bands.
   const Document document = two_layers(40, 150);
   const std::string json = R"({"version":1})";
   const std::string source(5000, 'x');
@@ -176,6 +175,10 @@ TEST_F(Writer, RefusalsTouchNoFile) {
        two_layers(4, 4),
        {"mimetype"},
        "invalid OpenRaster file: extra entry mimetype clashes with OpenRaster"},
+      {"NUL hiding a reserved name",
+       two_layers(4, 4),
+       {std::string("mimetype\0.json", 14)},
+       "invalid OpenRaster file: extra entry name contains a NUL byte"},
       {"merged",
        two_layers(4, 4),
        {"mergedimage.png"},
@@ -184,6 +187,10 @@ TEST_F(Writer, RefusalsTouchNoFile) {
        Document{4, 4, {layer_of(lv_engine::Raster{})}},
        {},
        "invalid OpenRaster file: layer image has zero size"},
+      {"layer buffer short of its size",
+       Document{4, 4, {layer_of(lv_engine::Raster{2, 2, {1, 2, 3}})}},
+       {},
+       "invalid OpenRaster file: layer image data does not match its size"},
   };
   const fs::path destination = dir_ / "Keep.ora";
   put(destination, "old content");
