@@ -376,10 +376,32 @@ TEST(OraFixtures, PaintingProgramFilesOpen) {
     std::uint32_t width;
     std::uint32_t height;
     std::uint32_t merged_side;
+    std::size_t layers;
+    std::vector<std::string> warnings;
   } cases[] = {
-      {"smallimage.ora", 128, 128, 128},  // no stored merged picture: its layers are composited
+      // No stored merged picture: its layers are composited.
+      {"smallimage.ora",
+       128,
+       128,
+       128,
+       3,
+       {"ignored unknown attribute `mypaint_strokemap` on <layer>",
+        "ignored unknown attribute `background_tile` on <layer>"}},
       // "mimetype" is not its first entry; its stored merged picture is a 64x64 stand-in.
-      {"fill_outlines.ora", 3456, 3008, 64},
+      {"fill_outlines.ora",
+       3456,
+       3008,
+       64,
+       15,
+       {"ignored unknown attribute `xmlns:mypaint` on <image>",
+        "ignored unknown attribute `mypaint:frame-active` on <image>",
+        "ignored unknown attribute `mypaint:json-settings` on <image>",
+        "ignored unknown attribute `background_tile` on <layer>",
+        "ignored unknown attribute `mypaint:background-tile` on <layer>",
+        "layer 'background': composite-op 'mypaint:spectral-wgm' is not supported; shown as Normal",
+        "layer 'EmptyLayer': composite-op 'mypaint:spectral-wgm' is not supported; shown as Normal",
+        "group 'Fills': composite-op 'mypaint:spectral-wgm' is not supported; shown as Normal",
+        "layer 'HeavyMedium': composite-op 'mypaint:spectral-wgm' is not supported; shown as Normal"}},
   };
   const Limits limits = Limits::for_pixel_limit(268'435'456);
   for (const auto& c : cases) {
@@ -392,6 +414,8 @@ TEST(OraFixtures, PaintingProgramFilesOpen) {
     const auto document = read_document(folder / c.file, limits);
     ASSERT_TRUE(document) << document.error().text();
     EXPECT_EQ(document->document.width, c.width);
+    EXPECT_EQ(document->document.layers.size(), c.layers);
+    EXPECT_EQ(document->warnings, c.warnings);
   }
 }
 
