@@ -18,6 +18,7 @@
 #include "lv_engine/store.hpp"
 #include "lv_shell/shell.hpp"
 #include "startup/exit.hpp"
+#include "startup/picture_readers.hpp"
 #include "startup/setup.hpp"
 
 namespace lv_app_lib {
@@ -33,6 +34,7 @@ std::optional<std::string_view> env(const char* name) {
 
 int run(int argc, char** argv) {
   lv_engine::purge_stale_temp_dirs();
+  install_picture_readers();
   auto state = std::make_shared<AppState>(memory_budget_from(env("LV_MEMORY_BUDGET_MB")));
   state->set_launch_paths(initial_paths_from_args(std::vector<std::string>(argv, argv + argc)));
   auto thumbs = std::make_shared<ThumbPool>();

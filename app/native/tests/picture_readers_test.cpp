@@ -1,0 +1,44 @@
+// Layered documents opened through the engine once start-up has connected the OpenRaster reader.
+
+#include "startup/picture_readers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "lv_engine/decode.hpp"
+#include "lv_engine/encode.hpp"
+#include "test_files.hpp"
+
+namespace lv_app_lib {
+namespace {
+
+const std::filesystem::path kOra = std::filesystem::path(LV_FIXTURES_DIR) / "ora";
+
+TEST(PictureReaders, LayeredDocumentsOpenAsPictures) {
+  install_picture_readers();
+  const auto picture = lv_engine::decode_file(kOra / "smallimage.ora", {});
+  ASSERT_TRUE(picture) << picture.error().text();
+  EXPECT_EQ(picture->raster.width, 128u);
+  EXPECT_EQ(picture->raster.height, 128u);
+  EXPECT_EQ(picture->source.format, "ora");
+}
+
+TEST(PictureReaders, ArchiveFaultsKeepTheirKind) {
+  install_picture_readers();
+  testing::ScratchDir scratch;
+  std::ofstream(scratch / "text.ora") << "not an archive";
+  const auto damaged = lv_engine::decode_file(scratch / "text.ora", {});
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error().text(), "decode failed: ora: ZIP error: Not a zip archive");
+
+  const lv_base::IoError gone{std::make_error_code(std::errc::no_such_file_or_directory), "gone"};
+  const auto io = engine_error(lv_ora::OraError::io(gone));
+  ASSERT_TRUE(std::holds_alternative<lv_engine::EngineError::Io>(io.value()));
+  EXPECT_TRUE(std::get<lv_engine::EngineError::Io>(io.value()).error.is_not_found());
+  EXPECT_EQ(engine_error(lv_ora::OraError::limit("more than 256 layers")).text(),
+            "decode failed: ora: limit exceeded: more than 256 layers");
+}
+
+}  // namespace
+}  // namespace lv_app_lib

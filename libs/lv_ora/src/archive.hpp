@@ -1,0 +1,53 @@
+#pragma once
+// A ZIP archive opened read-only from a regular file, whose entries are streamed out with a bound on
+// how many bytes may come, so that neither a lying size field nor a compression bomb can make a read
+// take more than its caller allows.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "lv_ora/document.hpp"
+
+struct zip;
+
+namespace lv_ora::detail {
+
+// Receives an entry's bytes in order, piece by piece; an error stops the read.
+using ByteSink = std::function<std::expected<void, OraError>(std::span<const std::uint8_t>)>;
+
+class Archive {
+ public:
+  struct Entry {
+    std::uint64_t index = 0;
+    std::string name;
+    std::uint64_t declared_size = 0;  // what the directory claims; not to be trusted
+    bool is_link = false;             // stored as a symbolic link
+  };
+
+  // `Io` when the file cannot be opened or is not a regular file, `Zip` when it is no readable archive.
+  static std::expected<Archive, OraError> open(const std::filesystem::path& path);
+
+  // None when there is no entry of exactly this name.
+  std::expected<std::optional<Entry>, OraError> find(const std::string& name) const;
+
+  // Sends the entry's bytes to `sink` but stops after `most` bytes; returns how many were sent. More
+  // data beyond them is not looked at, so a caller that allows n bytes passes n + 1 to learn of it.
+  std::expected<std::uint64_t, OraError> stream(const Entry& entry, std::uint64_t most,
+                                                const ByteSink& sink) const;
+
+ private:
+  struct Close {
+    void operator()(zip* archive) const;
+  };
+  explicit Archive(zip* archive) : archive_(archive) {}
+
+  std::unique_ptr<zip, Close> archive_;
+};
+
+}  // namespace lv_ora::detail

@@ -1,0 +1,85 @@
+#include "budgeted_reader.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <variant>
+
+#include "lv_engine/png_read.hpp"
+
+namespace lv_ora::detail {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+}
+
+// The codec's own words, without the engine's "decode failed: " in front.
+OraError png_failure(const lv_engine::EngineError& error) {
+  if (const auto* decode = std::get_if<lv_engine::EngineError::Decode>(&error.value())) {
+    return OraError::png(decode->what);
+  }
+  return OraError::png(error.text());
+}
+
+}  // namespace
+
+std::expected<std::optional<std::vector<std::uint8_t>>, OraError> BudgetedReader::read_entry(
+    const std::string& name, std::uint64_t cap) {
+  auto entry = archive_.find(name);
+  if (!entry) return std::unexpected(entry.error());
+  if (!*entry) return std::nullopt;
+  const std::uint64_t left = limits_.max_bytes > bytes_read_ ? limits_.max_bytes - bytes_read_ : 0;
+  const std::uint64_t allowance = std::min(cap, left);
+  const auto too_large = [&] { return OraError::limit(fmt::format("entry `{}` is too large", name)); };
+  if ((*entry)->declared_size > allowance) return std::unexpected(too_large());
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve((*entry)->declared_size);
+  const auto sent =
+      archive_.stream(**entry, saturating_add(allowance, 1), [&](std::span<const std::uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return std::expected<void, OraError>{};
+      });
+  if (!sent) return std::unexpected(sent.error());
+  if (*sent > allowance) return std::unexpected(too_large());
+  bytes_read_ += *sent;
+  return bytes;
+}
+
+std::expected<std::optional<lv_engine::Raster>, OraError> BudgetedReader::decode_png(
+    std::span<const std::uint8_t> png, std::string_view name) {
+  if (png.size() < kPngSignature.size() ||
+      !std::equal(kPngSignature.begin(), kPngSignature.end(), png.begin())) {
+    warnings_.push_back(fmt::format("`{}` is not a PNG; ignored", name));
+    return std::nullopt;
+  }
+  auto reader = lv_engine::PngReader::open(png);
+  if (!reader) return std::unexpected(png_failure(reader.error()));
+  const std::uint64_t pixels = std::uint64_t{reader->width()} * reader->height();
+  if (pixels > limits_.max_pixels) {
+    return std::unexpected(OraError::limit(fmt::format("`{}` is {}x{}, over {} pixels", name, reader->width(),
+                                                       reader->height(), limits_.max_pixels)));
+  }
+  if (auto charged = charge_pixels(pixels); !charged) return std::unexpected(charged.error());
+  auto picture = reader->read_pixels();
+  if (!picture) return std::unexpected(png_failure(picture.error()));
+  return std::move(*picture);
+}
+
+std::expected<void, OraError> BudgetedReader::charge_pixels(std::uint64_t pixels) {
+  pixel_bytes_ = saturating_add(pixel_bytes_, saturating_mul(pixels, 4));
+  if (pixel_bytes_ > limits_.max_bytes) {
+    return std::unexpected(OraError::limit("decoded pixel data exceeds the memory limit"));
+  }
+  return {};
+}
+
+}  // namespace lv_ora::detail

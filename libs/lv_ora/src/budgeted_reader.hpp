@@ -1,0 +1,49 @@
+#pragma once
+// Reading entries and decoding pictures out of one archive, each charged against the reader's limits
+// before the memory for it is taken: entry bytes by their declared size (and again by what really
+// came), pixels by the PNG header's size.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive.hpp"
+#include "lv_ora/document.hpp"
+
+namespace lv_ora::detail {
+
+inline constexpr std::uint64_t kNoCap = UINT64_MAX;
+
+class BudgetedReader {
+ public:
+  BudgetedReader(const Archive& archive, const Limits& limits) : archive_(archive), limits_(limits) {}
+
+  // The bytes of entry `name`, none when it is missing; `Limit` "entry `{}` is too large" when it is
+  // larger than both `cap` and what is left of the byte budget allow.
+  std::expected<std::optional<std::vector<std::uint8_t>>, OraError> read_entry(const std::string& name,
+                                                                               std::uint64_t cap);
+
+  // The picture in `png`, none (with a warning) when it is no PNG at all; `name` is for messages.
+  std::expected<std::optional<lv_engine::Raster>, OraError> decode_png(std::span<const std::uint8_t> png,
+                                                                       std::string_view name);
+
+  // Charges `pixels` decoded or drawn pixels, 4 bytes each, against the byte budget.
+  std::expected<void, OraError> charge_pixels(std::uint64_t pixels);
+
+  const Archive& archive() const { return archive_; }
+  const Limits& limits() const { return limits_; }
+  std::vector<std::string>& warnings() { return warnings_; }
+
+ private:
+  const Archive& archive_;
+  const Limits& limits_;
+  std::vector<std::string> warnings_;
+  std::uint64_t bytes_read_ = 0;
+  std::uint64_t pixel_bytes_ = 0;
+};
+
+}  // namespace lv_ora::detail
