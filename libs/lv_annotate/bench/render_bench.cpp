@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lv_annotate/render.hpp"
+#include "lv_bench/screenshot.hpp"
 #include "lv_base/base64.hpp"
 #include "lv_engine/encode.hpp"
 
@@ -20,33 +21,6 @@ using lv_annotate::model::Color;
 
 constexpr std::uint32_t kWidth = 3840, kHeight = 2160;
 constexpr int kAnnotations = 200;
-
-// A desktop: a gradient, two windows with rows of text-like marks, and a grainy photo panel.
-const lv_engine::Raster& screenshot() {
-  static const lv_engine::Raster picture = [] {
-    lv_engine::Raster r{kWidth, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 4, 255)};
-    std::uint32_t seed = 11;
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-      for (std::uint32_t x = 0; x < kWidth; ++x) {
-        std::uint8_t* p = &r.rgba[(std::size_t{y} * kWidth + x) * 4];
-        const bool window = (x > 200 && x < 2400 && y > 150 && y < 1700) || (x > 2000 && y > 800 && y < 2000);
-        const bool mark = window && y % 32 > 8 && y % 32 < 24 && (x / 6 + y / 32 * 7) % 11 < 8;
-        seed = seed * 1664525u + 1013904223u;
-        if (x > 2600 && y > 1000 && y < 1900) {
-          p[0] = std::uint8_t(x / 9 % 200 + (seed >> 29)), p[1] = std::uint8_t(y / 7 % 180), p[2] = 90;
-        } else if (mark) {
-          p[0] = p[1] = p[2] = 40;
-        } else if (window) {
-          p[0] = p[1] = p[2] = 244;
-        } else {
-          p[0] = std::uint8_t(40 + (x + y) * 60 / (kWidth + kHeight)), p[1] = 70, p[2] = 120;
-        }
-      }
-    }
-    return r;
-  }();
-  return picture;
-}
 
 // A small picture to paste: a 96 × 64 gradient as a PNG data URL.
 std::string pasted_picture() {
@@ -159,14 +133,14 @@ const lv_annotate::text::FontSet& fonts() {
 void render_annotations(benchmark::State& state) {
   const std::vector<Annotation> list = annotations();
   // The font scan and the first parse of each emoji drawing happen once per process: not timed.
-  std::vector<std::uint8_t> rgba = screenshot().rgba;
+  std::vector<std::uint8_t> rgba = lv_bench::screenshot_4k().rgba;
   if (!lv_annotate::raster::render(kWidth, kHeight, rgba, list, fonts())) {
     state.SkipWithError("render failed");
     return;
   }
   for (auto _ : state) {
     state.PauseTiming();
-    rgba = screenshot().rgba;
+    rgba = lv_bench::screenshot_4k().rgba;
     state.ResumeTiming();
     const auto report = lv_annotate::raster::render(kWidth, kHeight, rgba, list, fonts());
     if (!report || report->drawn != kAnnotations || !report->warnings.empty()) {
@@ -177,7 +151,7 @@ void render_annotations(benchmark::State& state) {
 }
 
 void encode_annotated(benchmark::State& state) {
-  lv_engine::Raster annotated = screenshot();
+  lv_engine::Raster annotated = lv_bench::screenshot_4k();
   const auto list = annotations();
   if (!lv_annotate::raster::render(kWidth, kHeight, annotated.rgba, list, fonts())) {
     state.SkipWithError("render failed");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lv_bench/screenshot.hpp"
 #include "lv_engine/png_read.hpp"
 #include "lv_ora/composite.hpp"
 #include "lv_ora/reader.hpp"
@@ -18,20 +19,6 @@
 namespace {
 
 constexpr std::uint32_t kWidth = 3840, kHeight = 2160;
-
-// A gradient with grain, so that the PNG is neither trivial nor incompressible.
-lv_engine::Raster picture() {
-  lv_engine::Raster r{kWidth, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 4)};
-  std::uint32_t seed = 7;
-  for (std::uint32_t y = 0; y < kHeight; ++y)
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      std::uint8_t* p = &r.rgba[(std::size_t{y} * kWidth + x) * 4];
-      p[0] = std::uint8_t(x / 16), p[1] = std::uint8_t(y / 9), p[2] = std::uint8_t(120 + (seed >> 29)),
-      p[3] = 255;
-    }
-  return r;
-}
 
 struct Fixture {
   std::filesystem::path path =
@@ -42,7 +29,7 @@ struct Fixture {
     lv_ora::Document document{kWidth, kHeight, {}};
     lv_ora::Layer layer;
     layer.name = "Background";
-    layer.pixels = picture();
+    layer.pixels = lv_bench::screenshot_4k();
     document.layers.push_back(std::move(layer));
     if (!lv_ora::write(path, document)) throw std::runtime_error("cannot write the benchmark document");
     auto merged = lv_ora::encode_png(lv_ora::composite(document));
