@@ -1,4 +1,5 @@
 import { expect, it } from 'vitest';
+import type { Backend } from '../backend/client';
 import type { Raster } from './raster';
 import { SAMPLE_ENTRIES, SAMPLE_FOLDER } from './samples';
 import { TEST_PAGE, testMock } from './testing';
@@ -20,6 +21,12 @@ async function decode(bytes: ArrayBuffer): Promise<Raster> {
   }
   return { width, height, rgba };
 }
+
+interface Listing {
+  entries: Array<{ path: string; name: string; size: number; width: number | null; height: number | null }>;
+  selectedIndex: number | null;
+}
+const listFolder = async (backend: Backend, path: string) => (await backend.listFolder(path)) as unknown as Listing;
 
 const MANIFEST = `${TEST_PAGE}show/manifest.json`;
 
@@ -53,14 +60,14 @@ const GOOD_FILES = {
 
 it('lists the manifest\'s pictures and documents in the sample folder instead of the generated ones', async () => {
   const { backend, warnings } = showcaseMock(GOOD, GOOD_FILES);
-  const folder = await backend.listFolder(SAMPLE_FOLDER);
+  const folder = await listFolder(backend, SAMPLE_FOLDER);
   expect(folder.entries.map(({ path, name, size, width, height }) => ({ path, name, size, width, height }))).toEqual([
     { path: '/Samples/beach 10.jpg', name: 'beach 10.jpg', size: 5, width: 40, height: 30 },
     { path: '/Samples/Guide.pdf', name: 'Guide.pdf', size: 14, width: null, height: null },
     { path: '/Samples/Wide.png', name: 'Wide.png', size: 8, width: 1030, height: 600 },
   ]);
-  expect((await backend.listFolder('/Samples/Guide.pdf')).selectedIndex).toBe(1);
-  await expect(backend.listFolder('/Samples/Photo 001.jpg')).rejects.toMatchObject({ code: 'not_found' });
+  expect((await listFolder(backend, '/Samples/Guide.pdf')).selectedIndex).toBe(1);
+  await expect(listFolder(backend, '/Samples/Photo 001.jpg')).rejects.toMatchObject({ code: 'not_found' });
   expect(await backend.fileStat('/Samples/Wide.png')).toMatchObject({ exists: true, size: 8 });
   expect(await backend.fileStat('/Samples/Photo 001.jpg')).toMatchObject({ exists: false });
   expect(warnings).toEqual([]);
@@ -134,7 +141,7 @@ it.each([
   ['a picture of no pixels', picture('a.png'), { [`${TEST_PAGE}show/a.png`]: '0x4' }, `a.png did not decode to a picture`],
 ])('refuses %s with a warning and serves the generated samples', async (_, manifest, files, reason) => {
   const { backend, warnings } = showcaseMock(manifest, files);
-  expect((await backend.listFolder(SAMPLE_FOLDER)).entries).toHaveLength(SAMPLE_ENTRIES.length);
+  expect((await listFolder(backend, SAMPLE_FOLDER)).entries).toHaveLength(SAMPLE_ENTRIES.length);
   expect(warnings).toEqual([
     `The showcase show/manifest.json is not served (${reason}); the generated samples are served instead.`,
   ]);
@@ -147,13 +154,13 @@ it.each([
   ['no address', 'http://[', 'http://[ is not an address'],
 ])('never asks %s for the manifest', async (_, address, reason) => {
   const { backend, asked, warnings } = showcaseMock(GOOD, GOOD_FILES, `?showcase=${encodeURIComponent(address)}`);
-  expect((await backend.listFolder(SAMPLE_FOLDER)).entries).toHaveLength(SAMPLE_ENTRIES.length);
+  expect((await listFolder(backend, SAMPLE_FOLDER)).entries).toHaveLength(SAMPLE_ENTRIES.length);
   expect(asked).toEqual([]);
   expect(warnings).toEqual([`The showcase ${address} is not served (${reason}); the generated samples are served instead.`]);
 });
 
 it('asks for nothing and warns of nothing without a showcase', async () => {
   const { backend, asked, warnings } = showcaseMock(GOOD, GOOD_FILES, '');
-  expect((await backend.listFolder(SAMPLE_FOLDER)).entries).toHaveLength(SAMPLE_ENTRIES.length);
+  expect((await listFolder(backend, SAMPLE_FOLDER)).entries).toHaveLength(SAMPLE_ENTRIES.length);
   expect([asked, warnings]).toEqual([[], []]);
 });
