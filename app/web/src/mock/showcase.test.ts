@@ -1,7 +1,10 @@
-import { expect, it } from 'vitest';
+import { expect, it, vi } from 'vitest';
 import type { Backend } from '../backend/client';
+import type { MockPage } from './commands';
+import { createMock } from './index';
 import type { Raster } from './raster';
 import { SAMPLE_ENTRIES, SAMPLE_FOLDER } from './samples';
+import { loadShowcase } from './showcase';
 import { TEST_PAGE, testMock } from './testing';
 
 const encode = (text: string) => new TextEncoder().encode(text).buffer as ArrayBuffer;
@@ -127,6 +130,7 @@ it.each([
   ['pictures that are not a list', '{"pictures": {"name": "a.png"}}', A_PNG, '"pictures" is not a list'],
   ['a name with a folder', picture('../a.png'), A_PNG, 'pictures[0] needs a file name without "/" and a url'],
   ['a name with a NUL', picture('a\u0000.png'), A_PNG, 'pictures[0] needs a file name without "/" and a url'],
+  ['a blank name', picture(' '), A_PNG, 'pictures[0] needs a file name without "/" and a url'],
   ['a name that is the parent', picture('..'), A_PNG, 'pictures[0] needs a file name without "/" and a url'],
   ['a url that is not text', picture('a.png', 7), A_PNG, 'pictures[0] needs a file name without "/" and a url'],
   ['nothing listed', '{"pictures": [], "documents": []}', A_PNG, 'it lists no pictures and no documents'],
@@ -163,4 +167,28 @@ it('asks for nothing and warns of nothing without a showcase', async () => {
   const { backend, asked, warnings } = showcaseMock(GOOD, GOOD_FILES, '');
   expect((await listFolder(backend, SAMPLE_FOLDER)).entries).toHaveLength(SAMPLE_ENTRIES.length);
   expect([asked, warnings]).toEqual([[], []]);
+});
+
+it('takes an error page for a missing manifest, not for its body', async () => {
+  const warnings: string[] = [];
+  vi.stubGlobal('fetch', async () => new Response('{"pictures": []}', { status: 404 }));
+  try {
+    const { backend } = createMock({
+      address: `${TEST_PAGE}?showcase=m.json`, page: {} as MockPage, decode, warn: (message) => void warnings.push(message),
+      clock: { setTimeout: (run) => setTimeout(run, 0), clearTimeout: () => undefined, now: () => 0 },
+    });
+    expect((await listFolder(backend, SAMPLE_FOLDER)).entries).toHaveLength(SAMPLE_ENTRIES.length);
+  } finally {
+    vi.unstubAllGlobals();
+  }
+  expect(warnings).toEqual([`The showcase m.json is not served (http://127.0.0.1:5173/m.json: HTTP 404); the generated samples are served instead.`]);
+});
+
+it('takes nothing from an opaque address when the page itself has no origin', async () => {
+  const warnings: string[] = [];
+  const showcase = await loadShowcase('data:application/json,{}', {
+    page: 'file:///srv/lorvane/index.html', load: async () => encode(GOOD), decode, warn: (m) => void warnings.push(m),
+  });
+  expect(showcase).toBeNull();
+  expect(warnings).toEqual(['The showcase data:application/json,{} is not served (data:application/json,{} is not on this page\'s server); the generated samples are served instead.']);
 });

@@ -88,7 +88,7 @@ async function loadAll(address: string, sources: ShowcaseSources): Promise<Showc
     const { entry, bytes } = await fetchItem(item);
     const picture = await sources.decode(bytes);
     const pyramid = rasterPyramid(picture);
-    if (pyramid.levels.length === 0 || picture.rgba.length !== picture.width * picture.height * 4) {
+    if (pyramid.levels.length === 0) {
       throw new Error(`${item.url} did not decode to a picture`);
     }
     showcase.entries.push({ ...entry, width: picture.width, height: picture.height });
