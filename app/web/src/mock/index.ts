@@ -9,7 +9,7 @@ import { decodeInBrowser } from './decode';
 import { newTabAddress, readParams } from './params';
 import type { Raster } from './raster';
 import { thumbnailAddress } from './samples';
-import { loadShowcase } from './showcase';
+import { loadShowcase, type Showcase } from './showcase';
 import { createMockShell } from './shell';
 import { localStore } from './store';
 import { realClock, type Clock } from './timing';
@@ -47,6 +47,8 @@ export function createMock(options: MockOptions): Mock {
       page: options.address, load, decode: options.decode ?? decodeInBrowser, warn: options.warn ?? console.warn,
     })
     : Promise.resolve(null);
+  let shown: Showcase | null = null;
+  void showcase.then((served) => void (shown = served));
   const shell = createMockShell({
     clock: options.clock ?? realClock, store: localStore(options.storage), params, page: options.page, load, showcase,
   });
@@ -55,7 +57,10 @@ export function createMock(options: MockOptions): Mock {
     ...client,
     isMock: true,
     // Thumbnails are pictures the page loads itself, so they must be addresses a browser can load.
-    thumbUrl: (_listingId, index) => thumbnailAddress(index),
+    thumbUrl: (_listingId, index) => {
+      const entry = shown?.entries[index];
+      return (entry && shown?.pictureAddresses.get(entry.path)) ?? thumbnailAddress(index);
+    },
   };
   return { backend, emit: (event, payload = null) => shell.events.emit(event, payload), invoke: shell.api.invoke };
 }

@@ -3,7 +3,7 @@ import type { Backend } from '../backend/client';
 import type { MockPage } from './commands';
 import { createMock } from './index';
 import type { Raster } from './raster';
-import { SAMPLE_ENTRIES, SAMPLE_FOLDER } from './samples';
+import { SAMPLE_ENTRIES, SAMPLE_FOLDER, thumbnailAddress } from './samples';
 import { loadShowcase } from './showcase';
 import { TEST_PAGE, testMock } from './testing';
 
@@ -26,6 +26,7 @@ async function decode(bytes: ArrayBuffer): Promise<Raster> {
 }
 
 interface Listing {
+  listingId: number;
   entries: Array<{ path: string; name: string; size: number; width: number | null; height: number | null }>;
   selectedIndex: number | null;
 }
@@ -73,6 +74,10 @@ it('lists the manifest\'s pictures and documents in the sample folder instead of
   await expect(listFolder(backend, '/Samples/Photo 001.jpg')).rejects.toMatchObject({ code: 'not_found' });
   expect(await backend.fileStat('/Samples/Wide.png')).toMatchObject({ exists: true, size: 8 });
   expect(await backend.fileStat('/Samples/Photo 001.jpg')).toMatchObject({ exists: false });
+  // The browser loads a listed picture's own file for its thumbnail; a document keeps a generated one.
+  expect([0, 1, 2, 3].map((index) => backend.thumbUrl(folder.listingId, index))).toEqual([
+    `${TEST_PAGE}pictures/beach.jpg`, thumbnailAddress(1), `${TEST_PAGE}show/wide.png`, thumbnailAddress(3),
+  ]);
   expect(warnings).toEqual([]);
 });
 

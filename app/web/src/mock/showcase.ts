@@ -10,6 +10,8 @@ import { byName, SAMPLE_FOLDER, SAMPLE_TIME_MS, type SampleEntry } from './sampl
 export interface Showcase {
   entries: SampleEntry[];
   pictures: Map<string, RasterPyramid>;
+  // Where the browser itself loads each picture, for its thumbnail.
+  pictureAddresses: Map<string, string>;
   documents: Map<string, ArrayBuffer>;
 }
 
@@ -76,16 +78,17 @@ export function parseManifest(text: string): { pictures: Item[]; documents: Item
 async function loadAll(address: string, sources: ShowcaseSources): Promise<Showcase> {
   const manifestAddress = sameOriginAddress(address, sources.page, sources.page);
   const fetchItem = async ({ name, url }: Item) => {
-    const bytes = await sources.load(sameOriginAddress(url, manifestAddress, sources.page));
+    const address = sameOriginAddress(url, manifestAddress, sources.page);
+    const bytes = await sources.load(address);
     const entry: SampleEntry = {
       path: `${SAMPLE_FOLDER}/${name}`, name, size: bytes.byteLength, modifiedMs: SAMPLE_TIME_MS, width: null, height: null,
     };
-    return { entry, bytes };
+    return { entry, bytes, address };
   };
   const manifest = parseManifest(new TextDecoder().decode(await sources.load(manifestAddress)));
-  const showcase: Showcase = { entries: [], pictures: new Map(), documents: new Map() };
+  const showcase: Showcase = { entries: [], pictures: new Map(), pictureAddresses: new Map(), documents: new Map() };
   for (const item of manifest.pictures) {
-    const { entry, bytes } = await fetchItem(item);
+    const { entry, bytes, address: pictureAddress } = await fetchItem(item);
     const picture = await sources.decode(bytes);
     const pyramid = rasterPyramid(picture);
     if (pyramid.levels.length === 0) {
@@ -93,6 +96,7 @@ async function loadAll(address: string, sources: ShowcaseSources): Promise<Showc
     }
     showcase.entries.push({ ...entry, width: picture.width, height: picture.height });
     showcase.pictures.set(entry.path, pyramid);
+    showcase.pictureAddresses.set(entry.path, pictureAddress);
   }
   for (const item of manifest.documents) {
     const { entry, bytes } = await fetchItem(item);
