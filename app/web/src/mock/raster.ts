@@ -10,19 +10,22 @@ export interface Raster {
   rgba: Uint8Array | Uint8ClampedArray;
 }
 
-// Each pixel of the next level is the rounded mean of the up to 2×2 pixels it covers; on an odd edge
-// the last column or row has only one neighbour to take.
+// Each pixel of the next level is the rounded mean of the up to 2×2 pixels it covers. On an odd edge
+// the last column or row is taken twice, which weighs the pixels it does cover alike.
 function halve(source: Raster, width: number, height: number): Raster {
   const rgba = new Uint8Array(width * height * 4);
+  const from = source.rgba;
   for (let y = 0; y < height; y++) {
-    const rows = [2 * y, Math.min(2 * y + 1, source.height - 1)];
+    const top = 2 * y * source.width * 4;
+    const bottom = Math.min(2 * y + 1, source.height - 1) * source.width * 4;
     for (let x = 0; x < width; x++) {
-      const cols = [2 * x, Math.min(2 * x + 1, source.width - 1)];
-      const taken = new Set(rows.flatMap((sy) => cols.map((sx) => (sy * source.width + sx) * 4)));
+      const left = 2 * x * 4;
+      const right = Math.min(2 * x + 1, source.width - 1) * 4;
+      const at = (y * width + x) * 4;
       for (let channel = 0; channel < 4; channel++) {
-        let sum = 0;
-        for (const at of taken) sum += source.rgba[at + channel];
-        rgba[(y * width + x) * 4 + channel] = Math.round(sum / taken.size);
+        const sum = from[top + left + channel] + from[top + right + channel] + from[bottom + left + channel] +
+          from[bottom + right + channel];
+        rgba[at + channel] = Math.round(sum / 4);
       }
     }
   }

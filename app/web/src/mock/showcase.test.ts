@@ -17,9 +17,12 @@ async function decode(bytes: ArrayBuffer): Promise<Raster> {
   if (!size) throw new Error('not a picture');
   const [width, height] = [Number(size[1]), Number(size[2])];
   const rgba = new Uint8Array(width * height * 4);
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      rgba.set([x % 256, y % 256, Math.floor(x / 256) * 10 + Math.floor(y / 256), x % 2 ? 200 : 255], (y * width + x) * 4);
+  for (let y = 0, at = 0; y < height; y++) {
+    for (let x = 0; x < width; x++, at += 4) {
+      rgba[at] = x % 256;
+      rgba[at + 1] = y % 256;
+      rgba[at + 2] = Math.floor(x / 256) * 10 + Math.floor(y / 256);
+      rgba[at + 3] = x % 2 ? 200 : 255;
     }
   }
   return { width, height, rgba };
@@ -57,7 +60,7 @@ const GOOD = JSON.stringify({
   documents: [{ name: 'Guide.pdf', url: 'guide.pdf' }],
 });
 const GOOD_FILES = {
-  [`${TEST_PAGE}show/wide.png`]: '1030x600',
+  [`${TEST_PAGE}show/wide.png`]: '1030x601',
   [`${TEST_PAGE}pictures/beach.jpg`]: '40x30',
   [`${TEST_PAGE}show/guide.pdf`]: '%PDF-1.4 guide',
 };
@@ -68,7 +71,7 @@ it('lists the manifest\'s pictures and documents in the sample folder instead of
   expect(folder.entries.map(({ path, name, size, width, height }) => ({ path, name, size, width, height }))).toEqual([
     { path: '/Samples/beach 10.jpg', name: 'beach 10.jpg', size: 5, width: 40, height: 30 },
     { path: '/Samples/Guide.pdf', name: 'Guide.pdf', size: 14, width: null, height: null },
-    { path: '/Samples/Wide.png', name: 'Wide.png', size: 8, width: 1030, height: 600 },
+    { path: '/Samples/Wide.png', name: 'Wide.png', size: 8, width: 1030, height: 601 },
   ]);
   expect((await listFolder(backend, '/Samples/Guide.pdf')).selectedIndex).toBe(1);
   await expect(listFolder(backend, '/Samples/Photo 001.jpg')).rejects.toMatchObject({ code: 'not_found' });
@@ -93,11 +96,11 @@ it('returns a listed document from readPdf, whole on every read, and the usual P
 it('opens a listed picture at its decoded size with the core\'s pyramid', async () => {
   const { backend } = showcaseMock(GOOD, GOOD_FILES);
   expect(await backend.openImage('/Samples/Wide.png')).toMatchObject({
-    path: '/Samples/Wide.png', width: 1030, height: 600, fileSize: 8, tileSize: 512,
+    path: '/Samples/Wide.png', width: 1030, height: 601, fileSize: 8, tileSize: 512,
     levels: [
-      { width: 1030, height: 600, cols: 3, rows: 2 },
-      { width: 515, height: 300, cols: 2, rows: 1 },
-      { width: 258, height: 150, cols: 1, rows: 1 },
+      { width: 1030, height: 601, cols: 3, rows: 2 },
+      { width: 515, height: 301, cols: 2, rows: 1 },
+      { width: 258, height: 151, cols: 1, rows: 1 },
     ],
   });
 });
@@ -106,10 +109,11 @@ it('opens a listed picture at its decoded size with the core\'s pyramid', async 
 it.each([
   // level, col, row, tile width and height, a point in it and its colour
   [0, 0, 0, 512, 512, [3, 4], [3, 4, 0, 200]],
-  [0, 2, 1, 6, 88, [5, 87], [5, 87, 42, 200]],
-  [1, 1, 0, 3, 300, [2, 10], [5, 21, 40, 228]],
-  [2, 0, 0, 258, 150, [0, 0], [2, 2, 0, 228]],
-  [2, 0, 0, 258, 150, [257, 0], [5, 2, 40, 228]],
+  [0, 2, 1, 6, 89, [5, 88], [5, 88, 42, 200]],
+  [1, 1, 0, 3, 301, [2, 10], [5, 21, 40, 228]],
+  [1, 0, 0, 512, 301, [0, 300], [1, 88, 2, 228]],
+  [2, 0, 0, 258, 151, [0, 0], [2, 2, 0, 228]],
+  [2, 0, 0, 258, 151, [257, 0], [5, 2, 40, 228]],
 ])('cuts tile %i/%i/%i of a listed picture as %ix%i from its pixels', async (level, col, row, w, h, [x, y], rgba) => {
   const { backend } = showcaseMock(GOOD, GOOD_FILES);
   const { docId } = await backend.openImage('/Samples/Wide.png');
