@@ -2,20 +2,21 @@
 
 import type { Raster } from './raster';
 
-function canvasOf(width: number, height: number): OffscreenCanvas | HTMLCanvasElement {
-  if (typeof OffscreenCanvas !== 'undefined') return new OffscreenCanvas(width, height);
+// An offscreen canvas where the engine offers one with a 2D context, a page canvas otherwise.
+function context2d(width: number, height: number): OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D | null {
+  const offscreen = typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(width, height).getContext('2d');
+  if (offscreen) return offscreen;
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
-  return canvas;
+  return canvas.getContext('2d');
 }
 
 export async function decodeInBrowser(bytes: ArrayBuffer): Promise<Raster> {
   const bitmap = await createImageBitmap(new Blob([bytes]), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
   try {
     const { width, height } = bitmap;
-    const context = canvasOf(width, height).getContext('2d') as
-      | OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D | null;
+    const context = context2d(width, height);
     if (!context) throw new Error('the browser has no 2D canvas');
     context.drawImage(bitmap, 0, 0);
     return { width, height, rgba: context.getImageData(0, 0, width, height).data };
