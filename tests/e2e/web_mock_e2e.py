@@ -11,8 +11,10 @@ import functools
 import http.server
 import json
 import os
+import struct
 import sys
 import threading
+import zlib
 
 from lv_e2e import World, check, run_scenarios, wait_until
 
@@ -34,6 +36,39 @@ class ServedWorld(World):
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        body = SHOWCASE.get(self.path)
+        if body is None:
+            return super().do_GET()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png(width, height, pixel):
+    """An 8-bit RGBA PNG whose pixel (x, y) is pixel(x, y)."""
+    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+
+
+def showcase_pixel(x, y):
+    return [x % 256, 100 * y, 7, 255]
+
+
+# A picture two tiles wide whose pixels tell where they are, and a document, named by a manifest.
+SHOWCASE = {
+    "/showcase/manifest.json": json.dumps({"pictures": [{"name": "Strip.png", "url": "strip.png"}],
+                                           "documents": [{"name": "Guide.pdf", "url": "guide.pdf"}]}).encode(),
+    "/showcase/strip.png": png(520, 2, showcase_pixel),
+    "/showcase/guide.pdf": b"%PDF-1.4 guide",
+}
 
 
 def start_page(driver, world, query):
@@ -103,6 +138,29 @@ def scenario_tile(driver, args, world):
     check(got["canvas"] == colour, f"a 2D canvas gives back {got['canvas']} for {colour}")
 
 
+def scenario_showcase(driver, args, world):
+    start_page(driver, world, "window=main&showcase=showcase%2Fmanifest.json")
+    # The engine itself decodes the listed picture; the stand-in cuts its tiles and hands back the document.
+    got = driver.run("""
+        const backend = window.__lvMock.backend;
+        const folder = await backend.listFolder('/Samples');
+        const summary = await backend.openImage('/Samples/Strip.png');
+        const edge = new Uint8Array(await backend.fetchTile(summary.docId, 0, 1, 0));
+        const pdf = new TextDecoder().decode(await backend.readPdf('/Samples/Guide.pdf'));
+        const image = new Image();
+        image.src = backend.thumbUrl(folder.listingId, 1);
+        await image.decode();
+        return {names: folder.entries.map((e) => e.name), size: [summary.width, summary.height],
+                edgeLength: edge.length, edgePixel: Array.from(edge.slice((1 * 8 + 5) * 4, (1 * 8 + 5) * 4 + 4)), pdf,
+                thumbnail: [image.naturalWidth, image.naturalHeight]};""")
+    check(got["names"] == ["Guide.pdf", "Strip.png"], f"the sample folder lists {got['names']!r}")
+    check(got["size"] == [520, 2], f"the listed picture opens as {got['size']}")
+    check(got["edgeLength"] == 8 * 2 * 4, f"its second tile holds {got['edgeLength']} bytes")
+    check(got["edgePixel"] == showcase_pixel(517, 1), f"its pixel (517, 1) is {got['edgePixel']}")
+    check(got["pdf"] == "%PDF-1.4 guide", f"the listed document reads {got['pdf']!r}")
+    check(got["thumbnail"] == [520, 2], f"its thumbnail decodes as {got['thumbnail']}")
+
+
 def scenario_events(driver, args, world):
     start_page(driver, world, "window=w2&open=%2Fa.png")
     # The stand-in's console handle raises an event in the page; the editor lists the paths it brings.
@@ -153,5 +211,5 @@ def scenario_input(driver, args, world):
 
 
 if __name__ == "__main__":
-    sys.exit(run_scenarios({"tile": scenario_tile, "events": scenario_events, "input": scenario_input},
+    sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input},
                            program_flag="--browser", make_world=ServedWorld))

@@ -6,11 +6,13 @@ import { EditSimulator, MAX_PIXELS } from './edits';
 import type { EventBus } from './events';
 import type { MockParams } from './params';
 import { pyramidLevels, TILE_SIZE } from './picture';
+import type { RasterPyramid } from './raster';
 import { RecordingSimulator } from './recording';
 import {
   ANIMATION, GENERATED_PICTURE, pictureSize, SAMPLE_ENTRIES, SAMPLE_FOLDER, SAMPLE_PDF, SAMPLE_VIDEO,
-  sampleEntry, sampleMetadata, samplePdf,
+  sampleEntry, sampleMetadata, samplePdf, type SampleEntry,
 } from './samples';
+import type { Showcase } from './showcase';
 import type { MockStore } from './store';
 import { pause, type Clock } from './timing';
 
@@ -21,6 +23,9 @@ export interface OpenPicture {
   // Tells the pictures' tiles apart.
   blue: number;
   derived: boolean;
+  // A showcase picture's own tiles; others' are drawn.
+  pyramid?: RasterPyramid;
+  fileSize?: number;
 }
 
 // What the stand-in needs of the browser page it runs in.
@@ -43,6 +48,8 @@ export interface MockContext {
   page: MockPage;
   // Loads an address the user named (the "pdf" parameter).
   load: (address: string) => Promise<ArrayBuffer>;
+  // The showcase that replaces the generated samples, if one was named and could be served.
+  showcase: Promise<Showcase | null>;
 }
 
 // Argument objects as the views send them; each answer reads the keys of its command.
@@ -68,7 +75,7 @@ export function summaryOf(docId: number, picture: OpenPicture): JsonRecord {
   return {
     docId, path: picture.path, fileName: fileName(picture.path),
     format: extension(picture.path) === 'jpg' ? 'jpeg' : extension(picture.path) || 'png',
-    fileSize: sampleEntry(picture.path)?.size ?? picture.width * picture.height,
+    fileSize: picture.fileSize ?? sampleEntry(picture.path)?.size ?? picture.width * picture.height,
     width: picture.width, height: picture.height, tileSize: TILE_SIZE,
     levels: levels.map((level) => ({ ...level })),
     exifOrientation: 1, iccProfile: null, colorConverted: false, sourceBitDepth: 8, hasAlpha: false,
@@ -97,7 +104,14 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     pictures.set(docId, stored);
     return summaryOf(docId, stored);
   };
-  const openPath = (path: string) => open({ path, ...pictureSize(path), derived: false });
+  const entries = async (): Promise<readonly SampleEntry[]> => (await ctx.showcase)?.entries ?? SAMPLE_ENTRIES;
+  const entryOf = async (path: string) => (await entries()).find((entry) => entry.path === path);
+  const openPath = async (path: string) => {
+    const shown = (await ctx.showcase)?.pictures.get(path);
+    if (!shown) return open({ path, ...pictureSize(path), derived: false });
+    const { width, height } = shown.levels[0];
+    return open({ path, width, height, derived: false, pyramid: shown, fileSize: (await entryOf(path))?.size });
+  };
   const picture = (docId: unknown) => {
     const found = pictures.get(Number(docId));
     if (!found) throw noPicture;
@@ -312,7 +326,9 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     prepare_animated_drag: ({ fileName: name }) => dragFile(name),
 
     // --- PDF page editing
-    read_pdf: async () => (params.pdf ? ctx.load(params.pdf) : samplePdf().buffer),
+    // A copy each time: a reader may hand the bytes on to a worker, which leaves them empty here.
+    read_pdf: async ({ path }) =>
+      (await ctx.showcase)?.documents.get(path)?.slice(0) ?? (params.pdf ? ctx.load(params.pdf) : samplePdf().buffer),
     write_pdf_page: (_body, options) => tempPath(`page-${options?.headers?.['x-index'] ?? 0}.png`),
     export_pdf: () => ({ standardFont: 0, covered: 0, flattenedPages: 0, lostChars: 0 }),
     prepare_pdf_drag: ({ fileName: name }) => dragFile(name),
@@ -320,17 +336,19 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     // --- library browsing
     list_folder: async ({ path }) => {
       await pause(clock, 30);
-      const entry = sampleEntry(path);
-      if (entry) return listing(SAMPLE_FOLDER, SAMPLE_ENTRIES as unknown as JsonRecord[], SAMPLE_ENTRIES.indexOf(entry));
+      const all = await entries();
+      const entry = all.find((sample) => sample.path === path);
+      if (entry) return listing(SAMPLE_FOLDER, all as unknown as JsonRecord[], all.indexOf(entry));
       if (path !== SAMPLE_FOLDER) throw notFound(path);
-      return listing(SAMPLE_FOLDER, SAMPLE_ENTRIES as unknown as JsonRecord[], null);
+      return listing(SAMPLE_FOLDER, all as unknown as JsonRecord[], null);
     },
-    list_paths: ({ paths }) => {
-      const entries = (paths as string[]).map((path) => sampleEntry(path) ?? { path, name: fileName(path), size: 0, modifiedMs: null, width: null, height: null });
-      return listing(SAMPLE_FOLDER, entries as unknown as JsonRecord[], entries.length ? 0 : null);
+    list_paths: async ({ paths }) => {
+      const listed = await Promise.all((paths as string[]).map(async (path) =>
+        (await entryOf(path)) ?? { path, name: fileName(path), size: 0, modifiedMs: null, width: null, height: null }));
+      return listing(SAMPLE_FOLDER, listed as unknown as JsonRecord[], listed.length ? 0 : null);
     },
-    file_stat: ({ path }) => {
-      const entry = sampleEntry(path);
+    file_stat: async ({ path }) => {
+      const entry = await entryOf(path);
       if (path === SAMPLE_FOLDER) return { exists: true, isDir: true, size: 0, modifiedMs: 0 };
       return entry ? { exists: true, isDir: false, size: entry.size, modifiedMs: entry.modifiedMs } : { exists: false, isDir: false, size: 0, modifiedMs: null };
     },

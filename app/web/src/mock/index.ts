@@ -5,18 +5,31 @@ import { createClient, type Backend } from '../backend/client';
 import type { Json } from '../backend/records';
 import type { PageApi } from '../shell/pageApi';
 import type { MockPage } from './commands';
+import { decodeInBrowser } from './decode';
 import { newTabAddress, readParams } from './params';
+import type { Raster } from './raster';
 import { thumbnailAddress } from './samples';
+import { loadShowcase, type Showcase } from './showcase';
 import { createMockShell } from './shell';
 import { localStore } from './store';
 import { realClock, type Clock } from './timing';
 
 export interface MockOptions {
-  search: string;
+  // The page's address, whose parameters shape the stand-in.
+  address: string;
   storage?: Pick<Storage, 'getItem' | 'setItem'>;
   clock?: Clock;
   page: MockPage;
   load?: (address: string) => Promise<ArrayBuffer>;
+  decode?: (bytes: ArrayBuffer) => Promise<Raster>;
+  warn?: (message: string) => void;
+}
+
+// An error page is not the file that was asked for.
+async function loadAddress(address: string): Promise<ArrayBuffer> {
+  const response = await fetch(address);
+  if (!response.ok) throw new Error(`${address}: HTTP ${response.status}`);
+  return response.arrayBuffer();
 }
 
 export interface Mock {
@@ -27,20 +40,27 @@ export interface Mock {
 }
 
 export function createMock(options: MockOptions): Mock {
-  const params = readParams(options.search);
+  const params = readParams(new URL(options.address).search);
+  const load = options.load ?? loadAddress;
+  const showcase = params.showcase
+    ? loadShowcase(params.showcase, {
+      page: options.address, load, decode: options.decode ?? decodeInBrowser, warn: options.warn ?? console.warn,
+    })
+    : Promise.resolve(null);
+  let shown: Showcase | null = null;
+  void showcase.then((served) => void (shown = served));
   const shell = createMockShell({
-    clock: options.clock ?? realClock,
-    store: localStore(options.storage),
-    params,
-    page: options.page,
-    load: options.load ?? (async (address) => (await fetch(address)).arrayBuffer()),
+    clock: options.clock ?? realClock, store: localStore(options.storage), params, page: options.page, load, showcase,
   });
   const client = createClient(shell.api, { fetch: shell.fetch });
   const backend: Backend = {
     ...client,
     isMock: true,
     // Thumbnails are pictures the page loads itself, so they must be addresses a browser can load.
-    thumbUrl: (_listingId, index) => thumbnailAddress(index),
+    thumbUrl: (_listingId, index) => {
+      const entry = shown?.entries[index];
+      return (entry && shown?.pictureAddresses.get(entry.path)) ?? thumbnailAddress(index);
+    },
   };
   return { backend, emit: (event, payload = null) => shell.events.emit(event, payload), invoke: shell.api.invoke };
 }
@@ -54,7 +74,7 @@ declare global {
 // The stand-in for this page, with the console's handle `window.__lvMock`.
 export function installMock(): Backend {
   const mock = createMock({
-    search: window.location.search,
+    address: window.location.href,
     storage: window.localStorage,
     page: {
       openTab: (address) => void window.open(address, '_blank'),

@@ -101,7 +101,7 @@ describe('answers of every command', () => {
   it('answers every command the client invokes, the editor\'s own two and the shell\'s interfaces, and no other', () => {
     const commands = mockCommands({
       events: new EventBus(), clock: realClock, store: localStore(undefined), params: readParams(''), pictures: new Map(),
-      page: {} as MockPage, load: async () => new ArrayBuffer(0),
+      page: {} as MockPage, load: async () => new ArrayBuffer(0), showcase: Promise.resolve(null),
     });
     const shellInterfaces = Object.values(SHELL).filter((name) => name !== SHELL.closeRequested);
     expect(Object.keys(commands).sort()).toEqual(

@@ -4,6 +4,8 @@ export interface MockParams {
   label: string;
   open: string[];
   pdf: string | null;
+  // The address of a showcase manifest.
+  showcase: string | null;
   selftest: boolean;
   vision: boolean;
   bigPointer: boolean;
@@ -19,6 +21,7 @@ export function readParams(search: string): MockParams {
     label: query.get('window') ?? 'main',
     open: query.getAll('open'),
     pdf: query.get('pdf'),
+    showcase: query.get('showcase'),
     selftest: on('selftest'),
     vision: on('vision'),
     bigPointer: on('bigPointer'),

@@ -31,6 +31,24 @@ export interface Tile {
   rgba: Uint8Array;
 }
 
+export interface TileBounds {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+// Where a tile lies in its level, the last column and row cut short by the edge; null outside the pyramid.
+export function tileBounds(levels: readonly Level[], level: number, col: number, row: number): TileBounds | null {
+  const info = levels[level];
+  if (!info || !Number.isInteger(col) || !Number.isInteger(row) || col < 0 || row < 0 || col >= info.cols || row >= info.rows) {
+    return null;
+  }
+  const x = col * TILE_SIZE;
+  const y = row * TILE_SIZE;
+  return { x, y, width: Math.min(TILE_SIZE, info.width - x), height: Math.min(TILE_SIZE, info.height - y) };
+}
+
 // Grid lines every GRID level pixels, so that panning and zooming are visible at every level.
 const GRID = 128;
 const LINE = [40, 40, 48];
@@ -57,12 +75,10 @@ function labelCovers(label: string, x: number, y: number): boolean {
 // The tile's RGBA bytes: red grows to the right and green downwards across the whole picture, blue
 // tells pictures apart; null for a tile outside the pyramid.
 export function drawTile(levels: readonly Level[], blue: number, level: number, col: number, row: number): Tile | null {
+  const bounds = tileBounds(levels, level, col, row);
+  if (!bounds) return null;
   const info = levels[level];
-  if (!info || !Number.isInteger(col) || !Number.isInteger(row) || col < 0 || row < 0 || col >= info.cols || row >= info.rows) {
-    return null;
-  }
-  const width = Math.min(TILE_SIZE, info.width - col * TILE_SIZE);
-  const height = Math.min(TILE_SIZE, info.height - row * TILE_SIZE);
+  const { width, height } = bounds;
   const rgba = new Uint8Array(width * height * 4);
   const label = `${level}/${col}/${row}`;
   for (let y = 0; y < height; y++) {

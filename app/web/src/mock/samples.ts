@@ -12,7 +12,7 @@ export const SAMPLE_VIDEO = `${SAMPLE_FOLDER}/Clip.mp4`;
 
 const PHOTO_COUNT = 300;
 // Fixed so that a listing reads the same on every load.
-const SAMPLE_TIME_MS = Date.UTC(2026, 0, 15, 9, 30);
+export const SAMPLE_TIME_MS = Date.UTC(2026, 0, 15, 9, 30);
 
 export interface SampleEntry {
   path: string;
@@ -40,7 +40,10 @@ const pdfEntry = (path: string): SampleEntry => ({
   path, name: path.slice(path.lastIndexOf('/') + 1), size: 48_213, modifiedMs: SAMPLE_TIME_MS, width: null, height: null,
 });
 
-// Names sort naturally as the core sorts them: the PDFs among the photos by their names.
+// Names sort naturally as the core sorts them.
+export const byName = (a: SampleEntry, b: SampleEntry) => a.name.localeCompare(b.name, 'en', { numeric: true, sensitivity: 'base' });
+
+// The PDFs sort among the photos by their names.
 export const SAMPLE_ENTRIES: readonly SampleEntry[] = [
   ...Array.from({ length: PHOTO_COUNT }, (_, i) => photo(i)),
   pdfEntry(SAMPLE_PDF),
@@ -49,7 +52,7 @@ export const SAMPLE_ENTRIES: readonly SampleEntry[] = [
     path: GENERATED_PICTURE, name: GENERATED_PICTURE.slice(SAMPLE_FOLDER.length + 1), size: 96_000_000,
     modifiedMs: SAMPLE_TIME_MS, width: GENERATED_SIZE.width, height: GENERATED_SIZE.height,
   },
-].sort((a, b) => a.name.localeCompare(b.name, 'en', { numeric: true, sensitivity: 'base' }));
+].sort(byName);
 
 export function sampleEntry(path: string): SampleEntry | undefined {
   return SAMPLE_ENTRIES.find((entry) => entry.path === path);

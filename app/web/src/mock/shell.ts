@@ -41,7 +41,9 @@ export function createMockShell(context: Omit<MockContext, 'events' | 'pictures'
     if (route[0] === 'tile' && numbers.length === 4) {
       const [docId, level, col, row] = numbers;
       const picture = pictures.get(docId);
-      const tile = picture && drawTile(pyramidLevels(picture.width, picture.height), picture.blue, level, col, row);
+      const tile = picture?.pyramid
+        ? picture.pyramid.tile(level, col, row)
+        : picture && drawTile(pyramidLevels(picture.width, picture.height), picture.blue, level, col, row);
       return tile ? bytesResponse(tile.rgba) : missing();
     }
     if (route[0] === 'frame' && numbers.length === 2 && Number.isInteger(numbers[1])) {

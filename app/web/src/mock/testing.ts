@@ -2,10 +2,14 @@
 // whose waits end at the next turn of the event loop while its time moves only when told.
 
 import type { MockPage } from './commands';
-import { createMock } from './index';
+import { createMock, type MockOptions } from './index';
 import type { Clock } from './timing';
 
-export function testMock(search = '', storage: Map<string, string> = new Map()) {
+export const TEST_PAGE = 'http://127.0.0.1:5173/';
+
+export function testMock(
+  search = '', storage: Map<string, string> = new Map(), sources: Pick<MockOptions, 'load' | 'decode' | 'warn'> = {},
+) {
   let now = 1_000_000;
   const clock: Clock = {
     setTimeout: (run) => setTimeout(run, 0),
@@ -22,11 +26,12 @@ export function testMock(search = '', storage: Map<string, string> = new Map()) 
     screen: () => ({ width: 1920, height: 1080, scale: 2 }),
   };
   const mock = createMock({
-    search,
+    address: TEST_PAGE + search,
     clock,
     page,
     storage: { getItem: (key) => storage.get(key) ?? null, setItem: (key, value) => void storage.set(key, value) },
     load: async (address) => new TextEncoder().encode(`loaded ${address}`).buffer as ArrayBuffer,
+    ...sources,
   });
   return { ...mock, storage, opened, advance: (ms: number) => void (now += ms) };
 }
