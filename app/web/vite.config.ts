@@ -15,7 +15,15 @@ export default defineConfig({
         extends: true,
         test: { name: 'node', environment: 'node', include: ['src/**/*.test.ts'], exclude: ['src/**/*.dom.test.*'] },
       },
-      { extends: true, test: { name: 'dom', environment: 'jsdom', include: ['src/**/*.dom.test.{ts,tsx}'] } },
+      {
+        extends: true,
+        test: {
+          name: 'dom',
+          environment: 'jsdom',
+          include: ['src/**/*.dom.test.{ts,tsx}'],
+          setupFiles: ['src/domTestSetup.ts'],
+        },
+      },
     ],
   },
 });
