@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <mutex>
 
 #include "lv_engine/decode.hpp"
 #include "lv_engine/encode.hpp"
+#include "lv_engine/thumbnail.hpp"
 #include "test_files.hpp"
 
 namespace lv_app_lib {
@@ -38,6 +42,22 @@ TEST(PictureReaders, ArchiveFaultsKeepTheirKind) {
   EXPECT_TRUE(std::get<lv_engine::EngineError::Io>(io.value()).error.is_not_found());
   EXPECT_EQ(engine_error(lv_ora::OraError::limit("more than 256 layers")).text(),
             "decode failed: ora: limit exceeded: more than 256 layers");
+}
+
+// Its canvas size known from stack.xml, a small document's thumbnail does not wait its turn behind
+// huge pictures; a size the engine cannot tell would make it wait.
+TEST(PictureReaders, ASmallDocumentsThumbnailKnowsItsSize) {
+  install_picture_readers();
+  std::unique_lock<std::mutex> other_huge_thumbnail(lv_engine::encode::HUGE_DECODE);
+  auto made = std::async(std::launch::async,
+                         [] { return lv_engine::encode::thumbnail(kOra / "smallimage.ora", 64); });
+  const bool waited = made.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+  other_huge_thumbnail.unlock();
+  EXPECT_FALSE(waited);
+  const auto thumb = made.get();
+  ASSERT_TRUE(thumb) << thumb.error().text();
+  EXPECT_EQ(thumb->width, 64u);
+  EXPECT_EQ(thumb->height, 64u);
 }
 
 }  // namespace
