@@ -6,7 +6,7 @@
 
 #include "lv_base/overloaded.hpp"
 #include "lv_ora/document.hpp"
-#include "utf8.hpp"
+#include "lv_base/utf8.hpp"
 
 namespace lv_ora {
 namespace {
@@ -24,7 +24,7 @@ bool is_unprintable(char32_t cp) {
 std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    const auto [cp, length] = utf8::next(text, i);
+    const auto [cp, length] = lv_base::utf8::next(text, i);
     switch (cp) {
       case U'"': out += "\\\""; break;
       case U'\\': out += "\\\\"; break;
@@ -35,7 +35,7 @@ std::string quoted(std::string_view text) {
       default:
         if (is_unprintable(cp)) {
           out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
-        } else if (cp == utf8::kReplacement && length == 1) {
+        } else if (cp == lv_base::utf8::kReplacement && length == 1) {
           out += "\uFFFD";
         } else {
           out.append(text.substr(i, length));

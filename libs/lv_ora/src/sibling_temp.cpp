@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "utf8.hpp"
+#include "lv_base/utf8.hpp"
 
 namespace lv_ora {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::size_t kBufferBytes = 8 * 1024;
 
 std::filesystem::path temporary_path(const std::filesystem::path& destination, long pid,
                                      std::uint32_t nanoseconds) {
-  const std::string name = utf8::lossy(destination.filename().native());
+  const std::string name = lv_base::utf8::lossy(destination.filename().native());
   return destination.parent_path() /
          ("." + name + "." + std::to_string(pid) + "-" + std::to_string(nanoseconds) + ".tmp");
 }

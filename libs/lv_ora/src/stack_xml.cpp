@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "lv_ora/writer.hpp"
-#include "utf8.hpp"
+#include "lv_base/utf8.hpp"
 
 namespace lv_ora {
 namespace {
@@ -25,7 +25,7 @@ std::string escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto [cp, length] = utf8::next(text, i);
+    const auto [cp, length] = lv_base::utf8::next(text, i);
     switch (cp) {
       case U'\t': out += "&#9;"; break;
       case U'\n': out += "&#10;"; break;
@@ -37,7 +37,7 @@ std::string escape(std::string_view text) {
       case U'>': out += "&gt;"; break;
       default:
         if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF) break;
-        if (cp == utf8::kReplacement && length == 1) {
+        if (cp == lv_base::utf8::kReplacement && length == 1) {
           out += "\uFFFD";
         } else {
           out.append(text.substr(i, length));

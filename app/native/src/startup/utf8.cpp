@@ -1,8 +1,9 @@
 #include "startup/utf8.hpp"
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
+
+#include "lv_base/utf8.hpp"
 
 namespace lv_app_lib::utf8 {
 namespace {
@@ -13,34 +14,12 @@ struct CodePoint {
   std::size_t end;
 };
 
-// Strict decoding: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Strict decoding: a malformed sequence makes the whole text invalid.
 std::optional<std::vector<CodePoint>> decode(std::string_view text) {
   std::vector<CodePoint> points;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80) {
-      length = 1;
-      value = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, value = lead & 0x1F, smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, value = lead & 0x0F, smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, value = lead & 0x07, smallest = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (text.size() - i < length) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [value, length] = lv_base::utf8::next(text, i);
+    if (value == lv_base::utf8::kReplacement && length == 1) return std::nullopt;
     points.push_back({value, i, i + length});
     i += length;
   }

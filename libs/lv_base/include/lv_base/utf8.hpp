@@ -8,14 +8,16 @@
 #include <string_view>
 #include <utility>
 
-namespace lv_ora::utf8 {
+namespace lv_base::utf8 {
 
 inline constexpr char32_t kReplacement = U'\uFFFD';
 
-// The code point starting at text[i] and how many bytes it takes (1 for a malformed byte).
+// The code point starting at text[i] and how many bytes it takes; a malformed byte gives
+// {kReplacement, 1} (a well-formed U+FFFD takes 3). Overlong forms, surrogates and code points above
+// U+10FFFF are malformed.
 std::pair<char32_t, std::size_t> next(std::string_view text, std::size_t i);
 
 // `text` with each malformed byte replaced by U+FFFD.
 std::string lossy(std::string_view text);
 
-}  // namespace lv_ora::utf8
+}  // namespace lv_base::utf8

@@ -1,6 +1,6 @@
-#include "utf8.hpp"
+#include "lv_base/utf8.hpp"
 
-namespace lv_ora::utf8 {
+namespace lv_base::utf8 {
 
 std::pair<char32_t, std::size_t> next(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -43,4 +43,4 @@ std::string lossy(std::string_view text) {
   return out;
 }
 
-}  // namespace lv_ora::utf8
+}  // namespace lv_base::utf8
