@@ -21,7 +21,7 @@ using test::png_of;
 using test::text_bytes;
 using test::ZipEntry;
 
-constexpr Limits kLimits{1'000'000, 256, 64ull << 20};
+using test::kLimits;
 const std::string kStack =
     R"(<image w="4" h="2"><stack><layer src="top.png" x="2"/><layer src="bottom.png"/></stack></image>)";
 

@@ -20,7 +20,7 @@ using test::png_of;
 using test::text_bytes;
 using test::ZipEntry;
 
-constexpr Limits kLimits{1'000'000, 256, 64ull << 20};
+using test::kLimits;
 
 std::string_view blend_name(Blend blend) {
   switch (blend) {

@@ -14,8 +14,12 @@
 
 #include "lv_engine/encode.hpp"
 #include "lv_engine/raster.hpp"
+#include "lv_ora/document.hpp"
 
 namespace lv_ora::test {
+
+// Room for the small archives the reader tests build: a million pixels, 256 layers, 64 MiB.
+inline constexpr Limits kLimits{1'000'000, 256, 64ull << 20};
 
 struct ZipEntry {
   std::string name;
