@@ -19,6 +19,9 @@ namespace lv_engine::svg {
 // The cap on an SVG file, on the bytes given to the renderer and on the text after inflating.
 constexpr std::uint64_t kMaxBytes = 64ull << 20;
 
+// The longest side a drawing is rasterised at, whatever size it claims.
+inline constexpr std::uint32_t kMaxLongSide = 8192;
+
 // The extension is "svg" or "svgz", ASCII case ignored.
 bool is_svg_path(const std::filesystem::path& path);
 // Gzip data, or text (after byte-order marks and white space) starting with "<" that contains "<svg"

@@ -100,8 +100,9 @@ class JpegDecoder final : public PictureDecoder {
   std::expected<Raster, EngineError> decode() override {
     if (auto refusal = bound_the_work()) return std::unexpected(std::move(*refusal));
     if (!scale_output()) return std::unexpected(failure());
-    Raster raster{info_.output_width, info_.output_height, {}};
-    if (!read_pixels(raster.rgba)) return std::unexpected(failure());
+    GrowingRaster growing(info_.output_width, info_.output_height);
+    if (!read_pixels(growing)) return std::unexpected(failure());
+    Raster raster = std::move(growing).finish();
     if (cmyk_) cmyk_to_rgba(raster.rgba);
     return raster;
   }
@@ -189,19 +190,16 @@ class JpegDecoder final : public PictureDecoder {
     return true;
   }
 
-  // The pixels grow row by row as the data gives them: memory is reserved for the whole picture
-  // but only the rows reached are ever touched, so a file that fails early costs what it held.
-  bool read_pixels(std::vector<std::uint8_t>& out) {
+  // The rows come into being as the data gives them, so a file that fails early costs what it held.
+  bool read_pixels(GrowingRaster& out) {
     if (setjmp(errors_.jump)) return false;
-    const std::size_t stride = std::size_t{info_.output_width} * 4;
-    out.reserve(stride * info_.output_height);
     jpeg_start_decompress(&info_);
     JSAMPROW rows[16];
     while (info_.output_scanline < info_.output_height) {
       const JDIMENSION first = info_.output_scanline;
       const JDIMENSION count = std::min<JDIMENSION>(16, info_.output_height - first);
-      out.resize((first + count) * stride);
-      for (JDIMENSION i = 0; i < count; ++i) rows[i] = out.data() + (first + i) * stride;
+      std::uint8_t* band = out.rows(first, first + count);
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = band + i * out.stride();
       jpeg_read_scanlines(&info_, rows, count);
     }
     jpeg_finish_decompress(&info_);

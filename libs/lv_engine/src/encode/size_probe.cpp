@@ -4,6 +4,7 @@
 
 #include "file_start.hpp"
 #include "lv_engine/decode_routes.hpp"
+#include "lv_engine/svg.hpp"
 #include "picture_route.hpp"
 
 namespace lv_engine {
@@ -18,12 +19,6 @@ void set_layered_document_size_reader(PictureSizeReader reader) {
 }
 
 namespace encode {
-namespace {
-
-// The longest side an SVG picture is rasterised at, whatever size the drawing claims.
-constexpr std::uint32_t kSvgLongestSide = 8192;
-
-}  // namespace
 
 std::optional<Size> probe_size(const lv_base::RegularFile& file, const std::filesystem::path& path) {
   switch (route_of(path)) {
@@ -34,7 +29,7 @@ std::optional<Size> probe_size(const lv_base::RegularFile& file, const std::file
       if (!size) return std::nullopt;
       return Size{size->first, size->second};
     }
-    case PictureRoute::svg: return Size{kSvgLongestSide, kSvgLongestSide};
+    case PictureRoute::svg: return Size{svg::kMaxLongSide, svg::kMaxLongSide};
     case PictureRoute::video: return std::nullopt;
     case PictureRoute::raster: break;
   }

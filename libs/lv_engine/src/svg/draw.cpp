@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "lv_engine/svg.hpp"
 #include "lv_engine/svg_fontdb.hpp"
 #include "svg/tree_cost.hpp"
 
@@ -20,7 +21,7 @@ namespace lv_engine::svg {
 namespace {
 
 constexpr std::uint64_t kMaxLayerBytes = 1ull << 30;
-constexpr float kLongSideFloor = 2048, kLongSideCeiling = 8192;
+constexpr float kLongSideFloor = 2048, kLongSideCeiling = kMaxLongSide;
 // Used when the drawing gives no size at all (neither width and height nor a view box).
 constexpr double kDefaultSide = 100;
 

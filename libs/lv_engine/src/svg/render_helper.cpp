@@ -9,12 +9,13 @@
 #include <filesystem>
 
 #include "lv_base/child_process.hpp"
+#include "lv_engine/svg.hpp"
 
 namespace lv_engine::svg {
 namespace {
 
 // No raster of the size rules is larger; refusal texts are far shorter.
-constexpr std::uint64_t kMaxRasterPixels = 8192ull * 8192;
+constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{kMaxLongSide} * kMaxLongSide;
 constexpr std::size_t kMaxRefusalText = 1 << 16;
 
 // Beside the running program when installed; the test programs of the build tree find it where the

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "../canvas.hpp"
+#include "lv_engine/decode.hpp"
 
 namespace lv_annotate::raster {
 
 // The same pixel limit as every picture the program opens.
-inline constexpr std::uint64_t kMaxPicturePixels = 268'435'456;
+inline constexpr std::uint64_t kMaxPicturePixels = lv_engine::DecodeSettings{}.max_pixels;
 
 // For a picture drawn into `box` through the canvas transform: the larger of what one layer may hold and
 // four times its footprint (the turned box's pixels within the picture), and never more than the
