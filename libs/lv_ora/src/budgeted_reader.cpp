@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
-}
-
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
 }
@@ -36,15 +32,22 @@ std::expected<std::optional<std::vector<std::uint8_t>>, OraError> BudgetedReader
   auto entry = archive_.find(name);
   if (!entry) return std::unexpected(entry.error());
   if (!*entry) return std::nullopt;
+  auto bytes = read_entry(**entry, cap);
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::move(*bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, OraError> BudgetedReader::read_entry(const Archive::Entry& entry,
+                                                                              std::uint64_t cap) {
   const std::uint64_t left = limits_.max_bytes > bytes_read_ ? limits_.max_bytes - bytes_read_ : 0;
   const std::uint64_t allowance = std::min(cap, left);
-  const auto too_large = [&] { return OraError::limit(fmt::format("entry `{}` is too large", name)); };
-  if ((*entry)->declared_size > allowance) return std::unexpected(too_large());
+  const auto too_large = [&] { return OraError::limit(fmt::format("entry `{}` is too large", entry.name)); };
+  if (entry.declared_size > allowance) return std::unexpected(too_large());
 
   std::vector<std::uint8_t> bytes;
-  bytes.reserve((*entry)->declared_size);
+  bytes.reserve(entry.declared_size);
   const auto sent =
-      archive_.stream(**entry, saturating_add(allowance, 1), [&](std::span<const std::uint8_t> piece) {
+      archive_.stream(entry, saturating_add(allowance, 1), [&](std::span<const std::uint8_t> piece) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
         return std::expected<void, OraError>{};
       });

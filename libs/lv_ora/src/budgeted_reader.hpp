@@ -16,6 +16,11 @@
 
 namespace lv_ora::detail {
 
+// a + b, or the largest value where that would wrap: read bounds and budgets never wrap to nothing.
+inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
 inline constexpr std::uint64_t kNoCap = UINT64_MAX;
 
 class BudgetedReader {
@@ -26,6 +31,8 @@ class BudgetedReader {
   // larger than both `cap` and what is left of the byte budget allow.
   std::expected<std::optional<std::vector<std::uint8_t>>, OraError> read_entry(const std::string& name,
                                                                                std::uint64_t cap);
+  // The same for an entry already found.
+  std::expected<std::vector<std::uint8_t>, OraError> read_entry(const Archive::Entry& entry, std::uint64_t cap);
 
   // The picture in `png`, none (with a warning) when it is no PNG at all; `name` is for messages.
   std::expected<std::optional<lv_engine::Raster>, OraError> decode_png(std::span<const std::uint8_t> png,

@@ -54,15 +54,15 @@ std::expected<std::optional<Layer>, OraError> read_layer(const Attributes& attri
   }
   const auto entry = reader.archive().find(*path);
   if (!entry) return std::unexpected(entry.error());
-  // A link would name a file outside the archive to whoever unpacks it; inside, it is never followed.
-  if (*entry && (*entry)->is_link) return std::unexpected(OraError::unsafe_path(src->second));
-  auto bytes = reader.read_entry(*path, kNoCap);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) {
+  if (!*entry) {
     warnings.push_back(fmt::format("layer '{}' source `{}` is missing; ignored", name, src->second));
     return std::nullopt;
   }
-  auto picture = reader.decode_png(**bytes, src->second);
+  // A link would name a file outside the archive to whoever unpacks it; inside, it is never followed.
+  if ((*entry)->is_link) return std::unexpected(OraError::unsafe_path(src->second));
+  auto bytes = reader.read_entry(**entry, kNoCap);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto picture = reader.decode_png(*bytes, src->second);
   if (!picture) return std::unexpected(picture.error());
   if (!*picture) return std::nullopt;
 

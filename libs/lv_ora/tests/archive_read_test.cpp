@@ -300,6 +300,10 @@ TEST(OraExtra, EntriesAreStreamedWithinTheirCap) {
   const auto json = read_extra(path, "lorvane/document.json", 2);
   ASSERT_TRUE(json && *json);
   EXPECT_EQ(**json, text_bytes("{}"));
+  // The largest cap means no cap; the byte past it must not wrap the read bound to nothing.
+  const auto uncapped = read_extra(path, "lorvane/source.png", UINT64_MAX);
+  ASSERT_TRUE(uncapped && *uncapped);
+  EXPECT_EQ(**uncapped, big);
   const auto missing = read_extra(path, "lorvane/other.json", 100);
   ASSERT_TRUE(missing);
   EXPECT_EQ(*missing, std::nullopt);
