@@ -55,14 +55,7 @@ int run(int argc, char** argv) {
   shell.set_command_sink(std::make_shared<DispatcherSink>(dispatcher));
   shell.on_run_event([state](lv_shell::Shell&, lv_shell::RunEvent& event) { on_run_event(*state, event); });
   const int status = shell.run(argc, argv);
-  // Tasks first: they may still hand work to the blocking pool.
-  const WaitUntilIdle workers[] = {
-      [&](auto deadline) { return runtime.tasks().wait_until_idle(deadline); },
-      [&](auto deadline) { return runtime.blocking().wait_until_idle(deadline); },
-      [&](auto deadline) { return thumbs->wait_until_idle(deadline); },
-      [&](auto deadline) { return state->preloads.wait_until_idle(deadline); },
-  };
-  return finish_or_end_process(status, workers, exit_grace);
+  return finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);
 }
 
 }  // namespace lv_app_lib

@@ -157,13 +157,10 @@ using namespace std::chrono_literals;
 
 // The groups of workers the program waits for at exit.
 struct Workers {
+  AppState state{1u << 30};
   Runtime runtime;
   ThumbPool thumbs;
-  WaitUntilIdle waits[3] = {
-      [this](auto deadline) { return runtime.tasks().wait_until_idle(deadline); },
-      [this](auto deadline) { return runtime.blocking().wait_until_idle(deadline); },
-      [this](auto deadline) { return thumbs.wait_until_idle(deadline); },
-  };
+  std::array<WaitUntilIdle, 4> waits = exit_waits(runtime, thumbs, state.preloads);
 };
 
 TEST(Exit, ReturnsTheStatusOnceTheWorkersAreDone) {

@@ -7,6 +7,16 @@
 
 namespace lv_app_lib {
 
+std::array<WaitUntilIdle, 4> exit_waits(Runtime& runtime, ThumbPool& thumbs,
+                                        lv_engine::PreloadQueue& preloads) {
+  return {
+      [&runtime](auto deadline) { return runtime.tasks().wait_until_idle(deadline); },
+      [&runtime](auto deadline) { return runtime.blocking().wait_until_idle(deadline); },
+      [&thumbs](auto deadline) { return thumbs.wait_until_idle(deadline); },
+      [&preloads](auto deadline) { return preloads.wait_until_idle(deadline); },
+  };
+}
+
 int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers,
                           std::chrono::milliseconds grace) {
   const auto deadline = std::chrono::steady_clock::now() + grace;

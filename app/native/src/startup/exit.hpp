@@ -4,9 +4,14 @@
 // the program alive, and the objects it uses must not be destroyed under it: after a bounded wait for
 // the workers, the process ends without running destructors.
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <span>
+
+#include "lv_app_lib/runtime.hpp"
+#include "lv_app_lib/thumb_pool.hpp"
+#include "lv_engine/engine_commands.hpp"
 
 namespace lv_app_lib {
 
@@ -15,6 +20,11 @@ inline constexpr std::chrono::seconds exit_grace{5};
 
 // One group of workers: waits until it has no work left or until the deadline; false when work remains.
 using WaitUntilIdle = std::function<bool(std::chrono::steady_clock::time_point deadline)>;
+
+// Every group of workers the program has, in the order they are waited for: tasks first, since they
+// may still hand work to the blocking pool.
+std::array<WaitUntilIdle, 4> exit_waits(Runtime& runtime, ThumbPool& thumbs,
+                                        lv_engine::PreloadQueue& preloads);
 
 // Returns `status` when every group is idle within `grace` (waited for in order); otherwise flushes
 // the logs and ends the process at once with `status`.
