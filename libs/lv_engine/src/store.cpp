@@ -94,7 +94,7 @@ struct DerivedMeta {
   std::string name;
 };
 
-// What a spill file is, whether just written or read back.
+// What a spill file is when just written; read back, the decoder reports it.
 SourceInfo spill_source(const fs::path& spill_path) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(spill_path, ec);

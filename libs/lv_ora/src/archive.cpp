@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-OraError zip_failure(zip_error_t* error) { return OraError::zip(zip_error_strerror(error)); }
-
 bool stored_as_link(zip_t* archive, zip_uint64_t index) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
@@ -29,6 +27,8 @@ struct CloseEntry {
 };
 
 }  // namespace
+
+OraError zip_failure(zip_error_t* error) { return OraError::zip(zip_error_strerror(error)); }
 
 void Archive::Close::operator()(zip* archive) const { zip_discard(archive); }
 

@@ -15,8 +15,12 @@
 #include "lv_ora/document.hpp"
 
 struct zip;
+struct zip_error;
 
 namespace lv_ora::detail {
+
+// libzip's description of a failure, as this component's `Zip` error.
+OraError zip_failure(zip_error* error);
 
 // Receives an entry's bytes in order, piece by piece; an error stops the read.
 using ByteSink = std::function<std::expected<void, OraError>(std::span<const std::uint8_t>)>;

@@ -10,7 +10,9 @@
 
 #include "lv_base/regular_file.hpp"
 #include "lv_engine/encode.hpp"
+#include "archive.hpp"
 #include "lv_ora/composite.hpp"
+#include "premultiplied.hpp"
 #include "run_parallel.hpp"
 #include "sibling_temp.hpp"
 #include "zip_sink.hpp"
@@ -75,29 +77,27 @@ struct ArchiveCloser {
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
-OraError zip_failure(zip_error_t* error) { return OraError::zip(zip_error_strerror(error)); }
-
 // The failure of the archive, told as the file's own I/O error when a write to it was what failed.
 OraError archive_failure(const ZipSink& sink, zip_t* archive) {
   if (sink.write_errno != 0) return OraError::io(lv_base::IoError::from_errno(sink.write_errno));
-  return zip_failure(zip_get_error(archive));
+  return detail::zip_failure(zip_get_error(archive));
 }
 
 std::expected<void, OraError> add_entry(zip_t* archive, const std::string& name,
                                         std::span<const std::uint8_t> bytes, zip_int32_t method,
                                         zip_uint32_t level) {
   zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-  if (source == nullptr) return std::unexpected(zip_failure(zip_get_error(archive)));
+  if (source == nullptr) return std::unexpected(detail::zip_failure(zip_get_error(archive)));
   const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_GUESS);
   if (index < 0) {
     zip_source_free(source);
-    return std::unexpected(zip_failure(zip_get_error(archive)));
+    return std::unexpected(detail::zip_failure(zip_get_error(archive)));
   }
   const auto at = static_cast<zip_uint64_t>(index);
   if (zip_set_file_compression(archive, at, method, level) != 0 ||
       zip_file_set_dostime(archive, at, 0, kDosDate1980, 0) != 0 ||
       zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, kRegularFile0644) != 0) {
-    return std::unexpected(zip_failure(zip_get_error(archive)));
+    return std::unexpected(detail::zip_failure(zip_get_error(archive)));
   }
   return {};
 }
@@ -110,13 +110,13 @@ std::expected<void, OraError> store(SiblingTemp& file, const std::string& stack,
   zip_error_init(&error);
   zip_source_t* source = zip_sink_source(sink, &error);
   if (source == nullptr) {
-    const OraError failure = zip_failure(&error);
+    const OraError failure = detail::zip_failure(&error);
     zip_error_fini(&error);
     return std::unexpected(failure);
   }
   Archive archive(zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error));
   if (!archive) {
-    const OraError failure = zip_failure(&error);
+    const OraError failure = detail::zip_failure(&error);
     zip_error_fini(&error);
     zip_source_free(source);
     return std::unexpected(failure);
@@ -145,7 +145,7 @@ std::expected<void, OraError> store(SiblingTemp& file, const std::string& stack,
 std::expected<std::vector<std::uint8_t>, OraError> encode_png(const lv_engine::Raster& picture) {
   if (picture.width == 0 || picture.height == 0)
     return std::unexpected(OraError::invalid("layer image has zero size"));
-  if (picture.rgba.size() != picture.pixel_count() * 4)
+  if (!holds_its_pixels(picture))
     return std::unexpected(OraError::invalid("layer image data does not match its size"));
   auto bytes = lv_engine::encode::encode(picture, {.kind = lv_engine::encode::ExportKind::Png});
   if (!bytes) {
