@@ -1,6 +1,7 @@
 #include "canvas.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -15,6 +16,16 @@ void Canvas::stroke_path(const Path& path, model::Color color, float width) {
   Op::stroke(path, width).draw(pixmap, color, transform);
 }
 
+namespace {
+
+// The four corners of `box` carried through `transform`: a turned box's extent on the picture.
+std::array<Vec2, 4> mapped_corners(const Transform& transform, const Bounds& box) {
+  return {transform.apply({box.left, box.top}), transform.apply({box.right, box.top}),
+          transform.apply({box.right, box.bottom}), transform.apply({box.left, box.bottom})};
+}
+
+}  // namespace
+
 std::optional<PixelBox> Canvas::bbox(std::span<const Op> ops, float margin, float extra_depth) const {
   Bounds extent{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
   const auto widen = [](float& low, float& high, float v, float s) {
@@ -26,9 +37,7 @@ std::optional<PixelBox> Canvas::bbox(std::span<const Op> ops, float margin, floa
     const auto b = op.path().bounds();
     if (!b) continue;
     const float s = op.half_width();
-    for (const Vec2 corner : {Vec2{b->left, b->top}, Vec2{b->right, b->top}, Vec2{b->right, b->bottom},
-                              Vec2{b->left, b->bottom}}) {
-      const Vec2 p = transform.apply(corner);
+    for (const Vec2 p : mapped_corners(transform, *b)) {
       widen(extent.left, extent.right, p.x, s);
       widen(extent.top, extent.bottom, p.y, s);
     }
@@ -38,9 +47,7 @@ std::optional<PixelBox> Canvas::bbox(std::span<const Op> ops, float margin, floa
 
 bool Canvas::may_reach(Bounds box, float reach) const {
   Bounds mapped{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
-  for (const Vec2 corner : {Vec2{box.left, box.top}, Vec2{box.right, box.top}, Vec2{box.right, box.bottom},
-                            Vec2{box.left, box.bottom}}) {
-    const Vec2 p = transform.apply(corner);
+  for (const Vec2 p : mapped_corners(transform, box)) {
     if (std::isnan(p.x) || std::isnan(p.y)) return true;
     mapped.left = std::min(mapped.left, p.x);
     mapped.top = std::min(mapped.top, p.y);
