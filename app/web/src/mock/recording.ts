@@ -35,7 +35,7 @@ export class RecordingSimulator {
 
   status(): RecordStatusPayload | null {
     if (!this.take) return null;
-    return { phase: this.take.pausedAt === null ? 'recording' : 'paused', recordedMs: this.recordedMs(), canPause: true };
+    return this.payload(this.take.pausedAt === null ? 'recording' : 'paused');
   }
 
   pause(paused: boolean): void {
@@ -71,7 +71,11 @@ export class RecordingSimulator {
     return end - take.startedMs - take.pausedMs;
   }
 
+  private payload(phase: string): RecordStatusPayload {
+    return { phase, recordedMs: this.recordedMs(), canPause: true };
+  }
+
   private announce(phase: string): void {
-    this.events.emit('record-state', { phase, recordedMs: this.recordedMs(), canPause: true });
+    this.events.emit('record-state', this.payload(phase));
   }
 }
