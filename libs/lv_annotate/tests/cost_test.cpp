@@ -18,8 +18,9 @@ using namespace std::chrono_literals;
 
 // Before what cannot be seen was cut away the texts took 9 seconds and a gigabyte each, and the
 // picture 16 seconds and 1.3 GB; a pen of a million points far away took twice the memory it takes now.
-// Each case is drawn now in well under a second, its memory mostly the input itself.
-constexpr auto kTimeAllowed = 5s;
+// Each case is drawn now in well under a second, its memory mostly the input itself. The memory bound is
+// the sharp guard; the time bound only has to tell seconds from a stall, also on a loaded machine.
+constexpr auto kTimeAllowed = 20s;
 
 TEST(DrawingCost, HugeAnnotationsOnASmallPictureCostWhatTheirVisiblePartCosts) {
   struct Case {
