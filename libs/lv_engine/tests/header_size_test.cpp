@@ -18,6 +18,10 @@ using Sides = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
 TEST(UprightHeaderSize, ReadsTheHeaderAndTurnsQuarterOrientations) {
   const Raster stored = test::gradient(40, 30);
   const test::Bytes png = test::png_bytes(stored);
+  // Metadata that pushes the frame header past the first 64 KiB, read through a small buffer first.
+  test::Bytes long_exif = test::exif_with_orientation(6);
+  long_exif.resize(long_exif.size() + 40'000);
+  const test::Bytes long_metadata = test::jpeg_bytes(stored, {.exif = long_exif, .icc_profile = test::Bytes(40'000)});
   struct Case {
     const char* name;
     test::Bytes bytes;
@@ -29,6 +33,7 @@ TEST(UprightHeaderSize, ReadsTheHeaderAndTurnsQuarterOrientations) {
       {"turned8.png", test::png_bytes(stored, {.exif = test::exif_with_orientation(8)}), std::pair{30u, 40u}},
       {"half3.jpg", test::jpeg_bytes(stored, {.exif = test::exif_with_orientation(3)}), std::pair{40u, 30u}},
       {"mirror2.jpg", test::jpeg_bytes(stored, {.exif = test::exif_with_orientation(2)}), std::pair{40u, 30u}},
+      {"long-metadata.jpg", long_metadata, std::pair{30u, 40u}},
       // The content decides, whatever the name says.
       {"png-named.jpg", png, std::pair{40u, 30u}},
       {"tiff.bin", test::tiff_bytes(stored), std::pair{40u, 30u}},
