@@ -52,6 +52,12 @@ TEST(SvgTextSize, TakesTheRootsLengthsAndViewBox) {
       {"<svg viewBox=\" 0\t0 ,, 640\n480 \"/>", PixelSize{640, 480}},
       {R"(<?xml version="1.0"?><!-- hi --><!DOCTYPE svg><svg:svg width="7" height="8"/>)", PixelSize{7, 8}},
       {R"(<!DOCTYPE svg [<!ENTITY w "30">]><svg width="&w;" height="&#52;0"/>)", PixelSize{30, 40}},
+      {R"(<!DOCTYPE svg [<!ENTITY w SYSTEM "/etc/hostname">]><svg width="&w;" height="1"/>)", std::nullopt},
+      {R"(<!DOCTYPE svg [<!ENTITY a "1111111111"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+       R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">)"
+       R"(<!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">)"
+       R"(<!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;"><!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;">]>)"
+       R"(<svg width="&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;" height="1"/>)", std::nullopt},  // expansion stopped
       {R"(<svg width="100%" viewBox="0 0 10 10"/>)", std::nullopt},  // a percentage wins over the viewBox
       {R"(<svg width="0.4" height="9"/>)", std::nullopt},
       {R"(<svg width="5"/>)", std::nullopt},
