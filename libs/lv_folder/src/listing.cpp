@@ -23,9 +23,9 @@ constexpr std::array<std::string_view, 12> kListedExtensions = {
 // Milliseconds since 1970, truncated; 0 for earlier times and for times beyond 64 bits.
 std::int64_t modified_ms(const struct stat& status) {
   const std::int64_t seconds = status.st_mtim.tv_sec;
-  constexpr std::int64_t largest_seconds = std::numeric_limits<std::int64_t>::max() / 1000 - 1;
-  if (seconds < 0 || seconds > largest_seconds) return 0;
-  return seconds * 1000 + status.st_mtim.tv_nsec / 1'000'000;
+  const std::int64_t millis = status.st_mtim.tv_nsec / 1'000'000;
+  if (seconds < 0 || seconds > (std::numeric_limits<std::int64_t>::max() - millis) / 1000) return 0;
+  return seconds * 1000 + millis;
 }
 
 // The entry for a path when it names a regular file once links are followed. `stat` neither opens
