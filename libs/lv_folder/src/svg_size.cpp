@@ -64,27 +64,22 @@ struct ViewBox {
 std::optional<ViewBox> view_box(std::string_view text) {
   std::vector<double> numbers;
   std::size_t piece_start = 0;
-  for (std::size_t i = 0;; ) {
-    const bool at_end = i >= text.size();
-    std::size_t length = 1;
-    bool separator = at_end;
-    if (!at_end) {
-      const auto [c, n] = lv_base::utf8::next(text, i);
-      length = n;
-      separator = c == U',' || lv_base::utf8::is_white_space(c);
-    }
-    if (separator) {
-      if (i > piece_start) {
-        auto number = decimal(text.substr(piece_start, i - piece_start));
-        if (!number) return std::nullopt;
-        numbers.push_back(*number);
-      }
+  const auto end_piece = [&](std::size_t end) {
+    if (end == piece_start) return true;
+    auto number = decimal(text.substr(piece_start, end - piece_start));
+    if (number) numbers.push_back(*number);
+    return number.has_value();
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [c, length] = lv_base::utf8::next(text, i);
+    if (c == U',' || lv_base::utf8::is_white_space(c)) {
+      if (!end_piece(i)) return std::nullopt;
       piece_start = i + length;
     }
-    if (at_end) break;
     i += length;
   }
-  if (numbers.size() != 4 || !(numbers[2] > 0) || !(numbers[3] > 0)) return std::nullopt;
+  if (!end_piece(text.size()) || numbers.size() != 4 || !(numbers[2] > 0) || !(numbers[3] > 0))
+    return std::nullopt;
   return ViewBox{numbers[2], numbers[3]};
 }
 
