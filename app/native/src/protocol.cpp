@@ -5,12 +5,17 @@
 #include <string>
 
 #include "lv_app_lib/app_state.hpp"
+#include "lv_engine/thumbnail.hpp"
+#include "lv_folder/folder_entry.hpp"
+#include "lv_folder/thumb_cache.hpp"
 #include "unsigned_decimal.hpp"
 
 namespace lv_app_lib::protocol {
 namespace {
 
 constexpr std::string_view octet_stream = "application/octet-stream";
+// The longest side of a folder thumbnail, in pixels.
+constexpr std::uint32_t thumbnail_side = 256;
 
 std::uint64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
   return static_cast<std::uint64_t>(
@@ -39,10 +44,23 @@ SchemeReply tile(std::span<const std::string_view> args, AppState& state) {
 SchemeReply thumb(std::span<const std::string_view> args, AppState& state) {
   auto n = nums(args, 2);
   if (!n) return SchemeReply::text(400, "expected /thumb/{listingId}/{index}");
-  if (!state.listing((*n)[0])) return SchemeReply::text(404, "no such listing");
-  // Listings and the thumbnail cache come with the library browser, and with them the entry check and
-  // the cache lookup; until then no listing is held and the cache cell stays empty.
-  return SchemeReply::text(500, "thumbnail cache unavailable");
+  const auto entries = state.listing((*n)[0]);
+  if (!entries) return SchemeReply::text(404, "no such listing");
+  if ((*n)[1] >= entries->size()) return SchemeReply::text(404, "no such entry");
+  const lv_folder::ThumbCache* cache = state.thumbs.get();
+  if (cache == nullptr) return SchemeReply::text(500, "thumbnail cache unavailable");
+  const lv_folder::FolderEntry& entry = (*entries)[(*n)[1]];
+  const auto start = std::chrono::steady_clock::now();
+  auto made = cache->get_or_create(entry, thumbnail_side,
+                                   [&]() -> std::expected<lv_folder::Thumbnail, lv_engine::EngineError> {
+                                     auto made = lv_engine::encode::thumbnail(entry.path, thumbnail_side);
+                                     if (!made) return std::unexpected(std::move(made.error()));
+                                     return lv_folder::Thumbnail{std::move(made->bytes), made->mime};
+                                   });
+  if (!made) return SchemeReply::text(500, made.error().text());
+  state.counters.thumbs_served.fetch_add(1);
+  state.counters.thumb_ns.fetch_add(nanoseconds_since(start));
+  return {200, made->mime, std::move(made->bytes)};
 }
 
 SchemeReply frame(std::span<const std::string_view> args, const AppState& state) {

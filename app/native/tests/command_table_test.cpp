@@ -159,9 +159,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "export_pdf",
       "prepare_pdf_drag",
       // Library browsing
-      "list_folder",
-      "list_paths",
-      "file_stat",
       "watch_paths",
       "image_metadata",
       // Support
@@ -374,7 +371,6 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
       {"studio_pointer", R"({"pointer":"big"})", ""},
       {"studio_pointer", R"({"pointer":2.5})",
        "`pointer` for command `studio_pointer`: invalid type: floating point `2.5`, expected string or map"},
-      {"list_folder", R"({"path":"/p","sort":null})", ""},
       {"list_folder", R"({"path":"/p","sort":3})",
        "`sort` for command `list_folder`: invalid type: integer `3`, expected string or map"},
       // Lists of records: arrays whose elements are objects or arrays.

@@ -43,4 +43,36 @@ std::string lossy(std::string_view text) {
   return out;
 }
 
+bool is_valid(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [cp, length] = next(text, i);
+    if (cp == kReplacement && length == 1) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto [cp, length] = next(text, begin);
+    if (!is_white_space(cp)) break;
+    begin += length;
+  }
+  // Read forwards: a continuation byte alone cannot tell where its character begins.
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < text.size();) {
+    const auto [cp, length] = next(text, i);
+    i += length;
+    if (!is_white_space(cp)) end = i;
+  }
+  return text.substr(begin, end - begin);
+}
+
 }  // namespace lv_base::utf8

@@ -75,8 +75,7 @@ std::expected<ReducedPicture, EngineError> decode_raster(PictureKind kind,
     source.color_converted = outcome.converted;
   }
   picture.timings.color_ms = color_time.ms();
-  const bool turned = header.exif_orientation >= 5 && header.exif_orientation <= 8;
-  const Size full = turned ? Size{header.height, header.width} : Size{header.width, header.height};
+  const Size full = turns_quarter(header.exif_orientation) ? Size{header.height, header.width} : Size{header.width, header.height};
   return ReducedPicture{std::move(picture), full};
 }
 

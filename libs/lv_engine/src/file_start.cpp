@@ -8,6 +8,7 @@ namespace {
 
 struct HeaderLook {
   std::expected<Size, EngineError> size;
+  std::uint8_t exif_orientation;
   bool looked_past_what_was_read;
 };
 
@@ -16,8 +17,9 @@ struct HeaderLook {
 HeaderLook look_at_header(codecs::PictureKind kind, const FileBytes& bytes, std::uint64_t max_pixels) {
   auto decoder = codecs::open_decoder(kind, bytes.whole(), max_pixels);
   const bool looked_past = bytes.unread_part_was_read();
-  if (!decoder) return {std::unexpected(std::move(decoder.error())), looked_past};
-  return {Size{(*decoder)->header().width, (*decoder)->header().height}, looked_past};
+  if (!decoder) return {std::unexpected(std::move(decoder.error())), 1, looked_past};
+  const codecs::CodecHeader& header = (*decoder)->header();
+  return {Size{header.width, header.height}, header.exif_orientation, looked_past};
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ std::expected<FileStart, EngineError> read_file_start(const lv_base::RegularFile
   HeaderLook header = look_at_header(*kind, *bytes, max_pixels);
   if (header.looked_past_what_was_read) return FileStart{*kind, std::move(*bytes), std::nullopt};
   if (!header.size) return std::unexpected(std::move(header.size.error()));
-  return FileStart{*kind, std::move(*bytes), *header.size};
+  return FileStart{*kind, std::move(*bytes), *header.size, header.exif_orientation};
 }
 
 std::optional<EngineError> read_rest(const lv_base::RegularFile& file, FileStart& start) {

@@ -24,6 +24,7 @@ struct FileStart {
   codecs::PictureKind kind;
   FileBytes bytes;           // the prefix read so far; `read_rest` reads the remainder into it
   std::optional<Size> size;  // as stored; none when the header reaches beyond the prefix
+  std::uint8_t exif_orientation = 1;  // as the header gives it (1 to 8); 1 where `size` is none
 };
 
 // The kind from the leading bytes, else from `name`'s extension when there is one; `Unsupported`

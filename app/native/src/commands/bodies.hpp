@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/command.hpp"
 #include "lv_app_lib/app_state.hpp"
+#include "lv_folder/folder_entry.hpp"
 
 namespace lv_app_lib::commands {
 
@@ -37,5 +39,20 @@ Outcome request_capture_permission(Context& ctx);
 
 Outcome edit_capabilities(Context& ctx, std::shared_ptr<AppState> state);
 Outcome cancel_edit(Context& ctx, std::shared_ptr<AppState> state);
+
+// --- Library browsing (library.cpp) ---
+
+// Lists the folder of `path`, or the folder holding the file `path` with that file selected, and
+// stores the listing for the thumbnail route. Answers {"listingId", "folder", "entries",
+// "selectedIndex"}.
+Outcome list_folder(Context& ctx, std::shared_ptr<AppState> state, std::string path,
+                    std::optional<lv_folder::SortKey> sort);
+// Lists the supported files among `paths`; "none of the paths is a supported image" when none is.
+Outcome list_paths(Context& ctx, std::shared_ptr<AppState> state, std::vector<std::string> paths,
+                   std::optional<lv_folder::SortKey> sort);
+// {"exists", "isDir", "size", "modifiedMs"} of `path` with links followed; never fails.
+Outcome file_stat(Context& ctx, std::string path);
+// The folder that every entry lies directly in, as text; empty when there is no single one.
+std::string common_parent(const std::vector<lv_folder::FolderEntry>& entries);
 
 }  // namespace lv_app_lib::commands

@@ -52,12 +52,10 @@ using Kind = RecordForm::Kind;
 constexpr std::string_view capture_modes[] = {"screen", "window", "region"};
 constexpr std::string_view region_shapes[] = {"rect", "ellipse"};
 constexpr std::string_view pointers[] = {"hidden", "normal", "big"};
-constexpr std::string_view sort_keys[] = {"name", "modified", "size", "dimensions"};
 
 constexpr RecordForm capture_mode{Kind::unit_variants, "CaptureMode", capture_modes};
 constexpr RecordForm region_shape{Kind::unit_variants, "RegionShape", region_shapes};
 constexpr RecordForm pointer{Kind::unit_variants, "Pointer", pointers};
-constexpr RecordForm sort_key{Kind::unit_variants, "SortKey", sort_keys};
 constexpr RecordForm export_options{Kind::fields, "struct ExportOptions"};
 constexpr RecordForm padding{Kind::fields, "struct Padding"};
 constexpr RecordForm capture_shortcuts{Kind::fields, "struct CaptureShortcuts"};
@@ -74,7 +72,7 @@ constexpr RecordForm pdf_page_specs{Kind::list_of_fields, "struct PdfPageSpec"};
 using CaptureMode = RecordJson<capture_mode>;
 using RegionShape = RecordJson<region_shape>;
 using Pointer = RecordJson<pointer>;
-using SortKey = RecordJson<sort_key>;
+using lv_folder::SortKey;
 using ExportOptions = RecordJson<export_options>;
 using Padding = RecordJson<padding>;
 using CaptureShortcuts = RecordJson<capture_shortcuts>;
@@ -241,11 +239,11 @@ std::vector<Command> all_commands() {
               key<PdfPageSpecs>("pages"), key<Path>("fileName")),
 
       // Library browsing
-      command("list_folder", S::job, pending, state<AppState>(), key<Path>("path"),
+      command("list_folder", S::job, list_folder, state<AppState>(), key<Path>("path"),
               optional_key<SortKey>("sort")),
-      command("list_paths", S::job, pending, state<AppState>(), key<Paths>("paths"),
+      command("list_paths", S::job, list_paths, state<AppState>(), key<Paths>("paths"),
               optional_key<SortKey>("sort")),
-      command("file_stat", S::job, pending, key<Path>("path")),
+      command("file_stat", S::job, file_stat, key<Path>("path")),
       command("watch_paths", S::task, pending, app(), window(), key<Paths>("paths")),
       command("image_metadata", S::job, pending, key<Path>("path")),
 

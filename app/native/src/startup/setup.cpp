@@ -10,6 +10,7 @@
 #include "lv_annotate/font_set.hpp"
 #include "lv_app_lib/startup.hpp"
 #include "lv_base/json_write.hpp"
+#include "lv_folder/thumb_cache.hpp"
 #include "lv_shell/shell.hpp"
 
 namespace lv_app_lib {
@@ -29,6 +30,15 @@ void warm_up_fonts(std::shared_ptr<AppState> state) {
 
 }  // namespace
 
+void open_thumbnail_cache(const std::shared_ptr<AppState>& state, const std::filesystem::path& folder) {
+  state->thumbs.set(std::make_shared<lv_folder::ThumbCache>(folder, thumbnail_cache_bytes));
+  // Trimming a large cache takes a while; thumbnails are served meanwhile, and its outcome changes
+  // nothing for them.
+  std::thread([state] {
+    if (const lv_folder::ThumbCache* cache = state->thumbs.get()) (void)cache->prune();
+  }).detach();
+}
+
 std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
     const std::filesystem::path& cache_dir) {
   const std::filesystem::path folder = cache_dir / "thumbs";
@@ -45,10 +55,10 @@ std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
 
   auto cache_dir = shell.app_dir(lv_shell::AppDir::cache);
   if (!cache_dir) return std::unexpected(cache_dir.error());
-  // The thumbnail cache (and its prune) opens in this folder once the library browser brings it; until
-  // then the cache cell stays empty and thumbnail requests are refused.
   if (auto folder = make_thumbnail_folder(*cache_dir); !folder) {
     spdlog::warn("thumbnail cache disabled: {}", folder.error().message);
+  } else {
+    open_thumbnail_cache(state, *folder);
   }
   warm_up_fonts(state);
   // The setups of the session, menu, shortcut, capture, recording, folder and window subsystems run

@@ -2,6 +2,7 @@
 // What start-up does once the shell runs: the setup hook, the run-event callback and the hand-over of
 // a later launch's paths.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,13 @@ namespace lv_app_lib {
 // also when it existed before. The folder's path.
 std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
     const std::filesystem::path& cache_dir);
+
+// 512 MiB of thumbnails are kept, the least recently used trimmed at start.
+inline constexpr std::uint64_t thumbnail_cache_bytes = 536'870'912;
+
+// Keeps the run's thumbnail cache in `folder` (unless one is kept already) and trims it once on a
+// thread of its own.
+void open_thumbnail_cache(const std::shared_ptr<AppState>& state, const std::filesystem::path& folder);
 
 // On the UI thread once the main window exists: the start-up log line, the thumbnail folder, the font
 // warm-up, then the setups of the subsystems. Fails when the cache folder cannot be named.

@@ -20,4 +20,14 @@ std::pair<char32_t, std::size_t> next(std::string_view text, std::size_t i);
 // `text` with each malformed byte replaced by U+FFFD.
 std::string lossy(std::string_view text);
 
+// Whether `text` holds no malformed byte.
+bool is_valid(std::string_view text);
+
+// Whether `c` has the Unicode White_Space property (tabs and line ends, the space, NEL, the no-break
+// and typographic spaces, the line and paragraph separators).
+bool is_white_space(char32_t c);
+
+// `text` without its leading and trailing White_Space characters.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace lv_base::utf8

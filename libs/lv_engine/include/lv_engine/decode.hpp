@@ -58,6 +58,9 @@ std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8
 // anticlockwise; 5 to 8 swap width and height. Other values leave it as it is.
 Raster apply_exif(Raster picture, std::uint8_t value);
 
+// Whether EXIF orientation `value` turns the picture a quarter, exchanging its width and height.
+constexpr bool turns_quarter(std::uint8_t value) { return value >= 5 && value <= 8; }
+
 // Accepted when neither side is 0 and width * height <= max_pixels; otherwise `TooLarge`.
 std::optional<EngineError> check_pixel_limit(std::uint32_t width, std::uint32_t height,
                                              std::uint64_t max_pixels);
