@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lv_base/overloaded.hpp"
+#include "lv_edit/error.hpp"
 #include "lv_engine/error.hpp"
 
 namespace lv_app_lib {
@@ -45,6 +46,18 @@ CmdError CmdError::from(lv_engine::EngineError error) {
                               },
                               error.value());
   return {code, error.text()};
+}
+
+CmdError CmdError::from(const lv_edit::EditError& error) {
+  using E = lv_edit::EditError;
+  return std::visit(lv_base::Overloaded{
+                        [&](const E::Invalid&) { return CmdError{ErrorCode::invalid, error.text()}; },
+                        [&](const E::TooLarge&) { return CmdError{ErrorCode::too_large, error.text()}; },
+                        [&](const E::Cancelled&) { return CmdError{ErrorCode::cancelled, error.text()}; },
+                        [&](const E::Unavailable&) { return CmdError{ErrorCode::unavailable, error.text()}; },
+                        [](const E::Failed& e) { return CmdError{ErrorCode::io, e.message}; },
+                    },
+                    error.value());
 }
 
 lv_base::json::Json CmdError::to_json() const {
