@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -118,7 +119,11 @@ TEST(RunBands, EveryRowIsVisitedOnceAndEachBandTicks) {
   });
   ASSERT_TRUE(done);
   for (const auto& v : visits) ASSERT_EQ(v.load(), 1);
-  EXPECT_EQ(reports.got().size(), 16u);  // 16 bands, fewer than 100: one report each
+  // 16 bands: at most one report each (a band whose percent a faster worker overtook stays silent),
+  // and the last always reports the end.
+  const auto got = reports.got();
+  EXPECT_LE(got.size(), 16u);
+  EXPECT_EQ(std::count(got.begin(), got.end(), Report{1.0f, "Adjust"}), 1);
 }
 
 TEST(RunBands, ACancelStopsFurtherBandsFromStarting) {

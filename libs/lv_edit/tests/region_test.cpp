@@ -122,7 +122,8 @@ TEST_F(RegionEdit, OnlyEditsThatKeepTheCutOutsSizeCanBeLimited) {
   const auto refused =
       std::unexpected(EditError::invalid("this edit changes the picture size and cannot be limited to a selection"));
   EXPECT_EQ(run(EditOp{EditOp::Rotate{1}}, {0, 0, 4, 3}, RegionShape::rect), refused);
-  EXPECT_EQ(run(EditOp{EditOp::Crop{{0, 0, 1, 1}}}, {0, 0, 4, 3}, RegionShape::rect), refused);
+  EXPECT_EQ(run(EditOp{EditOp::Crop{{0, 0, 4, 1}}}, {0, 0, 4, 3}, RegionShape::rect), refused);
+  EXPECT_EQ(run(EditOp{EditOp::Crop{{0, 0, 1, 3}}}, {0, 0, 4, 3}, RegionShape::rect), refused);
   // The operation's own errors, and the snapping's, come through unchanged.
   EXPECT_EQ(run(EditOp{EditOp::Rotate{7}}, {0, 0, 3, 3}, RegionShape::rect),
             std::unexpected(EditError::invalid("quarterTurns must be 1, 2 or 3 (got 7)")));

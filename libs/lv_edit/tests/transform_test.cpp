@@ -97,6 +97,7 @@ TEST(Crop, KeepsEveryPixelTheRectangleTouches) {
   const Case cases[] = {
       {{0.2, 0.2, 0.6, 0.6}, 0, 0, 1, 1},
       {{0.5, 0, 1, 1}, 0, 0, 2, 1},
+      {{2, 1, 3.3, 2.2}, 2, 1, 4, 3},      // the far edges round up
       {{10, 10, -4, -4}, 6, 6, 4, 4},
       {{6, 6, 4, 4}, 6, 6, 4, 4},
       {{15, 5, 100, 100}, 15, 5, 5, 5},    // cut at the picture's edges
