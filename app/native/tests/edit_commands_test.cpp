@@ -89,11 +89,14 @@ TEST_F(EditCommands, ASelectionLimitsTheEditAndARectangleIsTheDefaultShape) {
   }
   EXPECT_EQ(pixels_of(Json::parse(ellipse.body)["summary"]["docId"].get<std::uint64_t>()), expected);
 
-  Reply rect = edit({{"docId", id}, {"op", clear}, {"region", {1, 1, 1, 1}}, {"regionShape", nullptr}});
-  ASSERT_EQ(rect.kind, Reply::Kind::json) << rect.body;
-  expected = testing::gradient_rgba(4, 4);
-  std::fill_n(expected.begin() + (1 * 4 + 1) * 4, 4, 0);
-  EXPECT_EQ(pixels_of(Json::parse(rect.body)["summary"]["docId"].get<std::uint64_t>()), expected);
+  // Without a shape, or with null, the whole rectangle is cleared, corners included.
+  for (Json args : {Json{{"docId", id}, {"op", clear}, {"region", {0, 0, 4, 4}}},
+                    Json{{"docId", id}, {"op", clear}, {"region", {0, 0, 4, 4}}, {"regionShape", nullptr}}}) {
+    Reply rect = edit(args);
+    ASSERT_EQ(rect.kind, Reply::Kind::json) << rect.body;
+    EXPECT_EQ(pixels_of(Json::parse(rect.body)["summary"]["docId"].get<std::uint64_t>()),
+              std::vector<std::uint8_t>(4 * 4 * 4, 0));
+  }
 }
 
 TEST_F(EditCommands, EveryFailureAnswersItsCodeAndFreesTheSlot) {
