@@ -50,14 +50,17 @@ CmdError CmdError::from(lv_engine::EngineError error) {
 
 CmdError CmdError::from(const lv_edit::EditError& error) {
   using E = lv_edit::EditError;
-  return std::visit(lv_base::Overloaded{
-                        [&](const E::Invalid&) { return CmdError{ErrorCode::invalid, error.text()}; },
-                        [&](const E::TooLarge&) { return CmdError{ErrorCode::too_large, error.text()}; },
-                        [&](const E::Cancelled&) { return CmdError{ErrorCode::cancelled, error.text()}; },
-                        [&](const E::Unavailable&) { return CmdError{ErrorCode::unavailable, error.text()}; },
-                        [](const E::Failed& e) { return CmdError{ErrorCode::io, e.message}; },
-                    },
-                    error.value());
+  // The edit's own failure is told without the "edit failed: " of its text.
+  if (const auto* failed = std::get_if<E::Failed>(&error.value())) return {ErrorCode::io, failed->message};
+  ErrorCode code = std::visit(lv_base::Overloaded{
+                                  [](const E::Invalid&) { return ErrorCode::invalid; },
+                                  [](const E::TooLarge&) { return ErrorCode::too_large; },
+                                  [](const E::Cancelled&) { return ErrorCode::cancelled; },
+                                  [](const E::Unavailable&) { return ErrorCode::unavailable; },
+                                  [](const E::Failed&) { return ErrorCode::io; },
+                              },
+                              error.value());
+  return {code, error.text()};
 }
 
 lv_base::json::Json CmdError::to_json() const {

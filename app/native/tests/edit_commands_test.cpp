@@ -78,7 +78,9 @@ TEST_F(EditCommands, AnEditBecomesANewDerivedPictureOfTheSameName) {
 TEST_F(EditCommands, ASelectionLimitsTheEditAndARectangleIsTheDefaultShape) {
   const std::uint64_t id = open_picture(4, 4);
   const Json clear = {{"op", "clear"}};
-  Reply ellipse = edit({{"docId", id}, {"op", clear}, {"region", {{"x", 0}, {"y", 0}, {"width", 4}, {"height", 4}}},
+  Reply ellipse = edit({{"docId", id},
+                        {"op", clear},
+                        {"region", {{"x", 0}, {"y", 0}, {"width", 4}, {"height", 4}}},
                         {"regionShape", "ellipse"}});
   ASSERT_EQ(ellipse.kind, Reply::Kind::json) << ellipse.body;
   std::vector<std::uint8_t> expected = testing::gradient_rgba(4, 4);
@@ -109,11 +111,15 @@ TEST_F(EditCommands, EveryFailureAnswersItsCodeAndFreesTheSlot) {
       {{{"docId", id + 100}, {"op", {"clear"}}}, failure("not_found", "image is not open")},
       {{{"docId", id}, {"op", {"rotate", 0}}},
        failure("invalid", "invalid edit: quarterTurns must be 1, 2 or 3 (got 0)")},
-      {{{"docId", id}, {"op", {"crop", {9, 9, 1, 1}}}}, failure("invalid", "invalid edit: crop rectangle is empty")},
-      {{{"docId", id}, {"op", {"clear"}}, {"region", {10, 0, 1, 1}}}, failure("invalid", "invalid edit: region is empty")},
+      {{{"docId", id}, {"op", {"crop", {9, 9, 1, 1}}}},
+       failure("invalid", "invalid edit: crop rectangle is empty")},
+      {{{"docId", id}, {"op", {"clear"}}, {"region", {10, 0, 1, 1}}},
+       failure("invalid", "invalid edit: region is empty")},
       {{{"docId", id}, {"op", {"rotate", 1}}, {"region", {0, 0, 4, 3}}},
-       failure("invalid", "invalid edit: this edit changes the picture size and cannot be limited to a selection")},
-      {{{"docId", id}, {"op", {"resize", 8, 6}}}, failure("unavailable", "unavailable: resize is not available yet")},
+       failure("invalid",
+               "invalid edit: this edit changes the picture size and cannot be limited to a selection")},
+      {{{"docId", id}, {"op", {"resize", 8, 6}}},
+       failure("unavailable", "unavailable: resize is not available yet")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.dump());
@@ -153,7 +159,8 @@ TEST_F(EditCommands, ArgumentsThatDoNotReadRefuseTheCallBeforeTheSlotIsTaken) {
        "`extend`, `upscale`, `perspective`, `redEye`, `removeBackground`, `rotateAngle`, `resize`, `adjust`, "
        "`clear`"},
       {R"({"docId":1,"op":["resize",800]})",
-       "`op` for command `edit_image`: invalid length 1, expected struct variant EditOp::Resize with 2 elements"},
+       "`op` for command `edit_image`: invalid length 1, expected struct variant EditOp::Resize with 2 "
+       "elements"},
       {R"({"docId":1,"op":{"op":"clear"},"regionShape":"circle"})",
        "`regionShape` for command `edit_image`: unknown variant `circle`, expected `rect` or `ellipse`"},
       {R"({"docId":1,"op":{"op":"clear"},"region":{"x":0,"y":0,"width":5}})",

@@ -11,25 +11,28 @@ namespace lv_edit {
 namespace {
 
 // The result keeps the input's size and nothing else: no limit applies, as nothing grows.
-EditResult clear(const RgbaRaster& picture) { return EditOutput{raster::blank(picture.width, picture.height), {}}; }
+EditResult clear(const RgbaRaster& picture) {
+  return EditOutput{raster::blank(picture.width, picture.height), {}};
+}
 
 EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit) {
-  return std::visit(lv_base::Overloaded{
-                        [&](const EditOp::Rotate& r) { return transform::rotate(picture, r.quarter_turns, limit); },
-                        [&](const EditOp::Flip& f) { return transform::flip(picture, f.axis, limit); },
-                        [&](const EditOp::Crop& c) { return transform::crop(picture, c.rect, limit); },
-                        [&](const EditOp::Clear&) { return clear(picture); },
-                        [&](const auto&) -> EditResult {
-                          return std::unexpected(
-                              EditError::unavailable(fmt::format("{} is not available yet", op.name())));
-                        },
-                    },
-                    op.value);
+  return std::visit(
+      lv_base::Overloaded{
+          [&](const EditOp::Rotate& r) { return transform::rotate(picture, r.quarter_turns, limit); },
+          [&](const EditOp::Flip& f) { return transform::flip(picture, f.axis, limit); },
+          [&](const EditOp::Crop& c) { return transform::crop(picture, c.rect, limit); },
+          [&](const EditOp::Clear&) { return clear(picture); },
+          [&](const auto&) -> EditResult {
+            return std::unexpected(EditError::unavailable(fmt::format("{} is not available yet", op.name())));
+          },
+      },
+      op.value);
 }
 
 }  // namespace
 
-EditResult apply(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit, const EditContext& context) {
+EditResult apply(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit,
+                 const EditContext& context) {
   if (context.cancelled()) return std::unexpected(EditError::cancelled());
   try {
     return dispatch(picture, op, limit);

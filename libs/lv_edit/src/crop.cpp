@@ -35,7 +35,8 @@ EditResult crop(const RgbaRaster& picture, const Rect& rect, std::uint64_t limit
   RgbaRaster out;
   out.width = right - left;
   out.height = bottom - top;
-  if (auto fits = check_pixel_limit(out.width, out.height, limit); !fits) return std::unexpected(fits.error());
+  if (auto fits = check_pixel_limit(out.width, out.height, limit); !fits)
+    return std::unexpected(fits.error());
   out.rgba.assign(out.pixel_count() * 4, 0);
   const std::size_t row_bytes = std::size_t{out.width} * 4;
   tbb::parallel_for(std::uint32_t{0}, out.height, [&](std::uint32_t j) {

@@ -10,8 +10,8 @@ std::string EditError::text() const {
   return std::visit(lv_base::Overloaded{
                         [](const Invalid& e) { return fmt::format("invalid edit: {}", e.message); },
                         [](const TooLarge& e) {
-                          return fmt::format("result of {}x{} exceeds the limit of {} pixels", e.width, e.height,
-                                             e.limit);
+                          return fmt::format("result of {}x{} exceeds the limit of {} pixels", e.width,
+                                             e.height, e.limit);
                         },
                         [](const Cancelled&) { return std::string("cancelled"); },
                         [](const Unavailable& e) { return fmt::format("unavailable: {}", e.message); },

@@ -19,12 +19,12 @@ using lv_base::json::RecordBody;
 using lv_base::json::required;
 using lv_base::json::Status;
 
-constexpr std::string_view kTags[] = {"rotate",          "flip",         "crop",   "extend",
-                                      "upscale",         "perspective",  "redEye", "removeBackground",
-                                      "rotateAngle",     "resize",       "adjust", "clear"};
-constexpr std::string_view kVariantNames[] = {"Rotate",      "Flip",   "Crop",   "Extend",
+constexpr std::string_view kTags[] = {"rotate",      "flip",        "crop",   "extend",
+                                      "upscale",     "perspective", "redEye", "removeBackground",
+                                      "rotateAngle", "resize",      "adjust", "clear"};
+constexpr std::string_view kVariantNames[] = {"Rotate",      "Flip",        "Crop",   "Extend",
                                               "Upscale",     "Perspective", "RedEye", "RemoveBackground",
-                                              "RotateAngle", "Resize", "Adjust", "Clear"};
+                                              "RotateAngle", "Resize",      "Adjust", "Clear"};
 static_assert(std::size(kTags) == std::variant_size_v<EditOp::Variant>);
 static_assert(std::size(kVariantNames) == std::variant_size_v<EditOp::Variant>);
 
@@ -51,7 +51,9 @@ auto fields_of(EditOp::RemoveBackground& op) { return std::array{required("metho
 auto fields_of(EditOp::RotateAngle& op) {
   return std::array{required("degrees", op.degrees), required("fill", op.fill)};
 }
-auto fields_of(EditOp::Resize& op) { return std::array{required("width", op.width), required("height", op.height)}; }
+auto fields_of(EditOp::Resize& op) {
+  return std::array{required("width", op.width), required("height", op.height)};
+}
 auto fields_of(EditOp::Adjust& op) {
   return std::array{required("exposure", op.exposure), required("temperature", op.temperature),
                     required("brightness", op.brightness), required("contrast", op.contrast),

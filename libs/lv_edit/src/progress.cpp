@@ -8,7 +8,8 @@ namespace lv_edit {
 std::expected<void, EditError> check_pixel_limit(std::uint64_t width, std::uint64_t height,
                                                  std::uint64_t limit) {
   // width × height > limit, without forming a product that could overflow.
-  if (height != 0 && width > limit / height) return std::unexpected(EditError::too_large(width, height, limit));
+  if (height != 0 && width > limit / height)
+    return std::unexpected(EditError::too_large(width, height, limit));
   return {};
 }
 
@@ -18,8 +19,8 @@ BandProgress::BandProgress(const EditContext& context, std::uint64_t total)
 std::expected<void, EditError> BandProgress::tick(std::uint64_t amount, std::string_view stage) {
   if (context_.cancelled()) return std::unexpected(EditError::cancelled());
   const std::uint64_t done = done_.fetch_add(amount) + amount;
-  const auto percent = static_cast<std::uint32_t>(
-      done >= total_ ? 100 : static_cast<unsigned __int128>(done) * 100 / total_);
+  const auto percent =
+      static_cast<std::uint32_t>(done >= total_ ? 100 : static_cast<unsigned __int128>(done) * 100 / total_);
   std::uint32_t before = last_percent_.load();
   while (before < percent && !last_percent_.compare_exchange_weak(before, percent)) {
   }
@@ -31,9 +32,9 @@ std::expected<void, EditError> BandProgress::tick(std::uint64_t amount, std::str
   return {};
 }
 
-std::expected<void, EditError> run_bands(const EditContext& context, std::uint32_t rows,
-                                         std::uint32_t band_height, std::string_view stage,
-                                         const std::function<void(std::uint32_t first, std::uint32_t end)>& band) {
+std::expected<void, EditError> run_bands(
+    const EditContext& context, std::uint32_t rows, std::uint32_t band_height, std::string_view stage,
+    const std::function<void(std::uint32_t first, std::uint32_t end)>& band) {
   const std::uint32_t height = std::max<std::uint32_t>(band_height, 1);
   const std::uint32_t count = rows / height + (rows % height != 0 ? 1 : 0);
   BandProgress progress(context, count);

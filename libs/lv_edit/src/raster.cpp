@@ -21,7 +21,8 @@ RgbaRaster premultiplied(const RgbaRaster& picture) {
                       for (std::size_t i = range.begin(); i != range.end(); ++i) {
                         std::uint8_t* p = pixels + i * 4;
                         const unsigned alpha = p[3];
-                        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * alpha + 127) / 255);
+                        for (int c = 0; c < 3; ++c)
+                          p[c] = static_cast<std::uint8_t>((p[c] * alpha + 127) / 255);
                       }
                     });
   return out;

@@ -33,8 +33,8 @@ RgbaRaster cut_out(const RgbaRaster& picture, const PixelRect& r) {
 void paste(RgbaRaster& target, const RgbaRaster& block, const PixelRect& r, RegionShape shape) {
   for (std::uint32_t row = 0; row < r.height; ++row) {
     if (shape == RegionShape::rect) {
-      std::memcpy(target.rgba.data() + offset(target, r.x, r.y + row), block.rgba.data() + offset(block, 0, row),
-                  std::size_t{r.width} * 4);
+      std::memcpy(target.rgba.data() + offset(target, r.x, r.y + row),
+                  block.rgba.data() + offset(block, 0, row), std::size_t{r.width} * 4);
       continue;
     }
     for (std::uint32_t column = 0; column < r.width; ++column) {
@@ -47,14 +47,16 @@ void paste(RgbaRaster& target, const RgbaRaster& block, const PixelRect& r, Regi
 
 }  // namespace
 
-lv_base::json::Status read_json(const lv_base::json::Json& v, RegionShape& out, const lv_base::json::ReadContext&) {
+lv_base::json::Status read_json(const lv_base::json::Json& v, RegionShape& out,
+                                const lv_base::json::ReadContext&) {
   auto index = lv_base::json::read_variant_name(v, kShapes);
   if (!index) return std::unexpected(index.error());
   out = static_cast<RegionShape>(*index);
   return {};
 }
 
-std::expected<PixelRect, EditError> snap_region(std::uint32_t width, std::uint32_t height, const Rect& selection) {
+std::expected<PixelRect, EditError> snap_region(std::uint32_t width, std::uint32_t height,
+                                                const Rect& selection) {
   double x = selection.x;
   double y = selection.y;
   double w = selection.width;

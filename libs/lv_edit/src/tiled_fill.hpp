@@ -30,7 +30,8 @@ void fill_tiled(std::span<std::uint8_t> out, std::uint32_t width, const std::uin
       for (std::size_t y = first; y < end; ++y) {
         std::uint8_t* row = out.data() + y * width * 4;
         for (std::uint32_t x = left; x < right; ++x) {
-          std::memcpy(row + std::size_t{x} * 4, source + source_index(x, static_cast<std::uint32_t>(y)) * 4, 4);
+          std::memcpy(row + std::size_t{x} * 4, source + source_index(x, static_cast<std::uint32_t>(y)) * 4,
+                      4);
         }
       }
     }

@@ -1,9 +1,10 @@
+#include "lv_edit/transform.hpp"
+
 #include <fmt/format.h>
 
 #include <cstddef>
 #include <utility>
 
-#include "lv_edit/transform.hpp"
 #include "tiled_fill.hpp"
 
 namespace lv_edit::transform {
@@ -19,20 +20,23 @@ EditResult rotate(const RgbaRaster& picture, std::uint8_t quarter_turns, std::ui
   RgbaRaster out;
   out.width = sides_swap ? h : w;
   out.height = sides_swap ? w : h;
-  if (auto fits = check_pixel_limit(out.width, out.height, limit); !fits) return std::unexpected(fits.error());
+  if (auto fits = check_pixel_limit(out.width, out.height, limit); !fits)
+    return std::unexpected(fits.error());
   out.rgba.assign(out.pixel_count() * 4, 0);
   const std::uint8_t* source = picture.rgba.data();
   auto index = [w](std::size_t column, std::size_t row) { return row * w + column; };
   switch (quarter_turns) {
     case 1:
-      fill_tiled(out.rgba, out.width, source, [&](std::uint32_t x, std::uint32_t y) { return index(y, h - 1 - x); });
+      fill_tiled(out.rgba, out.width, source,
+                 [&](std::uint32_t x, std::uint32_t y) { return index(y, h - 1 - x); });
       break;
     case 2:
       fill_tiled(out.rgba, out.width, source,
                  [&](std::uint32_t x, std::uint32_t y) { return index(w - 1 - x, h - 1 - y); });
       break;
     default:
-      fill_tiled(out.rgba, out.width, source, [&](std::uint32_t x, std::uint32_t y) { return index(w - 1 - y, x); });
+      fill_tiled(out.rgba, out.width, source,
+                 [&](std::uint32_t x, std::uint32_t y) { return index(w - 1 - y, x); });
       break;
   }
   return EditOutput{std::move(out), {}};

@@ -1,11 +1,12 @@
 // The dispatcher: the cancel flag first, clear, the pixel limit, and the operations still to come.
 
+#include "lv_edit/apply.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 
-#include "lv_edit/apply.hpp"
 #include "pictures.hpp"
 
 namespace lv_edit {
@@ -63,7 +64,8 @@ TEST_F(Apply, AResultAtTheLimitPassesAndOnePixelLessFails) {
     auto fits = run(picture, c.op, limit);
     ASSERT_TRUE(fits) << fits.error().text();
     EXPECT_EQ(fits->picture.pixel_count(), limit);
-    EXPECT_EQ(run(picture, c.op, limit - 1), std::unexpected(EditError::too_large(c.width, c.height, limit - 1)));
+    EXPECT_EQ(run(picture, c.op, limit - 1),
+              std::unexpected(EditError::too_large(c.width, c.height, limit - 1)));
   }
 }
 

@@ -40,17 +40,21 @@ TEST(EditOpJson, ReadsEachOperationFromEitherForm) {
       {R"({"op":"rotate","quarterTurns":1})", {EditOp::Rotate{1}}},
       {R"({"axis":{"vertical":null},"op":"flip"})", {EditOp::Flip{FlipAxis::vertical}}},
       {R"(["flip","horizontal"])", {EditOp::Flip{FlipAxis::horizontal}}},
-      {R"({"op":"crop","rect":{"x":1.5,"y":-2,"width":3,"height":4,"w":9}})", {EditOp::Crop{{1.5, -2, 3, 4}}}},
+      {R"({"op":"crop","rect":{"x":1.5,"y":-2,"width":3,"height":4,"w":9}})",
+       {EditOp::Crop{{1.5, -2, 3, 4}}}},
       {R"(["crop",[1,2,3,4]])", {EditOp::Crop{{1, 2, 3, 4}}}},
-      {R"({"op":"extend","left":1,"top":2,"right":3,"bottom":4294967295})", {EditOp::Extend{1, 2, 3, 4294967295u}}},
+      {R"({"op":"extend","left":1,"top":2,"right":3,"bottom":4294967295})",
+       {EditOp::Extend{1, 2, 3, 4294967295u}}},
       {R"(["extend",1,2,3,4])", {EditOp::Extend{1, 2, 3, 4}}},
       {R"({"op":"upscale","factor":3})", {EditOp::Upscale{3}}},
       {R"({"op":"perspective","quad":[{"x":0,"y":0},[10,0],[10,5.5],{"y":5,"x":0}]})",
        {EditOp::Perspective{{Point{0, 0}, Point{10, 0}, Point{10, 5.5}, Point{0, 5}}}}},
       {R"({"op":"redEye","eyes":[]})", {EditOp::RedEye{}}},
       {R"(["redEye",[{"x":1,"y":2,"radius":-3},[4,5,6]]])", {EditOp::RedEye{{{1, 2, -3}, {4, 5, 6}}}}},
-      {R"({"op":"removeBackground","method":"auto"})", {EditOp::RemoveBackground{RemoveBackgroundMethod::automatic}}},
-      {R"({"op":"rotateAngle","degrees":90,"fill":"expand"})", {EditOp::RotateAngle{90.0f, AngleFill::expand}}},
+      {R"({"op":"removeBackground","method":"auto"})",
+       {EditOp::RemoveBackground{RemoveBackgroundMethod::automatic}}},
+      {R"({"op":"rotateAngle","degrees":90,"fill":"expand"})",
+       {EditOp::RotateAngle{90.0f, AngleFill::expand}}},
       {R"({"op":"resize","width":800,"height":600,"quarterTurns":"ignored","extra":[1]})",
        {EditOp::Resize{800, 600}}},
       {R"(["resize",800,600])", {EditOp::Resize{800, 600}}},
@@ -80,10 +84,12 @@ TEST(EditOpJson, RefusesWithTheFirstProblemMet) {
       {"[]", "missing field `op`"},
       {R"({"op":3})", "invalid type: integer `3`, expected variant identifier"},
       {R"({"op":"Rotate","quarterTurns":1})",
-       "unknown variant `Rotate`, expected one of `rotate`, `flip`, `crop`, `extend`, `upscale`, `perspective`, "
+       "unknown variant `Rotate`, expected one of `rotate`, `flip`, `crop`, `extend`, `upscale`, "
+       "`perspective`, "
        "`redEye`, `removeBackground`, `rotateAngle`, `resize`, `adjust`, `clear`"},
       {R"({"op":" rotate","quarterTurns":1})",
-       "unknown variant ` rotate`, expected one of `rotate`, `flip`, `crop`, `extend`, `upscale`, `perspective`, "
+       "unknown variant ` rotate`, expected one of `rotate`, `flip`, `crop`, `extend`, `upscale`, "
+       "`perspective`, "
        "`redEye`, `removeBackground`, `rotateAngle`, `resize`, `adjust`, `clear`"},
       // Integer fields.
       {R"({"op":"rotate","quarterTurns":2.5})", "invalid type: floating point `2.5`, expected u8"},
@@ -96,7 +102,8 @@ TEST(EditOpJson, RefusesWithTheFirstProblemMet) {
       {R"({"op":"extend","top":1,"right":2})", "missing field `left`"},
       {R"({"op":"extend","left":0,"right":2,"bottom":3})", "missing field `top`"},
       {R"({"op":"rotateAngle","degrees":5})", "missing field `fill`"},
-      {R"({"op":"adjust","exposure":0,"temperature":0,"brightness":0,"contrast":0})", "missing field `saturation`"},
+      {R"({"op":"adjust","exposure":0,"temperature":0,"brightness":0,"contrast":0})",
+       "missing field `saturation`"},
       {R"({"op":"crop","rect":{"x":0,"y":0,"w":5,"h":5}})", "missing field `width`"},
       // The array form.
       {R"(["resize",800])", "invalid length 1, expected struct variant EditOp::Resize with 2 elements"},
@@ -110,7 +117,8 @@ TEST(EditOpJson, RefusesWithTheFirstProblemMet) {
       {R"({"op":"crop","rect":[0,0,10]})", "invalid length 3, expected struct Rect with 4 elements"},
       {R"({"op":"crop","rect":[0,0,10,10,1]})", "invalid length 5, expected 4 elements in sequence"},
       {R"({"op":"crop","rect":"all"})", "invalid type: string \"all\", expected struct Rect"},
-      {R"({"op":"perspective","quad":[[0,0],[1,0],[1,1]]})", "invalid length 3, expected an array of length 4"},
+      {R"({"op":"perspective","quad":[[0,0],[1,0],[1,1]]})",
+       "invalid length 3, expected an array of length 4"},
       {R"({"op":"perspective","quad":[[0,0],[1,0],[1,1],[0,1],[2,2]]})",
        "invalid length 5, expected 4 elements in sequence"},
       {R"({"op":"perspective","quad":[[0,0],[1,0],[1],[0,1]]})",
@@ -120,7 +128,8 @@ TEST(EditOpJson, RefusesWithTheFirstProblemMet) {
       {R"({"op":"redEye","eyes":[[1,2]]})", "invalid length 2, expected struct RedEye with 3 elements"},
       {R"({"op":"redEye","eyes":[{"x":1,"y":2}]})", "missing field `radius`"},
       // Enumerations.
-      {R"({"op":"flip","axis":"Horizontal"})", "unknown variant `Horizontal`, expected `horizontal` or `vertical`"},
+      {R"({"op":"flip","axis":"Horizontal"})",
+       "unknown variant `Horizontal`, expected `horizontal` or `vertical`"},
       {R"({"op":"flip","axis":{}})", "invalid value: map, expected map with a single key"},
       {R"({"op":"flip","axis":{"vertical":1}})", "invalid type: integer `1`, expected unit"},
       {R"({"op":"flip","axis":0})", "invalid type: integer `0`, expected string or map"},
@@ -143,8 +152,9 @@ TEST(EditOpJson, AFloatBeyondTheSinglePrecisionRangeBecomesInfinite) {
 
 TEST(EditOpJson, APointIsWrittenAsXThenYWithNullForNonFinite) {
   EXPECT_EQ(lv_base::json::to_compact_text(to_json(Point{12, 0.5})), R"({"x":12.0,"y":0.5})");
-  EXPECT_EQ(lv_base::json::to_compact_text(to_json(Point{std::nan(""), -std::numeric_limits<double>::infinity()})),
-            R"({"x":null,"y":null})");
+  EXPECT_EQ(
+      lv_base::json::to_compact_text(to_json(Point{std::nan(""), -std::numeric_limits<double>::infinity()})),
+      R"({"x":null,"y":null})");
   EXPECT_EQ(name_of(RemoveBackgroundMethod::automatic), "auto");
   EXPECT_EQ(name_of(RemoveBackgroundMethod::flat), "flat");
 }

@@ -14,8 +14,9 @@ inline RgbaRaster numbered(std::uint32_t width, std::uint32_t height) {
   picture.rgba.reserve(std::size_t{width} * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
-      picture.rgba.insert(picture.rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                               static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - x)});
+      picture.rgba.insert(picture.rgba.end(),
+                          {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                           static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - x)});
     }
   }
   return picture;

@@ -1,8 +1,9 @@
 // The picture functions the operations share.
 
+#include "lv_edit/raster.hpp"
+
 #include <gtest/gtest.h>
 
-#include "lv_edit/raster.hpp"
 #include "pictures.hpp"
 
 namespace lv_edit::raster {

@@ -1,5 +1,7 @@
 // Edits limited to a selection: snapping, the inscribed ellipse, cut-edit-paste and the mask.
 
+#include "lv_edit/region.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lv_edit/region.hpp"
 #include "pictures.hpp"
 
 namespace lv_edit::region {
@@ -24,12 +25,9 @@ TEST(SnapRegion, GrowsToWholePixelsAndCutsToThePicture) {
     PixelRect snapped;
   };
   const Case cases[] = {
-      {{10.2, 5.7, 3.1, 2.0}, {10, 5, 4, 3}},
-      {{20, 0, -10, 5}, {10, 0, 10, 5}},
-      {{95, 95, 10, 10}, {95, 95, 5, 5}},
-      {{5.5, 0, 0, 1}, {5, 0, 1, 1}},
-      {{-5, -5, 6, 6}, {0, 0, 1, 1}},
-      {{0, 0, 100, 100}, {0, 0, 100, 100}},
+      {{10.2, 5.7, 3.1, 2.0}, {10, 5, 4, 3}}, {{20, 0, -10, 5}, {10, 0, 10, 5}},
+      {{95, 95, 10, 10}, {95, 95, 5, 5}},     {{5.5, 0, 0, 1}, {5, 0, 1, 1}},
+      {{-5, -5, 6, 6}, {0, 0, 1, 1}},         {{0, 0, 100, 100}, {0, 0, 100, 100}},
   };
   for (const Case& c : cases) {
     auto snapped = snap_region(100, 100, c.selection);
@@ -46,12 +44,9 @@ TEST(SnapRegion, RefusesSelectionsThatCoverNothingOrAreNotFinite) {
     const char* message;
   };
   const Case cases[] = {
-      {{105, 0, 10, 10}, "region is empty"},
-      {{5, 0, 0, 10}, "region is empty"},
-      {{0, 100, 10, 3}, "region is empty"},
-      {{0, 0, nan, 10}, "region is not finite"},
-      {{0, 0, 10, inf}, "region is not finite"},
-      {{-inf, 0, 1, 1}, "region is not finite"},
+      {{105, 0, 10, 10}, "region is empty"},     {{5, 0, 0, 10}, "region is empty"},
+      {{0, 100, 10, 3}, "region is empty"},      {{0, 0, nan, 10}, "region is not finite"},
+      {{0, 0, 10, inf}, "region is not finite"}, {{-inf, 0, 1, 1}, "region is not finite"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(snap_region(100, 100, c.selection), std::unexpected(EditError::invalid(c.message)));
@@ -107,7 +102,8 @@ TEST_F(RegionEdit, ClearInsideAnEllipseLeavesTheRestAlone) {
 }
 
 TEST_F(RegionEdit, ARectangleTakesTheWholeEditedBlock) {
-  auto out = run(EditOp{EditOp::Flip{FlipAxis::horizontal}}, {3.5, 2, -2, 2}, RegionShape::rect);  // columns 1-3
+  auto out =
+      run(EditOp{EditOp::Flip{FlipAxis::horizontal}}, {3.5, 2, -2, 2}, RegionShape::rect);  // columns 1-3
   ASSERT_TRUE(out) << out.error().text();
   for (std::uint32_t y = 0; y < 8; ++y) {
     for (std::uint32_t x = 0; x < 10; ++x) {
@@ -119,8 +115,8 @@ TEST_F(RegionEdit, ARectangleTakesTheWholeEditedBlock) {
 
 TEST_F(RegionEdit, OnlyEditsThatKeepTheCutOutsSizeCanBeLimited) {
   ASSERT_TRUE(run(EditOp{EditOp::Rotate{1}}, {0, 0, 3, 3}, RegionShape::ellipse));
-  const auto refused =
-      std::unexpected(EditError::invalid("this edit changes the picture size and cannot be limited to a selection"));
+  const auto refused = std::unexpected(
+      EditError::invalid("this edit changes the picture size and cannot be limited to a selection"));
   EXPECT_EQ(run(EditOp{EditOp::Rotate{1}}, {0, 0, 4, 3}, RegionShape::rect), refused);
   EXPECT_EQ(run(EditOp{EditOp::Crop{{0, 0, 4, 1}}}, {0, 0, 4, 3}, RegionShape::rect), refused);
   EXPECT_EQ(run(EditOp{EditOp::Crop{{0, 0, 1, 3}}}, {0, 0, 4, 3}, RegionShape::rect), refused);
@@ -130,7 +126,8 @@ TEST_F(RegionEdit, OnlyEditsThatKeepTheCutOutsSizeCanBeLimited) {
   EXPECT_EQ(run(EditOp{EditOp::Clear{}}, {20, 0, 3, 3}, RegionShape::rect),
             std::unexpected(EditError::invalid("region is empty")));
   cancel = true;
-  EXPECT_EQ(run(EditOp{EditOp::Clear{}}, {0, 0, 3, 3}, RegionShape::rect), std::unexpected(EditError::cancelled()));
+  EXPECT_EQ(run(EditOp{EditOp::Clear{}}, {0, 0, 3, 3}, RegionShape::rect),
+            std::unexpected(EditError::cancelled()));
 }
 
 TEST(MaskToShape, AnEllipseClearsTheCornersOnly) {

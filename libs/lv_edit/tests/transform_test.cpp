@@ -1,12 +1,13 @@
 // Quarter turns, flips and crops against the plain mapping of each pixel, on sizes that straddle the
 // 64-pixel tiles.
 
+#include "lv_edit/transform.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "lv_edit/transform.hpp"
 #include "pictures.hpp"
 
 namespace lv_edit::transform {
@@ -71,7 +72,8 @@ TEST(QuarterTurns, ThreeByTwoTurnedOnceHasTheBottomLeftPixelOnTop) {
 TEST(QuarterTurns, OneByOneAndEmptyPicturesPassThrough) {
   const RgbaRaster dot = numbered(1, 1);
   for (std::uint8_t turns : {1, 2, 3}) EXPECT_EQ(turned(dot, turns).rgba, dot.rgba);
-  for (FlipAxis axis : {FlipAxis::horizontal, FlipAxis::vertical}) EXPECT_EQ(flipped(dot, axis).rgba, dot.rgba);
+  for (FlipAxis axis : {FlipAxis::horizontal, FlipAxis::vertical})
+    EXPECT_EQ(flipped(dot, axis).rgba, dot.rgba);
 
   const RgbaRaster no_rows{5, 0, {}};
   const RgbaRaster once = turned(no_rows, 1);
@@ -84,7 +86,8 @@ TEST(QuarterTurns, OneByOneAndEmptyPicturesPassThrough) {
 TEST(QuarterTurns, OnlyOneToThreeTurnsAreAccepted) {
   for (int turns : {0, 4, 255}) {
     EXPECT_EQ(rotate(numbered(2, 2), static_cast<std::uint8_t>(turns), kLimit),
-              std::unexpected(EditError::invalid("quarterTurns must be 1, 2 or 3 (got " + std::to_string(turns) + ")")));
+              std::unexpected(
+                  EditError::invalid("quarterTurns must be 1, 2 or 3 (got " + std::to_string(turns) + ")")));
   }
 }
 
@@ -95,18 +98,16 @@ TEST(Crop, KeepsEveryPixelTheRectangleTouches) {
     std::uint32_t left, top, width, height;
   };
   const Case cases[] = {
-      {{0.2, 0.2, 0.6, 0.6}, 0, 0, 1, 1},
-      {{0.5, 0, 1, 1}, 0, 0, 2, 1},
-      {{2, 1, 3.3, 2.2}, 2, 1, 4, 3},      // the far edges round up
-      {{10, 10, -4, -4}, 6, 6, 4, 4},
-      {{6, 6, 4, 4}, 6, 6, 4, 4},
-      {{15, 5, 100, 100}, 15, 5, 5, 5},    // cut at the picture's edges
-      {{-3, -3, 5, 5}, 0, 0, 2, 2},
-      {{5.5, 2, 0, 3}, 5, 2, 1, 3},        // no width, but inside column 5
+      {{0.2, 0.2, 0.6, 0.6}, 0, 0, 1, 1}, {{0.5, 0, 1, 1}, 0, 0, 2, 1},
+      {{2, 1, 3.3, 2.2}, 2, 1, 4, 3},  // the far edges round up
+      {{10, 10, -4, -4}, 6, 6, 4, 4},     {{6, 6, 4, 4}, 6, 6, 4, 4},
+      {{15, 5, 100, 100}, 15, 5, 5, 5},                                  // cut at the picture's edges
+      {{-3, -3, 5, 5}, 0, 0, 2, 2},       {{5.5, 2, 0, 3}, 5, 2, 1, 3},  // no width, but inside column 5
       {{0, 0, 20, 10}, 0, 0, 20, 10},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.rect.x << "," << c.rect.y << "," << c.rect.width << "," << c.rect.height);
+    SCOPED_TRACE(::testing::Message()
+                 << c.rect.x << "," << c.rect.y << "," << c.rect.width << "," << c.rect.height);
     auto out = crop(source, c.rect, kLimit);
     ASSERT_TRUE(out) << out.error().text();
     ASSERT_EQ(out->picture.width, c.width);

@@ -30,15 +30,13 @@ Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> s
   ProgressThrottle throttle([&ctx, &window](std::string_view payload) {
     (void)ctx.emit_to(window, "edit-progress", payload);  // a lost event only delays the bar
   });
-  const lv_edit::EditContext context{[&throttle](float fraction, std::string_view stage) {
-                                       throttle.report(fraction, stage);
-                                     },
-                                     guard->cancel_flag()};
-  auto edited =
-      region ? lv_edit::region::apply_region_shaped(*picture, op, {region->x, region->y, region->width, region->height},
-                                                    shape.value_or(lv_edit::region::RegionShape::rect),
-                                                    state->max_pixels, context)
-             : lv_edit::apply(*picture, op, state->max_pixels, context);
+  const lv_edit::EditContext context{
+      [&throttle](float fraction, std::string_view stage) { throttle.report(fraction, stage); },
+      guard->cancel_flag()};
+  auto edited = region ? lv_edit::region::apply_region_shaped(
+                             *picture, op, {region->x, region->y, region->width, region->height},
+                             shape.value_or(lv_edit::region::RegionShape::rect), state->max_pixels, context)
+                       : lv_edit::apply(*picture, op, state->max_pixels, context);
   if (!edited) return std::unexpected(CmdError::from(edited.error()));
 
   auto summary = state->store.insert_derived(std::move(edited->picture), std::move(name));

@@ -10,7 +10,8 @@
 
 namespace lv_app_lib::commands {
 
-ProgressThrottle::ProgressThrottle(Send send, Clock clock) : send_(std::move(send)), clock_(std::move(clock)) {}
+ProgressThrottle::ProgressThrottle(Send send, Clock clock)
+    : send_(std::move(send)), clock_(std::move(clock)) {}
 
 void ProgressThrottle::report(float fraction, std::string_view stage) {
   std::lock_guard lock(mutex_);

@@ -13,7 +13,8 @@ namespace lv_edit {
 // Runs `op` on a copy of `picture`, whose buffer holds exactly width × height × 4 bytes. A cancel flag
 // already set answers Cancelled before anything else is looked at. `limit` is the most pixels a result
 // may hold. The picture itself is never changed.
-EditResult apply(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit, const EditContext& context);
+EditResult apply(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit,
+                 const EditContext& context);
 
 // The background-removal methods this system offers, in the order the editor lists them.
 std::vector<RemoveBackgroundMethod> background_methods();

@@ -61,8 +61,8 @@ class BandProgress {
 // Cuts `rows` into bands of `band_height` rows (the last may be shorter), runs `band(first, end)` for
 // each on the data-parallel pool and ticks one BandProgress per band with `stage`. Once a tick answers
 // Cancelled no further band starts; bands under way finish, and the whole answers Cancelled.
-std::expected<void, EditError> run_bands(const EditContext& context, std::uint32_t rows,
-                                         std::uint32_t band_height, std::string_view stage,
-                                         const std::function<void(std::uint32_t first, std::uint32_t end)>& band);
+std::expected<void, EditError> run_bands(
+    const EditContext& context, std::uint32_t rows, std::uint32_t band_height, std::string_view stage,
+    const std::function<void(std::uint32_t first, std::uint32_t end)>& band);
 
 }  // namespace lv_edit

@@ -127,12 +127,18 @@ struct EditOp {
   friend bool operator==(const EditOp&, const EditOp&) = default;
 };
 
-lv_base::json::Status read_json(const lv_base::json::Json& v, EditOp& out, const lv_base::json::ReadContext& ctx);
-lv_base::json::Status read_json(const lv_base::json::Json& v, Rect& out, const lv_base::json::ReadContext& ctx);
-lv_base::json::Status read_json(const lv_base::json::Json& v, Point& out, const lv_base::json::ReadContext& ctx);
-lv_base::json::Status read_json(const lv_base::json::Json& v, RedEye& out, const lv_base::json::ReadContext& ctx);
-lv_base::json::Status read_json(const lv_base::json::Json& v, FlipAxis& out, const lv_base::json::ReadContext& ctx);
-lv_base::json::Status read_json(const lv_base::json::Json& v, AngleFill& out, const lv_base::json::ReadContext& ctx);
+lv_base::json::Status read_json(const lv_base::json::Json& v, EditOp& out,
+                                const lv_base::json::ReadContext& ctx);
+lv_base::json::Status read_json(const lv_base::json::Json& v, Rect& out,
+                                const lv_base::json::ReadContext& ctx);
+lv_base::json::Status read_json(const lv_base::json::Json& v, Point& out,
+                                const lv_base::json::ReadContext& ctx);
+lv_base::json::Status read_json(const lv_base::json::Json& v, RedEye& out,
+                                const lv_base::json::ReadContext& ctx);
+lv_base::json::Status read_json(const lv_base::json::Json& v, FlipAxis& out,
+                                const lv_base::json::ReadContext& ctx);
+lv_base::json::Status read_json(const lv_base::json::Json& v, AngleFill& out,
+                                const lv_base::json::ReadContext& ctx);
 lv_base::json::Status read_json(const lv_base::json::Json& v, RemoveBackgroundMethod& out,
                                 const lv_base::json::ReadContext& ctx);
 

@@ -29,7 +29,8 @@ struct PixelRect {
 
 // The smallest whole-pixel rectangle covering the selection, cut to a width × height picture. Invalid
 // "region is not finite" or "region is empty".
-std::expected<PixelRect, EditError> snap_region(std::uint32_t width, std::uint32_t height, const Rect& selection);
+std::expected<PixelRect, EditError> snap_region(std::uint32_t width, std::uint32_t height,
+                                                const Rect& selection);
 
 // Whether the centre of pixel (column, row) of a width × height block lies in the block's inscribed
 // ellipse; a centre on the ellipse counts as inside.
