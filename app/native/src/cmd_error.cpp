@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lv_base/overloaded.hpp"
+#include "lv_edit/error.hpp"
 #include "lv_engine/error.hpp"
 
 namespace lv_app_lib {
@@ -42,6 +43,21 @@ CmdError CmdError::from(lv_engine::EngineError error) {
                                   [](const E::Decode&) { return ErrorCode::decode_failed; },
                                   [](const E::TooLarge&) { return ErrorCode::too_large; },
                                   [](const E::Encode&) { return ErrorCode::io; },
+                              },
+                              error.value());
+  return {code, error.text()};
+}
+
+CmdError CmdError::from(const lv_edit::EditError& error) {
+  using E = lv_edit::EditError;
+  // The edit's own failure is told without the "edit failed: " of its text.
+  if (const auto* failed = std::get_if<E::Failed>(&error.value())) return {ErrorCode::io, failed->message};
+  ErrorCode code = std::visit(lv_base::Overloaded{
+                                  [](const E::Invalid&) { return ErrorCode::invalid; },
+                                  [](const E::TooLarge&) { return ErrorCode::too_large; },
+                                  [](const E::Cancelled&) { return ErrorCode::cancelled; },
+                                  [](const E::Unavailable&) { return ErrorCode::unavailable; },
+                                  [](const E::Failed&) { return ErrorCode::io; },
                               },
                               error.value());
   return {code, error.text()};

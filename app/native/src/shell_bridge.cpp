@@ -46,4 +46,11 @@ std::expected<void, std::string> ShellAppHandle::post_to_ui(UiTask task) {
   return {};
 }
 
+std::expected<void, std::string> ShellAppHandle::emit_to(std::string_view window, std::string_view event,
+                                                         std::string_view payload_json) {
+  auto sent = shell_.emit_to(window, event, payload_json);
+  if (!sent) return std::unexpected(std::move(sent.error().message));
+  return {};
+}
+
 }  // namespace lv_app_lib

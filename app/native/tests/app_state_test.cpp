@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,24 @@ TEST(EditSlot, OneEditAtATimeAndCancelReachesIt) {
   auto next = slot.try_begin();
   ASSERT_NE(next, nullptr);
   EXPECT_FALSE(next->load());
+}
+
+TEST(EditGuard, HoldsTheSlotUntilDroppedAndAMoveHandsItOn) {
+  EditSlot slot;
+  std::optional<EditGuard> held;
+  {
+    auto first = EditGuard::acquire(slot);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(EditGuard::acquire(slot).error(), (CmdError{ErrorCode::busy, "another edit is still running"}));
+    slot.cancel();
+    EXPECT_TRUE(first->cancel_flag().load());
+    held.emplace(std::move(*first));
+  }  // the moved-from guard lets go of nothing
+  EXPECT_FALSE(EditGuard::acquire(slot));
+  held.reset();
+  auto next = EditGuard::acquire(slot);
+  ASSERT_TRUE(next);
+  EXPECT_FALSE(next->cancel_flag().load());  // each edit gets a fresh flag
 }
 
 TEST(OnceCell, ConcurrentFirstUsersShareOneValue) {

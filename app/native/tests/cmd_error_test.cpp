@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lv_base/json_write.hpp"
+#include "lv_edit/error.hpp"
 #include "lv_engine/error.hpp"
 
 namespace lv_app_lib {
@@ -72,6 +73,19 @@ TEST(CmdError, FromEngineErrorKeepsTheEngineText) {
   }
   EXPECT_EQ(CmdError::from(EngineError::io(IoError::from_errno(ENOENT))).message,
             std::string("io error: ") + std::strerror(ENOENT));
+}
+
+TEST(CmdError, FromEditErrorMapsEachKind) {
+  using lv_edit::EditError;
+  const std::pair<EditError, CmdError> cases[] = {
+      {EditError::invalid("region is empty"), {ErrorCode::invalid, "invalid edit: region is empty"}},
+      {EditError::too_large(70000, 4000, 268435456),
+       {ErrorCode::too_large, "result of 70000x4000 exceeds the limit of 268435456 pixels"}},
+      {EditError::cancelled(), {ErrorCode::cancelled, "cancelled"}},
+      {EditError::unavailable("no model"), {ErrorCode::unavailable, "unavailable: no model"}},
+      {EditError::failed("disk full"), {ErrorCode::io, "disk full"}},
+  };
+  for (const auto& [error, expected] : cases) EXPECT_EQ(CmdError::from(error), expected);
 }
 
 }  // namespace

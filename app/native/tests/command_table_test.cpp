@@ -118,7 +118,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "open_url",
       "reveal_in_folder",
       // Image editing operations
-      "edit_image",
       "detect_document",
       "recognize_text",
       // Screen recording

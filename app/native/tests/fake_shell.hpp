@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lv_app_lib/app_handle.hpp"
@@ -29,6 +30,27 @@ class FakeUi : public AppHandle {
     }
     posted_.notify_all();
     return {};
+  }
+
+  struct Event {
+    std::string window;
+    std::string event;
+    std::string payload;
+    friend bool operator==(const Event&, const Event&) = default;
+  };
+
+  // Records the event; a shell told to refuse work refuses events too.
+  std::expected<void, std::string> emit_to(std::string_view window, std::string_view event,
+                                           std::string_view payload_json) override {
+    if (mode_ == Mode::refuse) return std::unexpected(std::string("event loop is closed"));
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(window), std::string(event), std::string(payload_json)});
+    return {};
+  }
+
+  std::vector<Event> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
   }
 
   // Runs posted tasks on the calling thread (or drops them unrun) until `done()` holds.
@@ -56,9 +78,10 @@ class FakeUi : public AppHandle {
 
  private:
   Mode mode_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<UiTask> queue_;
+  std::vector<Event> events_;
 };
 
 // Collects the answers of calls by the index each call was given, from whichever thread gives them.

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace lv_app_lib {
 
@@ -17,6 +18,11 @@ class AppHandle {
   // Queues `task` to run on the UI thread and returns at once; the error is the shell's text when its
   // loop no longer takes work. A queued task that is dropped unrun is destroyed (never run elsewhere).
   virtual std::expected<void, std::string> post_to_ui(UiTask task) = 0;
+
+  // Sends an event with a JSON payload to the window of that label; any thread may call it. The error
+  // is the shell's text.
+  virtual std::expected<void, std::string> emit_to(std::string_view window, std::string_view event,
+                                                   std::string_view payload_json) = 0;
 };
 
 }  // namespace lv_app_lib

@@ -11,6 +11,9 @@
 namespace lv_engine {
 class EngineError;
 }
+namespace lv_edit {
+class EditError;
+}
 
 namespace lv_app_lib {
 
@@ -42,6 +45,9 @@ struct CmdError {
   static CmdError from(lv_base::IoError error);
   // The engine error's own text, with the code its kind maps to.
   static CmdError from(lv_engine::EngineError error);
+  // The edit error's text with the code its kind maps to; a failure of the edit itself gives code "io"
+  // and its own message, without the "edit failed: " of the text.
+  static CmdError from(const lv_edit::EditError& error);
 
   // {"code": ..., "message": ...}, in that order.
   lv_base::json::Json to_json() const;

@@ -1,9 +1,13 @@
 #pragma once
-// The cancel flag of the one edit (or annotated video export) that may run at a time.
+// The cancel flag of the one edit (or annotated video export) that may run at a time, and the guard that
+// holds the slot for the length of one.
 
 #include <atomic>
+#include <expected>
 #include <memory>
 #include <mutex>
+
+#include "lv_app_lib/cmd_error.hpp"
 
 namespace lv_app_lib {
 
@@ -21,6 +25,26 @@ class EditSlot {
  private:
   std::mutex mutex_;
   CancelFlag flag_;
+};
+
+// Holds the edit slot from a successful acquire until it is dropped, on every path out of the edit.
+class EditGuard {
+ public:
+  // Code "busy", "another edit is still running", while another edit holds the slot.
+  static std::expected<EditGuard, CmdError> acquire(EditSlot& slot);
+
+  EditGuard(EditGuard&& other) noexcept;
+  EditGuard& operator=(EditGuard&&) = delete;
+  EditGuard(const EditGuard&) = delete;
+  ~EditGuard();
+
+  const std::atomic<bool>& cancel_flag() const { return *flag_; }
+
+ private:
+  EditGuard(EditSlot& slot, EditSlot::CancelFlag flag) : slot_(&slot), flag_(std::move(flag)) {}
+
+  EditSlot* slot_;  // null once moved from
+  EditSlot::CancelFlag flag_;
 };
 
 }  // namespace lv_app_lib

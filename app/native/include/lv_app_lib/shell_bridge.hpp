@@ -30,6 +30,8 @@ class ShellAppHandle final : public AppHandle {
   explicit ShellAppHandle(lv_shell::Shell& shell) : shell_(shell) {}
 
   std::expected<void, std::string> post_to_ui(UiTask task) override;
+  std::expected<void, std::string> emit_to(std::string_view window, std::string_view event,
+                                           std::string_view payload_json) override;
 
  private:
   lv_shell::Shell& shell_;

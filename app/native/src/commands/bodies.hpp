@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "commands/command.hpp"
+#include "lv_annotate/geometry.hpp"
 #include "lv_app_lib/app_state.hpp"
+#include "lv_edit/op.hpp"
+#include "lv_edit/region.hpp"
 #include "lv_folder/folder_entry.hpp"
 
 namespace lv_app_lib::commands {
@@ -37,6 +40,11 @@ Outcome request_capture_permission(Context& ctx);
 
 // --- Image editing (edit.cpp) ---
 
+// Runs one operation on a copy of an open picture, within `region` when one is given, sending its
+// progress to `window`; the result becomes a new derived picture.
+Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                   lv_edit::EditOp op, std::optional<lv_annotate::model::Rect> region,
+                   std::optional<lv_edit::region::RegionShape> shape);
 Outcome edit_capabilities(Context& ctx, std::shared_ptr<AppState> state);
 Outcome cancel_edit(Context& ctx, std::shared_ptr<AppState> state);
 

@@ -83,6 +83,12 @@ class Context {
     }
   }
 
+  // Sends an event to one window; any thread may call it.
+  std::expected<void, std::string> emit_to(std::string_view window, std::string_view event,
+                                           std::string_view payload_json) {
+    return app_->emit_to(window, event, payload_json);
+  }
+
   // Starts a blocking job that nobody waits for; its outcome is never reported.
   void detach_job(WorkerPool::Job job) { runtime_->blocking().execute(std::move(job)); }
 

@@ -1,11 +1,59 @@
+#include <nlohmann/json.hpp>
+
 #include "commands/bodies.hpp"
+#include "commands/edit_progress.hpp"
+#include "lv_edit/apply.hpp"
+#include "lv_engine/summary.hpp"
 
 namespace lv_app_lib::commands {
 
-// Background removal offers the flat-colour method only: this system has no foreground-mask facility.
+Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                   lv_edit::EditOp op, std::optional<lv_annotate::model::Rect> region,
+                   std::optional<lv_edit::region::RegionShape> shape) {
+  // Taken before anything else is looked at, and let go when the body ends, whichever way it ends.
+  auto guard = EditGuard::acquire(state->edit_slot);
+  if (!guard) return std::unexpected(std::move(guard.error()));
+
+  std::string name;
+  if (auto image = state->store.get(doc_id)) {
+    name = image->summary(false).file_name;
+  } else {
+    return std::unexpected(CmdError{ErrorCode::not_found, "image is not open"});
+  }
+  auto picture = state->store.full_image(doc_id);
+  if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
+  // The result is stored as width × height pixels: a buffer of any other length cannot be edited.
+  if (picture->rgba.size() % 4 != 0 || picture->rgba.size() / 4 != picture->pixel_count()) {
+    return std::unexpected(CmdError{ErrorCode::io, "image buffer has inconsistent size"});
+  }
+
+  ProgressThrottle throttle([&ctx, &window](std::string_view payload) {
+    (void)ctx.emit_to(window, "edit-progress", payload);  // a lost event only delays the bar
+  });
+  const lv_edit::EditContext context{
+      [&throttle](float fraction, std::string_view stage) { throttle.report(fraction, stage); },
+      guard->cancel_flag()};
+  auto edited = region ? lv_edit::region::apply_region_shaped(
+                             *picture, op, {region->x, region->y, region->width, region->height},
+                             shape.value_or(lv_edit::region::RegionShape::rect), state->max_pixels, context)
+                       : lv_edit::apply(*picture, op, state->max_pixels, context);
+  if (!edited) return std::unexpected(CmdError::from(edited.error()));
+
+  auto summary = state->store.insert_derived(std::move(edited->picture), std::move(name));
+  if (!summary) return std::unexpected(CmdError::from(std::move(summary.error())));
+  Json answer = Json::object();
+  answer["summary"] = lv_engine::to_json(*summary);
+  answer["notes"] = edited->notes;
+  return answer;
+}
+
 Outcome edit_capabilities(Context&, std::shared_ptr<AppState> state) {
+  Json methods = Json::array();
+  for (lv_edit::RemoveBackgroundMethod method : lv_edit::background_methods()) {
+    methods.push_back(lv_edit::name_of(method));
+  }
   Json caps = Json::object();
-  caps["removeBackground"] = Json::array({"flat"});
+  caps["removeBackground"] = std::move(methods);
   caps["maxPixels"] = state->max_pixels;
   return caps;
 }

@@ -44,23 +44,21 @@ using Texts = std::vector<std::string>;
 using Annotations = std::vector<lv_annotate::model::Annotation>;
 using lv_annotate::model::Rect;
 using S = Shape;
+using lv_edit::EditOp;
+using lv_edit::region::RegionShape;
 using Paths = std::vector<Path>;
 
 // The records whose readers come with the subsystems that own their commands, in the JSON forms they
 // can take.
 using Kind = RecordForm::Kind;
 constexpr std::string_view capture_modes[] = {"screen", "window", "region"};
-constexpr std::string_view region_shapes[] = {"rect", "ellipse"};
 constexpr std::string_view pointers[] = {"hidden", "normal", "big"};
 
 constexpr RecordForm capture_mode{Kind::unit_variants, "CaptureMode", capture_modes};
-constexpr RecordForm region_shape{Kind::unit_variants, "RegionShape", region_shapes};
 constexpr RecordForm pointer{Kind::unit_variants, "Pointer", pointers};
 constexpr RecordForm export_options{Kind::fields, "struct ExportOptions"};
 constexpr RecordForm padding{Kind::fields, "struct Padding"};
 constexpr RecordForm capture_shortcuts{Kind::fields, "struct CaptureShortcuts"};
-constexpr RecordForm edit_op{Kind::fields, "internally tagged enum EditOp"};
-constexpr RecordForm edit_rect{Kind::fields, "struct Rect"};
 constexpr RecordForm record_options{Kind::fields, "struct RecordOptions"};
 constexpr RecordForm sized_record{Kind::fields, "struct SizedRecord"};
 constexpr RecordForm css_rect{Kind::fields, "struct CssRect"};
@@ -70,14 +68,11 @@ constexpr RecordForm blur_boxes{Kind::list_of_fields, "struct BlurBox"};
 constexpr RecordForm pdf_page_specs{Kind::list_of_fields, "struct PdfPageSpec"};
 
 using CaptureMode = RecordJson<capture_mode>;
-using RegionShape = RecordJson<region_shape>;
 using Pointer = RecordJson<pointer>;
 using lv_folder::SortKey;
 using ExportOptions = RecordJson<export_options>;
 using Padding = RecordJson<padding>;
 using CaptureShortcuts = RecordJson<capture_shortcuts>;
-using EditOp = RecordJson<edit_op>;
-using EditRect = RecordJson<edit_rect>;
 using RecordOptions = RecordJson<record_options>;
 using SizedRecord = RecordJson<sized_record>;
 using CssRect = RecordJson<css_rect>;
@@ -185,8 +180,8 @@ std::vector<Command> all_commands() {
 
       // Image editing operations
       command("edit_capabilities", S::inline_body, edit_capabilities, state<AppState>()),
-      command("edit_image", S::job, pending, window(), state<AppState>(), key<u64>("docId"),
-              key<EditOp>("op"), optional_key<EditRect>("region"), optional_key<RegionShape>("regionShape")),
+      command("edit_image", S::job, edit_image, window(), state<AppState>(), key<u64>("docId"),
+              key<EditOp>("op"), optional_key<Rect>("region"), optional_key<RegionShape>("regionShape")),
       command("detect_document", S::job, pending, state<AppState>(), key<u64>("docId")),
       command("recognize_text", S::job, pending, state<AppState>(), key<u64>("docId")),
       command("cancel_edit", S::sync, cancel_edit, state<AppState>()),

@@ -1,0 +1,49 @@
+#include "lv_edit/apply.hpp"
+
+#include <fmt/format.h>
+
+#include <new>
+
+#include "lv_base/overloaded.hpp"
+#include "lv_edit/transform.hpp"
+
+namespace lv_edit {
+namespace {
+
+// The result keeps the input's size and nothing else: no limit applies, as nothing grows.
+EditResult clear(const RgbaRaster& picture) {
+  return EditOutput{raster::blank(picture.width, picture.height), {}};
+}
+
+EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit) {
+  return std::visit(
+      lv_base::Overloaded{
+          [&](const EditOp::Rotate& r) { return transform::rotate(picture, r.quarter_turns, limit); },
+          [&](const EditOp::Flip& f) { return transform::flip(picture, f.axis, limit); },
+          [&](const EditOp::Crop& c) { return transform::crop(picture, c.rect, limit); },
+          [&](const EditOp::Clear&) { return clear(picture); },
+          [&](const auto&) -> EditResult {
+            return std::unexpected(EditError::unavailable(fmt::format("{} is not available yet", op.name())));
+          },
+      },
+      op.value);
+}
+
+}  // namespace
+
+EditResult apply(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit,
+                 const EditContext& context) {
+  if (context.cancelled()) return std::unexpected(EditError::cancelled());
+  try {
+    return dispatch(picture, op, limit);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(EditError::failed("not enough memory for the result"));
+  }
+}
+
+std::vector<RemoveBackgroundMethod> background_methods() {
+  // The foreground-mask method needs a vision facility this system does not have.
+  return {RemoveBackgroundMethod::flat};
+}
+
+}  // namespace lv_edit
