@@ -20,4 +20,9 @@ std::pair<char32_t, std::size_t> next(std::string_view text, std::size_t i);
 // `text` with each malformed byte replaced by U+FFFD.
 std::string lossy(std::string_view text);
 
+// `text` in double quotes with backslash escapes (\", \\, \t, \r, \n, \0, \u{..} for characters that
+// would be invisible or move text around), so that a name from outside cannot disguise itself in a
+// message.
+std::string quoted(std::string_view text);
+
 }  // namespace lv_base::utf8
