@@ -7,11 +7,22 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "lv_app_lib/app_handle.hpp"
 #include "lv_app_lib/call.hpp"
+#include "lv_app_lib/managed_states.hpp"
+
+namespace lv_app_lib {
+
+// Failed comparisons show the reply itself.
+inline void PrintTo(const Reply& reply, std::ostream* out) {
+  *out << "reply " << static_cast<int>(reply.kind) << " " << reply.body;
+}
+
+}  // namespace lv_app_lib
 
 namespace lv_app_lib::testing {
 
@@ -29,6 +40,20 @@ class FakeUi : public AppHandle {
     }
     posted_.notify_all();
     return {};
+  }
+
+  const ManagedStates& states() const override { return managed; }
+
+  std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override {
+    std::lock_guard lock(mutex_);
+    emitted_.emplace_back(event, payload_json);
+    return {};
+  }
+
+  // Every event sent to all windows so far, as (name, payload).
+  std::vector<std::pair<std::string, std::string>> emitted() const {
+    std::lock_guard lock(mutex_);
+    return emitted_;
   }
 
   // Runs posted tasks on the calling thread (or drops them unrun) until `done()` holds.
@@ -54,9 +79,12 @@ class FakeUi : public AppHandle {
     posted_.notify_all();
   }
 
+  ManagedStates managed;
+
  private:
   Mode mode_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> emitted_;
   std::condition_variable posted_;
   std::deque<UiTask> queue_;
 };

@@ -5,6 +5,9 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "lv_app_lib/managed_states.hpp"
 
 namespace lv_app_lib {
 
@@ -17,6 +20,13 @@ class AppHandle {
   // Queues `task` to run on the UI thread and returns at once; the error is the shell's text when its
   // loop no longer takes work. A queued task that is dropped unrun is destroyed (never run elsewhere).
   virtual std::expected<void, std::string> post_to_ui(UiTask task) = 0;
+
+  // The states the setups registered, for work that runs outside a command (the quit confirmation,
+  // the shortcut code). Read-only once the setups have run.
+  virtual const ManagedStates& states() const = 0;
+
+  // Sends an event with a JSON payload (as text) to every window; the error is the shell's text.
+  virtual std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) = 0;
 };
 
 }  // namespace lv_app_lib
