@@ -29,15 +29,6 @@ Json item_json(const ManifestItem& item) {
   return out;
 }
 
-// Any JSON value, null included; a missing key leaves null.
-lv_base::json::Field any_value(std::string_view key, Json& out) {
-  return {key, lv_base::json::Presence::defaulted, &out,
-          [](const Json& v, void* target, const ReadContext&) -> Status {
-            *static_cast<Json*>(target) = v;
-            return {};
-          }};
-}
-
 }  // namespace
 
 // Found by the list reader through the item's namespace.
@@ -48,8 +39,8 @@ Status read_json(const Json& v, ManifestItem& item, const ReadContext& ctx) {
       required("key", item.key),
       optional("sourcePath", item.source_path),
       required("fileName", item.file_name),
-      any_value("annotations", item.annotations),
-      any_value("crop", item.crop),
+      any_value("annotations", item.annotations, Presence::defaulted),
+      any_value("crop", item.crop, Presence::defaulted),
       optional("imageDocId", item.image_doc_id),
       optional("sourceModifiedMs", item.source_modified_ms),
       optional("sourceSize", item.source_size),
