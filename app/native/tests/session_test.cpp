@@ -349,7 +349,8 @@ TEST_F(SessionCommands, OrphansAreListedAndRestoredIntoTheImageStore) {
   leave_orphan("orphan", {Item{"same", source, "a.png", Json::array({1, 2, 3}), nullptr, 7, modified, 5, "img-7.png"},
                           Item{"resized", source, "b.png", Json::object(), nullptr, {}, {}, 4, {}},
                           Item{"gone", "/nowhere/x.png", "c.png", nullptr, nullptr, {}, {}, {}, {}},
-                          Item{"new", {}, "d.png", nullptr, Json{{"x", 1}}, {}, {}, {}, {}}},
+                          Item{"new", {}, "d.png", nullptr, Json{{"x", 1}}, {}, {}, {}, {}},
+                          Item{"touched", source, "e.png", nullptr, nullptr, {}, modified - 1, 5, {}}},
                20);
   leave_orphan("older", {}, 5);
 
@@ -364,9 +365,11 @@ TEST_F(SessionCommands, OrphansAreListedAndRestoredIntoTheImageStore) {
   EXPECT_EQ(listed[0]["items"][1]["sourceChanged"], true);
   EXPECT_EQ(listed[0]["items"][2]["sourceMissing"], true);
   EXPECT_EQ(listed[0]["items"][3]["sourceMissing"], false);
+  EXPECT_EQ(listed[0]["items"][3]["sourceChanged"], false);
+  EXPECT_EQ(listed[0]["items"][4]["sourceChanged"], true);
 
   Json restored = answer("recovery_restore", {{"sessionId", "orphan"}});
-  ASSERT_EQ(restored.size(), 4u);
+  ASSERT_EQ(restored.size(), 5u);
   const std::uint64_t doc = restored[0]["image"]["docId"];
   auto pixels = state->store.full_image(doc);
   ASSERT_TRUE(pixels);
@@ -414,19 +417,24 @@ TEST_F(SessionCommands, RestoreSkipsPicturesTooLargeOrUnreadableAndKeepsTheRest)
 
 TEST_F(SessionCommands, QuitDiscardsThisProcessSessionsOnly) {
   const std::uint64_t doc = open_picture("a.png", 2, 2);
-  const std::string mine[] = {begin(), session::make_session_id("other", 1)};
+  const std::string mine[] = {begin(), session::make_session_id("other", 1),
+                              session::make_session_id("edited", 2)};
   for (const std::string& id : mine) {
     EXPECT_EQ(call("recovery_save", Json{{"sessionId", id}, {"items", Json::array({item("a", doc)})}}.dump()),
               ok(nullptr));
   }
   leave_orphan("theirs", {});
-  EXPECT_EQ(inner().owner_locks.size(), 2u);
+  // A session whose manifest no longer reads is not found as ours, but its lock still goes.
+  write_file(data / "recovery" / mine[2] / "manifest.json", "{ hand edited");
+  EXPECT_EQ(inner().owner_locks.size(), 3u);
   session::discard_own_recovery(ui);
   EXPECT_TRUE(inner().owner_locks.empty());
+  EXPECT_TRUE(store().acquire_owner_lock(mine[2]));
   EXPECT_FALSE(std::filesystem::exists(data / "recovery" / mine[0]));
   EXPECT_FALSE(std::filesystem::exists(data / "recovery" / mine[1]));
   EXPECT_TRUE(std::filesystem::exists(data / "recovery" / "theirs"));
-  EXPECT_TRUE(inner().db.recovery_list()->empty());
+  ASSERT_EQ(inner().db.recovery_list()->size(), 1u);
+  EXPECT_EQ(inner().db.recovery_list()->front().id, mine[2]);
 }
 
 TEST(SessionSetup, DatabasesThatCannotBeOpenedLeaveTheProgramWithoutStorageAndAreKept) {
