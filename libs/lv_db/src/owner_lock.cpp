@@ -46,7 +46,8 @@ StoreResult<OwnerLock> RecoveryStore::acquire_owner_lock(std::string_view id) co
   auto dir = ensure_session_dir(id);
   if (!dir) return std::unexpected(dir.error());
   const std::filesystem::path path = *dir / lock_name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // Without waiting: a pipe left in its place must fail the call, not hang it until a reader comes.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) return std::unexpected(io_error(errno));
   OwnerLock lock(fd);
   if (take_lock(fd)) return lock;

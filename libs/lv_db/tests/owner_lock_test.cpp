@@ -50,6 +50,21 @@ TEST_F(OwnershipTest, ASecondHandleOfThisProcessIsRefused) {
   EXPECT_TRUE(store.acquire_owner_lock("s"));
 }
 
+TEST_F(OwnershipTest, APipeOrALinkInPlaceOfTheLockFileIsRefusedAtOnce) {
+  ASSERT_TRUE(store.ensure_session_dir("piped"));
+  ASSERT_EQ(::mkfifo((store.root() / "piped" / "owner.lock").c_str(), 0600), 0);
+  ::alarm(10);  // a call that waits for a reader ends the run here instead of hanging it
+  auto piped = store.acquire_owner_lock("piped");
+  ::alarm(0);
+  ASSERT_FALSE(piped);
+  EXPECT_EQ(piped.error().kind(), DbError::Kind::io);
+  ASSERT_TRUE(store.ensure_session_dir("linked"));
+  testing::write_text(dir / "user.txt", "keep");
+  std::filesystem::create_symlink(dir / "user.txt", store.root() / "linked" / "owner.lock");
+  EXPECT_FALSE(store.acquire_owner_lock("linked"));
+  EXPECT_EQ(testing::read_text(dir / "user.txt"), "keep");
+}
+
 TEST_F(OwnershipTest, ALiveOwnerKeepsItsSessionAndAKilledOneOrphansIt) {
   save("child", 1, 1);
   int ready[2];
