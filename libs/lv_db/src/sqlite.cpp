@@ -58,8 +58,6 @@ Status Statement::run() {
 
 bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
-
 namespace {
 
 DbError wrong_type(int column, const char* expected) {
@@ -85,7 +83,7 @@ std::expected<std::int64_t, DbError> Statement::integer(int column) const {
   if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) {
     return std::unexpected(wrong_type(column, "integer"));
   }
-  return int64(column);
+  return sqlite3_column_int64(stmt_, column);
 }
 
 std::expected<std::optional<std::uint32_t>, DbError> Statement::optional_u32(int column) const {

@@ -38,8 +38,6 @@ class Statement {
   // Runs to completion, ignoring any rows.
   Status run();
 
-  bool is_null(int column) const;
-  std::int64_t int64(int column) const;
   // Column 0-based; a NULL column or one that is not text is a conversion failure.
   std::expected<std::string, DbError> text(int column) const;
   std::expected<std::optional<std::string>, DbError> optional_text(int column) const;
@@ -48,6 +46,7 @@ class Statement {
 
  private:
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  bool is_null(int column) const;
   Status check(int code);
 
   sqlite3* db_;
