@@ -132,9 +132,16 @@ def scenario_hostile_calls(driver, args, world):
         return [r.status, await r.text()];""")
     check(garbage[0] == 400 and garbage[1].startswith("invalid args for command `engine_stats`: parse error"),
           f"a body that is not JSON was answered {garbage!r}")
-    null = driver.rejection("await window.__LORVANE__.invoke('pref_set', {key: 'k', value: null});")
-    check(null == "invalid args `value` for command `pref_set`: invalid type: null, expected any JSON value",
-          f"null for a required key was answered {null!r}")
+    null = driver.rejection("await window.__LORVANE__.invoke('selftest_report', {report: null});")
+    check(null == "invalid args `report` for command `selftest_report`: invalid type: null, expected any JSON "
+                  "value", f"null for a required key was answered {null!r}")
+    # A preference may be set to null on purpose, and reads back as null like one never set.
+    prefs = driver.run("""
+        const set = await window.__LORVANE__.invoke('pref_set', {key: 'k', value: {a: [1, 'x']}});
+        const got = await window.__LORVANE__.invoke('pref_get', {key: 'k'});
+        await window.__LORVANE__.invoke('pref_set', {key: 'k', value: null});
+        return [set, got, await window.__LORVANE__.invoke('pref_get', {key: 'k'})];""")
+    check(prefs == [None, {"a": [1, "x"]}, None], f"preferences went round as {prefs!r}")
 
     # 600 MB: refused with 413, and a call sent after it is answered too. WebKit alone takes tens of
     # seconds to hand such a body over (and holds the page's later calls meanwhile), hence the long wait.

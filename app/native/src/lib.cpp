@@ -45,13 +45,13 @@ int run(int argc, char** argv) {
   // Destroyed in reverse order: the runtime waits for the work still running, which may reach the
   // shell through the app handle, before either goes.
   lv_shell::Shell shell;
-  ShellAppHandle app(shell);
+  ShellAppHandle app(shell, states);
   Runtime runtime;
   Dispatcher dispatcher(app, states, runtime);
 
   shell.on_second_launch(open_second_launch);
   shell.register_scheme("lv", lv_scheme_handler(state, thumbs, runtime));
-  shell.on_setup([state](lv_shell::Shell& running) { return setup(running, state); });
+  shell.on_setup([state, &states](lv_shell::Shell& running) { return setup(running, state, states); });
   shell.set_command_sink(std::make_shared<DispatcherSink>(dispatcher));
   shell.on_run_event([state](lv_shell::Shell&, lv_shell::RunEvent& event) { on_run_event(*state, event); });
   const int status = shell.run(argc, argv);

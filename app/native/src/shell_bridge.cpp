@@ -53,4 +53,10 @@ std::expected<void, std::string> ShellAppHandle::emit_to(std::string_view window
   return {};
 }
 
+std::expected<void, std::string> ShellAppHandle::emit_all(std::string_view event, std::string_view payload_json) {
+  auto sent = shell_.emit_all(event, payload_json);
+  if (!sent) return std::unexpected(std::move(sent.error().message));
+  return {};
+}
+
 }  // namespace lv_app_lib

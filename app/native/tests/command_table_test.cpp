@@ -14,6 +14,7 @@
 #include "front_end_calls.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/dispatcher.hpp"
+#include "lv_app_lib/session.hpp"
 #include "test_files.hpp"
 
 namespace lv_app_lib {
@@ -83,17 +84,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "open_capture_settings",
       "sizable_windows",
       "capture_window_at_size",
-      // Workspace persistence
-      "recent_list",
-      "recent_add",
-      "recent_clear",
-      "pref_get",
-      "pref_set",
-      "recovery_begin",
-      "recovery_save",
-      "recovery_list",
-      "recovery_restore",
-      "recovery_discard",
       // Desktop shell
       "new_window",
       "ui_ready",
@@ -185,6 +175,10 @@ Reply not_yet(std::string_view command) {
 }
 
 TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
+  // Session storage that could not be opened: the recent-file bodies answer without touching a file.
+  states.manage(std::make_shared<session::SessionState>());
+  const Reply no_storage{Reply::Kind::command_error,
+                         R"({"code":"unavailable","message":"session storage is unavailable"})"};
   struct Case {
     const char* command;
     const char* payload;
@@ -216,8 +210,8 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
         R"({"code":"not_found","message":"io error: No such file or directory"})"}},
       {"open_image", R"({"path":"/a.png","path":"/b.png"})",
        refusal("invalid args `path` for command `open_image`: duplicate field `path`")},
-      {"recent_add", R"({"path":"/a.png"})", not_yet("recent_add")},
-      {"recent_add", R"({"path":"/a.png","width":null,"fileType":null})", not_yet("recent_add")},
+      {"recent_add", R"({"path":"/a.png"})", no_storage},
+      {"recent_add", R"({"path":"/a.png","width":null,"fileType":null})", no_storage},
       {"recent_add", R"({"path":"/a.png","width":-1})",
        refusal("invalid args `width` for command `recent_add`: invalid value: integer `-1`, expected u32")},
       {"preload_images", R"({"paths":["/a.png",7]})",
@@ -330,6 +324,7 @@ TEST_F(FrontEndCalls, EveryJsonBodyIsReadEvenWhenTheCommandTakesNoKey) {
 }
 
 TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
+  states.manage(std::make_shared<session::SessionState>());
   struct Case {
     const char* command;
     std::string payload;
@@ -339,10 +334,9 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
   const std::string capture_call = R"({"hideWindow":false,"mode":)";
   const Case cases[] = {
       // Any JSON value, but not null.
-      {"pref_set", R"({"key":"k","value":null})",
-       "`value` for command `pref_set`: invalid type: null, "
-       "expected any JSON value"},
-      {"pref_set", R"({"key":"k","value":0})", ""},
+      {"selftest_report", R"({"report":null})",
+       "`report` for command `selftest_report`: invalid type: null, expected any JSON value"},
+      {"selftest_report", R"({"report":0})", ""},
       {"save_document", R"({"docId":1,"annotations":null,"outPath":"/o"})",
        "`annotations` for command `save_document`: invalid type: null, expected any JSON value"},
       // A record of fields: an object or an array.
@@ -373,8 +367,10 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
       {"list_folder", R"({"path":"/p","sort":3})",
        "`sort` for command `list_folder`: invalid type: integer `3`, expected string or map"},
       // Lists of records: arrays whose elements are objects or arrays.
-      {"recovery_save", R"({"sessionId":"s","items":[{},[]]})", ""},
-      {"recovery_save", R"({"sessionId":"s","items":[{},7]})",
+      {"studio_blur", R"({"boxes":[{},[]]})", ""},
+      {"studio_blur", R"({"boxes":[{},7]})",
+       "`boxes` for command `studio_blur`: invalid type: integer `7`, expected struct BlurBox"},
+      {"recovery_save", R"({"sessionId":"s","items":[7]})",
        "`items` for command `recovery_save`: invalid type: integer `7`, expected struct RecoveryItem"},
       {"studio_blur", R"({"boxes":{"x":1}})",
        "`boxes` for command `studio_blur`: invalid type: map, expected a sequence"},

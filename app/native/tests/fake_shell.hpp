@@ -7,12 +7,23 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lv_app_lib/app_handle.hpp"
 #include "lv_app_lib/call.hpp"
+#include "lv_app_lib/managed_states.hpp"
+
+namespace lv_app_lib {
+
+// Failed comparisons show the reply itself.
+inline void PrintTo(const Reply& reply, std::ostream* out) {
+  *out << "reply " << static_cast<int>(reply.kind) << " " << reply.body;
+}
+
+}  // namespace lv_app_lib
 
 namespace lv_app_lib::testing {
 
@@ -51,6 +62,18 @@ class FakeUi : public AppHandle {
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
     return events_;
+  const ManagedStates& states() const override { return managed; }
+
+  std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override {
+    std::lock_guard lock(mutex_);
+    emitted_.emplace_back(event, payload_json);
+    return {};
+  }
+
+  // Every event sent to all windows so far, as (name, payload).
+  std::vector<std::pair<std::string, std::string>> emitted() const {
+    std::lock_guard lock(mutex_);
+    return emitted_;
   }
 
   // Runs posted tasks on the calling thread (or drops them unrun) until `done()` holds.
@@ -76,9 +99,12 @@ class FakeUi : public AppHandle {
     posted_.notify_all();
   }
 
+  ManagedStates managed;
+
  private:
   Mode mode_;
   mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> emitted_;
   std::condition_variable posted_;
   std::deque<UiTask> queue_;
   std::vector<Event> events_;

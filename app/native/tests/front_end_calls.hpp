@@ -40,7 +40,7 @@ class FrontEndCalls : public ::testing::Test {
   FakeUi ui;
   Answers answers;
   std::shared_ptr<AppState> state;
-  ManagedStates states;
+  ManagedStates& states = ui.managed;
   std::optional<Runtime> runtime;
   std::optional<Dispatcher> dispatcher;
   std::size_t next_ = 0;

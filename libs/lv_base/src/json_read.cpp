@@ -277,4 +277,11 @@ Read<Tagged> read_tagged(const Json& v, std::string_view tag_key, std::string_vi
   return std::unexpected(invalid_type(v, expected));
 }
 
+Field any_value(std::string_view key, Json& out, Presence presence) {
+  return {key, presence, &out, [](const Json& v, void* target, const ReadContext&) -> Status {
+            *static_cast<Json*>(target) = v;
+            return {};
+          }};
+}
+
 }  // namespace lv_base::json

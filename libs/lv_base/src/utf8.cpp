@@ -1,5 +1,9 @@
 #include "lv_base/utf8.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdint>
+
 namespace lv_base::utf8 {
 
 std::pair<char32_t, std::size_t> next(std::string_view text, std::size_t i) {
@@ -73,6 +77,42 @@ std::string_view trim_white_space(std::string_view text) {
     if (!is_white_space(cp)) end = i;
   }
   return text.substr(begin, end - begin);
+namespace {
+
+// Characters that would be invisible or move text around when shown: controls, format characters,
+// line and paragraph separators, non-characters.
+bool is_unprintable(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
+         (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp & 0xFFFE) == 0xFFFE;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [cp, length] = next(text, i);
+    switch (cp) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\0': out += "\\0"; break;
+      default:
+        if (is_unprintable(cp)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
+        } else if (cp == kReplacement && length == 1) {
+          out += "\uFFFD";
+        } else {
+          out.append(text.substr(i, length));
+        }
+    }
+    i += length;
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace lv_base::utf8

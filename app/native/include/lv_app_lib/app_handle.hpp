@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "lv_app_lib/managed_states.hpp"
+
 namespace lv_app_lib {
 
 using UiTask = std::move_only_function<void()>;
@@ -23,6 +25,12 @@ class AppHandle {
   // is the shell's text.
   virtual std::expected<void, std::string> emit_to(std::string_view window, std::string_view event,
                                                    std::string_view payload_json) = 0;
+  // The states the setups registered, for work that runs outside a command (the quit confirmation,
+  // the shortcut code). Read-only once the setups have run.
+  virtual const ManagedStates& states() const = 0;
+
+  // Sends an event with a JSON payload (as text) to every window; the error is the shell's text.
+  virtual std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) = 0;
 };
 
 }  // namespace lv_app_lib

@@ -27,14 +27,17 @@ class DispatcherSink final : public lv_shell::CommandSink {
 
 class ShellAppHandle final : public AppHandle {
  public:
-  explicit ShellAppHandle(lv_shell::Shell& shell) : shell_(shell) {}
+  ShellAppHandle(lv_shell::Shell& shell, const ManagedStates& states) : shell_(shell), states_(states) {}
 
   std::expected<void, std::string> post_to_ui(UiTask task) override;
   std::expected<void, std::string> emit_to(std::string_view window, std::string_view event,
                                            std::string_view payload_json) override;
+  const ManagedStates& states() const override { return states_; }
+  std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override;
 
  private:
   lv_shell::Shell& shell_;
+  const ManagedStates& states_;
 };
 
 }  // namespace lv_app_lib

@@ -20,6 +20,11 @@ json::Status read_json(const Json& v, AnyJson& out, const json::ReadContext&) {
   return {};
 }
 
+json::Status read_json(const Json& v, JsonValue& out, const json::ReadContext&) {
+  out.value = v;
+  return {};
+}
+
 json::Status read_json(const Json& v, TextMap& out, const json::ReadContext&) {
   if (!v.is_object()) return std::unexpected(json::invalid_type(v, "a map"));
   TextMap map;

@@ -31,6 +31,12 @@ struct AnyJson {
 };
 lv_base::json::Status read_json(const Json& v, AnyJson& out, const lv_base::json::ReadContext& ctx);
 
+// Any JSON value, null included: a value the caller may set to null on purpose.
+struct JsonValue {
+  Json value;
+};
+lv_base::json::Status read_json(const Json& v, JsonValue& out, const lv_base::json::ReadContext& ctx);
+
 // A JSON object whose values are all strings.
 struct TextMap {
   std::map<std::string, std::string, std::less<>> texts;

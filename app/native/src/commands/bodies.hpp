@@ -13,6 +13,8 @@
 #include "lv_edit/op.hpp"
 #include "lv_edit/region.hpp"
 #include "lv_folder/folder_entry.hpp"
+#include "lv_app_lib/session.hpp"
+#include "session/recovery.hpp"
 
 namespace lv_app_lib::commands {
 
@@ -62,5 +64,23 @@ Outcome list_paths(Context& ctx, std::shared_ptr<AppState> state, std::vector<st
 Outcome file_stat(Context& ctx, std::string path);
 // The folder that every entry lies directly in, as text; empty when there is no single one.
 std::string common_parent(const std::vector<lv_folder::FolderEntry>& entries);
+
+// --- Workspace persistence (session.cpp) ---
+
+using session::SessionState;
+Outcome pref_get(Context& ctx, std::shared_ptr<SessionState> session, std::string key);
+Outcome pref_set(Context& ctx, std::shared_ptr<SessionState> session, std::string key, JsonValue value);
+Outcome recent_add(Context& ctx, std::shared_ptr<SessionState> session, AppHandle& app, std::string path,
+                   std::optional<std::string> file_type, std::optional<std::uint32_t> width,
+                   std::optional<std::uint32_t> height);
+Outcome recent_clear(Context& ctx, std::shared_ptr<SessionState> session, AppHandle& app);
+Outcome recent_list(Context& ctx, std::shared_ptr<SessionState> session, std::optional<std::uint32_t> limit);
+Outcome recovery_begin(Context& ctx, std::shared_ptr<SessionState> session, std::string window);
+Outcome recovery_save(Context& ctx, std::shared_ptr<SessionState> session, std::shared_ptr<AppState> state,
+                      std::string session_id, std::vector<session::RecoveryItem> items);
+Outcome recovery_list(Context& ctx, std::shared_ptr<SessionState> session);
+Outcome recovery_restore(Context& ctx, std::shared_ptr<SessionState> session, std::shared_ptr<AppState> state,
+                         std::string session_id);
+Outcome recovery_discard(Context& ctx, std::shared_ptr<SessionState> session, std::string session_id);
 
 }  // namespace lv_app_lib::commands

@@ -63,7 +63,6 @@ constexpr RecordForm record_options{Kind::fields, "struct RecordOptions"};
 constexpr RecordForm sized_record{Kind::fields, "struct SizedRecord"};
 constexpr RecordForm css_rect{Kind::fields, "struct CssRect"};
 constexpr RecordForm media_transform{Kind::fields, "struct MediaTransform"};
-constexpr RecordForm recovery_items{Kind::list_of_fields, "struct RecoveryItem"};
 constexpr RecordForm blur_boxes{Kind::list_of_fields, "struct BlurBox"};
 constexpr RecordForm pdf_page_specs{Kind::list_of_fields, "struct PdfPageSpec"};
 
@@ -77,7 +76,6 @@ using RecordOptions = RecordJson<record_options>;
 using SizedRecord = RecordJson<sized_record>;
 using CssRect = RecordJson<css_rect>;
 using MediaTransform = RecordJson<media_transform>;
-using RecoveryItems = RecordJson<recovery_items>;
 using BlurBoxes = RecordJson<blur_boxes>;
 using PdfPageSpecs = RecordJson<pdf_page_specs>;
 
@@ -140,18 +138,21 @@ std::vector<Command> all_commands() {
               key<u32>("width"), key<u32>("height"), key<bool>("restore"), key<bool>("hideWindow")),
 
       // Workspace persistence
-      command("recent_list", S::job, pending, optional_key<u32>("limit")),
-      command("recent_add", S::sync, pending, app(), key<Path>("path"), optional_key<string>("fileType"),
+      command("recent_list", S::job, recent_list, state<SessionState>(), optional_key<u32>("limit")),
+      command("recent_add", S::sync, recent_add, state<SessionState>(), app(), key<Path>("path"),
+              optional_key<string>("fileType"),
               optional_key<u32>("width"), optional_key<u32>("height")),
-      command("recent_clear", S::sync, pending, app()),
-      command("pref_get", S::sync, pending, key<string>("key")),
-      command("pref_set", S::sync, pending, key<string>("key"), key<AnyJson>("value")),
-      command("recovery_begin", S::sync, pending, window()),
-      command("recovery_save", S::job, pending, state<AppState>(), key<string>("sessionId"),
-              key<RecoveryItems>("items")),
-      command("recovery_list", S::job, pending),
-      command("recovery_restore", S::job, pending, state<AppState>(), key<string>("sessionId")),
-      command("recovery_discard", S::job, pending, key<string>("sessionId")),
+      command("recent_clear", S::sync, recent_clear, state<SessionState>(), app()),
+      command("pref_get", S::sync, pref_get, state<SessionState>(), key<string>("key")),
+      command("pref_set", S::sync, pref_set, state<SessionState>(), key<string>("key"),
+              key<JsonValue>("value")),
+      command("recovery_begin", S::sync, recovery_begin, state<SessionState>(), window()),
+      command("recovery_save", S::job, recovery_save, state<SessionState>(), state<AppState>(),
+              key<string>("sessionId"), key<std::vector<session::RecoveryItem>>("items")),
+      command("recovery_list", S::job, recovery_list, state<SessionState>()),
+      command("recovery_restore", S::job, recovery_restore, state<SessionState>(), state<AppState>(),
+              key<string>("sessionId")),
+      command("recovery_discard", S::job, recovery_discard, state<SessionState>(), key<string>("sessionId")),
 
       // Desktop shell
       command("new_window", S::task, pending, app(), key<Paths>("paths")),

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "lv_annotate/font_set.hpp"
+#include "lv_app_lib/session.hpp"
 #include "lv_app_lib/startup.hpp"
 #include "lv_base/json_write.hpp"
 #include "lv_folder/thumb_cache.hpp"
@@ -50,7 +51,7 @@ std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
 }
 
 std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
-                                                const std::shared_ptr<AppState>& state) {
+                                                const std::shared_ptr<AppState>& state, ManagedStates& states) {
   spdlog::info("{} {} started", lv_shell::identity().product_name, lv_shell::identity().version);
 
   auto cache_dir = shell.app_dir(lv_shell::AppDir::cache);
@@ -61,8 +62,12 @@ std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
     open_thumbnail_cache(state, *folder);
   }
   warm_up_fonts(state);
-  // The setups of the session, menu, shortcut, capture, recording, folder and window subsystems run
-  // here, in that order, as each subsystem lands.
+  auto data_dir = shell.app_dir(lv_shell::AppDir::data);
+  session::setup(data_dir ? std::expected<std::filesystem::path, std::string>(*data_dir)
+                          : std::unexpected(data_dir.error().message),
+                 states);
+  // The setups of the menu, shortcut, capture, recording, folder and window subsystems run
+  // here, in that order, after the session's, as each subsystem lands.
   return {};
 }
 

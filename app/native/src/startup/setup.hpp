@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "lv_app_lib/app_state.hpp"
+#include "lv_app_lib/managed_states.hpp"
 #include "lv_base/io_error.hpp"
 #include "lv_shell/error.hpp"
 #include "lv_shell/run_event.hpp"
@@ -31,9 +32,9 @@ inline constexpr std::uint64_t thumbnail_cache_bytes = 536'870'912;
 void open_thumbnail_cache(const std::shared_ptr<AppState>& state, const std::filesystem::path& folder);
 
 // On the UI thread once the main window exists: the start-up log line, the thumbnail folder, the font
-// warm-up, then the setups of the subsystems. Fails when the cache folder cannot be named.
+// warm-up, then the setups of the subsystems, which register their states in `states`. Fails when the cache folder cannot be named.
 std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
-                                                const std::shared_ptr<AppState>& state);
+                                                const std::shared_ptr<AppState>& state, ManagedStates& states);
 
 // At the final exit, deletes the derived pictures' files and their folder.
 void on_run_event(AppState& state, const lv_shell::RunEvent& event);

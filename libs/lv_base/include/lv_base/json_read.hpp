@@ -161,6 +161,10 @@ Field defaulted(std::string_view key, T& out) {
 
 bool is_null(const Json& v);
 
+// Any JSON value, null included, taken as it is (annotations and crops that are stored unread).
+// `presence` says whether the key may be missing (then the target keeps its value).
+Field any_value(std::string_view key, Json& out, Presence presence);
+
 template <class T>
 Field optional(std::string_view key, std::optional<T>& out) {
   return {key, Presence::optional, &out, [](const Json& v, void* t, const ReadContext& c) -> Status {
