@@ -62,6 +62,8 @@ class FakeUi : public AppHandle {
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
     return events_;
+  }
+
   const ManagedStates& states() const override { return managed; }
 
   std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override {

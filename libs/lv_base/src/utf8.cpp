@@ -77,6 +77,8 @@ std::string_view trim_white_space(std::string_view text) {
     if (!is_white_space(cp)) end = i;
   }
   return text.substr(begin, end - begin);
+}
+
 namespace {
 
 // Characters that would be invisible or move text around when shown: controls, format characters,
