@@ -8,6 +8,8 @@
 
 #include "commands/command.hpp"
 #include "lv_app_lib/app_state.hpp"
+#include "windows/window_host.hpp"
+#include "windows/windows_state.hpp"
 
 namespace lv_app_lib::commands {
 
@@ -37,5 +39,24 @@ Outcome request_capture_permission(Context& ctx);
 
 Outcome edit_capabilities(Context& ctx, std::shared_ptr<AppState> state);
 Outcome cancel_edit(Context& ctx, std::shared_ptr<AppState> state);
+
+// --- Desktop shell: document windows (windows.cpp) ---
+
+Outcome new_window(Context& ctx, std::shared_ptr<windows::WindowHost> host,
+                   std::shared_ptr<windows::WindowsState> state, std::vector<std::string> paths);
+Outcome ui_ready(Context& ctx, std::shared_ptr<windows::WindowsState> state, std::string window);
+Outcome take_initial_paths(Context& ctx, std::shared_ptr<windows::WindowsState> state, std::string window);
+Outcome set_window_dirty(Context& ctx, std::shared_ptr<windows::WindowsState> state, std::string window,
+                         std::uint32_t count);
+Outcome confirm_quit(Context& ctx, AppHandle& app, std::shared_ptr<windows::WindowHost> host,
+                     std::shared_ptr<windows::WindowsState> state);
+Outcome window_frame(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window);
+Outcome set_window_frame(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window,
+                         std::optional<double> x, std::optional<double> y, double width, double height);
+Outcome center_window(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window);
+Outcome toggle_fill_screen(Context& ctx, std::shared_ptr<windows::WindowHost> host,
+                           std::shared_ptr<windows::WindowsState> state, std::string window);
+Outcome toggle_full_screen(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window);
+Outcome set_drag_faded(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window, bool faded);
 
 }  // namespace lv_app_lib::commands
