@@ -24,6 +24,7 @@ struct FakeWindow {
   bool full_screen = false;
   bool faded = false;
   bool unanswerable = false;  // its queries and requests fail, as for a window on its way out
+  bool immovable = false;     // only its position and size requests fail
   double scale = 1.0;
   lv_shell::PixelPoint position;  // physical
   lv_shell::PixelSize size{1280, 800};
@@ -100,13 +101,13 @@ class FakeWindowHost final : public windows::WindowHost {
     return {};
   }
   std::expected<void, ShellError> set_position(const std::string& label, double x, double y) override {
-    auto window = find(label);
+    auto window = find_movable(label);
     if (!window) return std::unexpected(window.error());
     (*window)->position = {physical(x, (*window)->scale), physical(y, (*window)->scale)};
     return {};
   }
   std::expected<void, ShellError> set_size(const std::string& label, double width, double height) override {
-    auto window = find(label);
+    auto window = find_movable(label);
     if (!window) return std::unexpected(window.error());
     sizes_asked.emplace_back(label, width, height);
     (*window)->size = {physical(width, (*window)->scale), physical(height, (*window)->scale)};
@@ -145,6 +146,11 @@ class FakeWindowHost final : public windows::WindowHost {
     for (const auto& timer : timers_) delays.push_back(timer.first);
     return delays;
   }
+  void run_first_timer() {
+    auto first = std::move(timers_.front());
+    timers_.erase(timers_.begin());
+    first.second();
+  }
   // Runs the timers started so far, in the order they were started; those they start wait.
   void run_timers() {
     auto due = std::move(timers_);
@@ -161,6 +167,12 @@ class FakeWindowHost final : public windows::WindowHost {
       return std::unexpected(ShellError{"window " + label + " is gone"});
     }
     return &found->second;
+  }
+
+  std::expected<FakeWindow*, ShellError> find_movable(const std::string& label) {
+    auto window = find(label);
+    if (window && (*window)->immovable) return std::unexpected(ShellError{"the window manager refused"});
+    return window;
   }
 
   mutable std::mutex emitted_mutex_;
