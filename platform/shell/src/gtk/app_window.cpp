@@ -71,6 +71,7 @@ AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_changed), this);
+  // Keys reach the window before its view, so the page cannot keep F11 from the desktop.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
