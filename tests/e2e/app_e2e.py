@@ -214,6 +214,17 @@ def scenario_full_screen(driver, args, world):
     driver.run("await window.__LORVANE__.invoke('window:set_fullscreen', {fullscreen: false});")
     wait_until(lambda: driver.run("return window.__changes;") == [True, False, True, False],
                "the page leaving full screen itself")
+    wait_until(lambda: frame_of(driver) == before, "the window back at its frame")
+
+    # Fill screen and back puts the window where it was.
+    check(driver.run("return await window.__LORVANE__.invoke('toggle_fill_screen');") is True, "fill screen")
+    wait_until(lambda: frame_of(driver)["width"] > 1280, "the window to fill the screen")
+    check(driver.run("return await window.__LORVANE__.invoke('toggle_fill_screen');") is False, "unfill")
+    wait_until(lambda: frame_of(driver) == before, "the window back at its frame after fill screen")
+
+    # A page asking for an absurd frame gets the most there is, and the program goes on answering.
+    driver.run("await window.__LORVANE__.invoke('set_window_frame', {x: -1e300, y: 1e300, width: 1e300, height: 1e300});")
+    check(frame_of(driver)["width"] >= 1280, "the window lost its size to an absurd frame")
 
 
 def signal_exit(args, world, sig):

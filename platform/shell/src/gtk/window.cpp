@@ -1,5 +1,6 @@
 #include "lv_shell/window.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "monitors.hpp"
@@ -33,7 +34,9 @@ auto with_window(const Shell::Impl& impl, const std::string& label, Work work)
 
 int scale_of(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
 
-int whole(double points) { return static_cast<int>(std::lround(points)); }
+// X11 coordinates and sizes are 16-bit: a page asking for more gets the most there is, never an
+// overflowed conversion.
+int whole(double points) { return static_cast<int>(std::lround(std::clamp(points, -32768.0, 32767.0))); }
 
 GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
