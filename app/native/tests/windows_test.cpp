@@ -2,6 +2,8 @@
 // window, the quit guard, frames, fill and full screen, and window events.
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <cmath>
@@ -47,15 +49,37 @@ TEST(OpenWindow, NumbersWindowsInTurnAndSkipsALabelInUse) {
   EXPECT_EQ(state.page_ready("w1"), Paths{});
 }
 
-TEST(OpenWindow, AWindowThatCannotOpenLeavesNoPathsBehindAndItsNumberUnused) {
+// The messages logged while it lives.
+class LogCapture {
+ public:
+  LogCapture() : previous_(spdlog::default_logger()) {
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink_));
+  }
+  ~LogCapture() { spdlog::set_default_logger(previous_); }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> texts;
+    for (const auto& message : sink_->last_raw()) texts.emplace_back(message.payload.begin(), message.payload.end());
+    return texts;
+  }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+  std::shared_ptr<spdlog::logger> previous_;
+};
+
+TEST(OpenWindow, AWindowThatCannotOpenLeavesNoPathsBehindAndLogsThem) {
+  LogCapture log;
   FakeWindowHost host;
   WindowsState state;
-  host.refused_labels = {"w1"};
-  auto failed = open_window(host, state, {"/a.png"});
+  host.refused_labels = {"w1", "w2"};
+  auto failed = open_window(host, state, {"/a.png", "/b c.png"});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), (CmdError{ErrorCode::io, "could not open a window: the application is exiting"}));
   EXPECT_EQ(state.take("w1"), Paths{});
-  EXPECT_EQ(open_window(host, state, {}), "w2");
+  EXPECT_FALSE(open_window(host, state, {}));
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"could not open window w1 for 2 path(s), they are not "
+                                                     "opened: /a.png, /b c.png"});
+  EXPECT_EQ(open_window(host, state, {}), "w3");
 }
 
 // --- paths reach each page exactly once ----------------------------------------------------------
