@@ -153,6 +153,13 @@ TEST(RunEvents, TheFinalExitDeletesTheDerivedPictures) {
     EXPECT_TRUE(fs::exists(spill));
     EXPECT_FALSE(event.exit_prevented());
   }
+  // Unsaved documents hold an exit request back, never the final exit.
+  host.windows["main"];
+  windows.set_dirty("main", 1);
+  lv_shell::RunEvent request(lv_shell::RunEventKind::exit_requested);
+  on_run_event(state, host, windows, request);
+  EXPECT_TRUE(request.exit_prevented());
+  EXPECT_TRUE(fs::exists(spill));
   lv_shell::RunEvent exit(lv_shell::RunEventKind::exit);
   on_run_event(state, host, windows, exit);
   EXPECT_FALSE(fs::exists(spill));

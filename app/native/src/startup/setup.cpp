@@ -4,12 +4,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "lv_annotate/font_set.hpp"
 #include "lv_app_lib/startup.hpp"
-#include "lv_base/json_write.hpp"
 #include "lv_shell/shell.hpp"
 #include "windows/document_windows.hpp"
 #include "windows/quit_guard.hpp"
