@@ -85,33 +85,40 @@ TEST(OpenWindow, AWindowThatCannotOpenLeavesNoPathsBehindAndLogsThem) {
 // --- paths reach each page exactly once ----------------------------------------------------------
 
 // One step of the race between paths arriving and a page getting ready.
-enum class Step { deliver_a, deliver_b, ui_ready, take_initial, reload_ready };
+enum class Step { deliver_a, deliver_b, ui_ready, take_initial, reload };
 
-// What the page saw, in order: answers of ui_ready / take_initial_paths and "open-paths" events.
+// What the page saw, in order: answers of ui_ready / take_initial_paths and the "open-paths" events
+// that came while it listened (from its ui_ready on, until it is reloaded).
 Paths run_steps(const std::vector<Step>& steps) {
-  FakeWindowHost host;
-  WindowsState state;
-  host.windows["main"].focused = true;
+  auto host = std::make_shared<FakeWindowHost>();
+  auto state = std::make_shared<WindowsState>();
+  host->windows["main"].focused = true;
   Paths seen;
+  bool listening = false;
   std::size_t events_read = 0;
   auto read_events = [&] {
-    auto emitted = host.emitted();
+    auto emitted = host->emitted();
     for (; events_read < emitted.size(); ++events_read) {
       auto payload = lv_base::json::parse_strict(emitted[events_read].payload);
       EXPECT_EQ(emitted[events_read].event, "open-paths");
+      if (!listening) continue;
       for (const auto& path : payload->at("paths")) seen.push_back(path.template get<std::string>());
     }
   };
   for (Step step : steps) {
     switch (step) {
-      case Step::deliver_a: open_paths_in_focused(host, state, {"/a1.png", "/a2.png"}); break;
-      case Step::deliver_b: open_paths_in_focused(host, state, {"/b.png"}); break;
+      case Step::deliver_a: open_paths_in_focused(*host, *state, {"/a1.png", "/a2.png"}); break;
+      case Step::deliver_b: open_paths_in_focused(*host, *state, {"/b.png"}); break;
       case Step::take_initial:
-        for (auto& path : state.take("main")) seen.push_back(path);
+        for (auto& path : state->take("main")) seen.push_back(path);
         break;
       case Step::ui_ready:
-      case Step::reload_ready:
-        for (auto& path : state.page_ready("main")) seen.push_back(path);
+        for (auto& path : state->page_ready("main")) seen.push_back(path);
+        listening = true;
+        break;
+      case Step::reload:
+        on_window_event(host, state, {"main", lv_shell::WindowEventKind::page_replaced});
+        listening = false;
         break;
     }
     read_events();
@@ -127,7 +134,9 @@ TEST(OpenPaths, EveryPathReachesThePageExactlyOnceInArrivalOrder) {
       {ui_ready, deliver_a, deliver_b},
       {deliver_a, take_initial, deliver_b, ui_ready},
       {take_initial, deliver_a, ui_ready, deliver_b},
-      {deliver_a, ui_ready, reload_ready, deliver_b, reload_ready},
+      {deliver_a, ui_ready, ui_ready, deliver_b, ui_ready},
+      {deliver_a, ui_ready, reload, deliver_b, ui_ready},
+      {reload, deliver_a, ui_ready, reload, reload, deliver_b, ui_ready},
   };
   for (const auto& steps : orderings) {
     std::string trace;

@@ -68,6 +68,11 @@ void on_window_event(const std::shared_ptr<WindowHost>& host, const std::shared_
     state->forget(label);
     return;
   }
+  if (event.kind == lv_shell::WindowEventKind::page_replaced) {
+    // An event sent now would reach no listener: paths wait for the new page's ui_ready.
+    state->page_gone(label);
+    return;
+  }
   if (is_recording_window(label)) return;
   switch (event.kind) {
     case lv_shell::WindowEventKind::moved: moved(host, state, label); return;
@@ -76,6 +81,7 @@ void on_window_event(const std::shared_ptr<WindowHost>& host, const std::shared_
     case lv_shell::WindowEventKind::full_screen_changed:
       (void)host->emit(label, "fullscreen-changed", event.full_screen ? "true" : "false");
       return;
+    case lv_shell::WindowEventKind::page_replaced:
     case lv_shell::WindowEventKind::destroyed: return;
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the window state in step with the windows: the last focused document window, drags that cross
 // screens (the size nudged once the window settles, so the page lays out again for its new screen),
-// scale changes, full-screen changes sent to the page, and everything of a window dropped when it goes.
+// scale changes, full-screen changes sent to the page, a reloading page no longer counted ready, and
+// everything of a window dropped when it goes.
 // UI thread only.
 
 #include <chrono>

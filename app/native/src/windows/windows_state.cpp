@@ -37,6 +37,11 @@ bool WindowsState::ready_else_queue(const std::string& label, const std::vector<
   return false;
 }
 
+void WindowsState::page_gone(const std::string& label) {
+  std::lock_guard lock(ready_mutex_);
+  ready_.erase(label);
+}
+
 void WindowsState::set_dirty(const std::string& label, std::uint32_t count) {
   std::lock_guard lock(dirty_mutex_);
   if (count > 0) {

@@ -44,6 +44,8 @@ class WindowsState {
   // True when the page of `label` is ready (the caller then sends the paths to it); otherwise the
   // paths were queued for the page to take when it gets ready.
   bool ready_else_queue(const std::string& label, const std::vector<std::string>& paths);
+  // The page of `label` is being replaced: what comes for it waits until the new page is ready.
+  void page_gone(const std::string& label);
   // True once any page has reported ready.
   bool ui_seen() const { return ui_seen_.load(); }
 

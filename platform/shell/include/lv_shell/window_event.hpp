@@ -10,6 +10,7 @@ enum class WindowEventKind {
   focused,             // the window became the active one
   scale_changed,       // the window moved to a screen of another scale factor
   full_screen_changed, // `full_screen` tells the new state
+  page_replaced,       // the window started loading a page anew; it listens to nothing until it says so
   destroyed,
 };
 

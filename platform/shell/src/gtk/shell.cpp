@@ -179,7 +179,10 @@ std::expected<std::optional<Monitor>, ShellError> Shell::Impl::current_monitor(s
 
 std::vector<Monitor> Shell::Impl::monitors() { return shell.monitors(); }
 
-void Shell::Impl::page_replaced(const std::string& label) { routes.forget_window(label); }
+void Shell::Impl::page_replaced(const std::string& label) {
+  routes.forget_window(label);
+  window_event(WindowEvent{label, WindowEventKind::page_replaced});
+}
 
 void Shell::Impl::window_destroyed(const std::string& label) {
   routes.forget_window(label);
