@@ -23,7 +23,6 @@ class Window {
 
   const std::string& label() const { return label_; }
   bool exists() const;
-  void present() const;  // show, un-minimise and raise
   void set_title(const std::string& title) const;
   std::string title() const;
   void close() const;  // destroys the window at once, without a close request

@@ -64,10 +64,6 @@ void pointer_position(GtkWindow* window, int& x, int& y) {
 
 bool Window::exists() const { return shell_->impl_->find_window(label_) != nullptr; }
 
-void Window::present() const {
-  if (GtkWindow* window = find_gtk_window(*shell_->impl_, label_)) gtk_window_present(window);
-}
-
 void Window::set_title(const std::string& title) const { shell_->impl_->set_window_title(label_, title); }
 
 std::string Window::title() const { return shell_->impl_->window_title(label_).value_or(""); }
@@ -139,6 +135,7 @@ std::expected<void, ShellError> Window::show() const {
   return {};
 }
 
+// Presenting is how GTK asks the window manager for the focus.
 std::expected<void, ShellError> Window::focus() const {
   return with_window(*shell_->impl_, label_, [](GtkWindow* window, GdkWindow*) { gtk_window_present(window); });
 }
