@@ -15,8 +15,8 @@ import sys
 import time
 
 import lv_e2e
-from lv_e2e import (DEADLINE_S, XK_F11, check, end_process_group, png_file, press_key, run_scenarios, wait_for_page,
-                    wait_until)
+from lv_e2e import (DEADLINE_S, XK_F11, check, close_window_as_user, end_process_group, png_file, press_key,
+                    run_scenarios, wait_for_page, wait_until)
 
 PICTURE = "launch picture.png"
 HUGE_BODY_DEADLINE_S = 150
@@ -253,12 +253,28 @@ def scenario_signal_exit(args, world):
     signal_exit(args, world, signal.SIGINT)
 
 
+def scenario_close_request(driver, args, world):
+    """A page that listens for the close request keeps its window when the user closes it, and hears
+    of it; so does a close the page asks for itself."""
+    wait_for_page(driver)
+    driver.run("""
+        window.__closes = 0;
+        await window.__LORVANE__.listen('window:close-requested', () => { window.__closes += 1; });""")
+    close_window_as_user(world.env)
+    wait_until(lambda: driver.run("return window.__closes;") == 1, "the close request in the page")
+    check(frame_of(driver)["width"] == 1280, "the window went although its page holds the close")
+    check(driver.run("return await window.__LORVANE__.invoke('window:close');") is None, "window:close")
+    wait_until(lambda: driver.run("return window.__closes;") == 2, "the page's own close request")
+    check(frame_of(driver)["width"] == 1280, "the window went although its page holds the close")
+
+
 DRIVEN = {
     "picture": scenario_picture,
     "refusals": scenario_refusals,
     "hostile_calls": scenario_hostile_calls,
     "second_launch": scenario_second_launch,
     "full_screen": scenario_full_screen,
+    "close_request": scenario_close_request,
 }
 
 

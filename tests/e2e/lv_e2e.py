@@ -209,6 +209,44 @@ def press_key(keysym):
         x11.XCloseDisplay(display)
 
 
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def close_window_as_user(env):
+    """Asks the window manager to close the first window it manages, as its close button would
+    (_NET_CLOSE_WINDOW): the program gets the close request the desktop sends."""
+    listed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=env, capture_output=True, text=True)
+    check("#" in listed.stdout, f"the window manager lists no window: {listed.stdout!r}")
+    window = int(listed.stdout.split("#", 1)[1].split(",")[0].strip(), 16)
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_ClientMessage)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the display")
+    try:
+        client_message, source_pager = 33, 2
+        substructure_redirect_and_notify = (1 << 20) | (1 << 19)
+        event = _ClientMessage(type=client_message, send_event=1, window=window, format=32,
+                               message_type=x11.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0))
+        event.data[1] = source_pager
+        x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, substructure_redirect_and_notify,
+                       ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def start_window_manager(env, log):
     """Starts openbox on the display and waits until it has taken the screen (it sets the root
     window's _NET_SUPPORTING_WM_CHECK, which xprop then shows)."""
