@@ -1,5 +1,5 @@
 # Thin wrapper over CMake and CTest. `make run` and `make test` install whatever is missing first.
-#   make run [ARGS="file.png"]   build and start Lorvane
+#   make run [file.png ...]      build and start Lorvane with these files (or ARGS="file.png")
 #   make test                    build and run every test
 #   make bench                   build and run the benchmarks
 #   SANITIZE=1 make test         the same tests under AddressSanitizer and UBSan (separate build folder)
@@ -18,6 +18,13 @@ export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: deps build run test bench
 
+# `make run a.png b.png`: the words after "run" are the program's arguments, not targets to make.
+ifeq (run,$(firstword $(MAKECMDGOALS)))
+  RUN_ARGS := $(wordlist 2,$(words $(MAKECMDGOALS)),$(MAKECMDGOALS))
+  .PHONY: $(RUN_ARGS)
+  $(eval $(RUN_ARGS):;@:)
+endif
+
 deps:
 	@scripts/install-deps
 
@@ -26,7 +33,7 @@ build: deps
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/app/lorvane $(ARGS)
+	$(BUILD_DIR)/app/lorvane $(ARGS) $(RUN_ARGS)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -j $(JOBS)

@@ -15,7 +15,8 @@ import sys
 import time
 
 import lv_e2e
-from lv_e2e import DEADLINE_S, check, end_process_group, png_file, run_scenarios, wait_for_page, wait_until
+from lv_e2e import (DEADLINE_S, XK_F11, check, close_window_as_user, end_process_group, png_file, press_key,
+                    run_scenarios, wait_for_page, wait_until)
 
 PICTURE = "launch picture.png"
 HUGE_BODY_DEADLINE_S = 150
@@ -49,6 +50,7 @@ class World(lv_e2e.World):
         # A relative launch path and one that does not exist.
         self.cwd = self.pictures
         self.launch_args = (PICTURE, "missing.png")
+        self.window_manager = True
 
 
 def dead_pid():
@@ -156,9 +158,17 @@ def scenario_hostile_calls(driver, args, world):
           f"a 600 MB body and a call after it were answered {answers!r}")
 
 
+def shown_paths(driver):
+    """The paths the main window's page lists: what it took with ui_ready, then every "open-paths"."""
+    return driver.run("return Array.from(document.querySelectorAll('li'), (item) => item.textContent);")
+
+
 def scenario_second_launch(driver, args, world):
-    """A later launch hands its paths, resolved in its own working folder, to the running program."""
+    """A later launch hands its paths, resolved in its own working folder, to the running program: the
+    main window's page gets the launch picture once from ui_ready and the later one once as an event."""
     wait_for_page(driver)
+    picture = os.path.realpath(world.picture)
+    wait_until(lambda: shown_paths(driver) == [picture], "the launch picture in the page")
     driver.run("""
         window.__opened = [];
         await window.__LORVANE__.listen('open-paths', (e) => window.__opened.push(e.payload));""")
@@ -166,7 +176,62 @@ def scenario_second_launch(driver, args, world):
                             timeout=DEADLINE_S, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     check(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout!r}")
     opened = wait_until(lambda: driver.run("return window.__opened;"), "the forwarded paths")
-    check(opened == [{"paths": [os.path.realpath(world.picture)]}], f"forwarded {opened!r}")
+    check(opened == [{"paths": [picture]}], f"forwarded {opened!r}")
+    wait_until(lambda: len(shown_paths(driver)) >= 2, "the forwarded path in the page")
+    # A second look after the event loop has turned again: nothing came twice.
+    driver.run("await new Promise((done) => setTimeout(done, 300));")
+    check(shown_paths(driver) == [picture, picture], f"the page lists {shown_paths(driver)!r}")
+    check(driver.run("return window.__opened.length;") == 1, "the paths were sent more than once")
+    taken = driver.run("return await window.__LORVANE__.invoke('take_initial_paths');")
+    check(taken == [], f"paths were still queued for main: {taken!r}")
+
+
+def frame_of(driver):
+    return driver.run("return await window.__LORVANE__.invoke('window_frame');")
+
+
+def scenario_full_screen(driver, args, world):
+    """The main window goes full screen and back, by command and by F11, and its page hears of each
+    change; the window keeps its frame across the round trip."""
+    wait_for_page(driver)
+    driver.run("""
+        window.__changes = [];
+        await window.__LORVANE__.listen('fullscreen-changed', (e) => window.__changes.push(e.payload));""")
+    before = frame_of(driver)
+    check(before["width"] == 1280 and before["height"] == 800, f"the main window starts as {before!r}")
+
+    check(driver.run("return await window.__LORVANE__.invoke('toggle_full_screen');") is True,
+          "toggle_full_screen did not ask for full screen")
+    wait_until(lambda: driver.run("return window.__changes;") == [True], "the full-screen event")
+    full = wait_until(lambda: (lambda f: f if (f["width"], f["height"]) == (1600, 1000) else None)(frame_of(driver)),
+                      "the window to cover the screen")
+    check((full["x"], full["y"]) == (0, 0), f"the full-screen window stands at {full!r}")
+    check(driver.run("return await window.__LORVANE__.invoke('window:is_fullscreen');") is True,
+          "the shell does not report full screen")
+
+    check(driver.run("return await window.__LORVANE__.invoke('toggle_full_screen');") is False,
+          "toggle_full_screen did not ask to leave full screen")
+    wait_until(lambda: driver.run("return window.__changes;") == [True, False], "the event of leaving")
+    wait_until(lambda: (lambda f: (f["width"], f["height"]) == (1280, 800))(frame_of(driver)),
+               "the window's own size back")
+
+    # F11, the desktop's full-screen key, goes to the window whatever the page does with keys.
+    press_key(XK_F11)
+    wait_until(lambda: driver.run("return window.__changes;") == [True, False, True], "full screen by F11")
+    driver.run("await window.__LORVANE__.invoke('window:set_fullscreen', {fullscreen: false});")
+    wait_until(lambda: driver.run("return window.__changes;") == [True, False, True, False],
+               "the page leaving full screen itself")
+    wait_until(lambda: frame_of(driver) == before, "the window back at its frame")
+
+    # Fill screen and back puts the window where it was.
+    check(driver.run("return await window.__LORVANE__.invoke('toggle_fill_screen');") is True, "fill screen")
+    wait_until(lambda: frame_of(driver)["width"] > 1280, "the window to fill the screen")
+    check(driver.run("return await window.__LORVANE__.invoke('toggle_fill_screen');") is False, "unfill")
+    wait_until(lambda: frame_of(driver) == before, "the window back at its frame after fill screen")
+
+    # A page asking for an absurd frame gets the most there is, and the program goes on answering.
+    driver.run("await window.__LORVANE__.invoke('set_window_frame', {x: -1e300, y: 1e300, width: 1e300, height: 1e300});")
+    check(frame_of(driver)["width"] >= 1280, "the window lost its size to an absurd frame")
 
 
 def signal_exit(args, world, sig):
@@ -195,11 +260,28 @@ def scenario_signal_exit(args, world):
     signal_exit(args, world, signal.SIGINT)
 
 
+def scenario_close_request(driver, args, world):
+    """A page that listens for the close request keeps its window when the user closes it, and hears
+    of it; so does a close the page asks for itself."""
+    wait_for_page(driver)
+    driver.run("""
+        window.__closes = 0;
+        await window.__LORVANE__.listen('window:close-requested', () => { window.__closes += 1; });""")
+    close_window_as_user(world.env)
+    wait_until(lambda: driver.run("return window.__closes;") == 1, "the close request in the page")
+    check(frame_of(driver)["width"] == 1280, "the window went although its page holds the close")
+    check(driver.run("return await window.__LORVANE__.invoke('window:close');") is None, "window:close")
+    wait_until(lambda: driver.run("return window.__closes;") == 2, "the page's own close request")
+    check(frame_of(driver)["width"] == 1280, "the window went although its page holds the close")
+
+
 DRIVEN = {
     "picture": scenario_picture,
     "refusals": scenario_refusals,
     "hostile_calls": scenario_hostile_calls,
     "second_launch": scenario_second_launch,
+    "full_screen": scenario_full_screen,
+    "close_request": scenario_close_request,
 }
 
 

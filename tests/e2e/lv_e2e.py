@@ -3,6 +3,8 @@ deadlines, and the runner that starts the program under test and ends every proc
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import json
 import os
 import shutil
@@ -18,6 +20,7 @@ import urllib.request
 import zlib
 
 DEADLINE_S = 20
+XK_F11 = 0xFFC8
 
 
 def png_file(width, height, pixel):
@@ -173,12 +176,94 @@ def wait_for_page(driver):
 
 class World:
     """The private folders of one run: a home of its own, and the working folder and arguments the
-    program under test is started with."""
+    program under test is started with. A run that needs window states (full screen, focus) sets
+    `window_manager` so that openbox manages the display first."""
 
     def __init__(self, root):
         self.env = private_environment(root)
         self.cwd = None
         self.launch_args = ()
+        self.window_manager = False
+
+
+def press_key(keysym):
+    """Presses and releases one key on the display, as the keyboard would (XTest): the key goes to the
+    focused window the way the desktop delivers it, not through WebDriver, which hands keys to the
+    page directly."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the display")
+    try:
+        code = x11.XKeysymToKeycode(display, keysym)
+        xtst.XTestFakeKeyEvent(display, code, 1, 0)
+        xtst.XTestFakeKeyEvent(display, code, 0, 0)
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def close_window_as_user(env):
+    """Asks the window manager to close the first window it manages, as its close button would
+    (_NET_CLOSE_WINDOW): the program gets the close request the desktop sends."""
+    listed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=env, capture_output=True, text=True)
+    check("#" in listed.stdout, f"the window manager lists no window: {listed.stdout!r}")
+    window = int(listed.stdout.split("#", 1)[1].split(",")[0].strip(), 16)
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_ClientMessage)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the display")
+    try:
+        client_message, source_pager = 33, 2
+        substructure_redirect_and_notify = (1 << 20) | (1 << 19)
+        event = _ClientMessage(type=client_message, send_event=1, window=window, format=32,
+                               message_type=x11.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0))
+        event.data[1] = source_pager
+        x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, substructure_redirect_and_notify,
+                       ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def start_window_manager(env, log):
+    """Starts openbox on the display and waits until it has taken the screen (it sets the root
+    window's _NET_SUPPORTING_WM_CHECK, which xprop then shows)."""
+    proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log, stderr=subprocess.STDOUT,
+                            start_new_session=True)
+
+    def managing():
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                               text=True)
+        return "window id" in probe.stdout
+
+    try:
+        wait_until(managing, "openbox to manage the display")
+    except Failure:
+        end_process_group(proc)
+        raise
+    return proc
 
 
 def run_scenarios(scenarios, plain=None, program_flag="--demo", make_world=World):
@@ -195,8 +280,11 @@ def run_scenarios(scenarios, plain=None, program_flag="--demo", make_world=World
     root = tempfile.mkdtemp(prefix="lv-e2e-")
     world = make_world(root)
     driver = None
+    window_manager = None
     log_path = os.path.join(root, "driver.log")
     try:
+        if world.window_manager:
+            window_manager = start_window_manager(world.env, subprocess.DEVNULL)
         if args.scenario in plain:
             plain[args.scenario](args, world)
         else:
@@ -215,4 +303,5 @@ def run_scenarios(scenarios, plain=None, program_flag="--demo", make_world=World
     finally:
         if driver:
             driver.close()
+        end_process_group(window_manager)
         shutil.rmtree(root, ignore_errors=True)

@@ -20,6 +20,9 @@
 #include "startup/exit.hpp"
 #include "startup/picture_readers.hpp"
 #include "startup/setup.hpp"
+#include "windows/shell_window_host.hpp"
+#include "windows/window_events.hpp"
+#include "windows/windows_state.hpp"
 
 namespace lv_app_lib {
 namespace {
@@ -39,21 +42,35 @@ int run(int argc, char** argv) {
   state->set_launch_paths(initial_paths_from_args(std::vector<std::string>(argv, argv + argc)));
   auto thumbs = std::make_shared<ThumbPool>();
 
+  auto windows_state = std::make_shared<windows::WindowsState>();
+
   ManagedStates states;
   states.manage(state);
+  states.manage(windows_state);
 
   // Destroyed in reverse order: the runtime waits for the work still running, which may reach the
   // shell through the app handle, before either goes.
   lv_shell::Shell shell;
   ShellAppHandle app(shell, states);
+  std::shared_ptr<windows::WindowHost> window_host = std::make_shared<windows::ShellWindowHost>(shell);
+  states.manage(window_host);
   Runtime runtime;
   Dispatcher dispatcher(app, states, runtime);
 
-  shell.on_second_launch(open_second_launch);
+  shell.on_second_launch([window_host, windows_state](lv_shell::Shell&, const lv_shell::SecondLaunch& launch) {
+    open_second_launch(*window_host, *windows_state, launch);
+  });
   shell.register_scheme("lv", lv_scheme_handler(state, thumbs, runtime));
-  shell.on_setup([state, &states](lv_shell::Shell& running) { return setup(running, state, states); });
+  shell.on_setup([state, &states, windows_state](lv_shell::Shell& running) {
+    return setup(running, state, states, *windows_state);
+  });
   shell.set_command_sink(std::make_shared<DispatcherSink>(dispatcher));
-  shell.on_run_event([state](lv_shell::Shell&, lv_shell::RunEvent& event) { on_run_event(*state, event); });
+  shell.on_run_event([state, window_host, windows_state](lv_shell::Shell&, lv_shell::RunEvent& event) {
+    on_run_event(*state, *window_host, *windows_state, event);
+  });
+  shell.on_window_event([window_host, windows_state](lv_shell::Shell&, const lv_shell::WindowEvent& event) {
+    windows::on_window_event(window_host, windows_state, event);
+  });
   const int status = shell.run(argc, argv);
   return finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);
 }

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "fake_shell.hpp"
+#include "fake_windows.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/dispatcher.hpp"
+#include "windows/windows_state.hpp"
 
 namespace lv_app_lib::testing {
 
@@ -19,27 +21,34 @@ class FrontEndCalls : public ::testing::Test {
  protected:
   FrontEndCalls() : answers(&ui), state(std::make_shared<AppState>(1u << 30)) {
     states.manage(state);
+    states.manage(windows_state);
+    states.manage(window_host);
     runtime.emplace();
     dispatcher.emplace(ui, states, *runtime);
   }
 
   // Sends one call and returns its answer.
-  Reply call(std::string command, Payload payload) {
+  // Sends one call from `window` and returns its answer.
+  Reply call(std::string command, Payload payload, std::string window = "main") {
     const std::size_t index = next_++;
-    EXPECT_TRUE(
-        dispatcher->handle(Call{std::move(command), std::move(payload), "main", answers.responder(index)}));
+    EXPECT_TRUE(dispatcher->handle(
+        Call{std::move(command), std::move(payload), std::move(window), answers.responder(index)}));
     answers.wait_for(index + 1);
     auto got = answers.of(index);
     EXPECT_EQ(got.size(), 1u);
     return got.empty() ? Reply{} : got.front();
   }
-  Reply call(std::string command, std::string json) {
-    return call(std::move(command), Payload::json(std::move(json)));
+  Reply call(std::string command, std::string json, std::string window = "main") {
+    return call(std::move(command), Payload::json(std::move(json)), std::move(window));
   }
 
   FakeUi ui;
   Answers answers;
   std::shared_ptr<AppState> state;
+  std::shared_ptr<windows::WindowsState> windows_state = std::make_shared<windows::WindowsState>();
+  // Registered as the host the window commands reach; touched by the test only while no call runs.
+  std::shared_ptr<FakeWindowHost> fake_windows = std::make_shared<FakeWindowHost>();
+  std::shared_ptr<windows::WindowHost> window_host = fake_windows;
   ManagedStates& states = ui.managed;
   std::optional<Runtime> runtime;
   std::optional<Dispatcher> dispatcher;

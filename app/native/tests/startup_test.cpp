@@ -19,6 +19,7 @@
 #include "lv_app_lib/runtime.hpp"
 #include "lv_app_lib/thumb_pool.hpp"
 #include "startup/exit.hpp"
+#include "fake_windows.hpp"
 #include "startup/setup.hpp"
 #include "test_files.hpp"
 
@@ -144,11 +145,23 @@ TEST(RunEvents, TheFinalExitDeletesTheDerivedPictures) {
   const fs::path spill = derived->path;
   ASSERT_TRUE(fs::exists(spill));
 
+  testing::FakeWindowHost host;
+  windows::WindowsState windows;
   for (auto kind : {lv_shell::RunEventKind::ready, lv_shell::RunEventKind::exit_requested}) {
-    on_run_event(state, lv_shell::RunEvent(kind));
+    lv_shell::RunEvent event(kind);
+    on_run_event(state, host, windows, event);
     EXPECT_TRUE(fs::exists(spill));
+    EXPECT_FALSE(event.exit_prevented());
   }
-  on_run_event(state, lv_shell::RunEvent(lv_shell::RunEventKind::exit));
+  // Unsaved documents hold an exit request back, never the final exit.
+  host.windows["main"];
+  windows.set_dirty("main", 1);
+  lv_shell::RunEvent request(lv_shell::RunEventKind::exit_requested);
+  on_run_event(state, host, windows, request);
+  EXPECT_TRUE(request.exit_prevented());
+  EXPECT_TRUE(fs::exists(spill));
+  lv_shell::RunEvent exit(lv_shell::RunEventKind::exit);
+  on_run_event(state, host, windows, exit);
   EXPECT_FALSE(fs::exists(spill));
   EXPECT_FALSE(fs::exists(spill.parent_path()));
 }

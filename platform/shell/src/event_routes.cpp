@@ -35,6 +35,14 @@ std::vector<std::string> EventRoutes::recipients(std::string_view event,
   return labels;
 }
 
+bool EventRoutes::listens_here(std::string_view label, std::string_view event) const {
+  auto window = windows_.find(label);
+  if (window == windows_.end()) return false;
+  return std::any_of(window->second.begin(), window->second.end(), [&](const auto& entry) {
+    return entry.second.event == event && !entry.second.everywhere;
+  });
+}
+
 bool is_valid_event_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||

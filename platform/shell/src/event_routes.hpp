@@ -25,6 +25,8 @@ class EventRoutes {
 
   // The labels that receive `event` addressed to `target` (nullopt: every window), in label order.
   std::vector<std::string> recipients(std::string_view event, std::optional<std::string_view> target) const;
+  // True when the page of window `label` listens "here" for `event`.
+  bool listens_here(std::string_view label, std::string_view event) const;
 
  private:
   struct Listener {

@@ -104,7 +104,127 @@ SchemeReply set_title(ShellHost& host, std::string_view caller, std::string_view
   return answer_json(nullptr);
 }
 
+SchemeReply shell_failure(const ShellError& error) { return refusal_reply(error.message, 500); }
+
+SchemeReply done(const std::expected<void, ShellError>& result) {
+  if (!result) return shell_failure(result.error());
+  return answer_json(nullptr);
+}
+
+json::Json pair_json(std::string_view first_key, int first, std::string_view second_key, int second) {
+  json::Json value = json::Json::object();
+  value[std::string(first_key)] = first;
+  value[std::string(second_key)] = second;
+  return value;
+}
+
+json::Json rect_json(const PixelRect& rect) {
+  json::Json value = json::Json::object();
+  value["position"] = pair_json("x", rect.position.x, "y", rect.position.y);
+  value["size"] = pair_json("width", rect.size.width, "height", rect.size.height);
+  return value;
+}
+
+json::Json monitor_json(const Monitor& monitor) {
+  json::Json value = json::Json::object();
+  value["name"] = monitor.name;
+  json::Json frame = rect_json(monitor.frame);
+  value["position"] = frame["position"];
+  value["size"] = frame["size"];
+  value["workArea"] = rect_json(monitor.work_area);
+  value["scaleFactor"] = monitor.scale_factor;
+  return value;
+}
+
+json::Json optional_monitor_json(const std::optional<Monitor>& monitor) {
+  return monitor ? monitor_json(*monitor) : json::Json(nullptr);
+}
+
+// The page names edges the way the desktop shells' script interfaces do.
+std::optional<ResizeEdge> resize_edge(std::string_view name) {
+  static constexpr std::pair<std::string_view, ResizeEdge> names[] = {
+      {"North", ResizeEdge::north}, {"NorthEast", ResizeEdge::north_east}, {"East", ResizeEdge::east},
+      {"SouthEast", ResizeEdge::south_east}, {"South", ResizeEdge::south}, {"SouthWest", ResizeEdge::south_west},
+      {"West", ResizeEdge::west}, {"NorthWest", ResizeEdge::north_west}};
+  for (const auto& [text, edge] : names) {
+    if (text == name) return edge;
+  }
+  return std::nullopt;
+}
+
+SchemeReply set_full_screen(ShellHost& host, std::string_view caller, std::string_view interface,
+                            const json::Json& args) {
+  bool full_screen = false;
+  if (auto refusal = read_fields(interface, args, {json::required("fullscreen", full_screen)}))
+    return std::move(*refusal);
+  return done(host.act_on_window(caller, full_screen ? WindowAction::enter_full_screen
+                                                     : WindowAction::leave_full_screen));
+}
+
+SchemeReply start_resize_drag(ShellHost& host, std::string_view caller, std::string_view interface,
+                              const json::Json& args) {
+  std::string direction;
+  if (auto refusal = read_fields(interface, args, {json::required("direction", direction)}))
+    return std::move(*refusal);
+  auto edge = resize_edge(direction);
+  if (!edge) return invalid_arguments(interface, fmt::format("unknown direction `{}`", direction));
+  return done(host.start_resize_drag(caller, *edge));
+}
+
+SchemeReply close(ShellHost& host, std::string_view caller) {
+  if (hand_close_to_page(host, std::string(caller))) return answer_json(nullptr);
+  return done(host.act_on_window(caller, WindowAction::destroy));
+}
+
+template <class Pick>
+SchemeReply fact(ShellHost& host, std::string_view caller, Pick pick) {
+  auto facts = host.window_facts(caller);
+  if (!facts) return shell_failure(facts.error());
+  return answer_json(pick(*facts));
+}
+
+// The window interfaces without arguments; none for any other name.
+std::optional<SchemeReply> answer_plain_window_interface(ShellHost& host, std::string_view caller,
+                                                         std::string_view interface) {
+  static constexpr std::pair<std::string_view, WindowAction> actions[] = {
+      {"window:show", WindowAction::show},
+      {"window:unminimize", WindowAction::unminimize},
+      {"window:set_focus", WindowAction::focus},
+      {"window:destroy", WindowAction::destroy},
+      {"window:start_dragging", WindowAction::start_move_drag}};
+  for (const auto& [name, action] : actions) {
+    if (name == interface) return done(host.act_on_window(caller, action));
+  }
+  if (interface == "window:close") return close(host, caller);
+  if (interface == "window:is_focused") return fact(host, caller, [](const WindowFacts& f) { return f.focused; });
+  if (interface == "window:is_fullscreen")
+    return fact(host, caller, [](const WindowFacts& f) { return f.full_screen; });
+  if (interface == "window:scale_factor")
+    return fact(host, caller, [](const WindowFacts& f) { return f.scale_factor; });
+  if (interface == "window:available_monitors") {
+    json::Json list = json::Json::array();
+    for (const Monitor& monitor : host.monitors()) list.push_back(monitor_json(monitor));
+    return answer_json(list);
+  }
+  if (interface == "window:primary_monitor") {
+    auto monitors = host.monitors();
+    return answer_json(monitors.empty() ? json::Json(nullptr) : monitor_json(monitors.front()));
+  }
+  if (interface == "window:current_monitor") {
+    auto monitor = host.current_monitor(caller);
+    if (!monitor) return shell_failure(monitor.error());
+    return answer_json(optional_monitor_json(*monitor));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool hand_close_to_page(ShellHost& host, const std::string& label) {
+  if (!host.event_routes().listens_here(label, close_requested_event)) return false;
+  (void)send_event(host, close_requested_event, label, "null");
+  return true;
+}
 
 std::expected<void, ShellError> send_event(ShellHost& host, std::string_view event,
                                            std::optional<std::string_view> target,
@@ -127,9 +247,12 @@ SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_labe
     return answer_json(std::string(id.version));
   if (interface == "app:identifier") return answer_json(std::string(id.identifier));
   if (interface == "window:title") return answer_json(host.window_title(caller_label).value_or(""));
+  if (auto answered = answer_plain_window_interface(host, caller_label, interface)) return std::move(*answered);
 
-  constexpr std::array<std::string_view, 5> with_arguments{"event:emit", "event:emit_to", "event:listen",
-                                                           "event:unlisten", "window:set_title"};
+  constexpr std::array<std::string_view, 7> with_arguments{
+      "event:emit",       "event:emit_to",         "event:listen",
+      "event:unlisten",   "window:set_title",      "window:set_fullscreen",
+      "window:start_resize_dragging"};
   if (std::find(with_arguments.begin(), with_arguments.end(), interface) == with_arguments.end()) {
     return refusal_reply(fmt::format("shell interface {} is not supported", interface), 501);
   }
@@ -139,6 +262,8 @@ SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_labe
   if (interface == "event:emit_to") return emit(host, interface, *args, true);
   if (interface == "event:listen") return listen(host, caller_label, interface, *args);
   if (interface == "event:unlisten") return unlisten(host, caller_label, interface, *args);
+  if (interface == "window:set_fullscreen") return set_full_screen(host, caller_label, interface, *args);
+  if (interface == "window:start_resize_dragging") return start_resize_drag(host, caller_label, interface, *args);
   return set_title(host, caller_label, interface, *args);
 }
 

@@ -7,12 +7,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "event_routes.hpp"
 #include "lv_shell/call.hpp"
+#include "lv_shell/error.hpp"
+#include "lv_shell/monitor.hpp"
 #include "lv_shell/scheme.hpp"
+#include "lv_shell/window.hpp"
 
 namespace lv_shell::detail {
+
+// What a page may ask of its own window.
+enum class WindowAction { show, unminimize, focus, destroy, enter_full_screen, leave_full_screen, start_move_drag };
+
+struct WindowFacts {
+  bool focused = false;
+  bool full_screen = false;
+  double scale_factor = 1.0;
+};
+
+// The event a page listens for to decide on a close itself: the window then stays until the page
+// destroys it.
+inline constexpr std::string_view close_requested_event = "window:close-requested";
 
 class ShellHost {
  public:
@@ -22,7 +39,16 @@ class ShellHost {
   virtual void deliver_event(const std::string& label, const std::string& envelope) = 0;
   virtual std::optional<std::string> window_title(std::string_view label) = 0;
   virtual void set_window_title(std::string_view label, const std::string& title) = 0;
+  virtual std::expected<void, ShellError> act_on_window(std::string_view label, WindowAction action) = 0;
+  virtual std::expected<void, ShellError> start_resize_drag(std::string_view label, ResizeEdge edge) = 0;
+  virtual std::expected<WindowFacts, ShellError> window_facts(std::string_view label) = 0;
+  virtual std::expected<std::optional<Monitor>, ShellError> current_monitor(std::string_view label) = 0;
+  virtual std::vector<Monitor> monitors() = 0;
 };
+
+// A close asked for by the user or by the page: handed to the page when it listens for
+// close_requested_event (true), otherwise left to go ahead (false).
+bool hand_close_to_page(ShellHost& host, const std::string& label);
 
 // Delivers an event to every window that listens for it (`target` nullopt: addressed to all).
 std::expected<void, ShellError> send_event(ShellHost& host, std::string_view event,

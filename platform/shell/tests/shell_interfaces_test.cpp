@@ -22,10 +22,33 @@ class FakeHost final : public ShellHost {
   void set_window_title(std::string_view label, const std::string& title) override {
     titles[std::string(label)] = title;
   }
+  std::expected<void, ShellError> act_on_window(std::string_view label, WindowAction action) override {
+    if (gone) return std::unexpected(ShellError{"window " + std::string(label) + " is gone"});
+    actions.emplace_back(label, action);
+    return {};
+  }
+  std::expected<void, ShellError> start_resize_drag(std::string_view label, ResizeEdge edge) override {
+    if (gone) return std::unexpected(ShellError{"window " + std::string(label) + " is gone"});
+    resize_drags.emplace_back(label, edge);
+    return {};
+  }
+  std::expected<WindowFacts, ShellError> window_facts(std::string_view label) override {
+    if (gone) return std::unexpected(ShellError{"window " + std::string(label) + " is gone"});
+    return facts;
+  }
+  std::expected<std::optional<Monitor>, ShellError> current_monitor(std::string_view) override {
+    return screens.empty() ? std::nullopt : std::optional<Monitor>(screens.back());
+  }
+  std::vector<Monitor> monitors() override { return screens; }
 
   EventRoutes routes;
   std::vector<std::pair<std::string, std::string>> delivered;
   std::map<std::string, std::string> titles;
+  bool gone = false;
+  std::vector<std::pair<std::string, WindowAction>> actions;
+  std::vector<std::pair<std::string, ResizeEdge>> resize_drags;
+  WindowFacts facts;
+  std::vector<Monitor> screens;
 };
 
 std::string text_of(const SchemeReply& reply) { return std::string(reply.body.begin(), reply.body.end()); }
@@ -127,6 +150,96 @@ TEST(ShellInterfaces, AnswersFactsAndTitleAndRefusesTheRest) {
   SchemeReply unsupported = call(host, "main", "tray:new", "{}");
   EXPECT_EQ(unsupported.status, 501);
   EXPECT_EQ(text_of(unsupported), "shell interface tray:new is not supported");
+}
+
+TEST(ShellInterfaces, WindowRequestsReachTheCallingWindow) {
+  struct Case {
+    const char* interface;
+    const char* json;
+    WindowAction action;
+  };
+  const Case cases[] = {
+      {"window:show", "{}", WindowAction::show},
+      {"window:unminimize", "{}", WindowAction::unminimize},
+      {"window:set_focus", "{}", WindowAction::focus},
+      {"window:destroy", "{}", WindowAction::destroy},
+      {"window:start_dragging", "{}", WindowAction::start_move_drag},
+      {"window:set_fullscreen", R"({"fullscreen":true})", WindowAction::enter_full_screen},
+      {"window:set_fullscreen", R"({"fullscreen":false})", WindowAction::leave_full_screen},
+      // Nobody listens for the close request: the window goes at once.
+      {"window:close", "{}", WindowAction::destroy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.interface) + " " + c.json);
+    FakeHost host;
+    SchemeReply reply = call(host, "w3", c.interface, c.json);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(text_of(reply), "null");
+    EXPECT_EQ(host.actions, (decltype(host.actions){{"w3", c.action}}));
+
+    host.gone = true;
+    SchemeReply failed = call(host, "w3", c.interface, c.json);
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(text_of(failed), "window w3 is gone");
+  }
+}
+
+TEST(ShellInterfaces, AClosePutToAListeningPageWaitsForThePage) {
+  FakeHost host;
+  call(host, "main", "event:listen", R"({"event":"window:close-requested","id":1})");
+  // Another window listening everywhere hears of it, but only the page of the window decides.
+  call(host, "w1", "event:listen", R"({"event":"window:close-requested","id":1,"everywhere":true})");
+
+  EXPECT_EQ(text_of(call(host, "main", "window:close", "{}")), "null");
+  EXPECT_TRUE(host.actions.empty());
+  const std::string envelope = R"({"event":"window:close-requested","target":"main","payload":null})";
+  EXPECT_EQ(host.delivered, (decltype(host.delivered){{"main", envelope}, {"w1", envelope}}));
+  EXPECT_TRUE(hand_close_to_page(host, "main"));
+  EXPECT_FALSE(hand_close_to_page(host, "w1"));
+
+  call(host, "w1", "window:close", "{}");
+  EXPECT_EQ(host.actions, (decltype(host.actions){{"w1", WindowAction::destroy}}));
+}
+
+TEST(ShellInterfaces, ResizeDragsNameTheirEdge) {
+  FakeHost host;
+  EXPECT_EQ(call(host, "main", "window:start_resize_dragging", R"({"direction":"SouthEast"})").status, 200);
+  EXPECT_EQ(call(host, "main", "window:start_resize_dragging", R"({"direction":"North"})").status, 200);
+  EXPECT_EQ(host.resize_drags,
+            (decltype(host.resize_drags){{"main", ResizeEdge::south_east}, {"main", ResizeEdge::north}}));
+  SchemeReply unknown = call(host, "main", "window:start_resize_dragging", R"({"direction":"Up"})");
+  EXPECT_EQ(unknown.status, 400);
+  EXPECT_EQ(text_of(unknown), "invalid arguments for window:start_resize_dragging: unknown direction `Up`");
+  SchemeReply missing = call(host, "main", "window:set_fullscreen", "{}");
+  EXPECT_EQ(text_of(missing), "invalid arguments for window:set_fullscreen: missing field `fullscreen`");
+  EXPECT_EQ(host.resize_drags.size(), 2u);
+  EXPECT_TRUE(host.actions.empty());
+}
+
+TEST(ShellInterfaces, AnswersWindowFactsAndScreens) {
+  FakeHost host;
+  host.facts = {true, false, 2.0};
+  EXPECT_EQ(text_of(call(host, "main", "window:is_focused", "{}")), "true");
+  EXPECT_EQ(text_of(call(host, "main", "window:is_fullscreen", "{}")), "false");
+  EXPECT_EQ(text_of(call(host, "main", "window:scale_factor", "{}")), "2.0");
+  EXPECT_EQ(text_of(call(host, "main", "window:available_monitors", "{}")), "[]");
+  EXPECT_EQ(text_of(call(host, "main", "window:primary_monitor", "{}")), "null");
+  EXPECT_EQ(text_of(call(host, "main", "window:current_monitor", "{}")), "null");
+
+  host.screens = {{"One", {{0, 0}, {1600, 1000}}, {{0, 24}, {1600, 976}}, 1.0},
+                  {"Two", {{1600, 0}, {3840, 2160}}, {{1600, 0}, {3840, 2160}}, 2.0}};
+  const std::string one =
+      R"({"name":"One","position":{"x":0,"y":0},"size":{"width":1600,"height":1000},)"
+      R"("workArea":{"position":{"x":0,"y":24},"size":{"width":1600,"height":976}},"scaleFactor":1.0})";
+  const std::string two =
+      R"({"name":"Two","position":{"x":1600,"y":0},"size":{"width":3840,"height":2160},)"
+      R"("workArea":{"position":{"x":1600,"y":0},"size":{"width":3840,"height":2160}},"scaleFactor":2.0})";
+  EXPECT_EQ(text_of(call(host, "main", "window:available_monitors", "{}")), "[" + one + "," + two + "]");
+  EXPECT_EQ(text_of(call(host, "main", "window:primary_monitor", "{}")), one);
+  EXPECT_EQ(text_of(call(host, "main", "window:current_monitor", "{}")), two);
+
+  host.gone = true;
+  EXPECT_EQ(call(host, "main", "window:is_focused", "{}").status, 500);
 }
 
 }  // namespace

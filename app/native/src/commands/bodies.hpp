@@ -10,11 +10,13 @@
 #include "commands/command.hpp"
 #include "lv_annotate/geometry.hpp"
 #include "lv_app_lib/app_state.hpp"
+#include "lv_app_lib/session.hpp"
 #include "lv_edit/op.hpp"
 #include "lv_edit/region.hpp"
 #include "lv_folder/folder_entry.hpp"
-#include "lv_app_lib/session.hpp"
 #include "session/recovery.hpp"
+#include "windows/window_host.hpp"
+#include "windows/windows_state.hpp"
 
 namespace lv_app_lib::commands {
 
@@ -82,5 +84,24 @@ Outcome recovery_list(Context& ctx, std::shared_ptr<SessionState> session);
 Outcome recovery_restore(Context& ctx, std::shared_ptr<SessionState> session, std::shared_ptr<AppState> state,
                          std::string session_id);
 Outcome recovery_discard(Context& ctx, std::shared_ptr<SessionState> session, std::string session_id);
+
+// --- Desktop shell: document windows (windows.cpp) ---
+
+Outcome new_window(Context& ctx, std::shared_ptr<windows::WindowHost> host,
+                   std::shared_ptr<windows::WindowsState> state, std::vector<std::string> paths);
+Outcome ui_ready(Context& ctx, std::shared_ptr<windows::WindowsState> state, std::string window);
+Outcome take_initial_paths(Context& ctx, std::shared_ptr<windows::WindowsState> state, std::string window);
+Outcome set_window_dirty(Context& ctx, std::shared_ptr<windows::WindowsState> state, std::string window,
+                         std::uint32_t count);
+Outcome confirm_quit(Context& ctx, AppHandle& app, std::shared_ptr<windows::WindowHost> host,
+                     std::shared_ptr<windows::WindowsState> state);
+Outcome window_frame(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window);
+Outcome set_window_frame(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window,
+                         std::optional<double> x, std::optional<double> y, double width, double height);
+Outcome center_window(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window);
+Outcome toggle_fill_screen(Context& ctx, std::shared_ptr<windows::WindowHost> host,
+                           std::shared_ptr<windows::WindowsState> state, std::string window);
+Outcome toggle_full_screen(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window);
+Outcome set_drag_faded(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window, bool faded);
 
 }  // namespace lv_app_lib::commands

@@ -47,6 +47,8 @@ using S = Shape;
 using lv_edit::EditOp;
 using lv_edit::region::RegionShape;
 using Paths = std::vector<Path>;
+using windows::WindowHost;
+using windows::WindowsState;
 
 // The records whose readers come with the subsystems that own their commands, in the JSON forms they
 // can take.
@@ -155,18 +157,19 @@ std::vector<Command> all_commands() {
       command("recovery_discard", S::job, recovery_discard, state<SessionState>(), key<string>("sessionId")),
 
       // Desktop shell
-      command("new_window", S::task, pending, app(), key<Paths>("paths")),
-      command("ui_ready", S::sync, pending, window()),
-      command("take_initial_paths", S::sync, pending, window()),
-      command("set_window_dirty", S::sync, pending, window(), key<u32>("count")),
-      command("confirm_quit", S::job, pending, app()),
-      command("window_frame", S::sync, pending, window()),
-      command("set_window_frame", S::sync, pending, window(), optional_key<double>("x"),
-              optional_key<double>("y"), key<double>("width"), key<double>("height")),
-      command("center_window", S::sync, pending, window()),
-      command("toggle_fill_screen", S::sync, pending, window()),
-      command("toggle_full_screen", S::sync, pending, window()),
-      command("set_drag_faded", S::sync, pending, window(), key<bool>("faded")),
+      command("new_window", S::task, new_window, state<WindowHost>(), state<WindowsState>(), key<Paths>("paths")),
+      command("ui_ready", S::sync, ui_ready, state<WindowsState>(), window()),
+      command("take_initial_paths", S::sync, take_initial_paths, state<WindowsState>(), window()),
+      command("set_window_dirty", S::sync, set_window_dirty, state<WindowsState>(), window(), key<u32>("count")),
+      command("confirm_quit", S::job, confirm_quit, app(), state<WindowHost>(), state<WindowsState>()),
+      command("window_frame", S::sync, window_frame, state<WindowHost>(), window()),
+      command("set_window_frame", S::sync, set_window_frame, state<WindowHost>(), window(),
+              optional_key<double>("x"), optional_key<double>("y"), key<double>("width"), key<double>("height")),
+      command("center_window", S::sync, center_window, state<WindowHost>(), window()),
+      command("toggle_fill_screen", S::sync, toggle_fill_screen, state<WindowHost>(), state<WindowsState>(),
+              window()),
+      command("toggle_full_screen", S::sync, toggle_full_screen, state<WindowHost>(), window()),
+      command("set_drag_faded", S::sync, set_drag_faded, state<WindowHost>(), window(), key<bool>("faded")),
       command("menu_strings", S::sync, pending),
       command("set_menu_labels", S::sync, pending, app(), key<TextMap>("labels")),
       command("capture_shortcuts", S::sync, pending),

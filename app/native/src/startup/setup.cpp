@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "lv_annotate/font_set.hpp"
@@ -13,12 +12,11 @@
 #include "lv_base/json_write.hpp"
 #include "lv_folder/thumb_cache.hpp"
 #include "lv_shell/shell.hpp"
+#include "windows/document_windows.hpp"
+#include "windows/quit_guard.hpp"
 
 namespace lv_app_lib {
 namespace {
-
-// The label of the window that later launches hand their paths to.
-constexpr std::string_view main_window = "main";
 
 // Builds the font set now, on a thread of its own, so that the first text drawn does not wait for the
 // font scan; whoever needs the fonts first waits for this one build.
@@ -50,8 +48,8 @@ std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
   return folder;
 }
 
-std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
-                                                const std::shared_ptr<AppState>& state, ManagedStates& states) {
+std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const std::shared_ptr<AppState>& state,
+                                                ManagedStates& states, windows::WindowsState& windows) {
   spdlog::info("{} {} started", lv_shell::identity().product_name, lv_shell::identity().version);
 
   auto cache_dir = shell.app_dir(lv_shell::AppDir::cache);
@@ -66,27 +64,27 @@ std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
   session::setup(data_dir ? std::expected<std::filesystem::path, std::string>(*data_dir)
                           : std::unexpected(data_dir.error().message),
                  states);
-  // The setups of the menu, shortcut, capture, recording, folder and window subsystems run
-  // here, in that order, after the session's, as each subsystem lands.
+  // The setups of the menu, shortcut, capture, recording and folder subsystems run here, in that order,
+  // as each subsystem lands; the window subsystem's comes last: the launch paths wait for the main
+  // window's page.
+  windows.queue(std::string(windows::main_window), state->take_launch_paths());
   return {};
 }
 
-void on_run_event(AppState& state, const lv_shell::RunEvent& event) {
-  if (event.kind() == lv_shell::RunEventKind::exit) state.store.remove_derived_files();
+void on_run_event(AppState& state, windows::WindowHost& host, windows::WindowsState& windows,
+                  lv_shell::RunEvent& event) {
+  switch (event.kind()) {
+    case lv_shell::RunEventKind::exit_requested:
+      if (windows::hold_exit(host, windows)) event.prevent_exit();
+      return;
+    case lv_shell::RunEventKind::exit: state.store.remove_derived_files(); return;
+    case lv_shell::RunEventKind::ready: return;
+  }
 }
 
-void open_second_launch(lv_shell::Shell& shell, const lv_shell::SecondLaunch& launch) {
-  std::vector<std::string> paths = second_launch_paths(launch.args, launch.cwd);
-  auto window = shell.window(main_window);
-  if (!window) return;
-  // Document windows will track which page is ready and queue paths until it is; for now the paths go
-  // straight to the main window's page.
-  if (!paths.empty()) {
-    lv_base::json::Json payload = lv_base::json::Json::object();
-    payload["paths"] = paths;
-    (void)shell.emit_to(main_window, "open-paths", lv_base::json::to_compact_text(payload));
-  }
-  window->present();
+void open_second_launch(windows::WindowHost& host, windows::WindowsState& windows,
+                        const lv_shell::SecondLaunch& launch) {
+  windows::open_second_launch(host, windows, second_launch_paths(launch.args, launch.cwd));
 }
 
 }  // namespace lv_app_lib

@@ -12,6 +12,8 @@
 #include "lv_base/io_error.hpp"
 #include "lv_shell/error.hpp"
 #include "lv_shell/run_event.hpp"
+#include "windows/window_host.hpp"
+#include "windows/windows_state.hpp"
 
 namespace lv_shell {
 class Shell;
@@ -32,14 +34,18 @@ inline constexpr std::uint64_t thumbnail_cache_bytes = 536'870'912;
 void open_thumbnail_cache(const std::shared_ptr<AppState>& state, const std::filesystem::path& folder);
 
 // On the UI thread once the main window exists: the start-up log line, the thumbnail folder, the font
-// warm-up, then the setups of the subsystems, which register their states in `states`. Fails when the cache folder cannot be named.
-std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell,
-                                                const std::shared_ptr<AppState>& state, ManagedStates& states);
+// warm-up, then the setups of the subsystems, which register their states in `states` (the launch
+// paths wait for the main window's page). Fails when the cache folder cannot be named.
+std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const std::shared_ptr<AppState>& state,
+                                                ManagedStates& states, windows::WindowsState& windows);
 
-// At the final exit, deletes the derived pictures' files and their folder.
-void on_run_event(AppState& state, const lv_shell::RunEvent& event);
+// An exit request is held back while documents are unsaved; at the final exit, the derived pictures'
+// files and their folder are deleted.
+void on_run_event(AppState& state, windows::WindowHost& host, windows::WindowsState& windows,
+                  lv_shell::RunEvent& event);
 
 // Opens the paths a later launch of the program handed over in this one.
-void open_second_launch(lv_shell::Shell& shell, const lv_shell::SecondLaunch& launch);
+void open_second_launch(windows::WindowHost& host, windows::WindowsState& windows,
+                        const lv_shell::SecondLaunch& launch);
 
 }  // namespace lv_app_lib

@@ -6,6 +6,7 @@
 // Thread rules: "any thread" calls are safe from workers; "UI thread" calls run on the thread that
 // called run(); "before run" calls must happen before run() starts.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -18,11 +19,13 @@
 #include "lv_shell/call.hpp"
 #include "lv_shell/config.hpp"
 #include "lv_shell/error.hpp"
+#include "lv_shell/monitor.hpp"
 #include "lv_shell/paths.hpp"
 #include "lv_shell/run_event.hpp"
 #include "lv_shell/scheme.hpp"
 #include "lv_shell/state_registry.hpp"
 #include "lv_shell/window.hpp"
+#include "lv_shell/window_event.hpp"
 
 namespace lv_shell {
 
@@ -38,6 +41,7 @@ class Shell {
   using SetupHook = std::function<std::expected<void, ShellError>(Shell&)>;
   using RunEventHandler = std::function<void(Shell&, RunEvent&)>;
   using SecondLaunchHandler = std::function<void(Shell&, const SecondLaunch&)>;
+  using WindowEventHandler = std::function<void(Shell&, const WindowEvent&)>;
 
   explicit Shell(ShellOptions options = {});
   ~Shell();
@@ -50,6 +54,8 @@ class Shell {
   void on_run_event(RunEventHandler handler);
   // A later launch of the program hands its arguments to this instance and ends.
   void on_second_launch(SecondLaunchHandler handler);
+  // Every window event of every window, on the UI thread.
+  void on_window_event(WindowEventHandler handler);
   void set_command_sink(std::shared_ptr<CommandSink> sink);
   // Serves `scheme://localhost/...` (the lv: scheme). The scheme may be fetched by our pages.
   void register_scheme(const std::string& scheme, SchemeHandler handler);
@@ -79,6 +85,10 @@ class Shell {
   std::expected<Window, ShellError> create_window(const WindowConfig& config);
   std::optional<Window> window(std::string_view label);
   std::vector<std::string> window_labels() const;
+  // The attached screens, the primary one first.
+  std::vector<Monitor> monitors() const;
+  // Runs `task` on the UI thread once `delay` has passed (unless the program ended first).
+  void after(std::chrono::milliseconds delay, std::function<void()> task);
   // Asks to exit: raises exit_requested, then exits unless the handler prevented it. True if exiting.
   bool request_exit(int status = 0);
   // Exits without asking: raises exit once, closes every window and ends run().

@@ -1,12 +1,21 @@
 #pragma once
 // A handle to one window by its label. It does not keep the window alive: once the window is gone,
-// every call does nothing and `exists()` says false. UI thread only.
+// the plain calls do nothing, `exists()` says false and the calls that answer fail with the shell's
+// text. UI thread only.
 
+#include <expected>
+#include <optional>
 #include <string>
+
+#include "lv_shell/error.hpp"
+#include "lv_shell/monitor.hpp"
 
 namespace lv_shell {
 
 class Shell;
+
+// The edge or corner a resize drag takes hold of.
+enum class ResizeEdge { north, north_east, east, south_east, south, south_west, west, north_west };
 
 class Window {
  public:
@@ -14,10 +23,33 @@ class Window {
 
   const std::string& label() const { return label_; }
   bool exists() const;
-  void present() const;  // show, un-minimise and raise
   void set_title(const std::string& title) const;
   std::string title() const;
   void close() const;  // destroys the window at once, without a close request
+
+  // --- queries (physical pixels) ---
+  std::expected<bool, ShellError> is_focused() const;
+  std::expected<bool, ShellError> is_full_screen() const;
+  std::expected<double, ShellError> scale_factor() const;
+  std::expected<PixelPoint, ShellError> outer_position() const;
+  std::expected<PixelSize, ShellError> outer_size() const;
+  std::expected<PixelSize, ShellError> inner_size() const;
+  // The screen that holds most of the window; none before the window is on a screen.
+  std::expected<std::optional<Monitor>, ShellError> current_monitor() const;
+
+  // --- requests (logical points) ---
+  std::expected<void, ShellError> unminimize() const;
+  std::expected<void, ShellError> show() const;
+  std::expected<void, ShellError> focus() const;
+  std::expected<void, ShellError> center() const;
+  std::expected<void, ShellError> set_position(double x, double y) const;
+  std::expected<void, ShellError> set_size(double width, double height) const;
+  std::expected<void, ShellError> set_full_screen(bool full_screen) const;
+  // Faded: invisible and click-through; the pointer reaches whatever is below.
+  std::expected<void, ShellError> set_faded(bool faded) const;
+  // Hands the pointer to the window manager to move or resize the window, as a press on its frame would.
+  std::expected<void, ShellError> start_move_drag() const;
+  std::expected<void, ShellError> start_resize_drag(ResizeEdge edge) const;
 
  private:
   Shell* shell_;

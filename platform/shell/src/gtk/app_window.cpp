@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../ipc_route.hpp"
+#include "lv_shell/permissions.hpp"
 #include "lv_base/json_write.hpp"
 #include "shim_source.hpp"
 
@@ -66,6 +67,13 @@ AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_changed), this);
+  // Keys reach the window before its view, so the page cannot keep F11 from the desktop.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
   std::string address = std::string(app_origin) + "/" + config.page;
   webkit_web_view_load_uri(view_, address.c_str());
@@ -120,6 +128,58 @@ void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* window = static_cast<AppWindow*>(self);
   window->owner_.page_replaced(window->label_);
+}
+
+void AppWindow::report(WindowEventKind kind, bool full_screen) {
+  owner_.window_event(WindowEvent{label_, kind, full_screen});
+}
+
+gboolean AppWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  const bool moved = window->placed_ && (event->x != window->x_ || event->y != window->y_);
+  window->placed_ = true;
+  window->x_ = event->x;
+  window->y_ = event->y;
+  if (moved) window->report(WindowEventKind::moved);
+  return FALSE;
+}
+
+void AppWindow::on_active_changed(GObject*, GParamSpec*, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  if (gtk_window_is_active(window->window_)) window->report(WindowEventKind::focused);
+}
+
+void AppWindow::on_scale_changed(GObject*, GParamSpec*, gpointer self) {
+  static_cast<AppWindow*>(self)->report(WindowEventKind::scale_changed);
+}
+
+gboolean AppWindow::on_state_changed(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+    static_cast<AppWindow*>(self)->report(WindowEventKind::full_screen_changed,
+                                          (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+  }
+  return FALSE;
+}
+
+gboolean AppWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  // F11 is the desktop's full-screen key; only windows allowed to go full screen take it.
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->keyval != GDK_KEY_F11 || modifiers != 0 || !is_permitted(window->label_, "window:set_fullscreen")) {
+    return FALSE;
+  }
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window->window_));
+  if (native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_FULLSCREEN)) {
+    gtk_window_unfullscreen(window->window_);
+  } else {
+    gtk_window_fullscreen(window->window_);
+  }
+  return TRUE;
+}
+
+gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  return window->owner_.hand_close_to_page(window->label_) ? TRUE : FALSE;
 }
 
 }  // namespace lv_shell::detail

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lv_shell/config.hpp"
+#include "lv_shell/window_event.hpp"
 
 namespace lv_shell::detail {
 
@@ -18,6 +19,11 @@ class WindowOwner {
   virtual void page_replaced(const std::string& label) = 0;
   // The window is gone (closed by the user or destroyed); the AppWindow may be deleted now.
   virtual void window_destroyed(const std::string& label) = 0;
+  // Moves, focus, scale and full-screen changes.
+  virtual void window_event(const WindowEvent& event) = 0;
+  // The user asked to close the window. True when the page takes the decision (the window stays);
+  // false lets the window close now.
+  virtual bool hand_close_to_page(const std::string& label) = 0;
 };
 
 struct ViewSettings {
@@ -48,11 +54,22 @@ class AppWindow {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
+  static void on_scale_changed(GObject* window, GParamSpec* property, gpointer self);
+  static gboolean on_state_changed(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+
+  void report(WindowEventKind kind, bool full_screen = false);
 
   WindowOwner& owner_;
   std::string label_;
   GtkWindow* window_;
   WebKitWebView* view_;
+  bool placed_ = false;  // a position was seen, so the next different one is a move
+  int x_ = 0;
+  int y_ = 0;
 };
 
 }  // namespace lv_shell::detail

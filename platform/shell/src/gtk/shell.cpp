@@ -6,6 +6,7 @@
 
 #include "../second_launch.hpp"
 #include "compat.hpp"
+#include "monitors.hpp"
 #include "shell_impl.hpp"
 #include "ui_thread.hpp"
 
@@ -139,15 +140,65 @@ void Shell::Impl::set_window_title(std::string_view label, const std::string& ti
     gtk_window_set_title(window->gtk_window(), title.c_str());
 }
 
-void Shell::Impl::page_replaced(const std::string& label) { routes.forget_window(label); }
+std::expected<void, ShellError> Shell::Impl::act_on_window(std::string_view label, detail::WindowAction action) {
+  Window window(shell, std::string(label));
+  switch (action) {
+    case detail::WindowAction::show: return window.show();
+    case detail::WindowAction::unminimize: return window.unminimize();
+    case detail::WindowAction::focus: return window.focus();
+    case detail::WindowAction::enter_full_screen: return window.set_full_screen(true);
+    case detail::WindowAction::leave_full_screen: return window.set_full_screen(false);
+    case detail::WindowAction::start_move_drag: return window.start_move_drag();
+    case detail::WindowAction::destroy:
+      if (!window.exists()) return std::unexpected(ShellError{"window " + window.label() + " is gone"});
+      // Later, so that the page's call is answered before its view goes.
+      detail::post_to_main_loop([window] { window.close(); });
+      return {};
+  }
+  return {};
+}
+
+std::expected<void, ShellError> Shell::Impl::start_resize_drag(std::string_view label, ResizeEdge edge) {
+  return Window(shell, std::string(label)).start_resize_drag(edge);
+}
+
+std::expected<detail::WindowFacts, ShellError> Shell::Impl::window_facts(std::string_view label) {
+  Window window(shell, std::string(label));
+  auto focused = window.is_focused();
+  if (!focused) return std::unexpected(focused.error());
+  auto full_screen = window.is_full_screen();
+  if (!full_screen) return std::unexpected(full_screen.error());
+  auto scale = window.scale_factor();
+  if (!scale) return std::unexpected(scale.error());
+  return detail::WindowFacts{*focused, *full_screen, *scale};
+}
+
+std::expected<std::optional<Monitor>, ShellError> Shell::Impl::current_monitor(std::string_view label) {
+  return Window(shell, std::string(label)).current_monitor();
+}
+
+std::vector<Monitor> Shell::Impl::monitors() { return shell.monitors(); }
+
+void Shell::Impl::page_replaced(const std::string& label) {
+  routes.forget_window(label);
+  window_event(WindowEvent{label, WindowEventKind::page_replaced});
+}
 
 void Shell::Impl::window_destroyed(const std::string& label) {
   routes.forget_window(label);
   auto found = windows.find(label);
   if (found == windows.end()) return;
   windows.erase(found);
+  // Before the exit request below, so that what the core kept for the window no longer holds it back.
+  window_event(WindowEvent{label, WindowEventKind::destroyed});
   if (windows.empty() && !exiting) shell.request_exit(0);
 }
+
+void Shell::Impl::window_event(const WindowEvent& event) {
+  if (window_event_handler) window_event_handler(shell, event);
+}
+
+bool Shell::Impl::hand_close_to_page(const std::string& label) { return detail::hand_close_to_page(*this, label); }
 
 // --- Shell -------------------------------------------------------------------------------------
 
@@ -162,6 +213,7 @@ Shell::~Shell() {
 void Shell::on_setup(SetupHook hook) { impl_->setup = std::move(hook); }
 void Shell::on_run_event(RunEventHandler handler) { impl_->run_event = std::move(handler); }
 void Shell::on_second_launch(SecondLaunchHandler handler) { impl_->second_launch = std::move(handler); }
+void Shell::on_window_event(WindowEventHandler handler) { impl_->window_event_handler = std::move(handler); }
 void Shell::set_command_sink(std::shared_ptr<CommandSink> sink) { impl_->sink = std::move(sink); }
 
 void Shell::register_scheme(const std::string& scheme, SchemeHandler handler) {
@@ -260,6 +312,24 @@ std::vector<std::string> Shell::window_labels() const {
   std::vector<std::string> labels;
   for (const auto& [label, window] : impl_->windows) labels.push_back(label);
   return labels;
+}
+
+std::vector<Monitor> Shell::monitors() const { return detail::all_monitors(gdk_display_get_default()); }
+
+namespace {
+
+gboolean run_timed_task(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void Shell::after(std::chrono::milliseconds delay, std::function<void()> task) {
+  if (impl_->exiting) return;
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_timed_task,
+                     new std::function<void()>(std::move(task)),
+                     [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 bool Shell::request_exit(int status) {

@@ -27,6 +27,7 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   SetupHook setup;
   RunEventHandler run_event;
   SecondLaunchHandler second_launch;
+  WindowEventHandler window_event_handler;
   std::shared_ptr<CommandSink> sink;
   std::vector<std::pair<std::string, SchemeHandler>> schemes;
   StateRegistry states;  // any thread
@@ -68,10 +69,17 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   void deliver_event(const std::string& label, const std::string& envelope) override;
   std::optional<std::string> window_title(std::string_view label) override;
   void set_window_title(std::string_view label, const std::string& title) override;
+  std::expected<void, ShellError> act_on_window(std::string_view label, detail::WindowAction action) override;
+  std::expected<void, ShellError> start_resize_drag(std::string_view label, ResizeEdge edge) override;
+  std::expected<detail::WindowFacts, ShellError> window_facts(std::string_view label) override;
+  std::expected<std::optional<Monitor>, ShellError> current_monitor(std::string_view label) override;
+  std::vector<Monitor> monitors() override;
 
   // detail::WindowOwner
   void page_replaced(const std::string& label) override;
   void window_destroyed(const std::string& label) override;
+  void window_event(const WindowEvent& event) override;
+  bool hand_close_to_page(const std::string& label) override;
 };
 
 }  // namespace lv_shell
