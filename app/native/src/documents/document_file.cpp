@@ -1,0 +1,223 @@
+#include "documents/document_file.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "documents/ora_document.hpp"
+#include "documents/ora_error.hpp"
+#include "lv_annotate/annotation.hpp"
+#include "lv_base/regular_file.hpp"
+#include "lv_base/sibling_temp.hpp"
+#include "lv_base/utf8.hpp"
+#include "lv_engine/encode.hpp"
+#include "lv_ora/reader.hpp"
+#include "lv_ora/writer.hpp"
+#include "scratch_folders.hpp"
+
+namespace lv_app_lib::documents {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view json_entry = "lorvane/document.json";
+// What opening reads of each entry; a save never writes more, or the file could not be opened again.
+constexpr std::uint64_t json_cap = 268'435'456;
+constexpr std::uint64_t source_cap = 4'294'967'296;
+
+CmdError not_ours() {
+  return CmdError::invalid("this file was not saved by Lorvane (no editable objects in it)");
+}
+
+std::expected<void, CmdError> within_cap(std::string_view entry, std::uint64_t size, std::uint64_t cap) {
+  if (size <= cap) return {};
+  return std::unexpected(CmdError{
+      ErrorCode::too_large,
+      fmt::format("{} would hold {} bytes, more than the {} a document can open again", entry, size, cap)});
+}
+
+bool is_utf8(std::string_view text) { return lv_base::utf8::lossy(text) == text; }
+
+std::string source_entry_name(std::string_view source_name) {
+  return fmt::format("lorvane/source.{}", source_ext(source_name));
+}
+
+struct Source {
+  Bytes bytes;
+  std::string name;
+};
+
+std::expected<Bytes, CmdError> read_regular_file(const std::string& path) {
+  auto file = lv_base::RegularFile::open(path);
+  if (!file) return std::unexpected(CmdError::from(std::move(file.error())));
+  if (auto fits = within_cap("the source file", file->size(), source_cap); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  Bytes bytes(file->size());
+  auto read = file->read_at(0, bytes);
+  if (!read) return std::unexpected(CmdError::from(std::move(read.error())));
+  bytes.resize(*read);
+  return bytes;
+}
+
+std::expected<Source, CmdError> read_source(AppState& state, const SaveRequest& request) {
+  if (request.source_path) {
+    auto bytes = read_regular_file(*request.source_path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    const std::string name = fs::path(*request.source_path).filename().string();
+    return Source{std::move(*bytes), !name.empty() && is_utf8(name) ? name : "image"};
+  }
+  auto picture = state.store.full_image(request.doc_id);
+  if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
+  auto png = lv_engine::encode::encode(*picture, {.kind = lv_engine::encode::ExportKind::Png});
+  if (!png) return std::unexpected(CmdError::from(std::move(png.error())));
+  return Source{std::move(*png), "image.png"};
+}
+
+// Pretty-printed with two spaces, every object's keys in byte order, no final line feed.
+std::string document_json(const SaveRequest& request, const std::string& entry_name,
+                          const std::string& source_name) {
+  nlohmann::json entry = nlohmann::json::object();
+  entry["annotations"] = nlohmann::json(request.annotations);
+  entry["app"] = "Lorvane 0.1.3";
+  entry["crop"] = request.crop ? lv_annotate::model::to_sorted_json(*request.crop) : nlohmann::json(nullptr);
+  entry["format"] = "lorvane";
+  entry["source"] = {{"entry", entry_name}, {"name", source_name}};
+  entry["version"] = 1;
+  return entry.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string canonical_text(const fs::path& path) {
+  std::error_code error;
+  const fs::path canonical = fs::canonical(path, error);
+  return lv_base::utf8::lossy((error ? path : canonical).native());
+}
+
+// The file stem when there is one in UTF-8, else `fallback`; usable as a single file name.
+std::string stem_or(const fs::path& path, std::string_view fallback) {
+  const std::string stem = path.stem().string();
+  return filter_name(!stem.empty() && is_utf8(stem) ? stem : fallback);
+}
+
+}  // namespace
+
+std::string source_ext(std::string_view name) {
+  const std::string_view last = name.substr(name.find_last_of('/') + 1);
+  const std::size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return "png";
+  std::string ext(last.substr(dot + 1));
+  if (ext.empty() || ext.size() > 8) return "png";
+  for (char& c : ext) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(c >= '0' && c <= '9')) return "png";
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
+std::string filter_name(std::string_view text) {
+  std::string kept;
+  for (char c : text) {
+    if (c != '/' && c != ':' && c != '\\') kept.push_back(c);
+  }
+  return kept;
+}
+
+std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequest& request,
+                                                 const std::string& out_path) {
+  auto annotations = lv_annotate::model::read_annotations(request.annotations);
+  if (!annotations) return std::unexpected(CmdError::invalid(std::move(annotations.error().message)));
+  auto layered = ora_document(state, request.doc_id, *annotations, request.crop, std::nullopt);
+  if (!layered) return std::unexpected(std::move(layered.error()));
+  auto source = read_source(state, request);
+  if (!source) return std::unexpected(std::move(source.error()));
+  const std::string entry_name = source_entry_name(source->name);
+  if (auto fits = within_cap(entry_name, source->bytes.size(), source_cap); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  const std::string json = document_json(request, entry_name, source->name);
+  if (auto fits = within_cap(json_entry, json.size(), json_cap); !fits)
+    return std::unexpected(std::move(fits.error()));
+
+  const lv_ora::ExtraEntry extras[] = {{std::string(json_entry), bytes_of(json)},
+                                       {entry_name, source->bytes}};
+  if (auto written = lv_ora::write_with_extras(out_path, layered->document, extras); !written) {
+    return std::unexpected(ora_error(std::move(written.error())));
+  }
+  return {};
+}
+
+std::expected<std::string, CmdError> fork_document_impl(AppState& state, const SaveRequest& request,
+                                                        std::string_view name) {
+  static std::atomic<std::uint64_t> sequence{0};
+  const std::string stem = stem_or(fs::path(name), "Fork");
+  auto folder = fresh_scratch_folder("Lorvane-forks", sequence);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  const fs::path file = *folder / (stem + ".lorvane");
+  if (auto saved = save_document_impl(state, request, file.string()); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  return canonical_text(file);
+}
+
+lv_base::json::Json to_json(const OpenedDocument& opened) {
+  lv_base::json::Json out = lv_base::json::Json::object();
+  out["sourcePath"] = opened.source_path;
+  out["annotations"] = opened.annotations;
+  out["crop"] = opened.crop;
+  return out;
+}
+
+std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& path) {
+  auto stored = lv_ora::read_extra(path, std::string(json_entry), json_cap);
+  if (!stored) return std::unexpected(ora_error(std::move(stored.error())));
+  if (!*stored) return std::unexpected(not_ours());
+  const Bytes& text = **stored;
+  auto parsed =
+      lv_base::json::parse_strict(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  if (!parsed || !parsed->is_object()) return std::unexpected(not_ours());
+  const lv_base::json::Json& document = *parsed;
+
+  const auto format = document.find("format");
+  if (format == document.end() || *format != "lorvane") return std::unexpected(not_ours());
+  // Only a whole number above 1 is a newer layout; anything else reads as this one.
+  const auto version = document.find("version");
+  if (version != document.end() && version->is_number_unsigned() && version->get<std::uint64_t>() > 1) {
+    return std::unexpected(
+        CmdError::invalid("this document was saved by a newer Lorvane; update to open it"));
+  }
+  const auto source = document.find("source");
+  std::string entry_name;
+  if (source != document.end() && source->is_object()) {
+    const auto entry = source->find("entry");
+    if (entry != source->end() && entry->is_string()) entry_name = entry->get<std::string>();
+  }
+  // Only a name a save can write: nothing else of the archive is handed out.
+  if (entry_name != source_entry_name(entry_name)) return std::unexpected(not_ours());
+  auto source_bytes = lv_ora::read_extra(path, entry_name, source_cap);
+  if (!source_bytes) return std::unexpected(ora_error(std::move(source_bytes.error())));
+  if (!*source_bytes) return std::unexpected(not_ours());
+
+  auto copy =
+      commands::animation_copy_path(stem_or(fs::path(path), "document") + "." + source_ext(entry_name));
+  if (!copy) return std::unexpected(std::move(copy.error()));
+  if (auto written = lv_base::replace_file(*copy, ".tmp", **source_bytes); !written) {
+    return std::unexpected(CmdError::from(std::move(written.error())));
+  }
+  const auto annotations = document.find("annotations");
+  const auto crop = document.find("crop");
+  return OpenedDocument{
+      canonical_text(*copy),
+      annotations != document.end() && annotations->is_array() ? *annotations : lv_base::json::Json::array(),
+      crop != document.end() ? *crop : lv_base::json::Json(nullptr)};
+}
+
+}  // namespace lv_app_lib::documents
