@@ -144,8 +144,9 @@ std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequ
     return std::unexpected(std::move(fits.error()));
   }
   const std::string json = document_json(request, entry_name, source->name);
-  if (auto fits = within_cap(json_entry, json.size(), json_cap); !fits)
+  if (auto fits = within_cap(json_entry, json.size(), json_cap); !fits) {
     return std::unexpected(std::move(fits.error()));
+  }
 
   const lv_ora::ExtraEntry extras[] = {{std::string(json_entry), bytes_of(json)},
                                        {entry_name, source->bytes}};

@@ -59,8 +59,9 @@ json::Status read_json(const json::Json& v, ExportOptions& out, const json::Read
 
 std::expected<ExportFormat, CmdError> flat_format(const ExportOptions& options) {
   const std::uint8_t quality = options.quality.value_or(90);
-  if (quality < 1 || quality > 100)
+  if (quality < 1 || quality > 100) {
     return std::unexpected(CmdError::invalid("quality must be between 1 and 100"));
+  }
   switch (options.format) {
     case ExportKind::png:
       return ExportFormat{options.compress.value_or(false) ? Encoding::PngPalette : Encoding::Png, quality};

@@ -43,8 +43,9 @@ std::expected<LayeredDocument, CmdError> ora_document(AppState& state, std::uint
   if (!redactions.empty()) {
     auto report = burn_in(state, *background, redactions);
     if (!report) return std::unexpected(std::move(report.error()));
-    if (auto verified = require_verified(*report); !verified)
+    if (auto verified = require_verified(*report); !verified) {
       return std::unexpected(std::move(verified.error()));
+    }
     append(result.warnings, std::move(report->warnings));
   }
   std::optional<lv_engine::Raster> overlay;

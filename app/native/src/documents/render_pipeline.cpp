@@ -35,8 +35,9 @@ std::expected<Rendered, CmdError> render_pipeline(AppState& state, std::uint64_t
   if (!report) return std::unexpected(std::move(report.error()));
   const std::chrono::duration<double, std::milli> render_time = std::chrono::steady_clock::now() - started;
 
-  if (auto verified = require_verified(*report); !verified)
+  if (auto verified = require_verified(*report); !verified) {
     return std::unexpected(std::move(verified.error()));
+  }
   if (crop) {
     auto cut = crop_raster(std::move(*canvas), *crop);
     if (!cut) return std::unexpected(std::move(cut.error()));
