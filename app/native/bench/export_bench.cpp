@@ -13,6 +13,7 @@
 
 #include "documents/document_file.hpp"
 #include "documents/flat_export.hpp"
+#include "documents/render_pipeline.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_bench/annotations.hpp"
 #include "lv_bench/screenshot.hpp"
@@ -34,7 +35,10 @@ struct Open {
     if (!summary) throw std::runtime_error(summary.error().text());
     doc_id = summary->doc_id;
     fs::create_directories(folder);
-    state.font_set();  // the font scan happens once per process: not timed
+    // The font scan and the first parse of each emoji drawing happen once per process: not timed.
+    if (!lv_app_lib::documents::render_pipeline(state, doc_id, annotations, std::nullopt, std::nullopt)) {
+      throw std::runtime_error("the warm-up render failed");
+    }
   }
   ~Open() { fs::remove_all(folder); }
 };

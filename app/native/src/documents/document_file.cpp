@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -135,9 +136,12 @@ std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequ
                                                  const std::string& out_path) {
   auto annotations = lv_annotate::model::read_annotations(request.annotations);
   if (!annotations) return std::unexpected(CmdError::invalid(std::move(annotations.error().message)));
+  // The source is fetched and encoded while the layers are drawn: neither waits for the other, and
+  // a failure of the layers is still the one reported first.
+  auto fetching = std::async(std::launch::async, [&] { return read_source(state, request); });
   auto layered = ora_document(state, request.doc_id, *annotations, request.crop, std::nullopt);
+  auto source = fetching.get();
   if (!layered) return std::unexpected(std::move(layered.error()));
-  auto source = read_source(state, request);
   if (!source) return std::unexpected(std::move(source.error()));
   const std::string entry_name = source_entry_name(source->name);
   if (auto fits = within_cap(entry_name, source->bytes.size(), source_cap); !fits) {
