@@ -184,7 +184,8 @@ Reply not_yet(std::string_view command) {
 }
 
 TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
-  const Reply not_open{Reply::Kind::command_error, R"({"code":"not_found","message":"io error: image is not open"})"};
+  const Reply not_open{Reply::Kind::command_error,
+                       R"({"code":"not_found","message":"io error: image is not open"})"};
   struct Case {
     const char* command;
     const char* payload;
@@ -251,8 +252,10 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
       {"region_image", R"({"docId":1,"rect":{"x":0,"y":0,"width":5}})",
        refusal("invalid args `rect` for command `region_image`: missing field `height`")},
       // The document saver keeps the annotations as the front end sent them: read by its body.
-      {"save_document", R"({"docId":1,"annotations":{"anything":true},"outPath":"/d.lorvane"})",
-       {Reply::Kind::command_error, R"({"code":"invalid","message":"invalid type: map, expected a sequence"})"}},
+      {"save_document",
+       R"({"docId":1,"annotations":{"anything":true},"outPath":"/d.lorvane"})",
+       {Reply::Kind::command_error,
+        R"({"code":"invalid","message":"invalid type: map, expected a sequence"})"}},
       {"register_native_emoji", R"({"items":[{"glyph":"😀","png":[256]}]})",
        refusal("invalid args `items` for command `register_native_emoji`: invalid value: integer `256`, "
                "expected u8")},

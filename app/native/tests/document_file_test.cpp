@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "documents/blank_document.hpp"
+#include "documents/file_names.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_ora/reader.hpp"
 #include "lv_ora/writer.hpp"

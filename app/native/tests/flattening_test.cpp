@@ -116,7 +116,7 @@ TEST(PadRaster, AGrownCanvasMayReachTheLimitButNotPassIt) {
   EXPECT_EQ(one_row_more.error().message,
             "the grown canvas of 16384x16385 exceeds the limit of 268435456 pixels");
 
-  // A side past u32 is refused even where the product would wrap to something small.
+  // A side past u32 is refused whatever the limit.
   const auto wide = pad_raster(gradient(1, 1), Padding{4294967295u, 0, 0, 0}, UINT64_MAX);
   ASSERT_FALSE(wide);
   EXPECT_EQ(wide.error().message,

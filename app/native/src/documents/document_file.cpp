@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "documents/file_names.hpp"
 #include "documents/ora_document.hpp"
 #include "documents/ora_error.hpp"
 #include "lv_annotate/annotation.hpp"
@@ -109,28 +110,6 @@ std::string stem_or(const fs::path& path, std::string_view fallback) {
 }
 
 }  // namespace
-
-std::string source_ext(std::string_view name) {
-  const std::string_view last = name.substr(name.find_last_of('/') + 1);
-  const std::size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return "png";
-  std::string ext(last.substr(dot + 1));
-  if (ext.empty() || ext.size() > 8) return "png";
-  for (char& c : ext) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!letter && !(c >= '0' && c <= '9')) return "png";
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
-}
-
-std::string filter_name(std::string_view text) {
-  std::string kept;
-  for (char c : text) {
-    if (c != '/' && c != ':' && c != '\\') kept.push_back(c);
-  }
-  return kept;
-}
 
 std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequest& request,
                                                  const std::string& out_path) {

@@ -18,13 +18,6 @@
 
 namespace lv_app_lib::documents {
 
-// The extension of a name's last component, lower-cased, when it is 1 to 8 ASCII letters or digits;
-// otherwise "png".
-std::string source_ext(std::string_view name);
-
-// `text` without '/', ':' and '\', so that it names a single file.
-std::string filter_name(std::string_view text);
-
 struct SaveRequest {
   std::uint64_t doc_id = 0;
   std::optional<std::string> source_path;  // an animation or video; else the open picture as PNG

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "documents/file_names.hpp"
 #include "lv_base/utf8.hpp"
 
 namespace lv_app_lib::documents {
@@ -75,13 +76,6 @@ std::expected<ExportFormat, CmdError> flat_format(const ExportOptions& options) 
   }
   return std::unexpected(
       CmdError::invalid("OpenRaster is written by the layered exporter, not the flat encoder"));
-}
-
-std::string_view extension_of(std::string_view path) {
-  const std::string_view name = path.substr(path.find_last_of('/') + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return name.substr(dot + 1);
 }
 
 std::expected<void, CmdError> check_extension(std::string_view destination, ExportKind kind) {

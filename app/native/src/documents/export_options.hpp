@@ -33,10 +33,6 @@ lv_base::json::Status read_json(const lv_base::json::Json& v, ExportOptions& out
 // The engine's format for a flat kind; "invalid" for a quality outside 1..100 or for OpenRaster.
 std::expected<lv_engine::encode::ExportFormat, CmdError> flat_format(const ExportOptions& options);
 
-// The text after the last dot of the path's last component, as written; empty when there is none or the
-// only dot starts the name.
-std::string_view extension_of(std::string_view path);
-
 // "invalid" unless the destination's extension belongs to the chosen kind (ASCII case ignored).
 std::expected<void, CmdError> check_extension(std::string_view destination, ExportKind kind);
 
