@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -323,6 +324,14 @@ TEST_F(DocumentFiles, OtherFilesAreRefused) {
 
   const auto missing = open_document_impl((dir / "missing.lorvane").string());
   EXPECT_EQ(missing.error(), (CmdError{ErrorCode::not_found, "No such file or directory"}));
+
+  // Neither is read: a pipe would block the reader, a folder has no bytes.
+  ASSERT_EQ(::mkfifo((dir / "pipe.lorvane").c_str(), 0600), 0);
+  EXPECT_EQ(open_document_impl((dir / "pipe.lorvane").string()).error(),
+            (CmdError{ErrorCode::io, "not a regular file"}));
+  fs::create_directory(dir / "folder.lorvane");
+  EXPECT_EQ(open_document_impl((dir / "folder.lorvane").string()).error(),
+            (CmdError{ErrorCode::io, "Is a directory"}));
 }
 
 TEST_F(DocumentFiles, ForksGoToFreshFoldersInTurn) {

@@ -2,6 +2,7 @@
 // by outside decoders), and what stays on disk when an export fails.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -285,6 +286,16 @@ TEST_F(Export, AnExistingFileIsReplacedWhole) {
   EXPECT_EQ(fs::file_size(destination), report->bytes);
   EXPECT_EQ(file_text(destination).substr(0, 2), "BM");
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"again.bmp"});
+}
+
+// Nothing at the destination is ever opened: a pipe there would block a writer for good.
+TEST_F(Export, ANamedPipeAtTheDestinationIsReplacedNotOpened) {
+  const fs::path destination = dir / "pipe.png";
+  ASSERT_EQ(::mkfifo(destination.c_str(), 0600), 0);
+  const auto report = run(destination.string(), {});
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_TRUE(fs::is_regular_file(destination));
+  EXPECT_EQ(fs::file_size(destination), report->bytes);
 }
 
 TEST_F(Export, OpenRasterExportWritesTheLayeredDocument) {
