@@ -243,6 +243,36 @@ TEST_F(DocumentFiles, ASaveThatCannotBeReadBackIsRefusedAndWritesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);  // the two sources, nothing more
 }
 
+TEST_F(DocumentFiles, EntriesUpToWhatOpeningReadsAreSavedAndNoLarger) {
+  testing::write_file(dir / "clip.gif", "ten bytes!");
+  SaveRequest media = request("[" + testing::red_box(1, 1, 2, 2) + "]");
+  media.source_path = (dir / "clip.gif").string();
+  const fs::path file = dir / "capped.lorvane";
+  ASSERT_TRUE(save_document_impl(state, media, file.string()));
+  const std::uint64_t json_size = entry_text(file, "lorvane/document.json").size();
+  fs::remove(file);
+
+  const EntryCaps exact{json_size, 10};
+  ASSERT_TRUE(save_document_impl(state, media, file.string(), exact));
+  const auto opened = open_document_impl(file.string(), exact);
+  ASSERT_TRUE(opened) << opened.error().message;
+  handed_out(opened->source_path);
+  fs::remove(file);
+
+  const auto long_json = save_document_impl(state, media, file.string(), {json_size - 1, 10});
+  ASSERT_FALSE(long_json);
+  EXPECT_EQ(long_json.error(),
+            (CmdError{ErrorCode::too_large, "lorvane/document.json would hold " + std::to_string(json_size) +
+                                                " bytes, more than the " + std::to_string(json_size - 1) +
+                                                " a document can open again"}));
+  const auto long_source = save_document_impl(state, media, file.string(), {json_size, 9});
+  ASSERT_FALSE(long_source);
+  EXPECT_EQ(long_source.error(),
+            (CmdError{ErrorCode::too_large,
+                      "the source file would hold 10 bytes, more than the 9 a document can open again"}));
+  EXPECT_FALSE(fs::exists(file));
+}
+
 // An archive with the program's own entries as the test writes them.
 void write_document(const fs::path& file, const std::string& json,
                     std::vector<std::pair<std::string, std::string>> more = {}) {

@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view json_entry = "lorvane/document.json";
-// What opening reads of each entry; a save never writes more, or the file could not be opened again.
-constexpr std::uint64_t json_cap = 268'435'456;
-constexpr std::uint64_t source_cap = 4'294'967'296;
 
 CmdError not_ours() {
   return CmdError::invalid("this file was not saved by Lorvane (no editable objects in it)");
@@ -53,10 +50,11 @@ struct Source {
   std::string name;
 };
 
-std::expected<Bytes, CmdError> read_regular_file(const std::string& path) {
+// A picture within the pixel limit encodes to far less than the source cap; only a file can pass it.
+std::expected<Bytes, CmdError> read_source_file(const std::string& path, std::uint64_t cap) {
   auto file = lv_base::RegularFile::open(path);
   if (!file) return std::unexpected(CmdError::from(std::move(file.error())));
-  if (auto fits = within_cap("the source file", file->size(), source_cap); !fits) {
+  if (auto fits = within_cap("the source file", file->size(), cap); !fits) {
     return std::unexpected(std::move(fits.error()));
   }
   Bytes bytes(file->size());
@@ -66,9 +64,9 @@ std::expected<Bytes, CmdError> read_regular_file(const std::string& path) {
   return bytes;
 }
 
-std::expected<Source, CmdError> read_source(AppState& state, const SaveRequest& request) {
+std::expected<Source, CmdError> read_source(AppState& state, const SaveRequest& request, std::uint64_t cap) {
   if (request.source_path) {
-    auto bytes = read_regular_file(*request.source_path);
+    auto bytes = read_source_file(*request.source_path, cap);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     const std::string name = fs::path(*request.source_path).filename().string();
     return Source{std::move(*bytes), !name.empty() && is_utf8(name) ? name : "image"};
@@ -112,22 +110,19 @@ std::string stem_or(const fs::path& path, std::string_view fallback) {
 }  // namespace
 
 std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequest& request,
-                                                 const std::string& out_path) {
+                                                 const std::string& out_path, const EntryCaps& caps) {
   auto annotations = lv_annotate::model::read_annotations(request.annotations);
   if (!annotations) return std::unexpected(CmdError::invalid(std::move(annotations.error().message)));
   // The source is fetched and encoded while the layers are drawn: neither waits for the other, and
   // a failure of the layers is still the one reported first.
-  auto fetching = std::async(std::launch::async, [&] { return read_source(state, request); });
+  auto fetching = std::async(std::launch::async, [&] { return read_source(state, request, caps.source); });
   auto layered = ora_document(state, request.doc_id, *annotations, request.crop, std::nullopt);
   auto source = fetching.get();
   if (!layered) return std::unexpected(std::move(layered.error()));
   if (!source) return std::unexpected(std::move(source.error()));
   const std::string entry_name = source_entry_name(source->name);
-  if (auto fits = within_cap(entry_name, source->bytes.size(), source_cap); !fits) {
-    return std::unexpected(std::move(fits.error()));
-  }
   const std::string json = document_json(request, entry_name, source->name);
-  if (auto fits = within_cap(json_entry, json.size(), json_cap); !fits) {
+  if (auto fits = within_cap(json_entry, json.size(), caps.json); !fits) {
     return std::unexpected(std::move(fits.error()));
   }
 
@@ -160,8 +155,8 @@ lv_base::json::Json to_json(const OpenedDocument& opened) {
   return out;
 }
 
-std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& path) {
-  auto stored = lv_ora::read_extra(path, std::string(json_entry), json_cap);
+std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& path, const EntryCaps& caps) {
+  auto stored = lv_ora::read_extra(path, std::string(json_entry), caps.json);
   if (!stored) return std::unexpected(ora_error(std::move(stored.error())));
   if (!*stored) return std::unexpected(not_ours());
   const Bytes& text = **stored;
@@ -186,7 +181,7 @@ std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& pa
   }
   // Only a name a save can write: nothing else of the archive is handed out.
   if (entry_name != source_entry_name(entry_name)) return std::unexpected(not_ours());
-  auto source_bytes = lv_ora::read_extra(path, entry_name, source_cap);
+  auto source_bytes = lv_ora::read_extra(path, entry_name, caps.source);
   if (!source_bytes) return std::unexpected(ora_error(std::move(source_bytes.error())));
   if (!*source_bytes) return std::unexpected(not_ours());
 

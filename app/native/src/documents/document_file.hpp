@@ -25,8 +25,15 @@ struct SaveRequest {
   std::optional<lv_annotate::model::Rect> crop;
 };
 
+// The most that opening reads of the JSON entry and of the source entry. Saving refuses to write more,
+// so that every document it writes opens again.
+struct EntryCaps {
+  std::uint64_t json = 268'435'456;
+  std::uint64_t source = 4'294'967'296;
+};
+
 std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequest& request,
-                                                 const std::string& out_path);
+                                                 const std::string& out_path, const EntryCaps& caps = {});
 
 // A copy of the current state in a fresh scratch folder, named after `name`; answers its path.
 std::expected<std::string, CmdError> fork_document_impl(AppState& state, const SaveRequest& request,
@@ -41,6 +48,7 @@ struct OpenedDocument {
 // {"sourcePath", "annotations", "crop"}.
 lv_base::json::Json to_json(const OpenedDocument& opened);
 
-std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& path);
+std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& path,
+                                                           const EntryCaps& caps = {});
 
 }  // namespace lv_app_lib::documents
