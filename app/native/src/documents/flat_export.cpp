@@ -53,9 +53,13 @@ std::expected<ExportReport, CmdError> export_layered(
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(destination, error);
   if (error) return std::unexpected(CmdError::from(lv_base::IoError::from(error)));
-  return ExportReport{
-      destination, layered->document.width,     layered->document.height, layered->render_ms, encode_ms,
-      bytes,       std::move(layered->warnings)};
+  return ExportReport{.out_path = destination,
+                      .width = layered->document.width,
+                      .height = layered->document.height,
+                      .render_ms = layered->render_ms,
+                      .encode_ms = encode_ms,
+                      .bytes = bytes,
+                      .warnings = std::move(layered->warnings)};
 }
 
 }  // namespace
@@ -97,13 +101,13 @@ std::expected<ExportReport, CmdError> export_impl(AppState& state, std::uint64_t
   if (auto written = lv_base::replace_file(destination, ".lv-tmp", *encoded); !written) {
     return std::unexpected(CmdError::from(std::move(written.error())));
   }
-  return ExportReport{destination,
-                      picture.width,
-                      picture.height,
-                      rendered->render_ms,
-                      encode_ms,
-                      encoded->size(),
-                      std::move(rendered->warnings)};
+  return ExportReport{.out_path = destination,
+                      .width = picture.width,
+                      .height = picture.height,
+                      .render_ms = rendered->render_ms,
+                      .encode_ms = encode_ms,
+                      .bytes = encoded->size(),
+                      .warnings = std::move(rendered->warnings)};
 }
 
 }  // namespace lv_app_lib::documents

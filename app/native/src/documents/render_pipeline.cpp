@@ -43,8 +43,11 @@ std::expected<Rendered, CmdError> render_pipeline(AppState& state, std::uint64_t
     if (!cut) return std::unexpected(std::move(cut.error()));
     canvas = std::move(cut);
   }
-  return Rendered{std::move(canvas->rgba), canvas->width, canvas->height, std::move(report->warnings),
-                  render_time.count()};
+  return Rendered{.pixels = std::move(canvas->rgba),
+                  .width = canvas->width,
+                  .height = canvas->height,
+                  .warnings = std::move(report->warnings),
+                  .render_ms = render_time.count()};
 }
 
 }  // namespace lv_app_lib::documents
