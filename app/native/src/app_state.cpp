@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lv_annotate/font_set.hpp"
 #include "lv_engine/decode.hpp"
 
 namespace lv_app_lib {
@@ -9,6 +10,11 @@ namespace lv_app_lib {
 AppState::AppState(std::uint64_t memory_budget)
     : memory_budget(memory_budget),
       store(memory_budget, lv_engine::DecodeSettings{pixel_limit, true}, lv_engine::decode_file) {}
+
+const lv_annotate::text::FontSet& AppState::font_set() {
+  return fonts.get_or_init(
+      [] { return std::make_shared<lv_annotate::text::FontSet>(lv_annotate::text::FontSet::system()); });
+}
 
 std::uint64_t AppState::add_listing(std::shared_ptr<const FolderEntries> entries) {
   return listings_.add(std::move(entries));

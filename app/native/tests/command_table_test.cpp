@@ -60,17 +60,12 @@ TEST(CommandTable, MatchesNamesExactly) {
 TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   const std::set<std::string_view> still_pending = {
       // Layered documents, flattened export, clipboard and drag-out
-      "save_document",
-      "fork_document",
-      "open_document",
-      "export_flattened",
       "copy_flattened",
       "estimate_export",
       "prepare_drag",
       "feedback_image",
       "region_image",
       "copy_region",
-      "new_blank_document",
       "read_clipboard_text",
       "write_clipboard_text",
       // Screen capture
@@ -168,6 +163,8 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
   states.manage(std::make_shared<session::SessionState>());
   const Reply no_storage{Reply::Kind::command_error,
                          R"({"code":"unavailable","message":"session storage is unavailable"})"};
+  const Reply not_open{Reply::Kind::command_error,
+                       R"({"code":"not_found","message":"io error: image is not open"})"};
   struct Case {
     const char* command;
     const char* payload;
@@ -214,7 +211,7 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
        refusal(
            "invalid args `options` for command `estimate_export`: command estimate_export missing required "
            "key options")},
-      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png"})", not_yet("export_flattened")},
+      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png"})", not_open},
       {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png","crop":[0,0,10]})",
        refusal("invalid args `crop` for command `export_flattened`: invalid length 3, expected struct Rect "
                "with 4 elements")},
@@ -222,8 +219,7 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
        refusal(
            "invalid args `crop` for command `export_flattened`: invalid length 5, expected fewer elements "
            "in array")},
-      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png","crop":null})",
-       not_yet("export_flattened")},
+      {"export_flattened", R"({"docId":1,"annotations":[],"outPath":"/o.png","crop":null})", not_open},
       {"copy_flattened",
        R"({"docId":1,"annotations":[{"kind":"rect","id":"r","bounds":[0,0,1,1]},{"id":"x"}]})",
        refusal("invalid args `annotations` for command `copy_flattened`: missing field `kind`")},
@@ -234,9 +230,11 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
            "`image`, `pen`")},
       {"region_image", R"({"docId":1,"rect":{"x":0,"y":0,"width":5}})",
        refusal("invalid args `rect` for command `region_image`: missing field `height`")},
-      // The document saver keeps the annotations as the front end sent them: not read here.
-      {"save_document", R"({"docId":1,"annotations":{"anything":true},"outPath":"/d.lorvane"})",
-       not_yet("save_document")},
+      // The document saver keeps the annotations as the front end sent them: read by its body.
+      {"save_document",
+       R"({"docId":1,"annotations":{"anything":true},"outPath":"/d.lorvane"})",
+       {Reply::Kind::command_error,
+        R"({"code":"invalid","message":"invalid type: map, expected a sequence"})"}},
       {"register_native_emoji", R"({"items":[{"glyph":"😀","png":[256]}]})",
        refusal("invalid args `items` for command `register_native_emoji`: invalid value: integer `256`, "
                "expected u8")},
@@ -329,8 +327,13 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
       {"save_document", R"({"docId":1,"annotations":null,"outPath":"/o"})",
        "`annotations` for command `save_document`: invalid type: null, expected any JSON value"},
       // A record of fields: an object or an array.
-      {"estimate_export", export_call + "{}}", ""},
-      {"estimate_export", export_call + "[\"png\"]}", ""},
+      {"estimate_export", export_call + "{\"format\":\"png\"}}", ""},
+      {"estimate_export", export_call + "[\"png\",null,null,null]}", ""},
+      {"estimate_export", export_call + "{}}",
+       "`options` for command `estimate_export`: missing field `format`"},
+      {"estimate_export", export_call + "[\"png\"]}",
+       "`options` for command `estimate_export`: invalid length 1, expected struct ExportOptions with 4 "
+       "elements"},
       {"estimate_export", export_call + "null}",
        "`options` for command `estimate_export`: invalid type: null, expected struct ExportOptions"},
       {"estimate_export", export_call + "5}",

@@ -14,7 +14,7 @@
 #include "lv_ora/composite.hpp"
 #include "premultiplied.hpp"
 #include "run_parallel.hpp"
-#include "sibling_temp.hpp"
+#include "lv_base/sibling_temp.hpp"
 #include "zip_sink.hpp"
 
 namespace lv_ora {
@@ -102,7 +102,7 @@ std::expected<void, OraError> add_entry(zip_t* archive, const std::string& name,
   return {};
 }
 
-std::expected<void, OraError> store(SiblingTemp& file, const std::string& stack,
+std::expected<void, OraError> store(lv_base::SiblingTemp& file, const std::string& stack,
                                     const std::vector<HeldEntry>& held, std::span<const ExtraEntry> extras) {
   ZipSink sink;
   sink.stream = file.stream();
@@ -170,7 +170,7 @@ std::expected<void, OraError> write_with_extras(const std::filesystem::path& des
   // Everything that can fail without the file system is done before the temporary file exists.
   auto held = encode_entries(document);
   if (!held) return std::unexpected(std::move(held.error()));
-  auto file = SiblingTemp::create(destination);
+  auto file = lv_base::SiblingTemp::create(destination, ".tmp");
   if (!file) return std::unexpected(OraError::io(std::move(file.error())));
   if (auto stored = store(*file, stack_xml(document), *held, extras); !stored) return stored;
   if (auto committed = file->commit(); !committed)

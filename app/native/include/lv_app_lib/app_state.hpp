@@ -65,6 +65,9 @@ class AppState {
   OnceCell<lv_folder::ThumbCache> thumbs;
   // The font that annotation text is drawn with, built on first use.
   OnceCell<lv_annotate::text::FontSet> fonts;
+  // The font set, built now by the first caller; later callers, and callers that arrive while it is
+  // being built, get that one set.
+  const lv_annotate::text::FontSet& font_set();
   EditSlot edit_slot;
   const std::uint64_t max_pixels = pixel_limit;
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "commands/command.hpp"
+#include "documents/export_options.hpp"
+#include "documents/padding.hpp"
+#include "lv_annotate/annotation.hpp"
 #include "lv_annotate/geometry.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/session.hpp"
@@ -36,6 +39,23 @@ struct NativeEmoji {
 };
 lv_base::json::Status read_json(const Json& v, NativeEmoji& out, const lv_base::json::ReadContext& ctx);
 Outcome register_native_emoji(Context& ctx, std::vector<NativeEmoji> items);
+
+// --- Layered documents and flattened export (documents.cpp) ---
+
+Outcome save_document(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                      std::optional<std::string> source_path, AnyJson annotations,
+                      std::optional<lv_annotate::model::Rect> crop, std::string out_path);
+Outcome fork_document(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                      std::optional<std::string> source_path, AnyJson annotations,
+                      std::optional<lv_annotate::model::Rect> crop, std::string name);
+Outcome open_document(Context& ctx, std::string path);
+Outcome new_blank_document(Context& ctx, std::shared_ptr<AppState> state, std::uint32_t width,
+                           std::uint32_t height, std::string background);
+Outcome export_flattened(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                         std::vector<lv_annotate::model::Annotation> annotations, std::string out_path,
+                         std::optional<lv_annotate::model::Rect> crop,
+                         std::optional<documents::ExportOptions> options,
+                         std::optional<documents::Padding> pad);
 
 // --- Screen capture (capture.cpp) ---
 

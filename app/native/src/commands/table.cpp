@@ -58,8 +58,6 @@ constexpr std::string_view pointers[] = {"hidden", "normal", "big"};
 
 constexpr RecordForm capture_mode{Kind::unit_variants, "CaptureMode", capture_modes};
 constexpr RecordForm pointer{Kind::unit_variants, "Pointer", pointers};
-constexpr RecordForm export_options{Kind::fields, "struct ExportOptions"};
-constexpr RecordForm padding{Kind::fields, "struct Padding"};
 constexpr RecordForm capture_shortcuts{Kind::fields, "struct CaptureShortcuts"};
 constexpr RecordForm record_options{Kind::fields, "struct RecordOptions"};
 constexpr RecordForm sized_record{Kind::fields, "struct SizedRecord"};
@@ -71,8 +69,8 @@ constexpr RecordForm pdf_page_specs{Kind::list_of_fields, "struct PdfPageSpec"};
 using CaptureMode = RecordJson<capture_mode>;
 using Pointer = RecordJson<pointer>;
 using lv_folder::SortKey;
-using ExportOptions = RecordJson<export_options>;
-using Padding = RecordJson<padding>;
+using documents::ExportOptions;
+using documents::Padding;
 using CaptureShortcuts = RecordJson<capture_shortcuts>;
 using RecordOptions = RecordJson<record_options>;
 using SizedRecord = RecordJson<sized_record>;
@@ -94,14 +92,14 @@ std::vector<Command> all_commands() {
               key<std::vector<NativeEmoji>>("items")),
 
       // Layered documents, flattened export, clipboard and drag-out
-      command("save_document", S::job, pending, state<AppState>(), key<u64>("docId"),
+      command("save_document", S::job, save_document, state<AppState>(), key<u64>("docId"),
               optional_key<Path>("sourcePath"), key<AnyJson>("annotations"), optional_key<Rect>("crop"),
               key<Path>("outPath")),
-      command("fork_document", S::job, pending, state<AppState>(), key<u64>("docId"),
+      command("fork_document", S::job, fork_document, state<AppState>(), key<u64>("docId"),
               optional_key<Path>("sourcePath"), key<AnyJson>("annotations"), optional_key<Rect>("crop"),
               key<string>("name")),
-      command("open_document", S::job, pending, key<Path>("path")),
-      command("export_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
+      command("open_document", S::job, open_document, key<Path>("path")),
+      command("export_flattened", S::job, export_flattened, state<AppState>(), key<u64>("docId"),
               key<Annotations>("annotations"), key<Path>("outPath"), optional_key<Rect>("crop"),
               optional_key<ExportOptions>("options"), optional_key<Padding>("pad")),
       command("copy_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
@@ -118,7 +116,7 @@ std::vector<Command> all_commands() {
               optional_key<RegionShape>("shape")),
       command("copy_region", S::job, pending, state<AppState>(), key<u64>("docId"), key<Rect>("rect"),
               optional_key<RegionShape>("shape")),
-      command("new_blank_document", S::job, pending, state<AppState>(), key<u32>("width"), key<u32>("height"),
+      command("new_blank_document", S::job, new_blank_document, state<AppState>(), key<u32>("width"), key<u32>("height"),
               key<string>("background")),
       command("read_clipboard_text", S::job, pending),
       command("write_clipboard_text", S::job, pending, key<string>("text")),

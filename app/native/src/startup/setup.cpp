@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <thread>
 
-#include "lv_annotate/font_set.hpp"
 #include "lv_app_lib/session.hpp"
 #include "lv_app_lib/startup.hpp"
 #include "lv_base/json_write.hpp"
@@ -21,10 +20,7 @@ namespace {
 // Builds the font set now, on a thread of its own, so that the first text drawn does not wait for the
 // font scan; whoever needs the fonts first waits for this one build.
 void warm_up_fonts(std::shared_ptr<AppState> state) {
-  std::thread([state = std::move(state)] {
-    state->fonts.get_or_init(
-        [] { return std::make_shared<lv_annotate::text::FontSet>(lv_annotate::text::FontSet::system()); });
-  }).detach();
+  std::thread([state = std::move(state)] { state->font_set(); }).detach();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sibling_temp.hpp"
+#include "lv_base/sibling_temp.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "lv_base/utf8.hpp"
 
-namespace lv_ora {
+namespace lv_base {
 namespace {
 
 constexpr int kAttempts = 16;
@@ -17,11 +17,11 @@ constexpr std::size_t kBufferBytes = 8 * 1024;
 
 }  // namespace
 
-std::filesystem::path temporary_path(const std::filesystem::path& destination, long pid,
-                                     std::uint32_t nanoseconds) {
-  const std::string name = lv_base::utf8::lossy(destination.filename().native());
+std::filesystem::path temporary_path(const std::filesystem::path& destination, std::string_view suffix,
+                                     long pid, std::uint32_t nanoseconds) {
+  const std::string name = utf8::lossy(destination.filename().native());
   return destination.parent_path() /
-         ("." + name + "." + std::to_string(pid) + "-" + std::to_string(nanoseconds) + ".tmp");
+         ("." + name + "." + std::to_string(pid) + "-" + std::to_string(nanoseconds) + std::string(suffix));
 }
 
 std::uint32_t clock_nanoseconds() {
@@ -31,11 +31,11 @@ std::uint32_t clock_nanoseconds() {
       std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count() % 1'000'000'000);
 }
 
-std::expected<SiblingTemp, lv_base::IoError> SiblingTemp::create(const std::filesystem::path& destination,
-                                                                 Nanoseconds nanoseconds) {
+std::expected<SiblingTemp, IoError> SiblingTemp::create(const std::filesystem::path& destination,
+                                                        std::string_view suffix, Nanoseconds nanoseconds) {
   int error = EEXIST;
   for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-    std::filesystem::path path = temporary_path(destination, ::getpid(), nanoseconds());
+    std::filesystem::path path = temporary_path(destination, suffix, ::getpid(), nanoseconds());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       error = errno;
@@ -46,11 +46,11 @@ std::expected<SiblingTemp, lv_base::IoError> SiblingTemp::create(const std::file
       error = errno;
       stream != nullptr ? std::fclose(stream) : ::close(fd);
       ::unlink(path.c_str());
-      return std::unexpected(lv_base::IoError::from_errno(error));
+      return std::unexpected(IoError::from_errno(error));
     }
     return SiblingTemp(stream, std::move(path), destination);
   }
-  return std::unexpected(lv_base::IoError::from_errno(error));
+  return std::unexpected(IoError::from_errno(error));
 }
 
 SiblingTemp::SiblingTemp(SiblingTemp&& other) noexcept
@@ -64,16 +64,25 @@ SiblingTemp::~SiblingTemp() {
   if (!committed_) ::unlink(path_.c_str());
 }
 
-std::expected<void, lv_base::IoError> SiblingTemp::commit() {
+std::expected<void, IoError> SiblingTemp::commit() {
   if (std::fflush(stream_) != 0 || ::fdatasync(::fileno(stream_)) != 0) {
-    return std::unexpected(lv_base::IoError::from_errno(errno));
+    return std::unexpected(IoError::from_errno(errno));
   }
   const int closed = std::fclose(std::exchange(stream_, nullptr));
-  if (closed != 0) return std::unexpected(lv_base::IoError::from_errno(errno));
-  if (::rename(path_.c_str(), destination_.c_str()) != 0)
-    return std::unexpected(lv_base::IoError::from_errno(errno));
+  if (closed != 0) return std::unexpected(IoError::from_errno(errno));
+  if (::rename(path_.c_str(), destination_.c_str()) != 0) return std::unexpected(IoError::from_errno(errno));
   committed_ = true;
   return {};
 }
 
-}  // namespace lv_ora
+std::expected<void, IoError> replace_file(const std::filesystem::path& destination, std::string_view suffix,
+                                          std::span<const std::uint8_t> bytes) {
+  auto file = SiblingTemp::create(destination, suffix);
+  if (!file) return std::unexpected(std::move(file.error()));
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) != bytes.size()) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  return file->commit();
+}
+
+}  // namespace lv_base

@@ -1,0 +1,99 @@
+// Exporting a 4K screenshot with 200 annotations of every kind, and saving it as a layered document,
+// against encoding the bare screenshot as PNG. On top of that encoding, an export copies the picture out
+// of the store, draws the annotations, checks the redactions and writes through a synced temporary
+// file; a save encodes two layers, the merged picture, its thumbnail and the PNG source, and zips them.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "documents/document_file.hpp"
+#include "documents/flat_export.hpp"
+#include "documents/render_pipeline.hpp"
+#include "lv_app_lib/app_state.hpp"
+#include "lv_bench/annotations.hpp"
+#include "lv_bench/screenshot.hpp"
+#include "lv_engine/encode.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lv_app_lib::AppState;
+
+struct Open {
+  AppState state{std::uint64_t{4} << 30};
+  std::uint64_t doc_id = 0;
+  std::vector<lv_annotate::model::Annotation> annotations = lv_bench::mixed_annotations();
+  fs::path folder = fs::temp_directory_path() / ("lv_export_bench_" + std::to_string(::getpid()));
+
+  Open() {
+    auto summary = state.store.insert_derived(lv_bench::screenshot_4k(), "screenshot");
+    if (!summary) throw std::runtime_error(summary.error().text());
+    doc_id = summary->doc_id;
+    fs::create_directories(folder);
+    // The font scan and the first parse of each emoji drawing happen once per process: not timed.
+    if (!lv_app_lib::documents::render_pipeline(state, doc_id, annotations, std::nullopt, std::nullopt)) {
+      throw std::runtime_error("the warm-up render failed");
+    }
+  }
+  ~Open() { fs::remove_all(folder); }
+};
+
+Open& open() {
+  static Open opened;
+  return opened;
+}
+
+void encode_png(benchmark::State& state) {
+  const lv_engine::Raster& picture = lv_bench::screenshot_4k();
+  for (auto _ : state) {
+    auto png = lv_engine::encode::encode(picture, {.kind = lv_engine::encode::ExportKind::Png});
+    if (!png) throw std::runtime_error(png.error().text());
+    benchmark::DoNotOptimize(png->data());
+  }
+}
+
+void export_png(benchmark::State& state) {
+  Open& o = open();
+  const std::string out = (o.folder / "export.png").string();
+  for (auto _ : state) {
+    auto report = lv_app_lib::documents::export_impl(o.state, o.doc_id, o.annotations, out, std::nullopt,
+                                                     std::nullopt, std::nullopt);
+    if (!report) throw std::runtime_error(report.error().message);
+    state.counters["render_ms"] = report->render_ms;
+    state.counters["encode_ms"] = report->encode_ms;
+  }
+}
+
+void save_document(benchmark::State& state) {
+  Open& o = open();
+  lv_base::json::Json sent = lv_base::json::Json::array();
+  for (const auto& a : o.annotations) sent.push_back(lv_annotate::model::to_json(a));
+  const lv_app_lib::documents::SaveRequest request{o.doc_id, std::nullopt, sent, std::nullopt};
+  const std::string out = (o.folder / "saved.lorvane").string();
+  for (auto _ : state) {
+    auto saved = lv_app_lib::documents::save_document_impl(o.state, request, out);
+    if (!saved) throw std::runtime_error(saved.error().message);
+  }
+  state.counters["bytes"] = double(fs::file_size(out));
+}
+
+BENCHMARK(encode_png)->Name("encode_png/bare_4k")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(export_png)
+    ->Name("export_png/200_annotations_4k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+BENCHMARK(save_document)
+    ->Name("save_document/200_annotations_4k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

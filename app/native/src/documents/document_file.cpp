@@ -1,0 +1,202 @@
+#include "documents/document_file.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "documents/file_names.hpp"
+#include "documents/ora_document.hpp"
+#include "documents/ora_error.hpp"
+#include "lv_annotate/annotation.hpp"
+#include "lv_base/regular_file.hpp"
+#include "lv_base/sibling_temp.hpp"
+#include "lv_base/utf8.hpp"
+#include "lv_engine/encode.hpp"
+#include "lv_ora/reader.hpp"
+#include "lv_ora/writer.hpp"
+#include "scratch_folders.hpp"
+
+namespace lv_app_lib::documents {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view json_entry = "lorvane/document.json";
+
+CmdError not_ours() {
+  return CmdError::invalid("this file was not saved by Lorvane (no editable objects in it)");
+}
+
+std::expected<void, CmdError> within_cap(std::string_view entry, std::uint64_t size, std::uint64_t cap) {
+  if (size <= cap) return {};
+  return std::unexpected(CmdError{
+      ErrorCode::too_large,
+      fmt::format("{} would hold {} bytes, more than the {} a document can open again", entry, size, cap)});
+}
+
+bool is_utf8(std::string_view text) { return lv_base::utf8::lossy(text) == text; }
+
+std::string source_entry_name(std::string_view source_name) {
+  return fmt::format("lorvane/source.{}", source_ext(source_name));
+}
+
+struct Source {
+  Bytes bytes;
+  std::string name;
+};
+
+// A picture within the pixel limit encodes to far less than the source cap; only a file can pass it.
+std::expected<Bytes, CmdError> read_source_file(const std::string& path, std::uint64_t cap) {
+  auto file = lv_base::RegularFile::open(path);
+  if (!file) return std::unexpected(CmdError::from(std::move(file.error())));
+  if (auto fits = within_cap("the source file", file->size(), cap); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  Bytes bytes(file->size());
+  auto read = file->read_at(0, bytes);
+  if (!read) return std::unexpected(CmdError::from(std::move(read.error())));
+  bytes.resize(*read);
+  return bytes;
+}
+
+std::expected<Source, CmdError> read_source(AppState& state, const SaveRequest& request, std::uint64_t cap) {
+  if (request.source_path) {
+    auto bytes = read_source_file(*request.source_path, cap);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    const std::string name = fs::path(*request.source_path).filename().string();
+    return Source{std::move(*bytes), !name.empty() && is_utf8(name) ? name : "image"};
+  }
+  auto picture = state.store.full_image(request.doc_id);
+  if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
+  auto png = lv_engine::encode::encode(*picture, {.kind = lv_engine::encode::ExportKind::Png});
+  if (!png) return std::unexpected(CmdError::from(std::move(png.error())));
+  return Source{std::move(*png), "image.png"};
+}
+
+// Pretty-printed with two spaces, every object's keys in byte order, no final line feed.
+std::string document_json(const SaveRequest& request, const std::string& entry_name,
+                          const std::string& source_name) {
+  nlohmann::json entry = nlohmann::json::object();
+  entry["annotations"] = nlohmann::json(request.annotations);
+  entry["app"] = "Lorvane 0.1.3";
+  entry["crop"] = request.crop ? lv_annotate::model::to_sorted_json(*request.crop) : nlohmann::json(nullptr);
+  entry["format"] = "lorvane";
+  entry["source"] = {{"entry", entry_name}, {"name", source_name}};
+  entry["version"] = 1;
+  return entry.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string canonical_text(const fs::path& path) {
+  std::error_code error;
+  const fs::path canonical = fs::canonical(path, error);
+  return lv_base::utf8::lossy((error ? path : canonical).native());
+}
+
+// The file stem when there is one in UTF-8, else `fallback`; usable as a single file name.
+std::string stem_or(const fs::path& path, std::string_view fallback) {
+  const std::string stem = path.stem().string();
+  return filter_name(!stem.empty() && is_utf8(stem) ? stem : fallback);
+}
+
+}  // namespace
+
+std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequest& request,
+                                                 const std::string& out_path, const EntryCaps& caps) {
+  auto annotations = lv_annotate::model::read_annotations(request.annotations);
+  if (!annotations) return std::unexpected(CmdError::invalid(std::move(annotations.error().message)));
+  // The source is fetched and encoded while the layers are drawn: neither waits for the other, and
+  // a failure of the layers is still the one reported first.
+  auto fetching = std::async(std::launch::async, [&] { return read_source(state, request, caps.source); });
+  auto layered = ora_document(state, request.doc_id, *annotations, request.crop, std::nullopt);
+  auto source = fetching.get();
+  if (!layered) return std::unexpected(std::move(layered.error()));
+  if (!source) return std::unexpected(std::move(source.error()));
+  const std::string entry_name = source_entry_name(source->name);
+  const std::string json = document_json(request, entry_name, source->name);
+  if (auto fits = within_cap(json_entry, json.size(), caps.json); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+
+  const lv_ora::ExtraEntry extras[] = {{std::string(json_entry), bytes_of(json)},
+                                       {entry_name, source->bytes}};
+  if (auto written = lv_ora::write_with_extras(out_path, layered->document, extras); !written) {
+    return std::unexpected(ora_error(std::move(written.error())));
+  }
+  return {};
+}
+
+std::expected<std::string, CmdError> fork_document_impl(AppState& state, const SaveRequest& request,
+                                                        std::string_view name) {
+  static std::atomic<std::uint64_t> sequence{0};
+  const std::string stem = stem_or(fs::path(name), "Fork");
+  auto folder = fresh_scratch_folder("Lorvane-forks", sequence);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  const fs::path file = *folder / (stem + ".lorvane");
+  if (auto saved = save_document_impl(state, request, file.string()); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  return canonical_text(file);
+}
+
+lv_base::json::Json to_json(const OpenedDocument& opened) {
+  lv_base::json::Json out = lv_base::json::Json::object();
+  out["sourcePath"] = opened.source_path;
+  out["annotations"] = opened.annotations;
+  out["crop"] = opened.crop;
+  return out;
+}
+
+std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& path, const EntryCaps& caps) {
+  auto stored = lv_ora::read_extra(path, std::string(json_entry), caps.json);
+  if (!stored) return std::unexpected(ora_error(std::move(stored.error())));
+  if (!*stored) return std::unexpected(not_ours());
+  const Bytes& text = **stored;
+  auto parsed =
+      lv_base::json::parse_strict(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  if (!parsed || !parsed->is_object()) return std::unexpected(not_ours());
+  const lv_base::json::Json& document = *parsed;
+
+  const auto format = document.find("format");
+  if (format == document.end() || *format != "lorvane") return std::unexpected(not_ours());
+  // Only a whole number above 1 is a newer layout; anything else reads as this one.
+  const auto version = document.find("version");
+  if (version != document.end() && version->is_number_unsigned() && version->get<std::uint64_t>() > 1) {
+    return std::unexpected(
+        CmdError::invalid("this document was saved by a newer Lorvane; update to open it"));
+  }
+  const auto source = document.find("source");
+  std::string entry_name;
+  if (source != document.end() && source->is_object()) {
+    const auto entry = source->find("entry");
+    if (entry != source->end() && entry->is_string()) entry_name = entry->get<std::string>();
+  }
+  // Only a name a save can write: nothing else of the archive is handed out.
+  if (entry_name != source_entry_name(entry_name)) return std::unexpected(not_ours());
+  auto source_bytes = lv_ora::read_extra(path, entry_name, caps.source);
+  if (!source_bytes) return std::unexpected(ora_error(std::move(source_bytes.error())));
+  if (!*source_bytes) return std::unexpected(not_ours());
+
+  auto copy =
+      commands::animation_copy_path(stem_or(fs::path(path), "document") + "." + source_ext(entry_name));
+  if (!copy) return std::unexpected(std::move(copy.error()));
+  if (auto written = lv_base::replace_file(*copy, ".tmp", **source_bytes); !written) {
+    return std::unexpected(CmdError::from(std::move(written.error())));
+  }
+  const auto annotations = document.find("annotations");
+  const auto crop = document.find("crop");
+  return OpenedDocument{
+      canonical_text(*copy),
+      annotations != document.end() && annotations->is_array() ? *annotations : lv_base::json::Json::array(),
+      crop != document.end() ? *crop : lv_base::json::Json(nullptr)};
+}
+
+}  // namespace lv_app_lib::documents

@@ -1,0 +1,53 @@
+#include "documents/render_pipeline.hpp"
+
+#include <chrono>
+
+#include "documents/crop.hpp"
+#include "lv_engine/error.hpp"
+
+namespace lv_app_lib::documents {
+
+std::expected<lv_annotate::raster::RenderReport, CmdError> burn_in(
+    AppState& state, lv_engine::Raster& canvas, std::span<const lv_annotate::model::Annotation> annotations) {
+  auto report =
+      lv_annotate::raster::render(canvas.width, canvas.height, canvas.rgba, annotations, state.font_set());
+  if (!report) return std::unexpected(CmdError::invalid(report.error().message()));
+  return std::move(*report);
+}
+
+std::expected<void, CmdError> require_verified(const lv_annotate::raster::RenderReport& report) {
+  if (report.redactions_verified) return {};
+  return std::unexpected(
+      CmdError{ErrorCode::redaction_failed, "a redaction could not be verified; nothing was written"});
+}
+
+std::expected<Rendered, CmdError> render_pipeline(AppState& state, std::uint64_t doc_id,
+                                                  std::span<const lv_annotate::model::Annotation> annotations,
+                                                  const std::optional<lv_annotate::model::Rect>& crop,
+                                                  const std::optional<Padding>& pad) {
+  auto picture = state.store.full_image(doc_id);
+  if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
+  auto canvas = pad_raster(std::move(*picture), pad, state.max_pixels);
+  if (!canvas) return std::unexpected(std::move(canvas.error()));
+
+  const auto started = std::chrono::steady_clock::now();
+  auto report = burn_in(state, *canvas, annotations);
+  if (!report) return std::unexpected(std::move(report.error()));
+  const std::chrono::duration<double, std::milli> render_time = std::chrono::steady_clock::now() - started;
+
+  if (auto verified = require_verified(*report); !verified) {
+    return std::unexpected(std::move(verified.error()));
+  }
+  if (crop) {
+    auto cut = crop_raster(std::move(*canvas), *crop);
+    if (!cut) return std::unexpected(std::move(cut.error()));
+    canvas = std::move(cut);
+  }
+  return Rendered{.pixels = std::move(canvas->rgba),
+                  .width = canvas->width,
+                  .height = canvas->height,
+                  .warnings = std::move(report->warnings),
+                  .render_ms = render_time.count()};
+}
+
+}  // namespace lv_app_lib::documents
