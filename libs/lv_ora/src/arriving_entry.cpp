@@ -1,35 +1,61 @@
 #include "arriving_entry.hpp"
 
 #include <algorithm>
-#include <cstring>
-
-#include "budgeted_reader.hpp"
 
 namespace lv_ora::detail {
+namespace {
+
+// The decoder asks for a few kilobytes at a time: pieces this size keep it fed without waking it for
+// every one.
+constexpr std::size_t kPiece = 64 * 1024;
+
+}  // namespace
 
 ArrivingEntry::ArrivingEntry(const Archive& archive, const Archive::Entry& entry)
     : size_(static_cast<std::size_t>(entry.declared_size)),
       room_(std::make_unique_for_overwrite<std::uint8_t[]>(size_)) {
+  auto reading = archive.open_entry(entry);
+  if (!reading) {
+    result_ = std::unexpected(reading.error());
+    publish(0, true);
+    return;
+  }
+  // The first piece comes on this thread: the decoder has work before the new thread is running.
+  if (!read_piece(*reading)) return;
   // What the thread leaves in `result_` and `failure_` is read only after it has been joined.
-  inflater_ = std::jthread([this, &archive, entry] {
+  inflater_ = std::jthread([this, reading = std::move(*reading)]() mutable {
     try {
-      std::size_t filled = 0;
-      result_ = archive.stream(entry, saturating_add(size_, 1), [&](std::span<const std::uint8_t> piece) {
-        // Only the bytes past what was published are written, and the reader never looks there.
-        const std::size_t taken = std::min(piece.size(), size_ - filled);
-        std::memcpy(room_.get() + filled, piece.data(), taken);
-        filled += taken;
-        publish(filled, false);
-        return std::expected<void, OraError>{};
-      });
+      while (read_piece(reading)) {
+      }
     } catch (...) {
       failure_ = std::current_exception();
+      publish(written_, true);
     }
-    publish(filled_.load(std::memory_order_relaxed), true);
   });
 }
 
 ArrivingEntry::~ArrivingEntry() = default;
+
+bool ArrivingEntry::read_piece(Archive::Reading& reading) {
+  // One byte past a full room tells that the directory understated the entry; it is not kept.
+  std::uint8_t past = 0;
+  const bool full = written_ == size_;
+  const auto into =
+      full ? std::span(&past, 1) : std::span(room_.get() + written_, std::min(kPiece, size_ - written_));
+  const auto got = reading.read(into);
+  if (!got || *got == 0 || full) {
+    if (!got) {
+      result_ = std::unexpected(got.error());
+    } else {
+      result_ = written_ + *got;
+    }
+    publish(written_, true);
+    return false;
+  }
+  written_ += *got;
+  publish(written_, false);
+  return true;
+}
 
 void ArrivingEntry::publish(std::size_t filled, bool ended) {
   {
@@ -50,7 +76,7 @@ std::size_t ArrivingEntry::arrived(std::size_t wanted) {
 }
 
 std::expected<std::uint64_t, OraError> ArrivingEntry::finish() {
-  inflater_.join();
+  if (inflater_.joinable()) inflater_.join();
   if (failure_) std::rethrow_exception(failure_);
   return result_;
 }

@@ -37,11 +37,15 @@ class ArrivingEntry {
   std::expected<std::uint64_t, OraError> finish();
 
  private:
+  // Reads the next piece into the room; false once the entry has ended, failed or overflowed the room,
+  // with `result_` then set.
+  bool read_piece(Archive::Reading& reading);
   // Makes the first `filled` bytes visible to the reader, and tells it whether more will come.
   void publish(std::size_t filled, bool ended);
 
   std::size_t size_;
   std::unique_ptr<std::uint8_t[]> room_;
+  std::size_t written_ = 0;  // by the inflation, which alone touches it
   std::mutex lock_;
   std::condition_variable changed_;
   std::atomic<std::size_t> filled_ = 0;
