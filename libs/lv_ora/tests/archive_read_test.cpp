@@ -121,14 +121,16 @@ TEST(OraMerged, StoredPictureIsTakenWhenUsableElseTheLayers) {
 // The stored merged picture is decoded while it is being inflated; what the directory says of it may
 // be false, and its data may be damaged past the point the decoding has reached.
 TEST(OraMerged, StoredPictureIsReadWhateverItsDirectorySays) {
-  // Large enough to come in many pieces, plain enough to compress to little.
+  // Noise, so that its PNG is long enough to be inflated in many pieces.
   const auto merged = test::generated(400, 400, [](std::uint32_t x, std::uint32_t y) {
-    return test::Rgba{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), 255};
+    const std::uint32_t h = (x * 2654435761u) ^ (y * 40503u + 12345u) * 2246822519u;
+    return test::Rgba{std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16), 255};
   });
   const auto png = png_of(merged);
   const auto composited = test::generated(4, 2, [](std::uint32_t x, std::uint32_t) {
     return x < 2 ? test::Rgba{255, 0, 0, 255} : test::Rgba{0, 0, 255, 255};
   });
+  ASSERT_GT(png.size(), 256'000u) << "several pieces of 64 KiB";
   const std::vector<ZipEntry> entries = {{"stack.xml", text_bytes(kStack)},
                                          {"top.png", png_of(filled(2, 2, {0, 0, 255, 255}))},
                                          {"bottom.png", png_of(filled(2, 2, {255, 0, 0, 255}))},
@@ -145,7 +147,7 @@ TEST(OraMerged, StoredPictureIsReadWhateverItsDirectorySays) {
       {"sizes told right", Field::size, size, &merged},
       {"sizes understated", Field::size, size - 100, &merged},
       {"sizes understated down to nothing", Field::size, 0, &merged},
-      {"sizes overstated", Field::size, size * 3, &merged},
+      {"sizes overstated", Field::size, size + 200'000, &merged},
       {"data damaged", Field::data, 0xFFFFFFFF, &composited},
       // Found only once every byte has been inflated, long after the decoding began.
       {"checksum wrong", Field::crc, 0x12345678, &composited},
