@@ -56,6 +56,7 @@ class Archive {
     std::unique_ptr<zip_file, Close> file_;
   };
 
+  // `Zip` when libzip cannot read the entry (an unsupported method, encryption).
   std::expected<Reading, OraError> open_entry(const Entry& entry) const;
 
   // Sends the entry's bytes to `sink` but stops after `most` bytes; returns how many were sent. More
