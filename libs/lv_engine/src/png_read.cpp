@@ -10,7 +10,11 @@ PngReader& PngReader::operator=(PngReader&&) noexcept = default;
 PngReader::~PngReader() = default;
 
 std::expected<PngReader, EngineError> PngReader::open(std::span<const std::uint8_t> bytes) {
-  auto decoder = codecs::open_png(bytes);
+  return open(bytes, {});
+}
+
+std::expected<PngReader, EngineError> PngReader::open(std::span<const std::uint8_t> room, Arrived arrived) {
+  auto decoder = codecs::open_png(room, std::move(arrived));
   if (!decoder) return std::unexpected(std::move(decoder.error()));
   return PngReader(std::move(*decoder));
 }

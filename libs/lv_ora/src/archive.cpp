@@ -22,10 +22,6 @@ bool stored_as_link(zip_t* archive, zip_uint64_t index) {
   return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-struct CloseEntry {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
 }  // namespace
 
 OraError zip_failure(zip_error_t* error) { return OraError::zip(zip_error_strerror(error)); }
@@ -67,24 +63,41 @@ std::expected<std::optional<Archive::Entry>, OraError> Archive::find(const std::
   return Entry{static_cast<std::uint64_t>(index), name, declared, stored_as_link(archive_.get(), index)};
 }
 
+void Archive::Reading::Close::operator()(zip_file_t* file) const { zip_fclose(file); }
+
+std::expected<std::size_t, OraError> Archive::Reading::read(std::span<std::uint8_t> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    const zip_int64_t got = zip_fread(file_.get(), into.data() + filled, into.size() - filled);
+    if (got < 0) {
+      return std::unexpected(OraError::io(
+          lv_base::IoError{std::make_error_code(std::errc::io_error), zip_file_strerror(file_.get())}));
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return filled;
+}
+
+std::expected<Archive::Reading, OraError> Archive::open_entry(const Entry& entry) const {
+  zip_file_t* file = zip_fopen_index(archive_.get(), entry.index, 0);
+  if (file == nullptr) return std::unexpected(zip_failure(zip_get_error(archive_.get())));
+  return Reading(file);
+}
+
 std::expected<std::uint64_t, OraError> Archive::stream(const Entry& entry, std::uint64_t most,
                                                        const ByteSink& sink) const {
-  std::unique_ptr<zip_file_t, CloseEntry> file(zip_fopen_index(archive_.get(), entry.index, 0));
-  if (!file) return std::unexpected(zip_failure(zip_get_error(archive_.get())));
+  auto reading = open_entry(entry);
+  if (!reading) return std::unexpected(reading.error());
   std::array<std::uint8_t, kChunk> chunk;
   std::uint64_t sent = 0;
   while (sent < most) {
-    const auto wanted = static_cast<zip_uint64_t>(std::min<std::uint64_t>(chunk.size(), most - sent));
-    const zip_int64_t got = zip_fread(file.get(), chunk.data(), wanted);
-    if (got < 0) {
-      return std::unexpected(OraError::io(
-          lv_base::IoError{std::make_error_code(std::errc::io_error), zip_file_strerror(file.get())}));
-    }
-    if (got == 0) break;
-    if (auto taken = sink(std::span(chunk.data(), static_cast<std::size_t>(got))); !taken) {
-      return std::unexpected(taken.error());
-    }
-    sent += static_cast<std::uint64_t>(got);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), most - sent));
+    const auto got = reading->read(std::span(chunk).first(wanted));
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) break;
+    if (auto taken = sink(std::span(chunk).first(*got)); !taken) return std::unexpected(taken.error());
+    sent += *got;
   }
   return sent;
 }

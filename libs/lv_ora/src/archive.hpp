@@ -16,6 +16,7 @@
 
 struct zip;
 struct zip_error;
+struct zip_file;
 
 namespace lv_ora::detail {
 
@@ -39,6 +40,24 @@ class Archive {
 
   // None when there is no entry of exactly this name.
   std::expected<std::optional<Entry>, OraError> find(const std::string& name) const;
+
+  // An entry opened to be read front to back, piece by piece, on one thread at a time.
+  class Reading {
+   public:
+    // Fills `into` with the entry's next bytes; fewer only where the entry ends, none after its end.
+    std::expected<std::size_t, OraError> read(std::span<std::uint8_t> into);
+
+   private:
+    friend class Archive;
+    struct Close {
+      void operator()(zip_file* file) const;
+    };
+    explicit Reading(zip_file* file) : file_(file) {}
+    std::unique_ptr<zip_file, Close> file_;
+  };
+
+  // `Zip` when libzip cannot read the entry (an unsupported method, encryption).
+  std::expected<Reading, OraError> open_entry(const Entry& entry) const;
 
   // Sends the entry's bytes to `sink` but stops after `most` bytes; returns how many were sent. More
   // data beyond them is not looked at, so a caller that allows n bytes passes n + 1 to learn of it.

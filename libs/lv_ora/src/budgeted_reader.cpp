@@ -6,6 +6,7 @@
 #include <array>
 #include <variant>
 
+#include "arriving_entry.hpp"
 #include "lv_engine/png_read.hpp"
 
 namespace lv_ora::detail {
@@ -25,6 +26,10 @@ OraError png_failure(const lv_engine::EngineError& error) {
   return OraError::png(error.text());
 }
 
+OraError too_large(const Archive::Entry& entry) {
+  return OraError::limit(fmt::format("entry `{}` is too large", entry.name));
+}
+
 }  // namespace
 
 std::expected<std::optional<std::vector<std::uint8_t>>, OraError> BudgetedReader::read_entry(
@@ -37,34 +42,68 @@ std::expected<std::optional<std::vector<std::uint8_t>>, OraError> BudgetedReader
   return std::move(*bytes);
 }
 
+std::expected<std::uint64_t, OraError> BudgetedReader::allowance(const Archive::Entry& entry,
+                                                                 std::uint64_t cap) const {
+  const std::uint64_t left = limits_.max_bytes > bytes_read_ ? limits_.max_bytes - bytes_read_ : 0;
+  if (entry.declared_size > std::min(cap, left)) return std::unexpected(too_large(entry));
+  return std::min(cap, left);
+}
+
 std::expected<std::vector<std::uint8_t>, OraError> BudgetedReader::read_entry(const Archive::Entry& entry,
                                                                               std::uint64_t cap) {
-  const std::uint64_t left = limits_.max_bytes > bytes_read_ ? limits_.max_bytes - bytes_read_ : 0;
-  const std::uint64_t allowance = std::min(cap, left);
-  const auto too_large = [&] { return OraError::limit(fmt::format("entry `{}` is too large", entry.name)); };
-  if (entry.declared_size > allowance) return std::unexpected(too_large());
-
+  const auto allowed = allowance(entry, cap);
+  if (!allowed) return std::unexpected(allowed.error());
   std::vector<std::uint8_t> bytes;
   bytes.reserve(entry.declared_size);
   const auto sent =
-      archive_.stream(entry, saturating_add(allowance, 1), [&](std::span<const std::uint8_t> piece) {
+      archive_.stream(entry, saturating_add(*allowed, 1), [&](std::span<const std::uint8_t> piece) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
         return std::expected<void, OraError>{};
       });
   if (!sent) return std::unexpected(sent.error());
-  if (*sent > allowance) return std::unexpected(too_large());
+  if (*sent > *allowed) return std::unexpected(too_large(entry));
   bytes_read_ += *sent;
   return bytes;
 }
 
+std::expected<std::optional<lv_engine::Raster>, OraError> BudgetedReader::read_png(const std::string& name) {
+  auto found = archive_.find(name);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::nullopt;
+  const Archive::Entry& entry = **found;
+  if (const auto allowed = allowance(entry, kNoCap); !allowed) return std::unexpected(allowed.error());
+  const std::uint64_t pixels_before = pixel_bytes_;
+  const std::size_t warnings_before = warnings_.size();
+  std::expected<std::uint64_t, OraError> read = 0;
+  {
+    ArrivingEntry arriving(archive_, entry);
+    auto picture =
+        decode_png(arriving.room(), name, [&](std::size_t wanted) { return arriving.arrived(wanted); });
+    read = arriving.finish();
+    if (read && *read <= entry.declared_size) {
+      bytes_read_ += *read;
+      return picture;
+    }
+  }
+  if (!read) return std::unexpected(read.error());
+  // The directory understated the entry, so the room was too small for it: it is read and decoded
+  // again the plain way, as if the first attempt, whose memory is given back, had never been made.
+  pixel_bytes_ = pixels_before;
+  warnings_.resize(warnings_before);
+  auto bytes = read_entry(entry, kNoCap);
+  if (!bytes) return std::unexpected(bytes.error());
+  return decode_png(*bytes, name);
+}
+
 std::expected<std::optional<lv_engine::Raster>, OraError> BudgetedReader::decode_png(
-    std::span<const std::uint8_t> png, std::string_view name) {
-  if (png.size() < kPngSignature.size() ||
+    std::span<const std::uint8_t> png, std::string_view name, lv_engine::PngReader::Arrived arrived) {
+  const std::size_t present = arrived ? std::min(arrived(kPngSignature.size()), png.size()) : png.size();
+  if (present < kPngSignature.size() ||
       !std::equal(kPngSignature.begin(), kPngSignature.end(), png.begin())) {
     warnings_.push_back(fmt::format("`{}` is not a PNG; ignored", name));
     return std::nullopt;
   }
-  auto reader = lv_engine::PngReader::open(png);
+  auto reader = lv_engine::PngReader::open(png, std::move(arrived));
   if (!reader) return std::unexpected(png_failure(reader.error()));
   const std::uint64_t pixels = std::uint64_t{reader->width()} * reader->height();
   if (pixels > limits_.max_pixels) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive.hpp"
+#include "lv_engine/png_read.hpp"
 #include "lv_ora/document.hpp"
 
 namespace lv_ora::detail {
@@ -32,11 +33,18 @@ class BudgetedReader {
   std::expected<std::optional<std::vector<std::uint8_t>>, OraError> read_entry(const std::string& name,
                                                                                std::uint64_t cap);
   // The same for an entry already found.
-  std::expected<std::vector<std::uint8_t>, OraError> read_entry(const Archive::Entry& entry, std::uint64_t cap);
+  std::expected<std::vector<std::uint8_t>, OraError> read_entry(const Archive::Entry& entry,
+                                                                std::uint64_t cap);
 
   // The picture in `png`, none (with a warning) when it is no PNG at all; `name` is for messages.
-  std::expected<std::optional<lv_engine::Raster>, OraError> decode_png(std::span<const std::uint8_t> png,
-                                                                       std::string_view name);
+  // `arrived`, when given, tells how much of `png` is there yet, as for lv_engine::PngReader.
+  std::expected<std::optional<lv_engine::Raster>, OraError> decode_png(
+      std::span<const std::uint8_t> png, std::string_view name, lv_engine::PngReader::Arrived arrived = {});
+
+  // What read_entry and then decode_png give for entry `name` with no cap, none when it is missing,
+  // but with the decoding under way while the entry is still being inflated. A failed read wins over
+  // the decoding's result, as if the read had ended before the decoding began.
+  std::expected<std::optional<lv_engine::Raster>, OraError> read_png(const std::string& name);
 
   // Charges `pixels` decoded or drawn pixels, 4 bytes each, against the byte budget.
   std::expected<void, OraError> charge_pixels(std::uint64_t pixels);
@@ -46,6 +54,9 @@ class BudgetedReader {
   std::vector<std::string>& warnings() { return warnings_; }
 
  private:
+  // How many bytes a read capped at `cap` may still take; `Limit` when `entry` says it holds more.
+  std::expected<std::uint64_t, OraError> allowance(const Archive::Entry& entry, std::uint64_t cap) const;
+
   const Archive& archive_;
   const Limits& limits_;
   std::vector<std::string> warnings_;

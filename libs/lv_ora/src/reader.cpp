@@ -34,17 +34,13 @@ std::expected<Document, OraError> document_of(detail::BudgetedReader& reader) {
 std::expected<std::optional<lv_engine::Raster>, OraError> stored_merged(const detail::Archive& archive,
                                                                         const Limits& limits) {
   detail::BudgetedReader reader(archive, limits);
-  auto bytes = reader.read_entry("mergedimage.png", detail::kNoCap);
-  if (!bytes) {
-    const bool unreadable = std::holds_alternative<OraError::Io>(bytes.error().value()) ||
-                            std::holds_alternative<OraError::Zip>(bytes.error().value());
-    if (unreadable) return std::nullopt;
-    return std::unexpected(bytes.error());
-  }
-  if (!*bytes) return std::nullopt;
-  auto picture = reader.decode_png(**bytes, "mergedimage.png");
+  auto picture = reader.read_png("mergedimage.png");
   if (!picture) {
-    if (std::holds_alternative<OraError::Png>(picture.error().value())) return std::nullopt;
+    const auto& failure = picture.error().value();
+    const bool unusable = std::holds_alternative<OraError::Io>(failure) ||
+                          std::holds_alternative<OraError::Zip>(failure) ||
+                          std::holds_alternative<OraError::Png>(failure);
+    if (unusable) return std::nullopt;
     return std::unexpected(picture.error());
   }
   return std::move(*picture);

@@ -8,9 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "archive.hpp"
+#include "deflated_entry.hpp"
 #include "lv_base/regular_file.hpp"
 #include "lv_engine/encode.hpp"
-#include "archive.hpp"
 #include "lv_ora/composite.hpp"
 #include "premultiplied.hpp"
 #include "run_parallel.hpp"
@@ -23,12 +24,7 @@ namespace {
 constexpr std::string_view kMimetype = "image/openraster";
 constexpr zip_uint16_t kDosDate1980 = 0x0021;  // 1980-01-01, the earliest a ZIP entry can say
 constexpr zip_uint32_t kRegularFile0644 = (0100644u) << 16;
-constexpr zip_uint32_t kDeflateLevel = 6;
-
-struct HeldEntry {
-  std::string name;
-  std::vector<std::uint8_t> bytes;
-};
+constexpr int kDeflateLevel = 6;
 
 std::expected<void, OraError> refuse_clashing(std::span<const ExtraEntry> extras) {
   for (const ExtraEntry& extra : extras) {
@@ -44,30 +40,38 @@ std::expected<void, OraError> refuse_clashing(std::span<const ExtraEntry> extras
   return {};
 }
 
-using Encoded = std::expected<std::vector<std::uint8_t>, OraError>;
+using Compressed = std::expected<DeflatedEntry, OraError>;
 
-// Every PNG of the archive, top layer first, then the merged picture and its thumbnail. The encodings
-// run side by side; the merged picture is composited once, by the job that encodes it, while the layers
+// A PNG entry, compressed for the archive by the job that encoded it; only the compressed bytes stay.
+Compressed png_entry(std::string name, const lv_engine::Raster& picture) {
+  auto png = encode_png(picture);
+  if (!png) return std::unexpected(std::move(png.error()));
+  return deflate_entry(std::move(name), *png, kDeflateLevel);
+}
+
+std::string layer_entry_name(std::size_t from_top) {
+  return "data/layer" + std::to_string(from_top) + ".png";
+}
+
+// Every PNG of the archive, top layer first, then the merged picture and its thumbnail. The jobs run
+// side by side; the merged picture is composited once, by the job that encodes it, while the layers
 // are being encoded.
-std::expected<std::vector<HeldEntry>, OraError> encode_entries(const Document& document) {
+std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Document& document) {
   const std::size_t count = document.layers.size();
-  std::vector<Encoded> encoded(count + 2, std::unexpected(OraError::png("not encoded")));
+  std::vector<Compressed> encoded(count + 2, std::unexpected(OraError::png("not encoded")));
   run_parallel(count + 1, [&](std::size_t job) {
     if (job < count) {
-      encoded[job] = encode_png(document.layers[count - 1 - job].pixels);
+      encoded[job] = png_entry(layer_entry_name(job), document.layers[count - 1 - job].pixels);
       return;
     }
     const lv_engine::Raster merged = composite(document);
-    encoded[count] = encode_png(merged);
-    encoded[count + 1] = encode_png(thumbnail(merged));
+    encoded[count] = png_entry("mergedimage.png", merged);
+    encoded[count + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(merged));
   });
-  std::vector<HeldEntry> held;
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (!encoded[i]) return std::unexpected(std::move(encoded[i].error()));
-    std::string name = i < count    ? "data/layer" + std::to_string(i) + ".png"
-                       : i == count ? "mergedimage.png"
-                                    : "Thumbnails/thumbnail.png";
-    held.push_back({std::move(name), std::move(*encoded[i])});
+  std::vector<DeflatedEntry> held;
+  for (Compressed& entry : encoded) {
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    held.push_back(std::move(*entry));
   }
   return held;
 }
@@ -83,10 +87,9 @@ OraError archive_failure(const ZipSink& sink, zip_t* archive) {
   return detail::zip_failure(zip_get_error(archive));
 }
 
-std::expected<void, OraError> add_entry(zip_t* archive, const std::string& name,
-                                        std::span<const std::uint8_t> bytes, zip_int32_t method,
-                                        zip_uint32_t level) {
-  zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+// Takes `source` over: the archive owns it once added, and it is freed here when it cannot be.
+std::expected<void, OraError> add_entry(zip_t* archive, const std::string& name, zip_source_t* source,
+                                        zip_int32_t method, zip_uint32_t level) {
   if (source == nullptr) return std::unexpected(detail::zip_failure(zip_get_error(archive)));
   const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_GUESS);
   if (index < 0) {
@@ -103,7 +106,7 @@ std::expected<void, OraError> add_entry(zip_t* archive, const std::string& name,
 }
 
 std::expected<void, OraError> store(lv_base::SiblingTemp& file, const std::string& stack,
-                                    const std::vector<HeldEntry>& held, std::span<const ExtraEntry> extras) {
+                                    const std::vector<DeflatedEntry>& held, std::span<const ExtraEntry> extras) {
   ZipSink sink;
   sink.stream = file.stream();
   zip_error_t error;
@@ -123,16 +126,20 @@ std::expected<void, OraError> store(lv_base::SiblingTemp& file, const std::strin
   }
   zip_error_fini(&error);
 
-  const auto bytes_of = [](std::string_view text) {
-    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  zip_t* zip = archive.get();
+  const auto buffer = [zip](const void* data, std::size_t size) {
+    return zip_source_buffer(zip, data, size, 0);
   };
-  auto added = add_entry(archive.get(), "mimetype", bytes_of(kMimetype), ZIP_CM_STORE, 0);
-  if (added) added = add_entry(archive.get(), "stack.xml", bytes_of(stack), ZIP_CM_DEFLATE, kDeflateLevel);
+  auto added = add_entry(zip, "mimetype", buffer(kMimetype.data(), kMimetype.size()), ZIP_CM_STORE, 0);
+  if (added)
+    added = add_entry(zip, "stack.xml", buffer(stack.data(), stack.size()), ZIP_CM_DEFLATE, kDeflateLevel);
   for (std::size_t i = 0; added && i < held.size(); ++i) {
-    added = add_entry(archive.get(), held[i].name, held[i].bytes, ZIP_CM_DEFLATE, kDeflateLevel);
+    added = add_entry(zip, held[i].name, deflated_source(zip, held[i]), ZIP_CM_DEFLATE, kDeflateLevel);
   }
+  // Extras are the caller's and may be large: libzip compresses them as it writes, without a copy.
   for (std::size_t i = 0; added && i < extras.size(); ++i) {
-    added = add_entry(archive.get(), extras[i].name, extras[i].bytes, ZIP_CM_DEFLATE, kDeflateLevel);
+    added = add_entry(zip, extras[i].name, buffer(extras[i].bytes.data(), extras[i].bytes.size()),
+                      ZIP_CM_DEFLATE, kDeflateLevel);
   }
   if (!added) return added;
   if (zip_close(archive.get()) != 0) return std::unexpected(archive_failure(sink, archive.get()));

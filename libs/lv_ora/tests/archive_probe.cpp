@@ -1,6 +1,7 @@
 #include "archive_probe.hpp"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,18 @@ std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) 
   std::uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b.at(at + i);
   return v;
+}
+
+// Fills `out` with entry `index`; true when exactly that many bytes came. libzip checks the checksum
+// only when a read reaches the end, hence the read past the last byte.
+bool read_all(zip_t* zip, zip_int64_t index, zip_flags_t flags, std::vector<std::uint8_t>& out) {
+  zip_file_t* file = zip_fopen_index(zip, index, flags);
+  if (file == nullptr) return false;
+  std::uint8_t past = 0;
+  const bool whole = zip_fread(file, out.data(), out.size()) == static_cast<zip_int64_t>(out.size()) &&
+                     zip_fread(file, &past, 1) == 0;
+  zip_fclose(file);
+  return whole;
 }
 
 }  // namespace
@@ -40,6 +53,21 @@ std::vector<LocalHeader> local_headers(const std::vector<std::uint8_t>& archive)
   return headers;
 }
 
+std::vector<std::uint8_t> deflated_like_libzip(const std::vector<std::uint8_t>& bytes, int level) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+    return {};
+  std::vector<std::uint8_t> out(deflateBound(&stream, bytes.size()));
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+  out.resize(done ? stream.total_out : 0);
+  deflateEnd(&stream);
+  return out;
+}
+
 std::vector<Entry> entries(const std::filesystem::path& archive) {
   std::vector<Entry> out;
   int error = 0;
@@ -53,11 +81,9 @@ std::vector<Entry> entries(const std::filesystem::path& archive) {
     zip_stat_t stat;
     zip_stat_index(zip, i, 0, &stat);
     e.bytes.resize(stat.size);
-    zip_file_t* file = zip_fopen_index(zip, i, 0);
-    if (file != nullptr) {
-      zip_fread(file, e.bytes.data(), e.bytes.size());
-      zip_fclose(file);
-    }
+    e.intact = read_all(zip, i, 0, e.bytes);
+    e.compressed.resize(stat.comp_size);
+    read_all(zip, i, ZIP_FL_COMPRESSED, e.compressed);
     out.push_back(std::move(e));
   }
   zip_close(zip);

@@ -26,9 +26,14 @@ std::vector<LocalHeader> local_headers(const std::vector<std::uint8_t>& archive)
 struct Entry {
   std::string name;
   std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> compressed;  // the entry's data as stored, before inflating
+  bool intact = false;                   // read to its end with its size and checksum as the directory says
   std::uint8_t opsys = 0;
   std::uint32_t attributes = 0;
 };
+
+// What libzip stores for `bytes` deflated at `level`: a raw stream with the largest window and memory level.
+std::vector<std::uint8_t> deflated_like_libzip(const std::vector<std::uint8_t>& bytes, int level);
 
 // Every entry in central-directory order; empty when libzip cannot open the archive.
 std::vector<Entry> entries(const std::filesystem::path& archive);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "budgeted_reader.hpp"
 #include "lv_ora/composite.hpp"
 #include "lv_ora/reader.hpp"
 #include "lv_ora/writer.hpp"
@@ -57,7 +58,7 @@ std::vector<std::uint8_t> png_header_only(std::uint32_t width, std::uint32_t hei
 
 // A field of entry `name`, in its local header and in the directory, overwritten with `value`; for
 // `data`, the first compressed bytes, which then no longer inflate.
-enum class Field { size, data };
+enum class Field { size, crc, data };
 
 void patch_entry(const std::filesystem::path& path, const std::string& name, Field field,
                  std::uint32_t value) {
@@ -70,6 +71,8 @@ void patch_entry(const std::filesystem::path& path, const std::string& name, Fie
     if ((!local && !central) || std::memcmp(bytes.data() + name_at, name.data(), name.size()) != 0) continue;
     if (field == Field::size) {
       patch(local ? i + 22 : i + 24);
+    } else if (field == Field::crc) {
+      patch(local ? i + 14 : i + 16);
     } else if (local) {
       patch(name_at + name.size() + (bytes[i + 28] | bytes[i + 29] << 8));
     }
@@ -113,6 +116,66 @@ TEST(OraMerged, StoredPictureIsTakenWhenUsableElseTheLayers) {
     EXPECT_EQ(read->height, c.expected->height);
     EXPECT_EQ(read->rgba, c.expected->rgba);
   }
+}
+
+// The stored merged picture is decoded while it is being inflated; what the directory says of it may
+// be false, and its data may be damaged past the point the decoding has reached.
+TEST(OraMerged, StoredPictureIsReadWhateverItsDirectorySays) {
+  // Noise, so that its PNG is long enough to be inflated in many pieces.
+  const auto merged = test::generated(400, 400, [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t h = (x * 2654435761u) ^ (y * 40503u + 12345u) * 2246822519u;
+    return test::Rgba{std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16), 255};
+  });
+  const auto png = png_of(merged);
+  const auto composited = test::generated(4, 2, [](std::uint32_t x, std::uint32_t) {
+    return x < 2 ? test::Rgba{255, 0, 0, 255} : test::Rgba{0, 0, 255, 255};
+  });
+  ASSERT_GT(png.size(), 256'000u) << "several pieces of 64 KiB";
+  const std::vector<ZipEntry> entries = {{"stack.xml", text_bytes(kStack)},
+                                         {"top.png", png_of(filled(2, 2, {0, 0, 255, 255}))},
+                                         {"bottom.png", png_of(filled(2, 2, {255, 0, 0, 255}))},
+                                         {"mergedimage.png", png}};
+  // Room for the pixels once, not twice: a second decoding must not be charged on top of a first.
+  const Limits one_picture{1'000'000, 256, 1'000'000};
+  const auto size = static_cast<std::uint32_t>(png.size());
+  const struct {
+    const char* what;
+    Field field;
+    std::uint32_t value;
+    const lv_engine::Raster* expected;
+  } cases[] = {
+      {"sizes told right", Field::size, size, &merged},
+      {"sizes understated", Field::size, size - 100, &merged},
+      {"sizes understated down to nothing", Field::size, 0, &merged},
+      {"sizes overstated", Field::size, size + 200'000, &merged},
+      {"data damaged", Field::data, 0xFFFFFFFF, &composited},
+      // Found only once every byte has been inflated, long after the decoding began.
+      {"checksum wrong", Field::crc, 0x12345678, &composited},
+  };
+  test::Scratch scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::write_zip(scratch.path("a.ora"), entries);
+    patch_entry(scratch.path("a.ora"), "mergedimage.png", c.field, c.value);
+    const auto read = read_merged(scratch.path("a.ora"), one_picture);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->width, c.expected->width);
+    EXPECT_EQ(read->rgba, c.expected->rgba);
+  }
+}
+
+TEST(OraMerged, AnEntryReadTwiceWarnsOnce) {
+  test::Scratch scratch;
+  std::vector<std::uint8_t> not_png = test::wordy_text(100'000);
+  test::write_zip(scratch.path("a.ora"), {{"mergedimage.png", not_png}});
+  patch_entry(scratch.path("a.ora"), "mergedimage.png", Field::size, 10);
+  auto archive = detail::Archive::open(scratch.path("a.ora"));
+  ASSERT_TRUE(archive) << archive.error().text();
+  detail::BudgetedReader reader(*archive, kLimits);
+  const auto read = reader.read_png("mergedimage.png");
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(*read, std::nullopt);
+  EXPECT_EQ(reader.warnings(), std::vector<std::string>{"`mergedimage.png` is not a PNG; ignored"});
 }
 
 // Each refusal comes from a size read before the memory it names is taken: the pictures here would
@@ -160,6 +223,12 @@ TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
        false,
        small,
        "limit exceeded: entry `z.png` is too large"},
+      {"merged picture whose sizes lie",
+       {{"mergedimage.png", zeros}},
+       "mergedimage.png",
+       false,
+       small,
+       "limit exceeded: entry `mergedimage.png` is too large"},
       {"stack.xml beyond the budget",
        {{"stack.xml", zeros}},
        nullptr,

@@ -29,6 +29,22 @@ struct ZipEntry {
 
 inline std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
+// Text of `size` bytes made of a few words in a changing order: how well it compresses depends on how
+// hard the compressor looks for repeats, so every compression level gives different bytes.
+inline std::vector<std::uint8_t> wordy_text(std::size_t size) {
+  constexpr std::string_view kWords[] = {"layer ",  "opacity ", "stack ", "image ",
+                                         "merged ", "png ",     "x ",     "y "};
+  std::vector<std::uint8_t> text;
+  std::uint32_t state = 1;
+  while (text.size() < size) {
+    state = state * 1103515245u + 12345u;
+    const std::string_view word = kWords[(state >> 16) % std::size(kWords)];
+    text.insert(text.end(), word.begin(), word.end());
+  }
+  text.resize(size);
+  return text;
+}
+
 inline std::vector<std::uint8_t> png_of(const lv_engine::Raster& picture) {
   auto png = lv_engine::encode::encode(picture, {});
   if (!png) throw std::runtime_error(png.error().text());

@@ -15,6 +15,7 @@
 #include "archive_probe.hpp"
 #include "lv_engine/png_read.hpp"
 #include "lv_ora/composite.hpp"
+#include "test_archives.hpp"
 #include "test_rasters.hpp"
 
 namespace lv_ora {
@@ -132,6 +133,32 @@ TEST_F(Writer, EntriesInOrderWithFixedTimesAndAttributes) {
   EXPECT_EQ(std::string(entries[6].bytes.begin(), entries[6].bytes.end()), json);
   EXPECT_EQ(std::string(entries[7].bytes.begin(), entries[7].bytes.end()), source);
   EXPECT_EQ(names_in_dir(), std::set<std::string>{"Pic.ora"});
+}
+
+TEST_F(Writer, EveryEntryButTheMimetypeIsDeflatedAtLevel6) {
+  const fs::path destination = dir_ / "Pic.ora";
+  const std::vector<std::uint8_t> json = test::wordy_text(100'000);
+  const ExtraEntry extras[] = {{"lorvane/document.json", json}};
+  // Noise makes the layer's PNG long enough for the compressor's memory level to show in its output.
+  Document document = two_layers(300, 200);
+  document.layers[0].pixels = generated(300, 200, [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t h = (x * 2654435761u) ^ (y * 40503u + 12345u) * 2246822519u;
+    return Rgba{std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16), 255};
+  });
+  ASSERT_TRUE(write_with_extras(destination, document, extras));
+
+  const auto headers = test::local_headers(test::file_bytes(destination));
+  const auto entries = test::entries(destination);
+  ASSERT_EQ(entries.size(), 7u);
+  ASSERT_EQ(headers.size(), entries.size());
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].name);
+    EXPECT_TRUE(entries[i].intact) << "size or checksum differs from the directory";
+    EXPECT_EQ(headers[i].flags & 0x06, 0) << "the level bits say normal compression";
+    EXPECT_EQ(entries[i].compressed, test::deflated_like_libzip(entries[i].bytes, 6));
+  }
+  EXPECT_TRUE(entries[0].intact);
+  EXPECT_EQ(entries[0].compressed, entries[0].bytes) << "the mimetype is stored";
 }
 
 TEST_F(Writer, EmptyStackStillHasMergedPictureAndThumbnail) {

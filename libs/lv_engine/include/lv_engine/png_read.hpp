@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -22,6 +23,12 @@ class PngReader {
  public:
   // Reads the header of `bytes`, which must outlive the reader; a damaged header is a `Decode` error.
   static std::expected<PngReader, EngineError> open(std::span<const std::uint8_t> bytes);
+
+  // Waits until at least `wanted` bytes are there or no more will come; returns how many are there.
+  using Arrived = std::function<std::size_t(std::size_t wanted)>;
+  // The same for bytes that are still arriving, front first, while the reader works: `room` is the
+  // memory they fill, and only what `arrived` reports is ever looked at.
+  static std::expected<PngReader, EngineError> open(std::span<const std::uint8_t> room, Arrived arrived);
 
   PngReader(PngReader&&) noexcept;
   PngReader& operator=(PngReader&&) noexcept;

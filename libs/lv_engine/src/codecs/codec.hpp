@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,7 +51,10 @@ DecoderResult open_with(Args&&... args) {
 }
 
 // Each opens a decoder on `bytes`, which must outlive it, and reads the header.
-DecoderResult open_png(std::span<const std::uint8_t> bytes);
+// For PNG the bytes may still be arriving: `arrived(n)` waits until at least n are there or no more
+// will come and returns how many are there; without it all of `bytes` is there.
+DecoderResult open_png(std::span<const std::uint8_t> bytes,
+                       std::function<std::size_t(std::size_t)> arrived = {});
 DecoderResult open_jpeg(std::span<const std::uint8_t> bytes);
 // A GIF frame may be larger than the picture (its logical screen); `max_pixels` bounds the frame too.
 DecoderResult open_gif(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels);

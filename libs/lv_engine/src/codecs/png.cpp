@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -24,35 +25,39 @@ std::uint32_t big_endian_32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
+using Arrived = std::function<std::size_t(std::size_t)>;
+
 // The offset of the first image data chunk, or of the end when the bytes stop before one, once every
 // chunk before it has been seen to fit in the bytes present. libpng allocates what a chunk declares
 // while it reads the header and takes an oversized text chunk for a mere warning, so a file of a few
 // bytes could otherwise make it allocate gigabytes. The walk stops at a chunk whose type is not four
 // letters, which libpng refuses as it comes to it: the walk must not run on through a file of zeros.
-std::optional<std::size_t> image_data_offset(std::span<const std::uint8_t> bytes) {
+// `present(n)` tells how many bytes are there once n are or no more will come.
+std::optional<std::size_t> image_data_offset(std::span<const std::uint8_t> bytes, const Arrived& present) {
   const auto is_letter = [](std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   std::size_t position = kSignatureLength;
-  while (position + kChunkHead <= bytes.size()) {
+  while (position + kChunkHead <= present(position + kChunkHead)) {
     const std::uint8_t* chunk = bytes.data() + position;
     if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return position;
     if (!std::all_of(chunk + 4, chunk + 8, is_letter)) return position;
-    const std::size_t left = bytes.size() - position - kChunkHead;
-    const std::size_t length = big_endian_32(chunk);
-    if (left < kChecksum || length > left - kChecksum) return std::nullopt;
-    position += kChunkHead + length + kChecksum;
+    const std::size_t end = position + kChunkHead + big_endian_32(chunk) + kChecksum;
+    if (present(end) < end) return std::nullopt;
+    position = end;
   }
-  return std::min(position, bytes.size());
+  return std::min(position, present(position));
 }
 
 class PngDecoder final : public PictureDecoder {
  public:
-  explicit PngDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  PngDecoder(std::span<const std::uint8_t> bytes, Arrived arrived)
+      : bytes_(bytes), arrived_(std::move(arrived)) {}
   ~PngDecoder() override { png_destroy_read_struct(&png_, &info_, nullptr); }
 
   std::optional<EngineError> open() {
-    const auto data_offset = image_data_offset(bytes_);
+    const auto data_offset =
+        image_data_offset(bytes_, [this](std::size_t wanted) { return present(wanted); });
     if (!data_offset) return decode_error(std::string("png: ") + kEndOfFile);
-    image_data_bytes_ = bytes_.size() - *data_offset;
+    data_offset_ = *data_offset;
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, on_error, on_warning);
     if (png_ != nullptr) info_ = png_create_info_struct(png_);
     if (png_ == nullptr || info_ == nullptr) return decode_error("png: out of memory");
@@ -69,10 +74,10 @@ class PngDecoder final : public PictureDecoder {
       return std::move(raster).finish();
     }
     // The passes revisit every row, so the whole picture is needed at once: it is made only when the
-    // compressed bytes present could hold it.
+    // compressed bytes present, all of them, could hold it.
     const std::uint64_t least_raw_bytes =
         std::uint64_t{header_.width} * header_.height * source_bits_per_pixel_ / 8;
-    if (least_raw_bytes / kMaxDeflateExpansion > image_data_bytes_)
+    if (least_raw_bytes / kMaxDeflateExpansion > present(SIZE_MAX) - data_offset_)
       return std::unexpected(decode_error(std::string("png: ") + kEndOfFile));
     Raster raster = make_raster(header_.width, header_.height);
     std::vector<png_bytep> rows(header_.height);
@@ -91,9 +96,14 @@ class PngDecoder final : public PictureDecoder {
   static void on_warning(png_structp, png_const_charp) {}
   static void on_read(png_structp png, png_bytep out, png_size_t length) {
     auto* self = static_cast<PngDecoder*>(png_get_io_ptr(png));
-    if (self->bytes_.size() - self->position_ < length) png_error(png, kEndOfFile);
+    if (self->present(self->position_ + length) - self->position_ < length) png_error(png, kEndOfFile);
     std::memcpy(out, self->bytes_.data() + self->position_, length);
     self->position_ += length;
+  }
+
+  // How many bytes are there, waiting for arriving ones until `wanted` are or no more will come.
+  std::size_t present(std::size_t wanted) const {
+    return arrived_ ? std::min(arrived_(wanted), bytes_.size()) : bytes_.size();
   }
 
   EngineError failure() const { return decode_error(std::string("png: ") + message_); }
@@ -152,8 +162,9 @@ class PngDecoder final : public PictureDecoder {
   }
 
   std::span<const std::uint8_t> bytes_;
+  Arrived arrived_;
   std::size_t position_ = 0;
-  std::size_t image_data_bytes_ = 0;  // from the first image data chunk to the end of the bytes
+  std::size_t data_offset_ = 0;  // of the first image data chunk
   int source_bits_per_pixel_ = 0;
   bool interlaced_ = false;
   png_structp png_ = nullptr;
@@ -164,6 +175,8 @@ class PngDecoder final : public PictureDecoder {
 
 }  // namespace
 
-DecoderResult open_png(std::span<const std::uint8_t> bytes) { return open_with<PngDecoder>(bytes); }
+DecoderResult open_png(std::span<const std::uint8_t> bytes, Arrived arrived) {
+  return open_with<PngDecoder>(bytes, std::move(arrived));
+}
 
 }  // namespace lv_engine::codecs
