@@ -95,11 +95,12 @@ export class TileLoader {
     }
   }
 
-  // A superseded request (aborted, or replaced under its key) is neither shown nor retried.
+  // Aborting a request always unregisters it, so a request no longer registered under its key was
+  // superseded: its answer is neither shown nor retried.
   private settle(tile: WantedTile, controller: AbortController, take: () => void): void {
     if (this.inflight.get(tile.key) !== controller) return;
     this.inflight.delete(tile.key);
-    if (!controller.signal.aborted) take();
+    take();
     this.pump();
   }
 

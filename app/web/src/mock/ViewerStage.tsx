@@ -1,0 +1,54 @@
+// The stand-in's viewer stage: one picture in the viewer, filling the window, for looking at the
+// viewer and for the WebKit tests and benchmark, which reach it through `window.__lvViewer`.
+
+import { useEffect, useRef, useState } from 'react';
+import type { Backend } from '../backend/client';
+import { normaliseError } from '../backend/errors';
+import type { ImageSummary } from '../backend/records';
+import { Viewer, type ViewerHandle } from '../viewer/Viewer';
+
+declare global {
+  interface Window {
+    __lvViewer?: { handle: ViewerHandle; summary: ImageSummary; errors: string[] };
+  }
+}
+
+export default function ViewerStage({ backend, path }: { backend: Backend; path: string }) {
+  const [summary, setSummary] = useState<ImageSummary | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const handle = useRef<ViewerHandle>(null);
+  const errors = useRef<string[]>([]);
+
+  useEffect(() => {
+    let live = true;
+    backend.openImage(path).then(
+      (opened) => live && setSummary(opened),
+      (caught: unknown) => {
+        const error = normaliseError(caught);
+        if (live) setFailure(`${error.code}: ${error.message}`);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [backend, path]);
+
+  useEffect(() => {
+    if (summary && handle.current) window.__lvViewer = { handle: handle.current, summary, errors: errors.current };
+  }, [summary]);
+
+  return (
+    <div data-view="ViewerStage" style={{ position: 'fixed', inset: 0 }}>
+      {failure && <p role="alert">{failure}</p>}
+      <Viewer
+        ref={handle}
+        doc={summary}
+        backend={backend}
+        onError={(message) => {
+          errors.current.push(message);
+          setFailure(`io: ${message}`);
+        }}
+      />
+    </div>
+  );
+}
