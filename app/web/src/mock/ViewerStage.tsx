@@ -9,8 +9,15 @@ import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 
 declare global {
   interface Window {
-    __lvViewer?: { handle: ViewerHandle; summary: ImageSummary; errors: string[] };
+    __lvViewer?: { handle: ViewerHandle; summary: ImageSummary; errors: string[]; timings: StageTimings };
   }
+}
+
+// Page times (ms) of the open's answer and of the first frame that left nothing to fetch: the picture
+// fully drawn at its level.
+interface StageTimings {
+  opened: number | null;
+  fullView: number | null;
 }
 
 export default function ViewerStage({ backend, path }: { backend: Backend; path: string }) {
@@ -18,11 +25,15 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
   const [failure, setFailure] = useState<string | null>(null);
   const handle = useRef<ViewerHandle>(null);
   const errors = useRef<string[]>([]);
+  const timings = useRef<StageTimings>({ opened: null, fullView: null });
 
   useEffect(() => {
     let live = true;
     backend.openImage(path).then(
-      (opened) => live && setSummary(opened),
+      (opened) => {
+        timings.current.opened = performance.now();
+        if (live) setSummary(opened);
+      },
       (caught: unknown) => {
         const error = normaliseError(caught);
         if (live) setFailure(`${error.code}: ${error.message}`);
@@ -34,7 +45,7 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
   }, [backend, path]);
 
   useEffect(() => {
-    if (summary && handle.current) window.__lvViewer = { handle: handle.current, summary, errors: errors.current };
+    if (summary && handle.current) window.__lvViewer = { handle: handle.current, summary, errors: errors.current, timings: timings.current };
   }, [summary]);
 
   return (
@@ -44,6 +55,12 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
         ref={handle}
         doc={summary}
         backend={backend}
+        onZoom={() => {
+          const stats = handle.current?.renderStats();
+          if (timings.current.fullView === null && stats?.idle && stats.tilesLoaded > 0) {
+            timings.current.fullView = performance.now();
+          }
+        }}
         onError={(message) => {
           errors.current.push(message);
           setFailure(`io: ${message}`);
