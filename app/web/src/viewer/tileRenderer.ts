@@ -122,6 +122,29 @@ function buildProgram(gl: WebGL2RenderingContext): Built {
   };
 }
 
+// Drivers compile a program's machine code at its first draw, and a software rasteriser takes a good
+// part of a second for it: one pixel drawn with each sampler and the paper now, while the viewer waits
+// for a picture, keeps that out of the picture's first frame.
+function prime(gl: WebGL2RenderingContext, p: Program): void {
+  const texture = gl.createTexture();
+  gl.useProgram(p.program);
+  gl.bindVertexArray(p.vao);
+  gl.viewport(0, 0, 1, 1);
+  gl.uniform2f(p.u.canvas, 1, 1);
+  gl.uniform4f(p.u.rect, 0, 0, 1, 1);
+  gl.uniform1i(p.u.tile, 0);
+  gl.activeTexture(gl.TEXTURE0);
+  gl.bindTexture(gl.TEXTURE_2D, texture);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+  for (const [paper, sampler] of [[1, p.linear], [0, p.linear], [0, p.nearest]] as const) {
+    gl.uniform1i(p.u.paper, paper);
+    gl.bindSampler(0, sampler);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+  gl.deleteTexture(texture);
+}
+
 function freeProgram(gl: WebGL2RenderingContext, p: Program): void {
   gl.deleteSampler(p.linear);
   gl.deleteSampler(p.nearest);
@@ -144,6 +167,7 @@ export function createTileRenderer(canvas: HTMLCanvasElement, hooks: RendererHoo
   if (!gl) return { ok: false, reason: 'WebGL2 is not available' };
   const built = buildProgram(gl);
   if (!built.ok) return built;
+  prime(gl, built.program);
   return { ok: true, renderer: new TileRenderer(canvas, gl, built.program, hooks, timers) };
 }
 
@@ -381,6 +405,7 @@ export class TileRenderer {
       this.hooks.onError(`WebGL2 unavailable: ${built.reason}`);
       return;
     }
+    prime(this.gl, built.program);
     this.program = built.program;
     this.lost = false;
     this.hooks.onInvalidate();
