@@ -143,6 +143,13 @@ it('toggles between fit and 100 % on double click, keeping the clicked point', (
   expect(handle().getView()).toEqual({ zoom: 1, fx: 0.5, fy: 0.5 });
 });
 
+it('zooms a view at any other scale to 100 % on double click', () => {
+  const { stage, handle } = show();
+  act(() => handle().zoomToPercent(300));
+  act(() => void fireEvent.doubleClick(stage, { clientX: 200, clientY: 100 }));
+  expect(handle().getView().zoom).toBe(2);
+});
+
 it.each([
   ['a tool consumes it', { onToolDoubleClick: () => true }],
   ['the text layer consumes it', { onTextDoubleClick: () => true }],
