@@ -99,12 +99,12 @@ it('refits after a crop change only once a running drag ends', () => {
   const { c } = controller();
   c.zoomToPercent(100);
   c.setDragging(true);
-  c.setClip({ x: 0, y: 0, width: 400, height: 300 });
+  c.setClip({ x: 100, y: 0, width: 1600, height: 1200 });
   expect(c.state.view.scale).toBe(1);
   c.setDragging(false);
   expect(c.state.fitMode).toBe(true);
-  expect(c.state.view).toEqual({ scale: 1, cx: 200, cy: 150 });
+  expect(c.state.view).toEqual({ scale: 0.5, cx: 900, cy: 600 });
   // Limits now refer to the crop: half of its fit is the least scale.
   c.zoomToPercent(1);
-  expect(c.state.view.scale).toBe(0.5);
+  expect(c.state.view.scale).toBe(0.25);
 });
