@@ -6,8 +6,9 @@ beforeEach(() => window.localStorage.clear());
 it('keeps eight, most recent first, each once, in lower case', () => {
   for (let i = 1; i <= 9; i++) rememberCustomColour(`#00000${i}`);
   rememberCustomColour('#000005'.toUpperCase());
-  expect(customColours()).toEqual(['#000005', '#000009', '#000008', '#000007', '#000006', '#000004', '#000003', '#000002']);
-  expect(window.localStorage.getItem('tavrik.customColours')).toBe(JSON.stringify(customColours()));
+  const kept = ['#000005', '#000009', '#000008', '#000007', '#000006', '#000004', '#000003', '#000002'];
+  expect(JSON.parse(window.localStorage.getItem('tavrik.customColours')!)).toEqual(kept);
+  expect(customColours()).toEqual(kept);
 });
 
 it.each(['{', '"#000000"', '["#00000"]', '["#GGGGGG"]', '[1]', 'null'])('reads the stored %s as none', (stored) => {
