@@ -263,6 +263,39 @@ def scenario_viewer_context_loss(driver, args, world):
     check(before["pixel"] is not None and after == before["pixel"], f"after a restored context {after} shows, not {before['pixel']}")
 
 
+def scenario_viewer_bad_tile(driver, args, world):
+    start_viewer(driver, world, "window=main&viewer=" + GENERATED.replace("/", "%2F").replace(" ", "%20"))
+    # The full-size tile under the centre comes back cut short; at 100 % the level beneath shows there.
+    got = driver.run(SAMPLE_AT + """
+        const backend = window.__lvMock.backend;
+        const whole = backend.fetchTile;
+        window.__asked = 0;
+        backend.fetchTile = async (docId, level, col, row, signal) => {
+          const bytes = await whole(docId, level, col, row, signal);
+          if (level !== 0 || col !== 19 || row !== 14) return bytes;
+          window.__asked++;
+          return bytes.slice(0, 100);
+        };
+        handle.actual();
+        return null;""")
+    settle_viewer(driver)
+    got = driver.run(SAMPLE_AT + """
+        handle.zoomStep(1);
+        handle.drawNow();
+        handle.zoomStep(-1);
+        handle.drawNow();
+        return {errors: window.__lvViewer.errors, asked: window.__asked, centre: sample(10037, 7545),
+                neighbour: sample(10300, 7545), level: handle.drawNow().level};""")
+    check(got["errors"] == ["Tile 0/19/14: expected 1048576 bytes, got 100"], f"the viewer reported {got['errors']!r}")
+    check(got["asked"] == 1, f"the refused tile was asked for {got['asked']} times")
+    expected = expected_colour(10037, 7545, 20000, 15000, 53)
+    centre = got["centre"]
+    check(centre is not None and all(abs(a - b) <= 3 for a, b in zip(centre, expected)),
+          f"where the tile is missing {centre} shows, not about {expected} from the level beneath")
+    neighbour = expected_colour(10300, 7545, 20000, 15000, 53)
+    check(got["level"] == 0 and got["neighbour"] == neighbour, f"the next tile shows {got['neighbour']}, not {neighbour}")
+
+
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
@@ -304,5 +337,5 @@ def scenario_input(driver, args, world):
 if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
-                           "viewer_context_loss": scenario_viewer_context_loss},
+                           "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile},
                            program_flag="--browser", make_world=ServedWorld))

@@ -21,9 +21,11 @@ function loader() {
   const l = new TileLoader(
     {
       fetch: (t, signal) => new Promise((resolve, reject) => requests.push({ tile: t, signal, resolve, reject })),
-      upload: (t) => {
+      upload: (t, bytes) => {
+        if (bytes.length === 0) return false;
         uploaded.push(t.key);
         have.add(t.key);
+        return true;
       },
       onError: (message) => errors.push(message),
     },
@@ -88,6 +90,18 @@ describe('scheduling', () => {
 });
 
 describe('retries', () => {
+  it('gives up a tile whose bytes were refused, without retrying it', async () => {
+    const { requests, want, l } = loader();
+    want([tile(0, 0, 0)]);
+    requests[0].resolve(new Uint8Array(0));
+    await settle();
+    want([tile(0, 0, 0)]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    want([tile(0, 0, 0)]);
+    expect(requests).toHaveLength(1);
+    expect(l.failedCount).toBe(1);
+  });
+
   it('tries a failing tile again after 500, 2000 and 5000 ms, then reports it once and gives it up', async () => {
     const { requests, want, errors, l } = loader();
     want([tile(1, 2, 3)]);

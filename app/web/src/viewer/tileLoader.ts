@@ -24,7 +24,8 @@ export const browserTimers: Timers = {
 
 export interface LoaderHooks {
   fetch(tile: WantedTile, signal: AbortSignal): Promise<Uint8Array>;
-  upload(tile: WantedTile, bytes: Uint8Array): void;
+  // False when the bytes are refused (a wrong length): the tile is then given up, not asked for again.
+  upload(tile: WantedTile, bytes: Uint8Array): boolean;
   onError(message: string): void;
 }
 
@@ -89,7 +90,9 @@ export class TileLoader {
       const controller = new AbortController();
       this.inflight.set(tile.key, controller);
       this.hooks.fetch(tile, controller.signal).then(
-        (bytes) => this.settle(tile, controller, () => this.hooks.upload(tile, bytes)),
+        (bytes) => this.settle(tile, controller, () => {
+          if (!this.hooks.upload(tile, bytes)) this.failed.add(tile.key);
+        }),
         (caught: unknown) => this.settle(tile, controller, () => this.failedOnce(tile, caught)),
       );
     }

@@ -362,14 +362,14 @@ export class TileRenderer {
     return out;
   }
 
-  private upload(tile: WantedTile, bytes: Uint8Array): void {
+  private upload(tile: WantedTile, bytes: Uint8Array): boolean {
     const picture = this.picture;
-    if (!picture || this.lost || this.disposed) return;
+    if (!picture || this.lost || this.disposed) return true;
     const { width, height } = tileDimensions(picture, tile.level, tile.col, tile.row);
     const expected = width * height * 4;
     if (bytes.length !== expected) {
       this.hooks.onError(`Tile ${tile.level}/${tile.col}/${tile.row}: expected ${expected} bytes, got ${bytes.length}`);
-      return;
+      return false;
     }
     const gl = this.gl;
     const texture = gl.createTexture()!;
@@ -382,6 +382,7 @@ export class TileRenderer {
     this.cache.set(tile.key, texture, expected);
     this.uploaded++;
     this.hooks.onInvalidate();
+    return true;
   }
 
   private rendererString(): string {
