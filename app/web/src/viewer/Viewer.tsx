@@ -164,8 +164,13 @@ export function Viewer(props: ViewerProps) {
       const box = stage.getBoundingClientRect();
       controller.setViewport({ width: box.width, height: box.height }, window.devicePixelRatio || 1);
     };
+    // A resized canvas is blank until drawn: the frame follows at once, not at the next animation frame.
+    const remeasure = () => {
+      measure();
+      controller.flush();
+    };
     measure();
-    const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
+    const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(remeasure);
     resizes?.observe(stage);
     // A resolution query matches only the ratio it was made for, so it is renewed after each change.
     let resolution: MediaQueryList | null = null;
@@ -175,7 +180,7 @@ export function Viewer(props: ViewerProps) {
       resolution?.addEventListener('change', onRatio);
     };
     const onRatio = () => {
-      measure();
+      remeasure();
       watchRatio();
     };
     watchRatio();

@@ -111,7 +111,6 @@ export class ViewerController {
     this.dpr = dpr > 0 ? dpr : 1;
     if (this.fitMode) this.view = fitView(this.area(), this.viewport);
     this.adopt(this.view);
-    this.flush();
   }
 
   setDragging(dragging: boolean): void {
