@@ -193,3 +193,50 @@ it('maps between the page and the picture both ways', () => {
   expect(handle().clientToDoc(400, 300)).toEqual({ x: 800, y: 600 });
   expect(handle().docToClient({ x: 800, y: 600 })).toEqual({ x: 400, y: 300 });
 });
+
+it('leaves a press on a word of the PDF text layer to the text selection', () => {
+  const onTextPress = vi.fn();
+  const onToolDown = vi.fn();
+  const { container } = show({
+    selecting: true, onTextPress, onToolDown,
+    children: () => (
+      <div className="pdf-text-layer">
+        <span>word</span>
+      </div>
+    ),
+  });
+  return waitFor(() => {
+    const word = container.querySelector('.pdf-text-layer span')!;
+    word.dispatchEvent(pointer('pointerdown', 30, 30));
+    expect([onTextPress.mock.calls.length, onToolDown.mock.calls.length]).toEqual([1, 0]);
+  });
+});
+
+it('lays the paper frame around a grown canvas and clips the picture to the crop', async () => {
+  const { container, rerender } = show({ extent: { x: -100, y: 0, width: 1700, height: 1200 } });
+  // The extent 1700 x 1200 fits at 800 / 1700: its frame fills the width.
+  await waitFor(() => expect(container.querySelector('.paper-frame')).not.toBeNull());
+  const frame = container.querySelector('.paper-frame') as HTMLElement;
+  expect([frame.style.left, frame.style.width]).toEqual(['0px', '800px']);
+  rerender(<Viewer backend={backend} doc={summary(1600, 1200)} clip={{ x: 0, y: 0, width: 800, height: 600 }} />);
+  await waitFor(() => expect(container.querySelector('canvas')!.style.clipPath).toBe('inset(0px 0px 0px 0px)'));
+  expect(container.querySelector('.paper-frame')).toBeNull();
+  expect((container.querySelector('.crop-clip') as HTMLElement).style.clipPath).toBe('inset(0px 0px 0px 0px)');
+});
+
+it('zooms and turns with two fingers, settling the turn when they lift', async () => {
+  const onViewRotate = vi.fn();
+  const { stage, handle } = show({ onViewRotate });
+  const touch = (type: string, id: number, x: number, y: number) =>
+    act(() => void stage.dispatchEvent(pointer(type, x, y, { pointerId: id, pointerType: 'touch' })));
+  touch('pointerdown', 1, 300, 300);
+  touch('pointerdown', 2, 500, 300);
+  // Twice as far apart, and turned by 45°.
+  touch('pointermove', 2, 400 + 200 * Math.SQRT1_2, 300 + 200 * Math.SQRT1_2);
+  touch('pointermove', 1, 400 - 200 * Math.SQRT1_2, 300 - 200 * Math.SQRT1_2);
+  expect(handle().getView().zoom).toBeCloseTo(2, 9);
+  const turned = stage.querySelector('.lv-viewer-turn') as HTMLElement;
+  await waitFor(() => expect(turned.style.transform).toBe('rotate(45deg)'));
+  touch('pointerup', 2, 400 + 200 * Math.SQRT1_2, 300 + 200 * Math.SQRT1_2);
+  expect(onViewRotate).toHaveBeenCalledWith(45);
+});
