@@ -218,7 +218,10 @@ it('lays the paper frame around a grown canvas and clips the picture to the crop
   await waitFor(() => expect(container.querySelector('.paper-frame')).not.toBeNull());
   const frame = container.querySelector('.paper-frame') as HTMLElement;
   expect([frame.style.left, frame.style.width]).toEqual(['0px', '800px']);
-  rerender(<Viewer backend={backend} doc={summary(1600, 1200)} clip={{ x: 0, y: 0, width: 800, height: 600 }} />);
+  rerender(
+    <Viewer backend={backend} doc={summary(1600, 1200)} extent={{ x: -100, y: 0, width: 1700, height: 1200 }}
+      clip={{ x: 0, y: 0, width: 800, height: 600 }} />,
+  );
   await waitFor(() => expect(container.querySelector('canvas')!.style.clipPath).toBe('inset(0px 0px 0px 0px)'));
   expect(container.querySelector('.paper-frame')).toBeNull();
   expect((container.querySelector('.crop-clip') as HTMLElement).style.clipPath).toBe('inset(0px 0px 0px 0px)');
@@ -229,14 +232,18 @@ it('zooms and turns with two fingers, settling the turn when they lift', async (
   const { stage, handle } = show({ onViewRotate });
   const touch = (type: string, id: number, x: number, y: number) =>
     act(() => void stage.dispatchEvent(pointer(type, x, y, { pointerId: id, pointerType: 'touch' })));
-  touch('pointerdown', 1, 300, 300);
-  touch('pointerdown', 2, 500, 300);
-  // Twice as far apart, and turned by 45°.
-  touch('pointermove', 2, 400 + 200 * Math.SQRT1_2, 300 + 200 * Math.SQRT1_2);
-  touch('pointermove', 1, 400 - 200 * Math.SQRT1_2, 300 - 200 * Math.SQRT1_2);
+  const at = (radius: number, degrees: number, sign: number) => {
+    const a = (degrees * Math.PI) / 180;
+    return [400 + sign * radius * Math.cos(a), 300 + sign * radius * Math.sin(a)] as const;
+  };
+  // From 200 px apart at 30° to 400 px apart at 75°: twice the zoom, turned by 45°.
+  touch('pointerdown', 1, ...at(100, 30, -1));
+  touch('pointerdown', 2, ...at(100, 30, 1));
+  touch('pointermove', 2, ...at(200, 75, 1));
+  touch('pointermove', 1, ...at(200, 75, -1));
   expect(handle().getView().zoom).toBeCloseTo(2, 9);
   const turned = stage.querySelector('.lv-viewer-turn') as HTMLElement;
   await waitFor(() => expect(turned.style.transform).toBe('rotate(45deg)'));
-  touch('pointerup', 2, 400 + 200 * Math.SQRT1_2, 300 + 200 * Math.SQRT1_2);
+  touch('pointerup', 2, ...at(200, 75, 1));
   expect(onViewRotate).toHaveBeenCalledWith(45);
 });
