@@ -25,6 +25,11 @@ describe('the summary', () => {
     ['a fractional width', { ...summary, width: 20.5 }],
     ['no document id', { ...summary, docId: null }],
     ['a tile size of 0', { ...summary, tileSize: 0 }],
+    ['a first level that is not the picture', { ...summary, width: 2001 }],
+    ['a level that does not halve the one before', { ...summary, levels: [summary.levels[0], summary.levels[2]] }],
+    ['a level claiming more columns than its width holds', {
+      ...summary, levels: [summary.levels[0], { width: 1000, height: 600, cols: 1e12, rows: 2 }],
+    }],
   ])('with %s is refused', (_, bad) => {
     expect(tiledPicture(bad as never)).toBeNull();
   });

@@ -49,12 +49,18 @@ export function tiledPicture(summary: ImageSummary): TiledPicture | null {
   const height = count(summary.height);
   const tileSize = count(summary.tileSize);
   if (typeof docId !== 'number' || !width || !height || !tileSize || !Array.isArray(summary.levels)) return null;
+  // Each level must halve the one before (rounding up) and be cut into whole tiles: a level that
+  // claimed more tiles than its size holds would have the viewer ask for tiles without end.
   const levels: PyramidLevel[] = [];
+  let expected = { width, height };
   for (const entry of summary.levels) {
     const level = (entry ?? {}) as Record<string, unknown>;
     const [w, h, cols, rows] = [level.width, level.height, level.cols, level.rows].map(count);
-    if (!w || !h || !cols || !rows) return null;
+    if (w !== expected.width || h !== expected.height || cols !== Math.ceil(w / tileSize) || rows !== Math.ceil(h / tileSize)) {
+      return null;
+    }
     levels.push({ width: w, height: h, cols, rows });
+    expected = { width: Math.ceil(w / 2), height: Math.ceil(h / 2) };
   }
   return levels.length ? { docId, width, height, tileSize, levels } : null;
 }
