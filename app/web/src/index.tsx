@@ -25,8 +25,9 @@ const LAZY_VIEWS: Partial<Record<ViewName, LazyView>> = {
   LiveChrome: lazy(() => import('./views/LiveChrome')),
 };
 
-// A development build's stand-in can show one picture in the viewer alone (the "viewer" parameter).
-const ViewerStage = lazy(() => import('./mock/ViewerStage'));
+// A development build's stand-in can show one picture in the viewer alone (the "viewer" parameter);
+// the embedded build has no such stage.
+const ViewerStage = import.meta.env.MODE !== 'production' ? lazy(() => import('./mock/ViewerStage')) : null;
 
 function View({ route, backend }: { route: Route; backend: Backend }) {
   if (route.view === 'ScreenPicker') return <ScreenPicker backend={backend} screenIndex={route.screenIndex ?? 0} />;
@@ -62,7 +63,7 @@ async function start(): Promise<void> {
     <StrictMode>
       <ErrorBoundary logError={(message) => backend.logUiError(message)}>
         <Suspense fallback={null}>
-          {staged === null ? <View route={route} backend={backend} /> : <ViewerStage backend={backend} path={staged} />}
+          {staged !== null && ViewerStage ? <ViewerStage backend={backend} path={staged} /> : <View route={route} backend={backend} />}
         </Suspense>
       </ErrorBoundary>
     </StrictMode>,
