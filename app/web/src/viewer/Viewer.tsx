@@ -328,7 +328,6 @@ export function Viewer(props: ViewerProps) {
   const onPointerDown = (e: ReactPointerEvent<HTMLDivElement>) => {
     const controller = controllerRef.current!;
     if (!controller.state.picture || isTextField(e.target)) return;
-    const p = props;
     if (e.pointerType === 'touch') {
       if (touches.current.size >= 2) return;
       touches.current.set(e.pointerId, local(e.clientX, e.clientY));
@@ -336,7 +335,7 @@ export function Viewer(props: ViewerProps) {
         endDrag(true);
         const pair = touchPair();
         twoFinger.current = { startScale: controller.state.view.scale, startDistance: pair.distance || 1, lastAngle: pair.angle, rotation: 0 };
-        if (p.hasSelection) p.onGestureStart?.();
+        if (props.hasSelection) props.onGestureStart?.();
         return;
       }
     }
@@ -344,21 +343,21 @@ export function Viewer(props: ViewerProps) {
     const mods = modifiers(e);
     const target = e.target instanceof Element ? e.target : null;
     const word = target && target.closest('.pdf-text-layer') && !target.classList.contains('pdf-text-layer');
-    if (e.button === 0 && p.selecting && word && !p.onToolHover?.(point, mods)) {
-      p.onTextPress?.(e);
+    if (e.button === 0 && props.selecting && word && !props.onToolHover?.(point, mods)) {
+      props.onTextPress?.(e);
       return;
     }
     const selection = window.getSelection?.();
     if (selection && !selection.isCollapsed && selection.anchorNode?.parentElement?.closest('.pdf-text-layer')) selection.removeAllRanges();
     e.currentTarget.setPointerCapture?.(e.pointerId);
-    if (e.button === 1 || spaceHeld || (!p.annotating && !p.selecting)) {
+    if (e.button === 1 || spaceHeld || (!props.annotating && !props.selecting)) {
       drag.current = { kind: 'pan', id: e.pointerId, x: e.clientX, y: e.clientY };
       setPanning(true);
       controller.setDragging(true);
     } else if (e.button === 0 && !(ON_MAC && e.ctrlKey)) {
       drag.current = { kind: 'tool', id: e.pointerId };
       controller.setDragging(true);
-      p.onToolDown?.(point, mods);
+      props.onToolDown?.(point, mods);
     }
   };
 
