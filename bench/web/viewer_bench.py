@@ -6,7 +6,8 @@
   the viewer fetches them); the target is at most 1.2;
 - pan and zoom: a scripted run of Control-wheel zooms and touchpad pans over that picture, one event a
   frame; the 95th percentile of the frame intervals, whose target is at most 16.7 ms, and of the
-  renderer's own draw times.
+  renderer's own draw times. The run is made twice: first while the stand-in makes the new tiles on
+  the page's own thread (the core makes them elsewhere), then again over the cached tiles.
 
 Run by `make bench` under a display and a private session bus, with LV_WEB_MOCK_DIST naming the
 development build:
@@ -89,7 +90,7 @@ def main():
                 start_page(driver, world, query)
                 wait_until(lambda: driver.run("return !!window.__lvViewer?.timings.fullView;"), "the first full view", 60)
                 first.append(driver.run(FIRST_VIEW, deadline_s=60))
-            motion = driver.run(PAN_AND_ZOOM, deadline_s=120)
+            motion = [driver.run(PAN_AND_ZOOM, deadline_s=120) for _ in range(2)]
     finally:
         if driver:
             driver.close()
@@ -98,11 +99,12 @@ def main():
 
     view_ms = statistics.median(run["firstView"] for run in first)
     fetch_ms = statistics.median(run["fetch"] for run in first)
-    print(f"renderer: {motion['renderer']}")
+    print(f"renderer: {motion[0]['renderer']}")
     print(f"first view of a 24 MP picture: {view_ms:.0f} ms; fetching the {first[0]['tiles']} tiles of level "
           f"{first[0]['level']}: {fetch_ms:.0f} ms; ratio {view_ms / fetch_ms:.2f} (target <= 1.2)")
-    print(f"pan and zoom, {motion['frames']} frames: frame interval p95 {motion['frameP95']:.1f} ms (target <= 16.7), "
-          f"draw p95 {motion['drawP95']:.1f} ms")
+    for run, tiles in zip(motion, ["new", "cached"]):
+        print(f"pan and zoom over {tiles} tiles, {run['frames']} frames: frame interval p95 {run['frameP95']:.1f} ms "
+              f"(target <= 16.7), draw p95 {run['drawP95']:.1f} ms")
     return 0
 
 
