@@ -205,6 +205,14 @@ SAMPLE_AT = """
     };"""
 
 
+def to_linear(c):
+    return c / 12.92 if c < 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def to_srgb(c):
+    return 12.92 * c if c < 0.0031308 else 1.055 * c ** (1 / 2.4) - 0.055
+
+
 def scenario_viewer_pixel(driver, args, world):
     start_viewer(driver, world, "window=main&viewer=" + GENERATED.replace("/", "%2F").replace(" ", "%20"))
     got = driver.run(SAMPLE_AT + """
@@ -222,6 +230,14 @@ def scenario_viewer_pixel(driver, args, world):
     expected = expected_colour(*point, 20000, 15000, 53)
     check(got["level"] == 0 and got["pixel"] == expected, f"at 100 % level {got['level']} shows {got['pixel']}, not {expected}")
     check(got["errors"] == [], f"the viewer reported {got['errors']!r}")
+    # The adjustment preview changes what is shown, not the picture: +50 exposure doubles linear light.
+    driver.run("window.__lvViewer.setAdjust({exposure: 50, temperature: 0, brightness: 0, contrast: 0, saturation: 0});")
+    adjusted = driver.run(SAMPLE_AT + f"""
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        return sample({point[0]}, {point[1]});""")
+    brighter = [round(255 * to_srgb(min(1.0, 2 * to_linear(c / 255)))) for c in expected[:3]] + [255]
+    check(adjusted is not None and all(abs(a - b) <= 1 for a, b in zip(adjusted, brighter)),
+          f"with +50 exposure {adjusted} shows, not {brighter}")
 
 
 def scenario_viewer_transparency(driver, args, world):

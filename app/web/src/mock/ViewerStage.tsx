@@ -5,11 +5,18 @@ import { useEffect, useRef, useState } from 'react';
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import type { ImageSummary } from '../backend/records';
+import type { Adjustment } from '../viewer/adjust';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 
 declare global {
   interface Window {
-    __lvViewer?: { handle: ViewerHandle; summary: ImageSummary; errors: string[]; timings: StageTimings };
+    __lvViewer?: {
+      handle: ViewerHandle;
+      summary: ImageSummary;
+      errors: string[];
+      timings: StageTimings;
+      setAdjust: (adjustment: Adjustment | null) => void;
+    };
   }
 }
 
@@ -23,6 +30,7 @@ interface StageTimings {
 export default function ViewerStage({ backend, path }: { backend: Backend; path: string }) {
   const [summary, setSummary] = useState<ImageSummary | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
+  const [adjust, setAdjust] = useState<Adjustment | null>(null);
   const handle = useRef<ViewerHandle>(null);
   const errors = useRef<string[]>([]);
   const timings = useRef<StageTimings>({ opened: null, fullView: null });
@@ -45,7 +53,7 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
   }, [backend, path]);
 
   useEffect(() => {
-    if (summary && handle.current) window.__lvViewer = { handle: handle.current, summary, errors: errors.current, timings: timings.current };
+    if (summary && handle.current) window.__lvViewer = { handle: handle.current, summary, errors: errors.current, timings: timings.current, setAdjust };
   }, [summary]);
 
   return (
@@ -55,6 +63,7 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
         ref={handle}
         doc={summary}
         backend={backend}
+        adjust={adjust}
         onZoom={() => {
           const stats = handle.current?.renderStats();
           if (timings.current.fullView === null && stats?.idle && stats.tilesLoaded > 0) {

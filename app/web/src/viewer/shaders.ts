@@ -1,6 +1,8 @@
 // The tile program. One quad per tile placed in device pixels; the fragment stage draws the
 // transparency checkerboard, the adjustment preview and the compositing over the checkerboard, so
-// drawing needs no blending and a preview change costs no new tiles.
+// drawing needs no blending and a preview change costs no new tiles. The adjustment is compiled into
+// a variant of its own: a software rasteriser runs an unused branch anyway, and there it took as long
+// as the rest of the frame.
 
 export const VERTEX_SHADER = `#version 300 es
 in vec2 aQuad;
@@ -15,20 +17,21 @@ void main() {
 }
 `;
 
-export const FRAGMENT_SHADER = `#version 300 es
+const FRAGMENT_SHADER = `#version 300 es
 precision highp float;
 in vec2 vTex;
 uniform sampler2D uTile;
 uniform bool uPaper;
-uniform bool uAdjOn;
-uniform vec4 uAdj;
-uniform float uSat;
 out vec4 outColour;
 
 vec3 checker() {
   vec2 cell = floor(gl_FragCoord.xy / 8.0);
   return vec3(mod(cell.x + cell.y, 2.0) < 0.5 ? 0.80 : 0.62);
 }
+
+#ifdef ADJUST
+uniform vec4 uAdj;
+uniform float uSat;
 
 vec3 toLinear(vec3 c) {
   return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
@@ -47,6 +50,7 @@ vec3 adjust(vec3 c) {
   float y = dot(c, vec3(0.2126, 0.7152, 0.0722));
   return clamp(y + (c - y) * uSat, 0.0, 1.0);
 }
+#endif
 
 void main() {
   if (uPaper) {
@@ -54,7 +58,15 @@ void main() {
     return;
   }
   vec4 texel = texture(uTile, vTex);
-  vec3 colour = uAdjOn ? adjust(texel.rgb) : texel.rgb;
+#ifdef ADJUST
+  vec3 colour = adjust(texel.rgb);
+#else
+  vec3 colour = texel.rgb;
+#endif
   outColour = vec4(colour * texel.a + checker() * (1.0 - texel.a), 1.0);
 }
 `;
+
+export function fragmentShader(adjusted: boolean): string {
+  return adjusted ? FRAGMENT_SHADER.replace('\n', '\n#define ADJUST\n') : FRAGMENT_SHADER;
+}

@@ -3,8 +3,8 @@
 // are fetched by the loader and kept by the cache; a lost context is waited out and rebuilt.
 
 import { adjustUniforms, effectiveAdjustment, sameAdjustment, type Adjustment } from './adjust';
-import { FRAGMENT_SHADER, VERTEX_SHADER } from './shaders';
 import { TileTextureCache } from './tileCache';
+import { buildTilePrograms, freeTilePrograms, primeTilePrograms, type TilePrograms } from './tileProgram';
 import { TileLoader, type Timers } from './tileLoader';
 import { paperBands } from './paper';
 import { levelFor, tileDimensions, visibleTiles, wantedTiles, type TiledPicture, type WantedTile } from './tiles';
@@ -52,108 +52,6 @@ const BACKGROUND_TOLERANCE = 2;
 const TRANSPARENT_ALPHA = 8;
 const NO_FIGURES: DrawFigures = { cpuMs: 0, level: 0, drawn: 0, loaded: 0, inflight: 0, pending: 0, gpuBytes: 0 };
 
-interface Program {
-  program: WebGLProgram;
-  shaders: WebGLShader[];
-  vao: WebGLVertexArrayObject;
-  buffer: WebGLBuffer;
-  linear: WebGLSampler;
-  nearest: WebGLSampler;
-  u: Record<'rect' | 'canvas' | 'paper' | 'adjOn' | 'adj' | 'sat' | 'tile', WebGLUniformLocation | null>;
-}
-
-type Built = { ok: true; program: Program } | { ok: false; reason: string };
-
-function compile(gl: WebGL2RenderingContext, kind: number, source: string): WebGLShader | string {
-  const shader = gl.createShader(kind)!;
-  gl.shaderSource(shader, source);
-  gl.compileShader(shader);
-  if (gl.getShaderParameter(shader, gl.COMPILE_STATUS)) return shader;
-  const log = gl.getShaderInfoLog(shader) || 'shader error';
-  gl.deleteShader(shader);
-  return log;
-}
-
-function buildProgram(gl: WebGL2RenderingContext): Built {
-  const vertex = compile(gl, gl.VERTEX_SHADER, VERTEX_SHADER);
-  if (typeof vertex === 'string') return { ok: false, reason: vertex };
-  const fragment = compile(gl, gl.FRAGMENT_SHADER, FRAGMENT_SHADER);
-  if (typeof fragment === 'string') {
-    gl.deleteShader(vertex);
-    return { ok: false, reason: fragment };
-  }
-  const program = gl.createProgram()!;
-  gl.attachShader(program, vertex);
-  gl.attachShader(program, fragment);
-  gl.bindAttribLocation(program, 0, 'aQuad');
-  gl.linkProgram(program);
-  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
-    const reason = gl.getProgramInfoLog(program) || 'link error';
-    gl.deleteProgram(program);
-    gl.deleteShader(vertex);
-    gl.deleteShader(fragment);
-    return { ok: false, reason };
-  }
-  const vao = gl.createVertexArray()!;
-  gl.bindVertexArray(vao);
-  const buffer = gl.createBuffer()!;
-  gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
-  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
-  gl.enableVertexAttribArray(0);
-  gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
-  const sampler = (filter: number) => {
-    const s = gl.createSampler()!;
-    gl.samplerParameteri(s, gl.TEXTURE_MIN_FILTER, filter);
-    gl.samplerParameteri(s, gl.TEXTURE_MAG_FILTER, filter);
-    gl.samplerParameteri(s, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
-    gl.samplerParameteri(s, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
-    return s;
-  };
-  const at = (name: string) => gl.getUniformLocation(program, name);
-  return {
-    ok: true,
-    program: {
-      program, shaders: [vertex, fragment], vao, buffer, linear: sampler(gl.LINEAR), nearest: sampler(gl.NEAREST),
-      u: {
-        rect: at('uRect'), canvas: at('uCanvas'), paper: at('uPaper'), adjOn: at('uAdjOn'), adj: at('uAdj'),
-        sat: at('uSat'), tile: at('uTile'),
-      },
-    },
-  };
-}
-
-// Drivers compile a program's machine code at its first draw, and a software rasteriser takes a good
-// part of a second for it: one pixel drawn with each sampler and the paper now, while the viewer waits
-// for a picture, keeps that out of the picture's first frame.
-function prime(gl: WebGL2RenderingContext, p: Program): void {
-  const texture = gl.createTexture();
-  gl.useProgram(p.program);
-  gl.bindVertexArray(p.vao);
-  gl.viewport(0, 0, 1, 1);
-  gl.uniform2f(p.u.canvas, 1, 1);
-  gl.uniform4f(p.u.rect, 0, 0, 1, 1);
-  gl.uniform1i(p.u.tile, 0);
-  gl.activeTexture(gl.TEXTURE0);
-  gl.bindTexture(gl.TEXTURE_2D, texture);
-  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
-  for (const [paper, sampler] of [[1, p.linear], [0, p.linear], [0, p.nearest]] as const) {
-    gl.uniform1i(p.u.paper, paper);
-    gl.bindSampler(0, sampler);
-    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-  }
-  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
-  gl.deleteTexture(texture);
-}
-
-function freeProgram(gl: WebGL2RenderingContext, p: Program): void {
-  gl.deleteSampler(p.linear);
-  gl.deleteSampler(p.nearest);
-  gl.deleteBuffer(p.buffer);
-  gl.deleteVertexArray(p.vao);
-  for (const shader of p.shaders) gl.deleteShader(shader);
-  gl.deleteProgram(p.program);
-}
-
 function percentile95(values: readonly number[]): number {
   if (values.length === 0) return 0;
   const sorted = [...values].sort((a, b) => a - b);
@@ -165,10 +63,10 @@ export function createTileRenderer(canvas: HTMLCanvasElement, hooks: RendererHoo
     antialias: false, alpha: true, premultipliedAlpha: true, powerPreference: 'high-performance',
   });
   if (!gl) return { ok: false, reason: 'WebGL2 is not available' };
-  const built = buildProgram(gl);
+  const built = buildTilePrograms(gl);
   if (!built.ok) return built;
-  prime(gl, built.program);
-  return { ok: true, renderer: new TileRenderer(canvas, gl, built.program, hooks, timers) };
+  primeTilePrograms(gl, built.programs);
+  return { ok: true, renderer: new TileRenderer(canvas, gl, built.programs, hooks, timers) };
 }
 
 export class TileRenderer {
@@ -189,7 +87,7 @@ export class TileRenderer {
   constructor(
     private readonly canvas: HTMLCanvasElement,
     private readonly gl: WebGL2RenderingContext,
-    private program: Program,
+    private programs: TilePrograms,
     private readonly hooks: RendererHooks,
     timers?: Timers,
   ) {
@@ -242,7 +140,10 @@ export class TileRenderer {
     if (this.disposed) return NO_FIGURES;
     if (this.lost) return this.last;
     const started = performance.now();
-    const { gl, program: p } = this;
+    const { gl, programs } = this;
+    const adjustment = this.adjustment;
+    const stage = adjustment ? programs.adjusted : programs.plain;
+    const u = stage.u;
     const width = Math.max(1, Math.round(viewport.width * dpr));
     const height = Math.max(1, Math.round(viewport.height * dpr));
     if (this.canvas.width !== width) this.canvas.width = width;
@@ -250,38 +151,36 @@ export class TileRenderer {
     gl.viewport(0, 0, width, height);
     gl.clearColor(0, 0, 0, 0);
     gl.clear(gl.COLOR_BUFFER_BIT);
-    gl.useProgram(p.program);
-    gl.bindVertexArray(p.vao);
-    gl.uniform2f(p.u.canvas, width, height);
-    gl.uniform1i(p.u.tile, 0);
+    gl.useProgram(stage.program);
+    gl.bindVertexArray(programs.vao);
+    gl.uniform2f(u.canvas, width, height);
+    gl.uniform1i(u.tile, 0);
     const picture = this.picture;
     const quad = (x: number, y: number, w: number, h: number) => {
-      gl.uniform4f(p.u.rect, ((x - view.cx) * view.scale + viewport.width / 2) * dpr,
+      gl.uniform4f(u.rect, ((x - view.cx) * view.scale + viewport.width / 2) * dpr,
         ((y - view.cy) * view.scale + viewport.height / 2) * dpr, w * view.scale * dpr, h * view.scale * dpr);
       gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     };
     if (picture && this.extent) {
-      gl.uniform1i(p.u.paper, 1);
+      gl.uniform1i(u.paper, 1);
       for (const band of paperBands(this.extent, picture)) quad(band.x, band.y, band.width, band.height);
     }
-    gl.uniform1i(p.u.paper, 0);
+    gl.uniform1i(u.paper, 0);
     if (!picture || this.hideImage) return this.finish(started, { ...NO_FIGURES });
 
     this.cache.beginFrame();
     const level = levelFor(picture, view.scale, dpr);
     const wanted: WantedTile[] = wantedTiles(picture, level, view, viewport);
-    const adjustment = this.adjustment;
-    gl.uniform1i(p.u.adjOn, adjustment ? 1 : 0);
     if (adjustment) {
-      const u = adjustUniforms(adjustment);
-      gl.uniform4f(p.u.adj, ...u.adj);
-      gl.uniform1f(p.u.sat, u.sat);
+      const gains = adjustUniforms(adjustment);
+      gl.uniform4f(u.adj, ...gains.adj);
+      gl.uniform1f(u.sat, gains.sat);
     }
     gl.activeTexture(gl.TEXTURE0);
     let drawn = 0;
     for (let l = picture.levels.length - 1; l >= level; l--) {
       const magnify = view.scale * dpr * (picture.width / picture.levels[l].width);
-      gl.bindSampler(0, magnify > 2 ? p.nearest : p.linear);
+      gl.bindSampler(0, magnify > 2 ? programs.nearest : programs.linear);
       for (const tile of visibleTiles(picture, l, view, viewport)) {
         const texture = this.cache.use(tile.key);
         if (!texture) continue;
@@ -340,7 +239,7 @@ export class TileRenderer {
     this.cache.clear();
     this.canvas.removeEventListener('webglcontextlost', this.contextLost);
     this.canvas.removeEventListener('webglcontextrestored', this.contextRestored);
-    if (!this.lost) freeProgram(this.gl, this.program);
+    if (!this.lost) freeTilePrograms(this.gl, this.programs);
     this.disposed = true;
   }
 
@@ -401,13 +300,13 @@ export class TileRenderer {
   // The textures died with the context: forget them while it still counts as lost, then rebuild.
   private readonly contextRestored = () => {
     this.cache.clear();
-    const built = buildProgram(this.gl);
+    const built = buildTilePrograms(this.gl);
     if (!built.ok) {
       this.hooks.onError(`WebGL2 unavailable: ${built.reason}`);
       return;
     }
-    prime(this.gl, built.program);
-    this.program = built.program;
+    primeTilePrograms(this.gl, built.programs);
+    this.programs = built.programs;
     this.lost = false;
     this.hooks.onInvalidate();
   };
