@@ -15,6 +15,7 @@ development build:
 """
 
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -31,21 +32,26 @@ RUNS = 3
 
 FIRST_VIEW = """
     const v = window.__lvViewer;
-    const firstView = v.timings.fullView - v.timings.opened;
-    const level = v.handle.drawNow().level;
-    const info = v.summary.levels[level];
+    return {firstView: v.timings.fullView - v.timings.opened, level: v.handle.drawNow().level};"""
+
+# Fetching the tiles of a level of a newly opened picture, six at a time as the viewer fetches them, in a
+# page as fresh as the viewer's (the stand-in makes tiles in the page, slower before its code warms up).
+FETCH_LEVEL = """
+    const backend = window.__lvMock.backend;
+    const summary = await backend.openImage(%s);
+    const info = summary.levels[%d];
     const tiles = [];
     for (let row = 0; row < info.rows; row++) for (let col = 0; col < info.cols; col++) tiles.push([col, row]);
-    const backend = window.__lvMock.backend;
+    const count = tiles.length;
     const started = performance.now();
     const worker = async () => {
       while (tiles.length) {
         const [col, row] = tiles.shift();
-        await backend.fetchTile(v.summary.docId, level, col, row);
+        await backend.fetchTile(summary.docId, %d, col, row);
       }
     };
     await Promise.all(Array.from({length: 6}, worker));
-    return {firstView, fetch: performance.now() - started, level, tiles: info.cols * info.rows};"""
+    return {fetch: performance.now() - started, tiles: count};"""
 
 PAN_AND_ZOOM = """
     const stage = document.querySelector('.lv-viewer');
@@ -89,7 +95,12 @@ def main():
             for _ in range(RUNS):
                 start_page(driver, world, query)
                 wait_until(lambda: driver.run("return !!window.__lvViewer?.timings.fullView;"), "the first full view", 60)
-                first.append(driver.run(FIRST_VIEW, deadline_s=60))
+                view = driver.run(FIRST_VIEW, deadline_s=60)
+                start_page(driver, world, "window=main")
+                fetched = driver.run(FETCH_LEVEL % (json.dumps(PICTURE), view["level"], view["level"]), deadline_s=60)
+                first.append({**view, **fetched})
+            start_page(driver, world, query)
+            wait_until(lambda: driver.run("return !!window.__lvViewer?.timings.fullView;"), "the first full view", 60)
             motion = [driver.run(PAN_AND_ZOOM, deadline_s=120) for _ in range(2)]
     finally:
         if driver:
