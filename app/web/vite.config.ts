@@ -22,6 +22,9 @@ export default defineConfig({
           environment: 'jsdom',
           include: ['src/**/*.dom.test.{ts,tsx}'],
           setupFiles: ['src/domTestSetup.ts'],
+          // A page's waits may take up to ten seconds on a loaded machine (domTestSetup.ts); the test
+          // around them must outlast them.
+          testTimeout: 30_000,
         },
       },
     ],

@@ -62,8 +62,16 @@ def showcase_pixel(x, y):
     return [x % 256, 100 * y, 7, 255]
 
 
-# A picture two tiles wide whose pixels tell where they are, and a document, named by a manifest.
+def probe_pixel(x, y):
+    """Transparent on the left half, opaque colours that tell the place on the right."""
+    return [4 * x, 5 * y, 200, 0 if x < 32 else 255]
+
+
+# A picture two tiles wide whose pixels tell where they are, and a document, named by a manifest; and a
+# small picture half transparent for the viewer.
 SHOWCASE = {
+    "/probe/manifest.json": json.dumps({"pictures": [{"name": "Probe.png", "url": "probe.png"}]}).encode(),
+    "/probe/probe.png": png(64, 48, probe_pixel),
     "/showcase/manifest.json": json.dumps({"pictures": [{"name": "Strip.png", "url": "strip.png"}],
                                            "documents": [{"name": "Guide.pdf", "url": "guide.pdf"}]}).encode(),
     "/showcase/strip.png": png(520, 2, showcase_pixel),
@@ -172,6 +180,138 @@ def scenario_events(driver, args, world):
     check(paths == ["/a.png"], f"the paths of the address are {paths!r}")
 
 
+def start_viewer(driver, world, query):
+    check(start_page(driver, world, query) == "ViewerStage", "the stand-in does not stage the viewer")
+    wait_until(lambda: driver.run("return !!window.__lvViewer;"), "the viewer to show the picture")
+    settle_viewer(driver)
+
+
+def settle_viewer(driver):
+    """Waits until a drawn frame leaves no tile to fetch."""
+    wait_until(lambda: driver.run("""
+        const handle = window.__lvViewer.handle;
+        handle.drawNow();
+        const stats = handle.renderStats();
+        return stats.idle && stats.tilesLoaded > 0;"""), "every tile of the view")
+
+
+# The colour the viewer shows at a picture point: read from the canvas at the point's screen place.
+SAMPLE_AT = """
+    const handle = window.__lvViewer.handle;
+    const sample = (x, y) => {
+      const at = handle.docToClient({x: x + 0.5, y: y + 0.5});
+      const rgba = handle.samplePixel(at.x, at.y);
+      return rgba && [rgba.r, rgba.g, rgba.b, rgba.a];
+    };"""
+
+
+def to_linear(c):
+    return c / 12.92 if c < 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def to_srgb(c):
+    return 12.92 * c if c < 0.0031308 else 1.055 * c ** (1 / 2.4) - 0.055
+
+
+def scenario_viewer_pixel(driver, args, world):
+    start_viewer(driver, world, "window=main&viewer=" + GENERATED.replace("/", "%2F").replace(" ", "%20"))
+    got = driver.run(SAMPLE_AT + """
+        const outside = handle.samplePixel(3, 300);
+        const figures = handle.drawNow();
+        handle.actual();
+        return {outside, fitLevel: figures.level, docId: window.__lvViewer.summary.docId};""")
+    check(got["outside"] is None, f"a point beside the picture samples as {got['outside']!r}")
+    check(got["fitLevel"] == 4, f"the fitted view draws level {got['fitLevel']}")
+    settle_viewer(driver)
+    # At 100 % the full-size level is drawn: a pixel away from the grid lines and the tile labels.
+    point = (10037, 7545)
+    got = driver.run(SAMPLE_AT + f"""
+        return {{pixel: sample({point[0]}, {point[1]}), level: handle.drawNow().level, errors: window.__lvViewer.errors}};""")
+    expected = expected_colour(*point, 20000, 15000, 53)
+    check(got["level"] == 0 and got["pixel"] == expected, f"at 100 % level {got['level']} shows {got['pixel']}, not {expected}")
+    check(got["errors"] == [], f"the viewer reported {got['errors']!r}")
+    # The adjustment preview changes what is shown, not the picture: +50 exposure doubles linear light.
+    driver.run("window.__lvViewer.setAdjust({exposure: 50, temperature: 0, brightness: 0, contrast: 0, saturation: 0});")
+    adjusted = driver.run(SAMPLE_AT + f"""
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        return sample({point[0]}, {point[1]});""")
+    brighter = [round(255 * to_srgb(min(1.0, 2 * to_linear(c / 255)))) for c in expected[:3]] + [255]
+    check(adjusted is not None and all(abs(a - b) <= 1 for a, b in zip(adjusted, brighter)),
+          f"with +50 exposure {adjusted} shows, not {brighter}")
+
+
+def scenario_viewer_transparency(driver, args, world):
+    start_viewer(driver, world, "window=main&showcase=probe%2Fmanifest.json&viewer=%2FSamples%2FProbe.png")
+    # The small picture shows at 100 %, centred; its transparent half shows the checkerboard.
+    got = driver.run(SAMPLE_AT + """
+        const canvas = document.querySelector('.lv-viewer canvas');
+        const checker = (x, y) => {
+          const at = handle.docToClient({x: x + 0.5, y: y + 0.5});
+          const box = canvas.getBoundingClientRect();
+          const dx = Math.floor((at.x - box.left) * devicePixelRatio);
+          const dy = canvas.height - 1 - Math.floor((at.y - box.top) * devicePixelRatio);
+          return (Math.floor(dx / 8) + Math.floor(dy / 8)) % 2 === 0 ? 204 : 158;
+        };
+        return {opaque: sample(40, 30), clear: [sample(3, 5), sample(12, 5)], greys: [checker(3, 5), checker(12, 5)],
+                zoom: handle.getView().zoom};""")
+    check(got["zoom"] == 1, f"the small picture is shown at zoom {got['zoom']}")
+    check(got["opaque"] == probe_pixel(40, 30), f"an opaque pixel shows as {got['opaque']}")
+    greys = [[grey, grey, grey, 255] for grey in got["greys"]]
+    check(got["clear"] == greys, f"transparent pixels show as {got['clear']}, not the checkerboard's {greys}")
+
+
+def scenario_viewer_context_loss(driver, args, world):
+    start_viewer(driver, world, "window=main&viewer=" + GENERATED.replace("/", "%2F").replace(" ", "%20"))
+    before = driver.run(SAMPLE_AT + "return {pixel: sample(10037, 7545), loaded: handle.renderStats().tilesLoaded};")
+    driver.run("""
+        const gl = document.querySelector('.lv-viewer canvas').getContext('webgl2');
+        window.__loseContext = gl.getExtension('WEBGL_lose_context');
+        window.__loseContext.loseContext();
+        await new Promise((done) => setTimeout(done, 100));""")
+    lost = driver.run(SAMPLE_AT + "return sample(10037, 7545);")
+    check(lost is None, f"a lost context still samples {lost!r}")
+    driver.run("window.__loseContext.restoreContext();")
+    # Every tile of the view comes again, without any action of the user.
+    wait_until(lambda: driver.run(f"""
+        const stats = window.__lvViewer.handle.renderStats();
+        return stats.idle && stats.tilesLoaded >= {2 * before['loaded']};"""), "the tiles after the restored context")
+    after = driver.run(SAMPLE_AT + "handle.drawNow(); return sample(10037, 7545);")
+    check(before["pixel"] is not None and after == before["pixel"], f"after a restored context {after} shows, not {before['pixel']}")
+
+
+def scenario_viewer_bad_tile(driver, args, world):
+    start_viewer(driver, world, "window=main&viewer=" + GENERATED.replace("/", "%2F").replace(" ", "%20"))
+    # The full-size tile under the centre comes back cut short; at 100 % the level beneath shows there.
+    got = driver.run(SAMPLE_AT + """
+        const backend = window.__lvMock.backend;
+        const whole = backend.fetchTile;
+        window.__asked = 0;
+        backend.fetchTile = async (docId, level, col, row, signal) => {
+          const bytes = await whole(docId, level, col, row, signal);
+          if (level !== 0 || col !== 19 || row !== 14) return bytes;
+          window.__asked++;
+          return bytes.slice(0, 100);
+        };
+        handle.actual();
+        return null;""")
+    settle_viewer(driver)
+    got = driver.run(SAMPLE_AT + """
+        handle.zoomStep(1);
+        handle.drawNow();
+        handle.zoomStep(-1);
+        handle.drawNow();
+        return {errors: window.__lvViewer.errors, asked: window.__asked, centre: sample(10037, 7545),
+                neighbour: sample(10300, 7545), level: handle.drawNow().level};""")
+    check(got["errors"] == ["Tile 0/19/14: expected 1048576 bytes, got 100"], f"the viewer reported {got['errors']!r}")
+    check(got["asked"] == 1, f"the refused tile was asked for {got['asked']} times")
+    expected = expected_colour(10037, 7545, 20000, 15000, 53)
+    centre = got["centre"]
+    check(centre is not None and all(abs(a - b) <= 3 for a, b in zip(centre, expected)),
+          f"where the tile is missing {centre} shows, not about {expected} from the level beneath")
+    neighbour = expected_colour(10300, 7545, 20000, 15000, 53)
+    check(got["level"] == 0 and got["neighbour"] == neighbour, f"the next tile shows {got['neighbour']}, not {neighbour}")
+
+
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
@@ -211,5 +351,7 @@ def scenario_input(driver, args, world):
 
 
 if __name__ == "__main__":
-    sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input},
+    sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
+                           "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
+                           "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile},
                            program_flag="--browser", make_world=ServedWorld))

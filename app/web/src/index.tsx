@@ -25,6 +25,10 @@ const LAZY_VIEWS: Partial<Record<ViewName, LazyView>> = {
   LiveChrome: lazy(() => import('./views/LiveChrome')),
 };
 
+// A development build's stand-in can show one picture in the viewer alone (the "viewer" parameter);
+// the embedded build has no such stage.
+const ViewerStage = import.meta.env.MODE !== 'production' ? lazy(() => import('./mock/ViewerStage')) : null;
+
 function View({ route, backend }: { route: Route; backend: Backend }) {
   if (route.view === 'ScreenPicker') return <ScreenPicker backend={backend} screenIndex={route.screenIndex ?? 0} />;
   if (route.view === 'RegionPicker') return <RegionPicker backend={backend} />;
@@ -32,16 +36,20 @@ function View({ route, backend }: { route: Route; backend: Backend }) {
   return <Lazy backend={backend} />;
 }
 
-async function createBackend(): Promise<Backend> {
+// The client, and the picture a development build's stand-in was asked to stage in the viewer alone.
+async function createBackend(): Promise<{ backend: Backend; staged: string | null }> {
   const api = pageApi();
-  if (insideShell() && api) return createClient(api);
+  if (insideShell() && api) return { backend: createClient(api), staged: null };
   // Only a development build brings the stand-in for a plain browser; the embedded build has none.
-  if (import.meta.env.MODE !== 'production') return (await import('./mock')).installMock();
+  if (import.meta.env.MODE !== 'production') {
+    const mock = await import('./mock');
+    return { backend: mock.installMock(), staged: mock.stagedPicture() };
+  }
   throw new Error('not running inside Lorvane: no command client');
 }
 
 async function start(): Promise<void> {
-  const [backend, label] = await Promise.all([
+  const [{ backend, staged }, label] = await Promise.all([
     createBackend(),
     Promise.resolve(windowLabel(pageApi(), window.location.search)),
     localiser.loadDictionary().catch(() => undefined),
@@ -55,7 +63,7 @@ async function start(): Promise<void> {
     <StrictMode>
       <ErrorBoundary logError={(message) => backend.logUiError(message)}>
         <Suspense fallback={null}>
-          <View route={route} backend={backend} />
+          {staged !== null && ViewerStage ? <ViewerStage backend={backend} path={staged} /> : <View route={route} backend={backend} />}
         </Suspense>
       </ErrorBoundary>
     </StrictMode>,

@@ -71,6 +71,11 @@ declare global {
   }
 }
 
+// The picture the address asks the viewer stage to show, if any.
+export function stagedPicture(): string | null {
+  return readParams(window.location.search).viewer;
+}
+
 // The stand-in for this page, with the console's handle `window.__lvMock`.
 export function installMock(): Backend {
   const mock = createMock({

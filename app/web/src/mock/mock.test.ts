@@ -147,6 +147,17 @@ describe('the generated picture', () => {
     expect(levels).toHaveLength(7);
   });
 
+  it.each([
+    ['/Bench 6000x4000.png', 6000, 4000],
+    ['/tmp/shot_7x3.PNG', 7, 3],
+    ['/a 0x10.png', 20000, 15000],
+    ['/a 6000x4000.png.txt', 20000, 15000],
+    ['/b6000x4000.png', 20000, 15000],
+  ])('opens %s at %d x %d', async (path, width, height) => {
+    const { backend } = testMock();
+    expect(await backend.openImage(path)).toMatchObject({ width, height });
+  });
+
   // RGBA at (x, y) of a tile `width` pixels wide.
   const pixel = (bytes: Uint8Array, width: number, x: number, y: number) => Array.from(bytes.slice((y * width + x) * 4, (y * width + x) * 4 + 4));
 

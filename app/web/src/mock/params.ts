@@ -6,6 +6,8 @@ export interface MockParams {
   pdf: string | null;
   // The address of a showcase manifest.
   showcase: string | null;
+  // A picture to show in the viewer stage instead of the window's view.
+  viewer: string | null;
   selftest: boolean;
   vision: boolean;
   bigPointer: boolean;
@@ -22,6 +24,7 @@ export function readParams(search: string): MockParams {
     open: query.getAll('open'),
     pdf: query.get('pdf'),
     showcase: query.get('showcase'),
+    viewer: query.get('viewer'),
     selftest: on('selftest'),
     vision: on('vision'),
     bigPointer: on('bigPointer'),

@@ -59,9 +59,15 @@ export function sampleEntry(path: string): SampleEntry | undefined {
 }
 
 // The picture size of a path that is not a sample: the generated one's.
+const NAMED_SIZE = /[ _-]([1-9][0-9]{0,5})x([1-9][0-9]{0,5})\.[a-z0-9]+$/i;
+
+// A sample's own size; else the size a name such as "Bench 6000x4000.png" gives (up to 999999 pixels a
+// side, so any size can be tried by name); else the generated picture's.
 export function pictureSize(path: string) {
   const entry = sampleEntry(path);
-  return entry?.width && entry.height ? { width: entry.width, height: entry.height } : GENERATED_SIZE;
+  if (entry?.width && entry.height) return { width: entry.width, height: entry.height };
+  const named = NAMED_SIZE.exec(path);
+  return named ? { width: Number(named[1]), height: Number(named[2]) } : GENERATED_SIZE;
 }
 
 // A thumbnail as an SVG address: the entry's number on a gradient.

@@ -1,0 +1,313 @@
+// Draws a picture's pyramid with WebGL2: the visible tiles of the coarsest level first and of finer
+// levels over them, each a textured quad, so a missing tile shows the coarser level beneath. Tiles
+// are fetched by the loader and kept by the cache; a lost context is waited out and rebuilt.
+
+import { adjustUniforms, effectiveAdjustment, sameAdjustment, type Adjustment } from './adjust';
+import { TileTextureCache } from './tileCache';
+import { buildTilePrograms, freeTilePrograms, primeTilePrograms, type TilePrograms } from './tileProgram';
+import { TileLoader, type Timers } from './tileLoader';
+import { paperBands } from './paper';
+import { levelFor, tileDimensions, visibleTiles, wantedTiles, type TiledPicture, type WantedTile } from './tiles';
+import type { Area, View, Viewport } from './viewMath';
+
+export interface RendererHooks {
+  fetchTile(docId: number, level: number, col: number, row: number, signal: AbortSignal): Promise<Uint8Array>;
+  // A new frame is needed (a tile arrived, the context came back).
+  onInvalidate(): void;
+  onError(message: string): void;
+}
+
+export interface DrawFigures {
+  cpuMs: number;
+  level: number;
+  drawn: number;
+  loaded: number;
+  inflight: number;
+  pending: number;
+  gpuBytes: number;
+}
+
+export interface RenderStats {
+  rendererString: string;
+  frames: number;
+  drawP95Ms: number;
+  tilesLoaded: number;
+  tilesFailed: number;
+  idle: boolean;
+}
+
+export interface Rgba {
+  r: number;
+  g: number;
+  b: number;
+  a: number;
+}
+
+export type CreatedRenderer = { ok: true; renderer: TileRenderer } | { ok: false; reason: string };
+
+const DRAW_TIMES_KEPT = 500;
+const DEFAULT_BG: [number, number, number] = [0.576, 0.576, 0.588];
+// How far a sample's colour may stray from the background and still count as background.
+const BACKGROUND_TOLERANCE = 2;
+const TRANSPARENT_ALPHA = 8;
+const NO_FIGURES: DrawFigures = { cpuMs: 0, level: 0, drawn: 0, loaded: 0, inflight: 0, pending: 0, gpuBytes: 0 };
+
+function percentile95(values: readonly number[]): number {
+  if (values.length === 0) return 0;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil(0.95 * sorted.length) - 1)];
+}
+
+export function createTileRenderer(canvas: HTMLCanvasElement, hooks: RendererHooks, timers?: Timers): CreatedRenderer {
+  const gl = canvas.getContext('webgl2', {
+    antialias: false, alpha: true, premultipliedAlpha: true, powerPreference: 'high-performance',
+  });
+  if (!gl) return { ok: false, reason: 'WebGL2 is not available' };
+  const built = buildTilePrograms(gl);
+  if (!built.ok) return built;
+  primeTilePrograms(gl, built.programs);
+  return { ok: true, renderer: new TileRenderer(canvas, gl, built.programs, hooks, timers) };
+}
+
+export class TileRenderer {
+  private readonly cache: TileTextureCache<WebGLTexture>;
+  private readonly loader: TileLoader;
+  private picture: TiledPicture | null = null;
+  private adjustment: Adjustment | null = null;
+  private hideImage = false;
+  private extent: Area | null = null;
+  private bg: [number, number, number] = [...DEFAULT_BG];
+  private lost = false;
+  private disposed = false;
+  private frames = 0;
+  private uploaded = 0;
+  private readonly drawTimes: number[] = [];
+  private last: DrawFigures = NO_FIGURES;
+
+  constructor(
+    private readonly canvas: HTMLCanvasElement,
+    private readonly gl: WebGL2RenderingContext,
+    private programs: TilePrograms,
+    private readonly hooks: RendererHooks,
+    timers?: Timers,
+  ) {
+    this.cache = new TileTextureCache((texture) => {
+      if (!this.lost && !this.disposed) gl.deleteTexture(texture);
+    });
+    this.loader = new TileLoader(
+      {
+        fetch: (tile, signal) => hooks.fetchTile(this.picture!.docId, tile.level, tile.col, tile.row, signal),
+        upload: (tile, bytes) => this.upload(tile, bytes),
+        onError: (message) => hooks.onError(message),
+      },
+      timers,
+    );
+    canvas.addEventListener('webglcontextlost', this.contextLost);
+    canvas.addEventListener('webglcontextrestored', this.contextRestored);
+  }
+
+  setDocument(picture: TiledPicture | null): void {
+    this.loader.cancelAll();
+    this.cache.clear();
+    this.picture = picture;
+    this.hooks.onInvalidate();
+  }
+
+  setAdjust(adjustment: Adjustment | null | undefined): void {
+    const next = effectiveAdjustment(adjustment);
+    if (sameAdjustment(next, this.adjustment)) return;
+    this.adjustment = next;
+    this.hooks.onInvalidate();
+  }
+
+  setHideImage(hide: boolean): void {
+    this.hideImage = hide;
+  }
+
+  setExtent(extent: Area | null): void {
+    this.extent = extent;
+  }
+
+  setBackground(bg: [number, number, number]): void {
+    this.bg = bg;
+  }
+
+  get isLost(): boolean {
+    return this.lost;
+  }
+
+  draw(view: View, viewport: Viewport, dpr: number): DrawFigures {
+    if (this.disposed) return NO_FIGURES;
+    if (this.lost) return this.last;
+    const started = performance.now();
+    const { gl, programs } = this;
+    const adjustment = this.adjustment;
+    const stage = adjustment ? programs.adjusted : programs.plain;
+    const u = stage.u;
+    const width = Math.max(1, Math.round(viewport.width * dpr));
+    const height = Math.max(1, Math.round(viewport.height * dpr));
+    if (this.canvas.width !== width) this.canvas.width = width;
+    if (this.canvas.height !== height) this.canvas.height = height;
+    gl.viewport(0, 0, width, height);
+    gl.clearColor(0, 0, 0, 0);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.useProgram(stage.program);
+    gl.bindVertexArray(programs.vao);
+    gl.uniform2f(u.canvas, width, height);
+    gl.uniform1i(u.tile, 0);
+    const picture = this.picture;
+    const quad = (x: number, y: number, w: number, h: number) => {
+      gl.uniform4f(u.rect, ((x - view.cx) * view.scale + viewport.width / 2) * dpr,
+        ((y - view.cy) * view.scale + viewport.height / 2) * dpr, w * view.scale * dpr, h * view.scale * dpr);
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    };
+    if (picture && this.extent) {
+      gl.uniform1i(u.paper, 1);
+      for (const band of paperBands(this.extent, picture)) quad(band.x, band.y, band.width, band.height);
+    }
+    gl.uniform1i(u.paper, 0);
+    if (!picture || this.hideImage) return this.finish(started, { ...NO_FIGURES });
+
+    this.cache.beginFrame();
+    const level = levelFor(picture, view.scale, dpr);
+    const wanted: WantedTile[] = wantedTiles(picture, level, view, viewport);
+    if (adjustment) {
+      const gains = adjustUniforms(adjustment);
+      gl.uniform4f(u.adj, ...gains.adj);
+      gl.uniform1f(u.sat, gains.sat);
+    }
+    gl.activeTexture(gl.TEXTURE0);
+    let drawn = 0;
+    for (let l = picture.levels.length - 1; l >= level; l--) {
+      const magnify = view.scale * dpr * (picture.width / picture.levels[l].width);
+      gl.bindSampler(0, magnify > 2 ? programs.nearest : programs.linear);
+      for (const tile of visibleTiles(picture, l, view, viewport)) {
+        const texture = this.cache.use(tile.key);
+        if (!texture) continue;
+        gl.bindTexture(gl.TEXTURE_2D, texture);
+        quad(tile.x, tile.y, tile.width, tile.height);
+        drawn++;
+      }
+    }
+    this.loader.setWanted(wanted, (key) => this.cache.has(key));
+    return this.finish(started, { ...NO_FIGURES, level, drawn });
+  }
+
+  stats(): RenderStats {
+    return {
+      rendererString: this.rendererString(),
+      frames: this.frames,
+      drawP95Ms: percentile95(this.drawTimes),
+      tilesLoaded: this.uploaded,
+      tilesFailed: this.loader.failedCount,
+      idle: this.loader.inflightCount === 0 && this.loader.pendingCount === 0,
+    };
+  }
+
+  // What the user sees at a CSS point: adjustment preview and checkerboard included; null outside the picture.
+  samplePixel(view: View, viewport: Viewport, dpr: number, x: number, y: number): Rgba | null {
+    const picture = this.picture;
+    if (!picture || this.lost || this.disposed) return null;
+    const px = Math.floor((x - viewport.width / 2) / view.scale + view.cx);
+    const py = Math.floor((y - viewport.height / 2) / view.scale + view.cy);
+    if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) return null;
+    this.draw(view, viewport, dpr);
+    const [r, g, b] = this.readPixel(Math.floor(x * dpr), Math.floor(y * dpr));
+    return { r, g, b, a: 255 };
+  }
+
+  // Counts the samples of an n x n grid over `rect` (CSS pixels) that differ from the background.
+  drawAndSample(view: View, viewport: Viewport, dpr: number, rect: Area, n: number): { samples: number; nonBackground: number } {
+    if (this.disposed || this.lost) return { samples: 0, nonBackground: 0 };
+    this.draw(view, viewport, dpr);
+    const bg = this.bg.map((c) => Math.round(c * 255));
+    let nonBackground = 0;
+    for (let j = 0; j < n; j++) {
+      for (let i = 0; i < n; i++) {
+        const [r, g, b, a] = this.readPixel(
+          Math.floor((rect.x + ((i + 0.5) * rect.width) / n) * dpr), Math.floor((rect.y + ((j + 0.5) * rect.height) / n) * dpr));
+        const differs = [r, g, b].some((c, k) => Math.abs(c - bg[k]) > BACKGROUND_TOLERANCE);
+        if (a > TRANSPARENT_ALPHA && differs) nonBackground++;
+      }
+    }
+    return { samples: n * n, nonBackground };
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    this.loader.cancelAll();
+    this.cache.clear();
+    this.canvas.removeEventListener('webglcontextlost', this.contextLost);
+    this.canvas.removeEventListener('webglcontextrestored', this.contextRestored);
+    if (!this.lost) freeTilePrograms(this.gl, this.programs);
+    this.disposed = true;
+  }
+
+  private finish(started: number, figures: DrawFigures): DrawFigures {
+    const cpuMs = performance.now() - started;
+    this.frames++;
+    this.drawTimes.push(cpuMs);
+    if (this.drawTimes.length > DRAW_TIMES_KEPT) this.drawTimes.shift();
+    this.last = {
+      ...figures, cpuMs, loaded: this.uploaded, inflight: this.loader.inflightCount, pending: this.loader.pendingCount,
+      gpuBytes: this.cache.bytes,
+    };
+    return this.last;
+  }
+
+  private readPixel(x: number, y: number): Uint8Array {
+    const out = new Uint8Array(4);
+    this.gl.readPixels(x, this.canvas.height - 1 - y, 1, 1, this.gl.RGBA, this.gl.UNSIGNED_BYTE, out);
+    return out;
+  }
+
+  private upload(tile: WantedTile, bytes: Uint8Array): boolean {
+    const picture = this.picture;
+    if (!picture || this.lost || this.disposed) return true;
+    const { width, height } = tileDimensions(picture, tile.level, tile.col, tile.row);
+    const expected = width * height * 4;
+    if (bytes.length !== expected) {
+      this.hooks.onError(`Tile ${tile.level}/${tile.col}/${tile.row}: expected ${expected} bytes, got ${bytes.length}`);
+      return false;
+    }
+    const gl = this.gl;
+    const texture = gl.createTexture()!;
+    gl.activeTexture(gl.TEXTURE0);
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+    this.cache.set(tile.key, texture, expected);
+    this.uploaded++;
+    this.hooks.onInvalidate();
+    return true;
+  }
+
+  private rendererString(): string {
+    if (this.lost || this.disposed) return 'unknown';
+    const debug = this.gl.getExtension('WEBGL_debug_renderer_info');
+    const name = debug ? this.gl.getParameter(debug.UNMASKED_RENDERER_WEBGL) : this.gl.getParameter(this.gl.RENDERER);
+    return typeof name === 'string' && name ? name : 'unknown';
+  }
+
+  private readonly contextLost = (event: Event) => {
+    event.preventDefault();
+    this.lost = true;
+    this.loader.cancelAll();
+  };
+
+  // The textures died with the context: forget them while it still counts as lost, then rebuild.
+  private readonly contextRestored = () => {
+    this.cache.clear();
+    const built = buildTilePrograms(this.gl);
+    if (!built.ok) {
+      this.hooks.onError(`WebGL2 unavailable: ${built.reason}`);
+      return;
+    }
+    primeTilePrograms(this.gl, built.programs);
+    this.programs = built.programs;
+    this.lost = false;
+    this.hooks.onInvalidate();
+  };
+}

@@ -1,0 +1,110 @@
+import { expect, it } from 'vitest';
+import { ViewerController, type FrameState, type Scheduler } from './viewerController';
+import type { TiledPicture } from './tiles';
+
+// A scheduler whose frames and timers run only when the test says so.
+function manualScheduler() {
+  let frames: Array<() => void> = [];
+  const timers = new Map<number, { at: number; run: () => void }>();
+  let now = 0;
+  let next = 1;
+  const scheduler: Scheduler = {
+    requestFrame: (run) => frames.push(run),
+    cancelFrame: () => undefined,
+    setTimeout: (run, ms) => {
+      timers.set(next, { at: now + ms, run });
+      return next++;
+    },
+    clearTimeout: (handle) => void timers.delete(handle as number),
+    now: () => now,
+  };
+  const runFrames = () => {
+    const due = frames;
+    frames = [];
+    due.forEach((run) => run());
+    return due.length;
+  };
+  const advance = (ms: number) => {
+    now += ms;
+    for (const [id, timer] of [...timers]) if (timer.at <= now) (timers.delete(id), timer.run());
+  };
+  return { scheduler, runFrames, advance };
+}
+
+const picture: TiledPicture = {
+  docId: 1, width: 8000, height: 6000, tileSize: 512, levels: [{ width: 8000, height: 6000, cols: 16, rows: 12 }],
+};
+
+function controller() {
+  const clock = manualScheduler();
+  const frames: FrameState[] = [];
+  const c = new ViewerController({ onFrame: (state) => frames.push(state) }, null, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  return { c, frames, ...clock };
+}
+
+it('compounds wheel ticks during a running zoom into one approach to 1.2^-3', () => {
+  const { c, runFrames } = controller();
+  c.zoomToPercent(100);
+  runFrames();
+  const tick = () => c.wheel({ deltaX: 0, deltaY: 100, deltaMode: 0, ctrlKey: false, metaKey: false }, { x: 400, y: 300 }, 'zoom', false);
+  tick();
+  tick();
+  tick();
+  let frames = 0;
+  while (runFrames() > 0 && frames < 200) frames++;
+  expect(c.state.view.scale).toBeCloseTo(1.2 ** -3, 12);
+  expect(frames).toBeGreaterThan(3);
+});
+
+it('tells the overlays they are interacting until 400 ms after the last pan, then draws once more', () => {
+  const { c, frames, runFrames, advance } = controller();
+  c.zoomToPercent(100);
+  c.userPan(10, 0);
+  runFrames();
+  expect(frames.at(-1)!.interacting).toBe(true);
+  advance(449);
+  expect(runFrames()).toBe(0);
+  advance(1);
+  runFrames();
+  expect(frames.at(-1)!.interacting).toBe(false);
+});
+
+it('settles a turn: small ones back to 0, others at their snap angle and back 3 s later', () => {
+  const rotated: number[] = [];
+  const clock = manualScheduler();
+  const frames: FrameState[] = [];
+  const c = new ViewerController({ onFrame: (s) => frames.push(s), onViewRotate: (d) => rotated.push(d) }, null, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  c.endRotation(12);
+  clock.runFrames();
+  expect([frames.at(-1)!.rotation, rotated]).toEqual([0, []]);
+  c.endRotation(40);
+  clock.runFrames();
+  expect([frames.at(-1)!.rotation, frames.at(-1)!.rotationEases, rotated]).toEqual([45, true, [45]]);
+  clock.advance(2999);
+  clock.runFrames();
+  expect(frames.at(-1)!.rotation).toBe(45);
+  clock.advance(1);
+  clock.runFrames();
+  expect(frames.at(-1)!.rotation).toBe(0);
+  c.endRotation(-170);
+  expect(rotated).toEqual([45, 180]);
+});
+
+it('refits after a crop change only once a running drag ends', () => {
+  const { c } = controller();
+  c.zoomToPercent(100);
+  c.setDragging(true);
+  c.setClip({ x: 100, y: 0, width: 1600, height: 1200 });
+  expect(c.state.view.scale).toBe(1);
+  c.setDragging(false);
+  expect(c.state.fitMode).toBe(true);
+  expect(c.state.view).toEqual({ scale: 0.5, cx: 900, cy: 600 });
+  // Limits now refer to the crop: half of its fit is the least scale.
+  c.zoomToPercent(1);
+  expect(c.state.view.scale).toBe(0.25);
+});
