@@ -1,7 +1,6 @@
 #pragma once
 // Small files that tests make themselves: a scratch folder, and RGBA pictures written as PNG.
 
-#include <stdlib.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -11,29 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "lv_test/scratch_dir.hpp"
+
 namespace lv_app_lib::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lv-app-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using lv_test::ScratchDir;
 
 // A picture whose pixel (x, y) is (x mod 256, y mod 256, 7, 255): every tile tells where it was cut.
 inline std::vector<std::uint8_t> gradient_rgba(std::uint32_t width, std::uint32_t height) {
