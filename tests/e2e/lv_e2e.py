@@ -19,7 +19,9 @@ import urllib.error
 import urllib.request
 import zlib
 
-DEADLINE_S = 20
+# How long any one step may take before the test gives up: what a page load takes on a loaded 2-core
+# machine, with room to spare; a step that passes takes a fraction of it.
+DEADLINE_S = 40
 XK_F11 = 0xFFC8
 
 
