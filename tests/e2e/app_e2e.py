@@ -241,7 +241,7 @@ def signal_exit(args, world, sig):
     try:
         lines = []
         end = time.monotonic() + DEADLINE_S
-        while not any(line.endswith("started") for line in lines):
+        while not any(" starting on " in line for line in lines):
             check(time.monotonic() < end, f"the program never started: {lines!r}")
             line = proc.stdout.readline()
             check(line != "", f"the program ended before it started: {lines!r}")

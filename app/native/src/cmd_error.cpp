@@ -64,6 +64,7 @@ CmdError CmdError::from(const lv_edit::EditError& error) {
 }
 
 lv_base::json::Json CmdError::to_json() const {
+  if (bare) return message;
   lv_base::json::Json out = lv_base::json::Json::object();
   out["code"] = std::string(code_name(code));
   out["message"] = message;

@@ -17,9 +17,11 @@
 #include "lv_app_lib/thumb_pool.hpp"
 #include "lv_engine/store.hpp"
 #include "lv_shell/shell.hpp"
+#include "selftest/selftest.hpp"
 #include "startup/exit.hpp"
 #include "startup/picture_readers.hpp"
 #include "startup/setup.hpp"
+#include "support/logging.hpp"
 #include "windows/shell_window_host.hpp"
 #include "windows/window_events.hpp"
 #include "windows/windows_state.hpp"
@@ -40,7 +42,9 @@ int run(int argc, char** argv) {
   install_picture_readers();
   auto state = std::make_shared<AppState>(memory_budget_from(env("LV_MEMORY_BUDGET_MB")));
   state->set_launch_paths(initial_paths_from_args(std::vector<std::string>(argv, argv + argc)));
+  selftest::start_watchdog();
   auto thumbs = std::make_shared<ThumbPool>();
+  support::start_logging();
 
   auto windows_state = std::make_shared<windows::WindowsState>();
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "lv_shell/library_logs.hpp"
 #include "lv_shell/shell.hpp"
 
 namespace lv_app_lib {
@@ -58,5 +59,12 @@ std::expected<void, std::string> ShellAppHandle::emit_all(std::string_view event
   if (!sent) return std::unexpected(std::move(sent.error().message));
   return {};
 }
+
+void ShellAppHandle::exit_app(int status) {
+  lv_shell::Shell& shell = shell_;
+  (void)shell.post_to_ui([&shell, status] { shell.exit(status); });
+}
+
+std::optional<std::string> ShellAppHandle::web_engine_version() const { return lv_shell::web_engine_version(); }
 
 }  // namespace lv_app_lib

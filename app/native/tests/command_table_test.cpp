@@ -2,6 +2,7 @@
 // that belong to the dispatcher, and which commands still wait for their subsystem.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -135,15 +136,9 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "watch_paths",
       "image_metadata",
       // Support
-      "take_crash_report",
-      "diagnostics",
-      "log_path",
-      "log_ui_error",
       "update_supported",
       "update_check",
       "update_install",
-      "selftest_enabled",
-      "selftest_report",
   };
   std::set<std::string_view> pending;
   for (const auto& command : commands::command_table().commands()) {
@@ -323,7 +318,6 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
       // Any JSON value, but not null.
       {"selftest_report", R"({"report":null})",
        "`report` for command `selftest_report`: invalid type: null, expected any JSON value"},
-      {"selftest_report", R"({"report":0})", ""},
       {"save_document", R"({"docId":1,"annotations":null,"outPath":"/o"})",
        "`annotations` for command `save_document`: invalid type: null, expected any JSON value"},
       // A record of fields: an object or an array.
@@ -378,6 +372,10 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
     EXPECT_EQ(call(c.command, c.payload),
               c.refused.empty() ? not_yet(c.command) : refusal("invalid args " + c.refused));
   }
+  // Any other value reaches the body, which refuses outside a self-test in its own bare words.
+  ::unsetenv("LV_SELFTEST");
+  EXPECT_EQ(call("selftest_report", R"({"report":0})"),
+            (Reply{Reply::Kind::command_error, "\"self-test is not enabled\""}));
 }
 
 TEST_F(FrontEndCalls, RawBytesReachOnlyTheCommandThatTakesThem) {

@@ -101,7 +101,20 @@ class FakeUi : public AppHandle {
     posted_.notify_all();
   }
 
+  // Records the exit the app asked for.
+  void exit_app(int status) override {
+    std::lock_guard lock(mutex_);
+    exit_status_ = status;
+  }
+  std::optional<int> exit_status() const {
+    std::lock_guard lock(mutex_);
+    return exit_status_;
+  }
+
+  std::optional<std::string> web_engine_version() const override { return web_engine; }
+
   ManagedStates managed;
+  std::optional<std::string> web_engine = "2.50.1";
 
  private:
   Mode mode_;
@@ -110,6 +123,7 @@ class FakeUi : public AppHandle {
   std::condition_variable posted_;
   std::deque<UiTask> queue_;
   std::vector<Event> events_;
+  std::optional<int> exit_status_;
 };
 
 // Collects the answers of calls by the index each call was given, from whichever thread gives them.

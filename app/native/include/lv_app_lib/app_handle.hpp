@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ class AppHandle {
 
   // Sends an event with a JSON payload (as text) to every window; the error is the shell's text.
   virtual std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) = 0;
+
+  // Ends the application with `status` once the UI thread is done with its current work (so that a
+  // command asking for it still gets its answer out); the usual exit handling runs.
+  virtual void exit_app(int status) = 0;
+
+  // The version of the web engine the windows run on; none when it cannot say.
+  virtual std::optional<std::string> web_engine_version() const = 0;
 };
 
 }  // namespace lv_app_lib

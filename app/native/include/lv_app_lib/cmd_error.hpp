@@ -38,6 +38,9 @@ std::string_view code_name(ErrorCode code);
 struct CmdError {
   ErrorCode code;
   std::string message;
+  // Sent as the bare message text, not as {"code","message"}: the one command whose front end
+  // expects a string.
+  bool bare = false;
 
   static CmdError invalid(std::string message) { return {ErrorCode::invalid, std::move(message)}; }
 
@@ -49,7 +52,9 @@ struct CmdError {
   // and its own message, without the "edit failed: " of the text.
   static CmdError from(const lv_edit::EditError& error);
 
-  // {"code": ..., "message": ...}, in that order.
+  static CmdError bare_text(std::string message) { return {ErrorCode::io, std::move(message), true}; }
+
+  // {"code": ..., "message": ...}, in that order; a bare error is its message as a JSON string.
   lv_base::json::Json to_json() const;
 
   friend bool operator==(const CmdError&, const CmdError&) = default;

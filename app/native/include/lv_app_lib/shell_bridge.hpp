@@ -34,6 +34,8 @@ class ShellAppHandle final : public AppHandle {
                                            std::string_view payload_json) override;
   const ManagedStates& states() const override { return states_; }
   std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override;
+  void exit_app(int status) override;
+  std::optional<std::string> web_engine_version() const override;
 
  private:
   lv_shell::Shell& shell_;

@@ -124,4 +124,17 @@ Outcome toggle_fill_screen(Context& ctx, std::shared_ptr<windows::WindowHost> ho
 Outcome toggle_full_screen(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window);
 Outcome set_drag_faded(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window, bool faded);
 
+// --- Support: log, crash reports, diagnostics, self-test (support.cpp) ---
+
+// The crash report an earlier run left, once; null when there is none.
+Outcome take_crash_report(Context& ctx);
+Outcome diagnostics(Context& ctx, AppHandle& app);
+// The log file's path, or the log folder's while the file is missing.
+Outcome log_path(Context& ctx);
+// Logs a front-end error (its first 4000 characters) under the target "ui".
+Outcome log_ui_error(Context& ctx, std::string message);
+Outcome selftest_enabled(Context& ctx);
+// Writes the self-test report and ends the program with its status; failures are bare texts.
+Outcome selftest_report(Context& ctx, AppHandle& app, AnyJson report);
+
 }  // namespace lv_app_lib::commands

@@ -245,15 +245,15 @@ std::vector<Command> all_commands() {
       command("image_metadata", S::job, pending, key<Path>("path")),
 
       // Support
-      command("take_crash_report", S::sync, pending),
-      command("diagnostics", S::sync, pending, app()),
-      command("log_path", S::sync, pending),
-      command("log_ui_error", S::sync, pending, key<string>("message")),
+      command("take_crash_report", S::sync, take_crash_report),
+      command("diagnostics", S::sync, diagnostics, app()),
+      command("log_path", S::sync, log_path),
+      command("log_ui_error", S::sync, log_ui_error, key<string>("message")),
       command("update_supported", S::sync, pending, app()),
       command("update_check", S::task, pending, app()),
       command("update_install", S::task, pending, app()),
-      command("selftest_enabled", S::sync, pending),
-      command("selftest_report", S::sync, pending, app(), key<AnyJson>("report")),
+      command("selftest_enabled", S::sync, selftest_enabled),
+      command("selftest_report", S::sync, selftest_report, app(), key<AnyJson>("report")),
   };
 }
 

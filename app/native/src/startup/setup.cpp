@@ -11,6 +11,8 @@
 #include "lv_base/json_write.hpp"
 #include "lv_folder/thumb_cache.hpp"
 #include "lv_shell/shell.hpp"
+#include "selftest/selftest.hpp"
+#include "support/logging.hpp"
 #include "windows/document_windows.hpp"
 #include "windows/quit_guard.hpp"
 
@@ -46,7 +48,8 @@ std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
 
 std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const std::shared_ptr<AppState>& state,
                                                 ManagedStates& states, windows::WindowsState& windows) {
-  spdlog::info("{} {} started", lv_shell::identity().product_name, lv_shell::identity().version);
+  support::log_start_up();
+  selftest::focus_main_window(shell);
 
   auto cache_dir = shell.app_dir(lv_shell::AppDir::cache);
   if (!cache_dir) return std::unexpected(cache_dir.error());
