@@ -154,9 +154,7 @@ TEST(RotateAngle, ReportsEachBandAndStopsWhenCancelled) {
   const EditOp op{EditOp::RotateAngle{180, AngleFill::crop}};
   RecordingContext recorder;
   ASSERT_TRUE(apply(source, op, kLimit, recorder.context()));
-  const auto reports = recorder.reports();
-  ASSERT_EQ(reports.size(), 94u);
-  EXPECT_EQ(reports.front().stage, "Rotate");
+  EXPECT_TRUE(recorder.counted(94, "Rotate"));
 
   RecordingContext cancelling(true);
   EXPECT_EQ(apply(source, op, kLimit, cancelling.context()), std::unexpected(EditError::cancelled()));

@@ -3,6 +3,8 @@
 // first report comes in, the way a user pressing Cancel mid-way would.
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +26,20 @@ class RecordingContext {
   std::vector<Report> reports() const {
     std::lock_guard lock(mutex_);
     return reports_;
+  }
+
+  // Whether the reports count `units` units under `stage`: every fraction is a whole number of units,
+  // and the work was reported finished exactly once. Racing workers may skip a percent, so the number of
+  // reports is not fixed.
+  bool counted(std::uint64_t units, std::string_view stage) const {
+    std::lock_guard lock(mutex_);
+    int finished = 0;
+    for (const Report& r : reports_) {
+      const double scaled = static_cast<double>(r.fraction) * static_cast<double>(units);
+      if (r.stage != stage || std::abs(scaled - std::round(scaled)) > 1e-3 || r.fraction <= 0) return false;
+      finished += r.fraction == 1.0f ? 1 : 0;
+    }
+    return finished == 1;
   }
 
  private:

@@ -152,9 +152,7 @@ TEST(Resize, BandsFollowTheWorkerCountAndCancellingStopsThem) {
   const RgbaRaster line = solid(3, 1, {1, 2, 3, 255});
   RecordingContext recorder;
   eight.execute([&] { ASSERT_TRUE(resize(line, 3, 300, kLimit, recorder.context())); });
-  const auto reports = recorder.reports();
-  ASSERT_EQ(reports.size(), 30u);
-  EXPECT_EQ(reports.front().stage, "Resize");
+  EXPECT_TRUE(recorder.counted(30, "Resize"));
 
   RecordingContext cancelling(true);
   EditResult out;

@@ -99,10 +99,7 @@ TEST(Upscale, BandsComputeTheirNeighbourRowsThemselves) {
   RecordingContext recorder;
   auto out = upscale(source, 2, kLimit, recorder.context());
   ASSERT_TRUE(out);
-  const auto reports = recorder.reports();
-  ASSERT_EQ(reports.size(), 3u);
-  EXPECT_EQ(reports.back().fraction, 1.0f);
-  EXPECT_EQ(reports.back().stage, "Upscale");
+  EXPECT_TRUE(recorder.counted(3, "Upscale"));
 
   // Rows 4 to 7 of the source shifted to the top of a 12-row picture: far from both the old and the new
   // picture edges, the taps see the same pixels and the output rows must agree.
