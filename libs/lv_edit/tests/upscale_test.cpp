@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "lv_edit/apply.hpp"
 #include "lv_edit/resize.hpp"
+#include "lv_edit/transform.hpp"
 #include "pictures.hpp"
 #include "recording_context.hpp"
 
@@ -90,6 +92,26 @@ TEST(Upscale, SharpensColourAgainstItsNeighbours) {
   EXPECT_EQ(testing::pixel(sharp, 0, 0), testing::pixel(plain, 0, 0));  // flat surroundings: unchanged
   EXPECT_LT(testing::pixel(sharp, 7, 5)[0], testing::pixel(plain, 7, 5)[0]);
   EXPECT_GT(testing::pixel(sharp, 8, 5)[0], testing::pixel(plain, 8, 5)[0]);
+}
+
+TEST(Upscale, TreatsRowsAndColumnsAlike) {
+  // Turning then mirroring transposes a picture; enlarging commutes with it. The sharpening adds its
+  // neighbours in a fixed order, so a last-bit difference in rounding is allowed.
+  const auto transposed = [](const RgbaRaster& picture) {
+    return transform::flip(transform::rotate(picture, 1, kLimit)->picture, FlipAxis::horizontal, kLimit)
+        ->picture;
+  };
+  // High contrast from pixel to pixel, where the sharpening does the most.
+  RgbaRaster source = numbered(19, 13);
+  for (std::size_t i = 0; i < source.rgba.size(); ++i)
+    source.rgba[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+  for (std::uint32_t factor : {2u, 4u}) {
+    const RgbaRaster one_way = transposed(enlarged(source, factor)->picture);
+    const RgbaRaster other_way = enlarged(transposed(source), factor)->picture;
+    ASSERT_EQ(one_way.rgba.size(), other_way.rgba.size());
+    for (std::size_t i = 0; i < one_way.rgba.size(); ++i)
+      ASSERT_LE(std::abs(one_way.rgba[i] - other_way.rgba[i]), 1) << "factor " << factor << " byte " << i;
+  }
 }
 
 TEST(Upscale, BandsComputeTheirNeighbourRowsThemselves) {
