@@ -73,14 +73,50 @@ TEST(Perspective, TheOtherWindingTransposes) {
 }
 
 TEST(Perspective, TheSizeIsTheLongerOfOppositeSides) {
-  auto out = straightened(solid(100, 50, {1, 2, 3, 255}), {{{0, 0}, {100, 0}, {90, 50}, {10, 50}}});
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->picture.width, 100u);
-  EXPECT_EQ(out->picture.height, 51u);  // both slanted sides are √2600 ≈ 50.99 long
-  EXPECT_EQ(out->picture.rgba, solid(100, 51, {1, 2, 3, 255}).rgba);
-  auto tiny = straightened(solid(4, 4, {1, 2, 3, 255}), {{{1, 1}, {1.2, 1}, {1.2, 1.2}, {1, 1.2}}});
-  ASSERT_TRUE(tiny);
-  EXPECT_EQ(tiny->picture.pixel_count(), 1u);  // a side shorter than half a pixel still makes one
+  struct Case {
+    Quad quad;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {{{{0, 0}, {100, 0}, {90, 50}, {10, 50}}}, 100, 51},    // both slanted sides are √2600 ≈ 50.99 long
+      {{{{0, 0}, {10, 0}, {10, 40}, {0, 20}}}, 22, 40},       // bottom √500 ≈ 22.4, right side 40
+      {{{{0, 0}, {10, 0}, {10, 20}, {0, 40}}}, 22, 40},       // left side 40
+      {{{{0, 0}, {10.5, 0}, {10.5, 2.5}, {0, 2.5}}}, 11, 3},  // halves round away from zero
+      {{{{1, 1}, {1.2, 1}, {1.2, 1.2}, {1, 1.2}}}, 1, 1},     // shorter than half a pixel: still one
+  };
+  for (const Case& c : cases) {
+    auto out = straightened(solid(100, 50, {1, 2, 3, 255}), c.quad);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->picture.width, c.width) << c.quad[2].x;
+    EXPECT_EQ(out->picture.height, c.height) << c.quad[2].x;
+    EXPECT_EQ(out->picture.rgba, solid(c.width, c.height, {1, 2, 3, 255}).rgba) << c.quad[2].x;
+  }
+}
+
+TEST(Perspective, TheCentreComesFromWhereTheDiagonalsCross) {
+  // A projective map keeps lines, so the output's centre samples the crossing of the quadrilateral's
+  // diagonals, not the mean of its corners as an affine map would. The trapezoids narrow upwards and
+  // leftwards, and their diagonals cross at the centre of the one red pixel.
+  struct Case {
+    std::uint32_t width, height;
+    Point red;
+    Quad quad;
+  };
+  const Case cases[] = {
+      {41, 63, {20, 21}, {{{10, 0.5}, {31, 0.5}, {41, 62.5}, {0, 62.5}}}},
+      {63, 41, {21, 20}, {{{0.5, 10}, {62.5, 0}, {62.5, 41}, {0.5, 31}}}},
+  };
+  for (const Case& c : cases) {
+    RgbaRaster source = solid(c.width, c.height, {128, 128, 128, 255});
+    const auto red_at = static_cast<std::size_t>(c.red.y * c.width + c.red.x) * 4;
+    std::copy_n(std::array<std::uint8_t, 4>{255, 0, 0, 255}.begin(), 4, source.rgba.begin() + red_at);
+    auto out = straightened(source, c.quad);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->picture.width, c.width);
+    ASSERT_EQ(out->picture.height, c.height);
+    EXPECT_EQ(pixel(out->picture, c.width / 2, c.height / 2), (std::vector<std::uint8_t>{255, 0, 0, 255}))
+        << c.width;
+  }
 }
 
 TEST(Perspective, TheLimitCountsTheComputedSize) {
