@@ -28,14 +28,19 @@ std::expected<Homography, EditError> square_to_quad(const std::array<Point, 4>& 
   if (std::abs(den) < 1e-12) return std::unexpected(EditError::invalid(std::string(kNotConvex)));
   const double g = (dx3 * dy2 - dx2 * dy3) / den;
   const double h = (dx1 * dy3 - dx3 * dy1) / den;
-  return Homography{p[1].x - p[0].x + g * p[1].x,
-                    p[3].x - p[0].x + h * p[3].x,
-                    p[0].x,
-                    p[1].y - p[0].y + g * p[1].y,
-                    p[3].y - p[0].y + h * p[3].y,
-                    p[0].y,
-                    g,
-                    h};
+  const Homography map{p[1].x - p[0].x + g * p[1].x,
+                       p[3].x - p[0].x + h * p[3].x,
+                       p[0].x,
+                       p[1].y - p[0].y + g * p[1].y,
+                       p[3].y - p[0].y + h * p[3].y,
+                       p[0].y,
+                       g,
+                       h};
+  // Corners near the range of a double overflow here, and the map would send pixels nowhere.
+  for (double parameter : {map.a, map.b, map.c, map.d, map.e, map.f, map.g, map.h}) {
+    if (!std::isfinite(parameter)) return std::unexpected(EditError::invalid(std::string(kNotConvex)));
+  }
+  return map;
 }
 
 // A side length rounded to whole pixels, at least one.

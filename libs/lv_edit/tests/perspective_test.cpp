@@ -51,6 +51,13 @@ TEST(Perspective, RefusesCornersThatAreNotFiniteOrNotConvex) {
   }
 }
 
+TEST(Perspective, RefusesCornersSoFarApartThatTheMapOverflows) {
+  // Without a limit the size passes; the map's parameters overflow, and nothing may be allocated.
+  EXPECT_EQ(straightened(numbered(10, 10), {{{0, 0}, {2e200, 0}, {1e200, 1e200}, {0, 1e200}}},
+                         std::numeric_limits<std::uint64_t>::max()),
+            std::unexpected(EditError::invalid("quad must be convex and non-degenerate")));
+}
+
 TEST(Perspective, ThePicturesOwnCornersGiveThePictureBack) {
   const RgbaRaster source = numbered(37, 23);
   auto out = straightened(source, {{{0, 0}, {37, 0}, {37, 23}, {0, 23}}});
