@@ -118,8 +118,8 @@ TEST_F(EditCommands, EveryFailureAnswersItsCodeAndFreesTheSlot) {
       {{{"docId", id}, {"op", {"rotate", 1}}, {"region", {0, 0, 4, 3}}},
        failure("invalid",
                "invalid edit: this edit changes the picture size and cannot be limited to a selection")},
-      {{{"docId", id}, {"op", {"resize", 8, 6}}},
-       failure("unavailable", "unavailable: resize is not available yet")},
+      {{{"docId", id}, {"op", {"extend", 1, 1, 1, 1}}},
+       failure("unavailable", "unavailable: extend is not available yet")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.dump());

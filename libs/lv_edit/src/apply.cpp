@@ -5,7 +5,11 @@
 #include <new>
 
 #include "lv_base/overloaded.hpp"
+#include "lv_edit/angle.hpp"
+#include "lv_edit/perspective.hpp"
+#include "lv_edit/resize.hpp"
 #include "lv_edit/transform.hpp"
+#include "lv_edit/upscale.hpp"
 
 namespace lv_edit {
 namespace {
@@ -15,12 +19,21 @@ EditResult clear(const RgbaRaster& picture) {
   return EditOutput{raster::blank(picture.width, picture.height), {}};
 }
 
-EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit) {
+EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit,
+                    const EditContext& context) {
   return std::visit(
       lv_base::Overloaded{
           [&](const EditOp::Rotate& r) { return transform::rotate(picture, r.quarter_turns, limit); },
           [&](const EditOp::Flip& f) { return transform::flip(picture, f.axis, limit); },
           [&](const EditOp::Crop& c) { return transform::crop(picture, c.rect, limit); },
+          [&](const EditOp::Upscale& u) { return upscale::upscale(picture, u.factor, limit, context); },
+          [&](const EditOp::Perspective& p) {
+            return perspective::perspective(picture, p.quad, limit, context);
+          },
+          [&](const EditOp::RotateAngle& r) {
+            return angle::rotate_angle(picture, r.degrees, r.fill, limit, context);
+          },
+          [&](const EditOp::Resize& r) { return resize::resize(picture, r.width, r.height, limit, context); },
           [&](const EditOp::Clear&) { return clear(picture); },
           [&](const auto&) -> EditResult {
             return std::unexpected(EditError::unavailable(fmt::format("{} is not available yet", op.name())));
@@ -35,7 +48,7 @@ EditResult apply(const RgbaRaster& picture, const EditOp& op, std::uint64_t limi
                  const EditContext& context) {
   if (context.cancelled()) return std::unexpected(EditError::cancelled());
   try {
-    return dispatch(picture, op, limit);
+    return dispatch(picture, op, limit, context);
   } catch (const std::bad_alloc&) {
     return std::unexpected(EditError::failed("not enough memory for the result"));
   }

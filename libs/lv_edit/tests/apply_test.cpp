@@ -71,8 +71,8 @@ TEST_F(Apply, AResultAtTheLimitPassesAndOnePixelLessFails) {
 
 TEST_F(Apply, OperationsNotBuiltYetSaySo) {
   const RgbaRaster picture = numbered(2, 2);
-  EXPECT_EQ(run(picture, EditOp{EditOp::Resize{4, 4}}),
-            std::unexpected(EditError::unavailable("resize is not available yet")));
+  EXPECT_EQ(run(picture, EditOp{EditOp::Extend{1, 1, 1, 1}}),
+            std::unexpected(EditError::unavailable("extend is not available yet")));
   EXPECT_EQ(run(picture, EditOp{EditOp::RemoveBackground{RemoveBackgroundMethod::flat}}).error().text(),
             "unavailable: removeBackground is not available yet");
 }
