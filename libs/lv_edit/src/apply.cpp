@@ -5,6 +5,10 @@
 #include <new>
 
 #include "lv_base/overloaded.hpp"
+#include "lv_edit/adjust.hpp"
+#include "lv_edit/background.hpp"
+#include "lv_edit/foreground_mask.hpp"
+#include "lv_edit/redeye.hpp"
 #include "lv_edit/transform.hpp"
 
 namespace lv_edit {
@@ -15,12 +19,19 @@ EditResult clear(const RgbaRaster& picture) {
   return EditOutput{raster::blank(picture.width, picture.height), {}};
 }
 
-EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit) {
+EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t limit,
+                    const EditContext& context) {
   return std::visit(
       lv_base::Overloaded{
           [&](const EditOp::Rotate& r) { return transform::rotate(picture, r.quarter_turns, limit); },
           [&](const EditOp::Flip& f) { return transform::flip(picture, f.axis, limit); },
           [&](const EditOp::Crop& c) { return transform::crop(picture, c.rect, limit); },
+          [&](const EditOp::RedEye& r) { return redeye::red_eye(picture, r.eyes, limit, context); },
+          [&](const EditOp::RemoveBackground& b) {
+            return background::remove_background(picture, b.method, limit, context,
+                                                 vision::system_mask_backend());
+          },
+          [&](const EditOp::Adjust& a) { return adjust::adjust(picture, a, limit, context); },
           [&](const EditOp::Clear&) { return clear(picture); },
           [&](const auto&) -> EditResult {
             return std::unexpected(EditError::unavailable(fmt::format("{} is not available yet", op.name())));
@@ -35,14 +46,15 @@ EditResult apply(const RgbaRaster& picture, const EditOp& op, std::uint64_t limi
                  const EditContext& context) {
   if (context.cancelled()) return std::unexpected(EditError::cancelled());
   try {
-    return dispatch(picture, op, limit);
+    return dispatch(picture, op, limit, context);
   } catch (const std::bad_alloc&) {
     return std::unexpected(EditError::failed("not enough memory for the result"));
   }
 }
 
 std::vector<RemoveBackgroundMethod> background_methods() {
-  // The foreground-mask method needs a vision facility this system does not have.
+  if (vision::system_mask_backend().available())
+    return {RemoveBackgroundMethod::vision, RemoveBackgroundMethod::flat};
   return {RemoveBackgroundMethod::flat};
 }
 
