@@ -16,6 +16,7 @@
 namespace lv_edit {
 namespace {
 
+using testing::failure_text;
 using testing::numbered;
 using testing::pixel;
 using testing::RecordingContext;
@@ -91,7 +92,7 @@ TEST(Adjust, ValuesOutsideTheRangeAreRefusedBeforeTheSize) {
   for (const EditOp::Adjust& values :
        {EditOp::Adjust{100.5f, 0, 0, 0, 0}, EditOp::Adjust{0, -101, 0, 0, 0}, EditOp::Adjust{0, 0, nan, 0, 0},
         EditOp::Adjust{0, 0, 0, inf, 0}, EditOp::Adjust{0, 0, 0, 0, -inf}}) {
-    EXPECT_EQ(adjust::adjust(picture, values, 1, rec.context()).error().text(),
+    EXPECT_EQ(failure_text(adjust::adjust(picture, values, 1, rec.context())),
               "invalid edit: adjustments must be between -100 and 100");
   }
   ASSERT_TRUE(adjust::adjust(picture, {-100, 100, -100, 100, -100}, 16, rec.context()));

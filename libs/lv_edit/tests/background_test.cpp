@@ -20,6 +20,7 @@
 namespace lv_edit {
 namespace {
 
+using testing::failure_text;
 using testing::pixel;
 using testing::RecordingContext;
 using testing::Report;
@@ -97,7 +98,7 @@ TEST(FlatFill, ASubjectOnAPlainBorderKeepsItsPixelsAndGetsASoftEdge) {
   };
   const Case cases[] = {
       {255, {0, 0, 16, 80, 176, 240, 255, 255, 255, 255, 240, 176, 80, 16, 0, 0}},
-      {128, {0, 0, 8, 40, 88, 120, 128, 128, 128, 128, 120, 88, 40, 8, 0, 0}},
+      {200, {0, 0, 13, 63, 138, 188, 200, 200, 200, 200, 188, 138, 63, 13, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.alpha});
@@ -154,15 +155,18 @@ TEST(FlatFill, ASubjectReachingTheBorderStaysAndTheBorderIsCalledRough) {
 }
 
 TEST(FlatFill, OnlyEdgeNeighboursJoinTheBackground) {
-  // A white hole inside a ring, and a white pixel that meets the outside only at a corner, both stay:
-  // their results equal those of the same picture with them painted black.
+  // A white hole inside a ring, and white pixels that meet the outside only at a corner, all stay: their
+  // results equal those of the same picture with them painted black.
   RgbaRaster picture = filled(20, 20, kWhite);
   paint(picture, 5, 5, 15, 15, kBlack);
+  for (std::uint32_t x : {5u, 14u}) {
+    for (std::uint32_t y : {5u, 14u}) paint(picture, x, y, x + 1, y + 1, kWhite);  // open corners
+  }
   RgbaRaster solid = picture;
   paint(picture, 8, 8, 12, 12, kWhite);  // the hole
-  paint(picture, 5, 5, 6, 6, kWhite);    // the ring's corner, open to the outside
-  paint(picture, 6, 6, 7, 7, kWhite);    // diagonal to that corner only
-  paint(solid, 5, 5, 6, 6, kWhite);
+  for (std::uint32_t x : {6u, 13u}) {
+    for (std::uint32_t y : {6u, 13u}) paint(picture, x, y, x + 1, y + 1, kWhite);  // diagonal to them
+  }
   RecordingContext rec;
   auto with_holes = flat(picture, rec);
   auto without = flat(solid, rec);
@@ -217,12 +221,16 @@ TEST(FlatFill, TheMedianAndThePercentileSetColourToleranceAndCaveats) {
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->notes, c.notes);
     EXPECT_EQ(alphas_of_row(removed->picture, 0), c.alphas);
+    // Nothing filled, nothing to feather: the bar never moves.
+    if (c.notes.back() == kNothing) {
+      EXPECT_EQ(rec.reports(), std::vector<Report>{});
+    }
   }
 }
 
 TEST(FlatFill, AnEmptyPictureIsRefused) {
   RecordingContext rec;
-  EXPECT_EQ(flat(RgbaRaster{0, 5, {}}, rec).error().text(), "invalid edit: image is empty");
+  EXPECT_EQ(failure_text(flat(RgbaRaster{0, 5, {}}, rec)), "invalid edit: image is empty");
 }
 
 TEST(FlatFill, ProgressRunsThroughTheFillAndTheFeathering) {
@@ -250,7 +258,8 @@ TEST(FlatFill, ACancelIsSeenAtAFillTickAndInTheFeathering) {
   RecordingContext during_fill;
   during_fill.cancel_at("Finding background");
   EXPECT_EQ(flat(large, during_fill), std::unexpected(EditError::cancelled()));
-  EXPECT_EQ(during_fill.reports().size(), 1u);
+  // 954 rows make the first 2^20 pixels: 1,049,400 of twice 1.1 million.
+  EXPECT_EQ(during_fill.reports(), (std::vector<Report>{{0.477f, "Finding background"}}));
 
   RecordingContext feathering;
   feathering.cancel_at("Feathering edge");
@@ -263,9 +272,8 @@ TEST(RemoveBackground, OnThisSystemVisionIsUnavailableAndAutoFillsWithoutAWord) 
   std::atomic<bool> cancel{false};
   EditContext context{[](float, std::string_view) {}, cancel};
   EXPECT_EQ(background_methods(), std::vector<RemoveBackgroundMethod>{RemoveBackgroundMethod::flat});
-  EXPECT_EQ(apply(picture, EditOp{EditOp::RemoveBackground{RemoveBackgroundMethod::vision}}, kLimit, context)
-                .error()
-                .text(),
+  EXPECT_EQ(failure_text(apply(picture, EditOp{EditOp::RemoveBackground{RemoveBackgroundMethod::vision}},
+                               kLimit, context)),
             "unavailable: Apple Vision background removal needs macOS 14 or later");
   auto automatic =
       apply(picture, EditOp{EditOp::RemoveBackground{RemoveBackgroundMethod::automatic}}, kLimit, context);
@@ -294,6 +302,13 @@ TEST(RemoveBackground, AutoFallsBackToTheFillWithANoteWhenTheMaskFails) {
       std::unexpected(EditError::failed("No foreground subject found")));
   // A cancel while masking is not a failure to fall back from.
   const FakeMasks cancelled([](const RgbaRaster&) { return std::unexpected(EditError::cancelled()); });
+  RecordingContext already;
+  already.cancel = true;
+  EXPECT_EQ(background::remove_background(picture, RemoveBackgroundMethod::automatic, kLimit,
+                                          already.context(), nobody),
+            std::unexpected(EditError::cancelled()));
+  EXPECT_EQ(nobody.calls, 2);  // the mask was not asked for once the flag was set
+  EXPECT_TRUE(already.reports().empty());
   EXPECT_EQ(background::remove_background(picture, RemoveBackgroundMethod::automatic, kLimit, rec.context(),
                                           cancelled),
             std::unexpected(EditError::cancelled()));
@@ -312,8 +327,9 @@ TEST(RemoveBackground, TheMaskScalesAlphaRoundingHalvesUp) {
   EXPECT_EQ(rec.reports(), (std::vector<Report>{{0.05f, "Removing background (Apple Vision)"}}));
 
   const FakeMasks keep_all([](const RgbaRaster& p) { return vision::ForegroundMask(p.pixel_count(), 1.0f); });
-  const FakeMasks keep_none(
-      [](const RgbaRaster& p) { return vision::ForegroundMask(p.pixel_count(), 0.0f); });
+  const FakeMasks keep_none([&](const RgbaRaster&) {
+    return vision::ForegroundMask{0.0f, -3.0f, nan, 0.0f};
+  });
   const FakeMasks short_mask([](const RgbaRaster&) { return vision::ForegroundMask(3, 1.0f); });
   EXPECT_EQ(
       background::remove_background(picture, RemoveBackgroundMethod::vision, kLimit, rec.context(), keep_all)

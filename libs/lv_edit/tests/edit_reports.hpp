@@ -18,6 +18,11 @@ struct Report {
   friend bool operator==(const Report&, const Report&) = default;
 };
 
+// The failure's text, or "no failure" when the edit succeeded.
+inline std::string failure_text(const EditResult& result) {
+  return result ? "no failure" : result.error().text();
+}
+
 class RecordingContext {
  public:
   // Sets the flag on the first report of `stage`, so the next cancel test of the operation sees it.

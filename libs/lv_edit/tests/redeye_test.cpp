@@ -13,6 +13,7 @@
 namespace lv_edit {
 namespace {
 
+using testing::failure_text;
 using testing::pixel;
 using testing::RecordingContext;
 using Bytes = std::vector<std::uint8_t>;
@@ -76,11 +77,31 @@ TEST(RedEye, AStraightPatchEdgeFadesOverThreePixels) {
     for (std::uint32_t x = 0; x < 20; ++x) paint(picture, x, y, {200, 100, 60, 200});
   auto fixed = run(picture, {{20, 15, 12}});
   ASSERT_TRUE(fixed);
-  EXPECT_EQ(pixel(fixed->picture, 18, 15), (Bytes{68, 85, 51, 200}));   // weight 1
-  EXPECT_EQ(pixel(fixed->picture, 19, 15), (Bytes{83, 87, 52, 200}));   // 8/9, the patch's outermost pixel
-  EXPECT_EQ(pixel(fixed->picture, 20, 15), (Bytes{81, 81, 81, 200}));   // 2/3, first pixel outside
-  EXPECT_EQ(pixel(fixed->picture, 23, 15), (Bytes{90, 90, 90, 200}));   // beyond the soft edge
-  EXPECT_EQ(pixel(fixed->picture, 2, 15), (Bytes{200, 100, 60, 200}));  // red, but outside the circle
+  EXPECT_EQ(pixel(fixed->picture, 18, 15), (Bytes{68, 85, 51, 200}));  // weight 1
+  EXPECT_EQ(pixel(fixed->picture, 19, 15), (Bytes{83, 87, 52, 200}));  // 8/9, the patch's outermost pixel
+  EXPECT_EQ(pixel(fixed->picture, 20, 15), (Bytes{81, 81, 81, 200}));  // 2/3, first pixel outside
+  EXPECT_EQ(pixel(fixed->picture, 23, 15), (Bytes{90, 90, 90, 200}));  // beyond the soft edge
+  // Red outside the circle is never changed, even where the soft edge reaches it, and plays no part in
+  // the patch: the circle's pixels come out as if it were grey.
+  EXPECT_EQ(pixel(fixed->picture, 7, 15), (Bytes{200, 100, 60, 200}));
+  auto in_circle = [](std::uint32_t x, std::uint32_t y) {
+    return (x + 0.5 - 20) * (x + 0.5 - 20) + (y + 0.5 - 15) * (y + 0.5 - 15) <= 144;
+  };
+  RgbaRaster only_inside = picture;
+  for (std::uint32_t y = 0; y < 30; ++y) {
+    for (std::uint32_t x = 0; x < 20; ++x) {
+      if (!in_circle(x, y)) paint(only_inside, x, y, {90, 90, 90, 200});
+    }
+  }
+  auto alike = run(only_inside, {{20, 15, 12}});
+  ASSERT_TRUE(alike);
+  for (std::uint32_t y = 0; y < 30; ++y) {
+    for (std::uint32_t x = 0; x < 40; ++x) {
+      if (in_circle(x, y)) {
+        EXPECT_EQ(pixel(fixed->picture, x, y), pixel(alike->picture, x, y)) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(RedEye, OnlyTheRedPatchNearestTheCentreIsCorrected) {
@@ -159,11 +180,11 @@ TEST(RedEye, BadCirclesFailTheWholeEdit) {
   const double inf = std::numeric_limits<double>::infinity();
   for (const RedEye& bad : {RedEye{1, 1, 0}, RedEye{1, 1, -2}, RedEye{nan, 1, 2}, RedEye{1, inf, 2},
                             RedEye{1, 1, inf}, RedEye{1, 1, nan}}) {
-    EXPECT_EQ(run(picture, {{20, 20, 10}, bad}).error().text(),
+    EXPECT_EQ(failure_text(run(picture, {{20, 20, 10}, bad})),
               "invalid edit: red-eye circles need finite coordinates and a positive radius");
   }
   EXPECT_TRUE(run(picture, std::vector<RedEye>(64, {20, 20, 10})));
-  EXPECT_EQ(run(picture, std::vector<RedEye>(65, {20, 20, 10})).error().text(),
+  EXPECT_EQ(failure_text(run(picture, std::vector<RedEye>(65, {20, 20, 10}))),
             "invalid edit: at most 64 red-eye circles per edit (got 65)");
   // The size comes first.
   EXPECT_EQ(run(picture, std::vector<RedEye>(65, {nan, 0, 0}), 1599),
@@ -171,11 +192,25 @@ TEST(RedEye, BadCirclesFailTheWholeEdit) {
   EXPECT_TRUE(run(picture, {{20, 20, 10}}, 1600));
 }
 
-TEST(RedEye, HugeCirclesCostNoMoreThanThePicture) {
-  auto fixed = run(eye(), {{1e300, -1e300, 1e300}, {20, 20, 1e12}});
-  ASSERT_TRUE(fixed);
-  EXPECT_EQ(fixed->notes, std::vector<std::string>{"no red-eye found in 1 of 2 circles"});
-  EXPECT_EQ(pixel(fixed->picture, 20, 20), (Bytes{26, 26, 26, 255}));
+TEST(RedEye, FarAndHugeCirclesAreClampedBeforeTheyAreMeasured) {
+  // Centres are held within ±1e9 and radii to 1e9, so a circle far off with an enormous radius reaches
+  // the picture only where the clamped circle would.
+  struct Case {
+    RedEye circle;
+    bool found;
+  };
+  const Case cases[] = {
+      {{20, 20, 1e12}, true},
+      {{1e300, 20, 1e300}, true},       // centre (1e9, 20), radius 1e9: touches column 0
+      {{1e300, -1e300, 1e300}, false},  // centre (1e9, -1e9): its edge passes far from the corner
+      {{-1e300, 20, 5}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.circle.x);
+    auto fixed = run(eye(), {c.circle});
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(pixel(fixed->picture, 20, 20), (c.found ? Bytes{26, 26, 26, 255} : Bytes{200, 30, 30, 255}));
+  }
 }
 
 TEST(RedEye, ACancelBeforeACircleDropsTheWork) {
