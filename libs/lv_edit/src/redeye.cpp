@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::size_t kMaxEyes = 64;
 constexpr int kLeastPeak = 64;  // a circle whose reddest pixel is less red than this has no red eye
-// Far beyond any picture, yet small enough that the box arithmetic stays exact in doubles and int64.
+// Far beyond any picture, yet small enough that squared distances stay finite and the box bounds fit
+// an int64.
 constexpr double kFar = 1e9;
 
 // Where the work for one circle happens: its bounding square with a margin for the soft edge, cut to

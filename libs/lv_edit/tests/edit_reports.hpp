@@ -1,6 +1,6 @@
 #pragma once
-// A progress reporter for the edit tests that keeps every report, from whichever thread makes it, and
-// can set the cancel flag when a given stage first reports.
+// Progress reporters for the edit tests: they keep every report, from whichever thread makes it, and can
+// set a cancel flag when a given stage first reports.
 
 #include <atomic>
 #include <mutex>
@@ -18,33 +18,50 @@ struct Report {
   friend bool operator==(const Report&, const Report&) = default;
 };
 
-// The failure's text, or "no failure" when the edit succeeded.
-inline std::string failure_text(const EditResult& result) {
-  return result ? "no failure" : result.error().text();
-}
+// Collects the reports of one edit.
+class Reports {
+ public:
+  ProgressReporter reporter() {
+    return [this](float fraction, std::string_view stage) {
+      std::lock_guard lock(mutex_);
+      got_.push_back({fraction, std::string(stage)});
+      if (cancel_flag_ != nullptr && stage == cancel_stage_) *cancel_flag_ = true;
+    };
+  }
+  std::vector<Report> got() const {
+    std::lock_guard lock(mutex_);
+    return got_;
+  }
+  // Sets `flag` on the first report of `stage`, so the operation's next cancel test sees it.
+  void cancel_at(std::string stage, std::atomic<bool>& flag) {
+    std::lock_guard lock(mutex_);
+    cancel_stage_ = std::move(stage);
+    cancel_flag_ = &flag;
+  }
 
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Report> got_;
+  std::string cancel_stage_;
+  std::atomic<bool>* cancel_flag_ = nullptr;
+};
+
+// A context whose reports are kept and whose cancel flag the test holds.
 class RecordingContext {
  public:
-  // Sets the flag on the first report of `stage`, so the next cancel test of the operation sees it.
-  void cancel_at(std::string stage) { cancel_stage_ = std::move(stage); }
-  std::vector<Report> reports() const {
-    std::lock_guard lock(mutex_);
-    return reports_;
-  }
+  void cancel_at(std::string stage) { reports_.cancel_at(std::move(stage), cancel); }
+  std::vector<Report> reports() const { return reports_.got(); }
   const EditContext& context() const { return context_; }
   std::atomic<bool> cancel{false};
 
  private:
-  void record(float fraction, std::string_view stage) {
-    std::lock_guard lock(mutex_);
-    reports_.push_back({fraction, std::string(stage)});
-    if (!cancel_stage_.empty() && stage == cancel_stage_) cancel = true;
-  }
-
-  mutable std::mutex mutex_;
-  std::vector<Report> reports_;
-  std::string cancel_stage_;
-  EditContext context_{[this](float fraction, std::string_view stage) { record(fraction, stage); }, cancel};
+  Reports reports_;
+  EditContext context_{reports_.reporter(), cancel};
 };
+
+// The failure's text, or "no failure" when the edit succeeded.
+inline std::string failure_text(const EditResult& result) {
+  return result ? "no failure" : result.error().text();
+}
 
 }  // namespace lv_edit::testing
