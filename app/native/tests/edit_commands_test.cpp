@@ -75,6 +75,14 @@ TEST_F(EditCommands, AnEditBecomesANewDerivedPictureOfTheSameName) {
   EXPECT_TRUE(slot_free());
 }
 
+TEST_F(EditCommands, TheEditsNotesReachTheEditor) {
+  const std::uint64_t id = open_picture(3, 2);
+  Reply reply = edit({{"docId", id}, {"op", {{"op", "redEye"}, {"eyes", Json::array()}}}});
+  ASSERT_EQ(reply.kind, Reply::Kind::json) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["notes"], Json::array({"no red-eye found"}));
+  EXPECT_TRUE(slot_free());
+}
+
 TEST_F(EditCommands, ASelectionLimitsTheEditAndARectangleIsTheDefaultShape) {
   const std::uint64_t id = open_picture(4, 4);
   const Json clear = {{"op", "clear"}};
@@ -120,6 +128,10 @@ TEST_F(EditCommands, EveryFailureAnswersItsCodeAndFreesTheSlot) {
                "invalid edit: this edit changes the picture size and cannot be limited to a selection")},
       {{{"docId", id}, {"op", {"extend", 1, 1, 1, 1}}},
        failure("unavailable", "unavailable: extend is not available yet")},
+      {{{"docId", id}, {"op", {"removeBackground", "vision"}}},
+       failure("unavailable", "unavailable: Apple Vision background removal needs macOS 14 or later")},
+      {{{"docId", id}, {"op", {"adjust", 0, 0, 101, 0, 0}}},
+       failure("invalid", "invalid edit: adjustments must be between -100 and 100")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.dump());

@@ -5,8 +5,12 @@
 #include <new>
 
 #include "lv_base/overloaded.hpp"
+#include "lv_edit/adjust.hpp"
 #include "lv_edit/angle.hpp"
+#include "lv_edit/background.hpp"
+#include "lv_edit/foreground_mask.hpp"
 #include "lv_edit/perspective.hpp"
+#include "lv_edit/redeye.hpp"
 #include "lv_edit/resize.hpp"
 #include "lv_edit/transform.hpp"
 #include "lv_edit/upscale.hpp"
@@ -34,6 +38,12 @@ EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t l
             return angle::rotate_angle(picture, r.degrees, r.fill, limit, context);
           },
           [&](const EditOp::Resize& r) { return resize::resize(picture, r.width, r.height, limit, context); },
+          [&](const EditOp::RedEye& r) { return redeye::red_eye(picture, r.eyes, limit, context); },
+          [&](const EditOp::RemoveBackground& b) {
+            return background::remove_background(picture, b.method, limit, context,
+                                                 vision::system_mask_backend());
+          },
+          [&](const EditOp::Adjust& a) { return adjust::adjust(picture, a, limit, context); },
           [&](const EditOp::Clear&) { return clear(picture); },
           [&](const auto&) -> EditResult {
             return std::unexpected(EditError::unavailable(fmt::format("{} is not available yet", op.name())));
@@ -55,7 +65,8 @@ EditResult apply(const RgbaRaster& picture, const EditOp& op, std::uint64_t limi
 }
 
 std::vector<RemoveBackgroundMethod> background_methods() {
-  // The foreground-mask method needs a vision facility this system does not have.
+  if (vision::system_mask_backend().available())
+    return {RemoveBackgroundMethod::vision, RemoveBackgroundMethod::flat};
   return {RemoveBackgroundMethod::flat};
 }
 

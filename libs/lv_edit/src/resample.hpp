@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "byte_rounding.hpp"
+
 namespace lv_edit::resample {
 
 // Lanczos with a = 3, all in 32-bit floats so that every resampler draws on bit-identical taps.
@@ -16,10 +18,7 @@ inline float lanczos3(float x) {
   return std::sin(t / 3.0f) * (std::sin(t) * 3.0f) / (t * t);
 }
 
-// Nearest integer with halves away from zero, clamped to a byte.
-inline std::uint8_t to_byte(float value) {
-  return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
-}
+using lv_edit::to_byte;
 
 // One premultiplied pixel, alpha on the scale 0 to 255, written back with straight alpha. Filter ringing
 // can push a colour outside 0 to alpha: it is clamped there first. Nearly transparent pixels become

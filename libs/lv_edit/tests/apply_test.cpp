@@ -57,6 +57,9 @@ TEST_F(Apply, AResultAtTheLimitPassesAndOnePixelLessFails) {
       {{EditOp::Rotate{2}}, 67, 130},
       {{EditOp::Flip{FlipAxis::vertical}}, 67, 130},
       {{EditOp::Crop{{10, 20, 30, 40}}}, 30, 40},
+      {{EditOp::RedEye{{{5, 5, 3}}}}, 67, 130},
+      {{EditOp::RemoveBackground{RemoveBackgroundMethod::flat}}, 67, 130},
+      {{EditOp::Adjust{0, 0, 0, 0, 10}}, 67, 130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op.name());
@@ -73,8 +76,6 @@ TEST_F(Apply, OperationsNotBuiltYetSaySo) {
   const RgbaRaster picture = numbered(2, 2);
   EXPECT_EQ(run(picture, EditOp{EditOp::Extend{1, 1, 1, 1}}),
             std::unexpected(EditError::unavailable("extend is not available yet")));
-  EXPECT_EQ(run(picture, EditOp{EditOp::RemoveBackground{RemoveBackgroundMethod::flat}}).error().text(),
-            "unavailable: removeBackground is not available yet");
 }
 
 TEST(BackgroundMethods, OnlyTheFlatMethodIsOffered) {

@@ -5,41 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "edit_reports.hpp"
 #include "lv_edit/context.hpp"
 
 namespace lv_edit {
 namespace {
 
-struct Report {
-  float fraction;
-  std::string stage;
-  friend bool operator==(const Report&, const Report&) = default;
-};
-
-// Collects the reports of one edit from whichever threads make them.
-class Reports {
- public:
-  ProgressReporter reporter() {
-    return [this](float fraction, std::string_view stage) {
-      std::lock_guard lock(mutex_);
-      got_.push_back({fraction, std::string(stage)});
-    };
-  }
-  std::vector<Report> got() const {
-    std::lock_guard lock(mutex_);
-    return got_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Report> got_;
-};
+using testing::Report;
+using testing::Reports;
 
 TEST(BandProgress, TwoHundredFiftyBandsReportOncePerWholePercent) {
   Reports reports;

@@ -1,0 +1,22 @@
+#include "lv_edit/foreground_mask.hpp"
+
+namespace lv_edit::vision {
+namespace {
+
+class UnavailableMasks final : public MaskBackend {
+ public:
+  bool available() const override { return false; }
+  std::expected<ForegroundMask, EditError> foreground_mask(const RgbaRaster&,
+                                                           const EditContext&) const override {
+    return std::unexpected(EditError::unavailable("Apple Vision background removal needs macOS 14 or later"));
+  }
+};
+
+}  // namespace
+
+const MaskBackend& system_mask_backend() {
+  static const UnavailableMasks backend;
+  return backend;
+}
+
+}  // namespace lv_edit::vision

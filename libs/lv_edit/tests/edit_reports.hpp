@@ -1,0 +1,67 @@
+#pragma once
+// Progress reporters for the edit tests: they keep every report, from whichever thread makes it, and can
+// set a cancel flag when a given stage first reports.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lv_edit/context.hpp"
+
+namespace lv_edit::testing {
+
+struct Report {
+  float fraction;
+  std::string stage;
+  friend bool operator==(const Report&, const Report&) = default;
+};
+
+// Collects the reports of one edit.
+class Reports {
+ public:
+  ProgressReporter reporter() {
+    return [this](float fraction, std::string_view stage) {
+      std::lock_guard lock(mutex_);
+      got_.push_back({fraction, std::string(stage)});
+      if (cancel_flag_ != nullptr && stage == cancel_stage_) *cancel_flag_ = true;
+    };
+  }
+  std::vector<Report> got() const {
+    std::lock_guard lock(mutex_);
+    return got_;
+  }
+  // Sets `flag` on the first report of `stage`, so the operation's next cancel test sees it.
+  void cancel_at(std::string stage, std::atomic<bool>& flag) {
+    std::lock_guard lock(mutex_);
+    cancel_stage_ = std::move(stage);
+    cancel_flag_ = &flag;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Report> got_;
+  std::string cancel_stage_;
+  std::atomic<bool>* cancel_flag_ = nullptr;
+};
+
+// A context whose reports are kept and whose cancel flag the test holds.
+class RecordingContext {
+ public:
+  void cancel_at(std::string stage) { reports_.cancel_at(std::move(stage), cancel); }
+  std::vector<Report> reports() const { return reports_.got(); }
+  const EditContext& context() const { return context_; }
+  std::atomic<bool> cancel{false};
+
+ private:
+  Reports reports_;
+  EditContext context_{reports_.reporter(), cancel};
+};
+
+// The failure's text, or "no failure" when the edit succeeded.
+inline std::string failure_text(const EditResult& result) {
+  return result ? "no failure" : result.error().text();
+}
+
+}  // namespace lv_edit::testing
