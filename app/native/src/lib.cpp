@@ -22,6 +22,7 @@
 #include "startup/picture_readers.hpp"
 #include "startup/setup.hpp"
 #include "support/logging.hpp"
+#include "clipboard/shell_clipboard.hpp"
 #include "windows/shell_window_host.hpp"
 #include "windows/window_events.hpp"
 #include "windows/windows_state.hpp"
@@ -58,6 +59,9 @@ int run(int argc, char** argv) {
   ShellAppHandle app(shell, states);
   std::shared_ptr<windows::WindowHost> window_host = std::make_shared<windows::ShellWindowHost>(shell);
   states.manage(window_host);
+  std::shared_ptr<clipboard::Clipboard> board = std::make_shared<clipboard::ShellClipboard>(
+      [&shell](std::function<void()> task) { return shell.post_to_ui(std::move(task)); });
+  states.manage(board);
   Runtime runtime;
   Dispatcher dispatcher(app, states, runtime);
 

@@ -60,21 +60,10 @@ TEST(CommandTable, MatchesNamesExactly) {
 // Each later subsystem removes its lines here when it wires its bodies.
 TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   const std::set<std::string_view> still_pending = {
-      // Layered documents, flattened export, clipboard and drag-out
-      "copy_flattened",
-      "estimate_export",
-      "prepare_drag",
-      "feedback_image",
-      "region_image",
-      "copy_region",
-      "read_clipboard_text",
-      "write_clipboard_text",
       // Screen capture
       "capture_permission",
       "capture_screen",
       "capture_app_window",
-      "paste_image",
-      "clipboard_image_layer",
       "cancel_capture",
       "request_resize_access",
       "open_capture_settings",
@@ -311,7 +300,9 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
     const char* command;
     std::string payload;
     std::string refused;  // the complaint; empty when the call reaches its body
+    std::string failure = {};  // what a body that has landed answers; empty for one still pending
   };
+  const std::string not_open = R"({"code":"not_found","message":"io error: image is not open"})";
   const std::string export_call = R"({"docId":1,"annotations":[],"options":)";
   const std::string capture_call = R"({"hideWindow":false,"mode":)";
   const Case cases[] = {
@@ -321,8 +312,8 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
       {"save_document", R"({"docId":1,"annotations":null,"outPath":"/o"})",
        "`annotations` for command `save_document`: invalid type: null, expected any JSON value"},
       // A record of fields: an object or an array.
-      {"estimate_export", export_call + "{\"format\":\"png\"}}", ""},
-      {"estimate_export", export_call + "[\"png\",null,null,null]}", ""},
+      {"estimate_export", export_call + "{\"format\":\"png\"}}", "", not_open},
+      {"estimate_export", export_call + "[\"png\",null,null,null]}", "", not_open},
       {"estimate_export", export_call + "{}}",
        "`options` for command `estimate_export`: missing field `format`"},
       {"estimate_export", export_call + "[\"png\"]}",
@@ -369,8 +360,10 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.payload);
-    EXPECT_EQ(call(c.command, c.payload),
-              c.refused.empty() ? not_yet(c.command) : refusal("invalid args " + c.refused));
+    const Reply expected = !c.refused.empty()   ? refusal("invalid args " + c.refused)
+                           : c.failure.empty() ? not_yet(c.command)
+                                               : Reply{Reply::Kind::command_error, c.failure};
+    EXPECT_EQ(call(c.command, c.payload), expected);
   }
   // Any other value reaches the body, which refuses outside a self-test in its own bare words.
   ::unsetenv("LV_SELFTEST");

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "fake_clipboard.hpp"
 #include "fake_shell.hpp"
 #include "fake_windows.hpp"
 #include "lv_app_lib/app_state.hpp"
@@ -19,7 +20,10 @@ namespace lv_app_lib::testing {
 
 class FrontEndCalls : public ::testing::Test {
  protected:
-  FrontEndCalls() : answers(&ui), state(std::make_shared<AppState>(1u << 30)) {
+  // The program always has a clipboard: a fake one unless a test brings its own.
+  explicit FrontEndCalls(std::shared_ptr<clipboard::Clipboard> board = std::make_shared<FakeClipboard>())
+      : answers(&ui), state(std::make_shared<AppState>(1u << 30)) {
+    states.manage(board);
     states.manage(state);
     states.manage(windows_state);
     states.manage(window_host);

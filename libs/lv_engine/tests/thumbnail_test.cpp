@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/shrink.hpp"
+#include "lv_engine/shrink.hpp"
 #include "encode/size_probe.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/decode_routes.hpp"

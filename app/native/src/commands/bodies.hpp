@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard/clipboard.hpp"
 #include "commands/command.hpp"
 #include "documents/export_options.hpp"
 #include "documents/padding.hpp"
@@ -56,11 +57,48 @@ Outcome export_flattened(Context& ctx, std::shared_ptr<AppState> state, std::uin
                          std::optional<lv_annotate::model::Rect> crop,
                          std::optional<documents::ExportOptions> options,
                          std::optional<documents::Padding> pad);
+// The size in bytes that export_flattened would write with these options.
+Outcome estimate_export(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                        std::vector<lv_annotate::model::Annotation> annotations,
+                        std::optional<lv_annotate::model::Rect> crop, documents::ExportOptions options,
+                        std::optional<documents::Padding> pad);
+// Exports into a fresh drag folder and answers {"path", "icon"} for the shell's drag-out.
+Outcome prepare_drag(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                     std::vector<lv_annotate::model::Annotation> annotations,
+                     std::optional<lv_annotate::model::Rect> crop, std::string file_name,
+                     std::optional<documents::ExportOptions> options, std::optional<documents::Padding> pad);
+
+// --- Region pictures and the feedback picture (pictures.cpp) ---
+
+// The selected pixels of the picture itself, without annotations, as a PNG layer or on the clipboard.
+Outcome region_image(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                     lv_annotate::model::Rect rect, std::optional<lv_edit::region::RegionShape> shape);
+Outcome copy_region(Context& ctx, std::shared_ptr<AppState> state, std::shared_ptr<clipboard::Clipboard> board,
+                    std::uint64_t doc_id, lv_annotate::model::Rect rect,
+                    std::optional<lv_edit::region::RegionShape> shape);
+// The flattened picture, at most 2000 pixels a side, as base64 JPEG text.
+Outcome feedback_image(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                       std::vector<lv_annotate::model::Annotation> annotations,
+                       std::optional<lv_annotate::model::Rect> crop, std::optional<documents::Padding> pad);
+
+// --- Clipboard (clipboard.cpp) ---
+
+// Flattens as an export would and puts the result on the clipboard; answers {"width", "height",
+// "renderMs", "redactionsVerified", "warnings"}.
+Outcome copy_flattened(Context& ctx, std::shared_ptr<AppState> state, std::shared_ptr<clipboard::Clipboard> board,
+                       std::uint64_t doc_id, std::vector<lv_annotate::model::Annotation> annotations,
+                       std::optional<lv_annotate::model::Rect> crop, std::optional<documents::Padding> pad);
+Outcome read_clipboard_text(Context& ctx, std::shared_ptr<clipboard::Clipboard> board);
+Outcome write_clipboard_text(Context& ctx, std::shared_ptr<clipboard::Clipboard> board, std::string text);
 
 // --- Screen capture (capture.cpp) ---
 
 Outcome capture_capabilities(Context& ctx);
 Outcome request_capture_permission(Context& ctx);
+// The clipboard's picture as a new open picture "Pasted image {local time}", or null when it holds none.
+Outcome paste_image(Context& ctx, std::shared_ptr<AppState> state, std::shared_ptr<clipboard::Clipboard> board);
+// The clipboard's picture as a PNG layer, or null when it holds none.
+Outcome clipboard_image_layer(Context& ctx, std::shared_ptr<clipboard::Clipboard> board);
 
 // --- Image editing (edit.cpp) ---
 

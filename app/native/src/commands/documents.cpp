@@ -1,6 +1,8 @@
 #include "commands/bodies.hpp"
 #include "documents/blank_document.hpp"
 #include "documents/document_file.hpp"
+#include "documents/drag_out.hpp"
+#include "documents/export_estimate.hpp"
 #include "documents/flat_export.hpp"
 
 namespace lv_app_lib::commands {
@@ -53,6 +55,24 @@ Outcome export_flattened(Context&, std::shared_ptr<AppState> state, std::uint64_
   auto report = documents::export_impl(*state, doc_id, annotations, out_path, crop, options, pad);
   if (!report) return std::unexpected(std::move(report.error()));
   return documents::to_json(*report);
+}
+
+Outcome estimate_export(Context&, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                        std::vector<lv_annotate::model::Annotation> annotations,
+                        std::optional<lv_annotate::model::Rect> crop, documents::ExportOptions options,
+                        std::optional<documents::Padding> pad) {
+  auto bytes = documents::estimate_impl(*state, documents::estimate_cache(), doc_id, annotations, crop, options, pad);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return Json(*bytes);
+}
+
+Outcome prepare_drag(Context&, std::shared_ptr<AppState> state, std::uint64_t doc_id,
+                     std::vector<lv_annotate::model::Annotation> annotations,
+                     std::optional<lv_annotate::model::Rect> crop, std::string file_name,
+                     std::optional<documents::ExportOptions> options, std::optional<documents::Padding> pad) {
+  auto file = documents::prepare_drag_impl(*state, doc_id, annotations, crop, file_name, options, pad);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return documents::to_json(*file);
 }
 
 }  // namespace lv_app_lib::commands

@@ -49,6 +49,7 @@ using lv_edit::region::RegionShape;
 using Paths = std::vector<Path>;
 using windows::WindowHost;
 using windows::WindowsState;
+using clipboard::Clipboard;
 
 // The records whose readers come with the subsystems that own their commands, in the JSON forms they
 // can take.
@@ -102,24 +103,24 @@ std::vector<Command> all_commands() {
       command("export_flattened", S::job, export_flattened, state<AppState>(), key<u64>("docId"),
               key<Annotations>("annotations"), key<Path>("outPath"), optional_key<Rect>("crop"),
               optional_key<ExportOptions>("options"), optional_key<Padding>("pad")),
-      command("copy_flattened", S::job, pending, state<AppState>(), key<u64>("docId"),
+      command("copy_flattened", S::job, copy_flattened, state<AppState>(), state<Clipboard>(), key<u64>("docId"),
               key<Annotations>("annotations"), optional_key<Rect>("crop"), optional_key<Padding>("pad")),
-      command("estimate_export", S::job, pending, state<AppState>(), key<u64>("docId"),
+      command("estimate_export", S::job, estimate_export, state<AppState>(), key<u64>("docId"),
               key<Annotations>("annotations"), optional_key<Rect>("crop"), key<ExportOptions>("options"),
               optional_key<Padding>("pad")),
-      command("prepare_drag", S::job, pending, state<AppState>(), key<u64>("docId"),
+      command("prepare_drag", S::job, prepare_drag, state<AppState>(), key<u64>("docId"),
               key<Annotations>("annotations"), optional_key<Rect>("crop"), key<Path>("fileName"),
               optional_key<ExportOptions>("options"), optional_key<Padding>("pad")),
-      command("feedback_image", S::job, pending, state<AppState>(), key<u64>("docId"),
+      command("feedback_image", S::job, feedback_image, state<AppState>(), key<u64>("docId"),
               key<Annotations>("annotations"), optional_key<Rect>("crop"), optional_key<Padding>("pad")),
-      command("region_image", S::job, pending, state<AppState>(), key<u64>("docId"), key<Rect>("rect"),
+      command("region_image", S::job, region_image, state<AppState>(), key<u64>("docId"), key<Rect>("rect"),
               optional_key<RegionShape>("shape")),
-      command("copy_region", S::job, pending, state<AppState>(), key<u64>("docId"), key<Rect>("rect"),
+      command("copy_region", S::job, copy_region, state<AppState>(), state<Clipboard>(), key<u64>("docId"), key<Rect>("rect"),
               optional_key<RegionShape>("shape")),
       command("new_blank_document", S::job, new_blank_document, state<AppState>(), key<u32>("width"), key<u32>("height"),
               key<string>("background")),
-      command("read_clipboard_text", S::job, pending),
-      command("write_clipboard_text", S::job, pending, key<string>("text")),
+      command("read_clipboard_text", S::job, read_clipboard_text, state<Clipboard>()),
+      command("write_clipboard_text", S::job, write_clipboard_text, state<Clipboard>(), key<string>("text")),
 
       // Screen capture
       command("capture_capabilities", S::inline_body, capture_capabilities),
@@ -128,8 +129,8 @@ std::vector<Command> all_commands() {
       command("capture_screen", S::job, pending, window(), state<AppState>(), key<CaptureMode>("mode"),
               key<bool>("hideWindow")),
       command("capture_app_window", S::job, pending, window(), state<AppState>()),
-      command("paste_image", S::job, pending, state<AppState>()),
-      command("clipboard_image_layer", S::job, pending),
+      command("paste_image", S::job, paste_image, state<AppState>(), state<Clipboard>()),
+      command("clipboard_image_layer", S::job, clipboard_image_layer, state<Clipboard>()),
       command("cancel_capture", S::sync, pending),
       command("request_resize_access", S::sync, pending),
       command("open_capture_settings", S::sync, pending),

@@ -24,6 +24,17 @@ struct Padding {
 lv_base::json::Status read_json(const lv_base::json::Json& v, Padding& out,
                                 const lv_base::json::ReadContext& ctx = {});
 
+struct CanvasSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const CanvasSize&, const CanvasSize&) = default;
+};
+
+// The size of a width × height canvas grown by `pad`; "too_large" past `pixel_limit` pixels or a side
+// past u32. No padding, or all zero, checks nothing.
+std::expected<CanvasSize, CmdError> grown_size(std::uint32_t width, std::uint32_t height,
+                                               const std::optional<Padding>& pad, std::uint64_t pixel_limit);
+
 // The picture on a canvas grown by `pad`, the new margins transparent black. No padding hands the
 // picture back untouched. A grown canvas with more than `pixel_limit` pixels, or a side past u32, is
 // "too_large" and nothing is allocated.

@@ -1,4 +1,4 @@
-#include "encode/shrink.hpp"
+#include "lv_engine/shrink.hpp"
 
 #include <tbb/parallel_for.h>
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "decode_reduced.hpp"
-#include "encode/shrink.hpp"
+#include "lv_engine/shrink.hpp"
 #include "encode/size_probe.hpp"
 #include "lv_engine/encode.hpp"
 

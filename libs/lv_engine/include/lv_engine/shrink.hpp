@@ -1,5 +1,5 @@
 #pragma once
-// The two ways a thumbnail is made smaller.
+// The two ways a picture is made smaller: for thumbnails, and for the samples that size estimates encode.
 
 #include <cstdint>
 

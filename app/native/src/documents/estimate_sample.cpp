@@ -1,0 +1,94 @@
+#include "documents/estimate_sample.hpp"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "lv_annotate/geometry.hpp"
+#include "lv_base/blake3.hpp"
+#include "lv_engine/shrink.hpp"
+
+namespace lv_app_lib::documents {
+namespace {
+
+std::uint32_t scaled_side(std::uint32_t side, double scale) {
+  const double rounded = std::round(side * scale);  // half away from zero
+  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::clamp(rounded, 0.0, 4294967295.0)));
+}
+
+void append(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+CanvasSize sample_size(std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (pixels <= sample_pixels) return {width, height};
+  const double scale = std::sqrt(static_cast<double>(sample_pixels) / static_cast<double>(pixels));
+  return {scaled_side(width, scale), scaled_side(height, scale)};
+}
+
+lv_engine::Raster reduce_to_sample(lv_engine::Raster picture) {
+  const CanvasSize size = sample_size(picture.width, picture.height);
+  if (size == CanvasSize{picture.width, picture.height}) return picture;
+  return lv_engine::encode::resize_with_alpha(std::move(picture), size.width, size.height);
+}
+
+std::uint64_t scale_up(std::uint64_t measured, std::uint64_t full, std::uint64_t sample, double exponent) {
+  if (sample == 0 || sample >= full) return measured;
+  const double estimate =
+      std::round(static_cast<double>(measured) *
+                 std::pow(static_cast<double>(full) / static_cast<double>(sample), exponent));
+  if (!(estimate > 0)) return 0;  // negative or not a number
+  if (estimate >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(estimate);
+}
+
+std::uint64_t sample_key(std::uint64_t doc_id, std::span<const lv_annotate::model::Annotation> annotations,
+                         const std::optional<lv_annotate::model::Rect>& crop,
+                         const std::optional<Padding>& pad, std::optional<CanvasSize> open_size) {
+  std::vector<std::uint8_t> bytes;
+  append(bytes, doc_id, 8);
+  const std::string json = lv_annotate::model::to_json_text({annotations.begin(), annotations.end()});
+  bytes.insert(bytes.end(), json.begin(), json.end());
+  bytes.push_back(0xFF);
+  if (crop) {
+    append(bytes, 4, 8);
+    for (double value : {crop->x, crop->y, crop->width, crop->height})
+      append(bytes, std::bit_cast<std::uint64_t>(value), 8);
+  }
+  const Padding padding = pad.value_or(Padding{});
+  for (std::uint32_t side : {padding.left, padding.top, padding.right, padding.bottom})
+    append(bytes, side, 4);
+  const lv_base::Blake3Digest digest = lv_base::blake3(bytes);
+  std::uint64_t key = 0;
+  for (int i = 7; i >= 0; --i) key = (key << 8) | digest[static_cast<std::size_t>(i)];
+  // The picture's size tells a document apart from an earlier one that had the same id.
+  if (open_size) key ^= 0x9E3779B97F4A7C15ull * ((std::uint64_t{open_size->width} << 32) | open_size->height);
+  return key;
+}
+
+std::expected<std::shared_ptr<const Reduced>, CmdError> SampleCache::sample(std::uint64_t key,
+                                                                            const Render& render) {
+  std::lock_guard lock(mutex_);
+  if (slot_ && slot_->first == key) return slot_->second;
+  slot_.reset();
+  auto flat = render();
+  if (!flat) return std::unexpected(std::move(flat.error()));
+  const std::uint64_t full = std::uint64_t{flat->width} * flat->height;
+  if (flat->pixels.size() < full * 4)
+    return std::unexpected(CmdError{ErrorCode::io, "image buffer has inconsistent size"});
+  auto reduced = std::make_shared<const Reduced>(
+      Reduced{reduce_to_sample(lv_engine::Raster{flat->width, flat->height, std::move(flat->pixels)}), full});
+  slot_.emplace(key, reduced);
+  return reduced;
+}
+
+SampleCache& estimate_cache() {
+  static SampleCache cache;
+  return cache;
+}
+
+}  // namespace lv_app_lib::documents
