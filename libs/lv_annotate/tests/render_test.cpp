@@ -309,3 +309,66 @@ TEST(Render, TextListedBeforeARedactionIsPaintedOverIt) {
 
 }  // namespace
 }  // namespace lv_annotate::raster
+
+namespace lv_annotate::raster {
+namespace {
+
+using namespace testing;
+
+// Opaque, translucent and transparent pixels side by side, so both alpha conversions do work.
+std::vector<std::uint8_t> varied_picture(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    const std::size_t pixel = i / 4;
+    rgba[i] = std::uint8_t(pixel * 7), rgba[i + 1] = std::uint8_t(pixel * 13), rgba[i + 2] = 90;
+    rgba[i + 3] = pixel % 5 == 0 ? 0 : pixel % 3 == 0 ? 120 : 255;
+  }
+  return rgba;
+}
+
+TEST(RenderInPlace, PaintsTheSameBytesAndReportAsThePaintingOnACopy) {
+  constexpr std::uint32_t kWidth = 90, kHeight = 70;
+  Annotation::Arrow arrow;
+  arrow.id = "arrow";
+  arrow.start = {5, 60};
+  arrow.end = {80, 8};
+  arrow.stroke = {{0, 0, 255, 200}, 6};
+  Annotation::Ellipse ellipse;
+  ellipse.id = "ellipse";
+  ellipse.bounds = {30, 20, 50, 40};
+  ellipse.stroke = model::Stroke{{20, 200, 20, 255}, 4};
+  ellipse.fill = Color{250, 220, 40, 150};
+  ellipse.rotation = 17;
+  const std::vector<Annotation> list{
+      filled_rect("box", {10, 10, 40, 30}, {255, 0, 0, 128}),
+      redaction("mosaic", {40, 5, 30, 30}, RedactionMethod::pixelate),
+      redaction("erased", {0, 40, 25, 25}, RedactionMethod::erase, model::RedactionShape::ellipse),
+      redaction("solid", {60, 50, 20, 15}),
+      highlight("marker", {5, 30, 70, 10}, {255, 255, 0, 100}),
+      Annotation{arrow},
+      Annotation{ellipse}};
+
+  auto copied = varied_picture(kWidth, kHeight);
+  const auto on_copy = render(kWidth, kHeight, copied, list, kNoFonts);
+  auto in_place = varied_picture(kWidth, kHeight);
+  const auto direct = render_in_place(kWidth, kHeight, in_place, list, kNoFonts);
+  ASSERT_TRUE(on_copy);
+  ASSERT_TRUE(direct);
+  EXPECT_NE(copied, varied_picture(kWidth, kHeight));
+  EXPECT_EQ(in_place, copied);
+  EXPECT_EQ(direct->drawn, list.size());
+  EXPECT_EQ(direct->drawn, on_copy->drawn);
+  EXPECT_EQ(direct->warnings, on_copy->warnings);
+  EXPECT_TRUE(direct->redactions_verified);
+}
+
+TEST(RenderInPlace, RefusesLikeTheCopyingRenderAndLeavesTheBufferAlone) {
+  std::vector<std::uint8_t> short_buffer(15, 7);
+  const auto result = render_in_place(2, 2, short_buffer, std::vector<Annotation>{}, kNoFonts);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "pixel buffer has 15 bytes, expected 16 for 2x2 RGBA");
+  EXPECT_EQ(short_buffer, std::vector<std::uint8_t>(15, 7));
+}
+
+}  // namespace
+}  // namespace lv_annotate::raster

@@ -53,20 +53,25 @@ std::string layer_entry_name(std::size_t from_top) {
   return "data/layer" + std::to_string(from_top) + ".png";
 }
 
-// Every PNG of the archive, top layer first, then the merged picture and its thumbnail. The jobs run
-// side by side; the merged picture is composited once, by the job that encodes it, while the layers
-// are being encoded.
-std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Document& document) {
+// Every compressed entry of the archive but the mimetype and stack.xml: the layers top first, the merged
+// picture and its thumbnail, then the extras. The jobs run side by side, the longest first: the merged
+// picture is composited once, by the job that encodes it, while the layers are being encoded.
+std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Document& document,
+                                                                   std::span<const ExtraEntry> extras) {
   const std::size_t count = document.layers.size();
-  std::vector<Compressed> encoded(count + 2, std::unexpected(OraError::png("not encoded")));
-  run_parallel(count + 1, [&](std::size_t job) {
-    if (job < count) {
-      encoded[job] = png_entry(layer_entry_name(job), document.layers[count - 1 - job].pixels);
-      return;
+  const std::size_t merged = count, first_extra = count + 2;
+  std::vector<Compressed> encoded(first_extra + extras.size(), std::unexpected(OraError::png("not encoded")));
+  run_parallel(count + 1 + extras.size(), [&](std::size_t job) {
+    if (job == 0) {
+      const lv_engine::Raster picture = composite(document);
+      encoded[merged] = png_entry("mergedimage.png", picture);
+      encoded[merged + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(picture));
+    } else if (const std::size_t layer = job - 1; layer < count) {
+      encoded[layer] = png_entry(layer_entry_name(layer), document.layers[count - 1 - layer].pixels);
+    } else {
+      const ExtraEntry& extra = extras[layer - count];
+      encoded[first_extra + layer - count] = deflate_entry(extra.name, extra.bytes, kDeflateLevel);
     }
-    const lv_engine::Raster merged = composite(document);
-    encoded[count] = png_entry("mergedimage.png", merged);
-    encoded[count + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(merged));
   });
   std::vector<DeflatedEntry> held;
   for (Compressed& entry : encoded) {
@@ -106,7 +111,7 @@ std::expected<void, OraError> add_entry(zip_t* archive, const std::string& name,
 }
 
 std::expected<void, OraError> store(lv_base::SiblingTemp& file, const std::string& stack,
-                                    const std::vector<DeflatedEntry>& held, std::span<const ExtraEntry> extras) {
+                                    const std::vector<DeflatedEntry>& held) {
   ZipSink sink;
   sink.stream = file.stream();
   zip_error_t error;
@@ -135,11 +140,6 @@ std::expected<void, OraError> store(lv_base::SiblingTemp& file, const std::strin
     added = add_entry(zip, "stack.xml", buffer(stack.data(), stack.size()), ZIP_CM_DEFLATE, kDeflateLevel);
   for (std::size_t i = 0; added && i < held.size(); ++i) {
     added = add_entry(zip, held[i].name, deflated_source(zip, held[i]), ZIP_CM_DEFLATE, kDeflateLevel);
-  }
-  // Extras are the caller's and may be large: libzip compresses them as it writes, without a copy.
-  for (std::size_t i = 0; added && i < extras.size(); ++i) {
-    added = add_entry(zip, extras[i].name, buffer(extras[i].bytes.data(), extras[i].bytes.size()),
-                      ZIP_CM_DEFLATE, kDeflateLevel);
   }
   if (!added) return added;
   if (zip_close(archive.get()) != 0) return std::unexpected(archive_failure(sink, archive.get()));
@@ -175,11 +175,11 @@ std::expected<void, OraError> write_with_extras(const std::filesystem::path& des
   if (auto named = lv_base::check_no_nul(destination); !named)
     return std::unexpected(OraError::io(named.error()));
   // Everything that can fail without the file system is done before the temporary file exists.
-  auto held = encode_entries(document);
+  auto held = encode_entries(document, extras);
   if (!held) return std::unexpected(std::move(held.error()));
   auto file = lv_base::SiblingTemp::create(destination, ".tmp");
   if (!file) return std::unexpected(OraError::io(std::move(file.error())));
-  if (auto stored = store(*file, stack_xml(document), *held, extras); !stored) return stored;
+  if (auto stored = store(*file, stack_xml(document), *held); !stored) return stored;
   if (auto committed = file->commit(); !committed)
     return std::unexpected(OraError::io(std::move(committed.error())));
   return {};

@@ -64,6 +64,12 @@ std::expected<Bytes, CmdError> read_source_file(const std::string& path, std::ui
   return bytes;
 }
 
+std::expected<Source, CmdError> png_source(const lv_engine::Raster& picture) {
+  auto png = lv_engine::encode::encode(picture, {.kind = lv_engine::encode::ExportKind::Png});
+  if (!png) return std::unexpected(CmdError::from(std::move(png.error())));
+  return Source{std::move(*png), "image.png"};
+}
+
 std::expected<Source, CmdError> read_source(AppState& state, const SaveRequest& request, std::uint64_t cap) {
   if (request.source_path) {
     auto bytes = read_source_file(*request.source_path, cap);
@@ -71,11 +77,13 @@ std::expected<Source, CmdError> read_source(AppState& state, const SaveRequest& 
     const std::string name = fs::path(*request.source_path).filename().string();
     return Source{std::move(*bytes), !name.empty() && is_utf8(name) ? name : "image"};
   }
+  // Encoded where the store holds it: a copy would only be read.
+  const lv_engine::SharedImage image = state.store.get(request.doc_id);
+  if (image && !image->pyramid.levels().empty()) return png_source(image->pyramid.levels().front());
+  // full_image tells why the picture cannot be had.
   auto picture = state.store.full_image(request.doc_id);
   if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
-  auto png = lv_engine::encode::encode(*picture, {.kind = lv_engine::encode::ExportKind::Png});
-  if (!png) return std::unexpected(CmdError::from(std::move(png.error())));
-  return Source{std::move(*png), "image.png"};
+  return png_source(*picture);
 }
 
 // Pretty-printed with two spaces, every object's keys in byte order, no final line feed.

@@ -9,8 +9,8 @@ namespace lv_app_lib::documents {
 
 std::expected<lv_annotate::raster::RenderReport, CmdError> burn_in(
     AppState& state, lv_engine::Raster& canvas, std::span<const lv_annotate::model::Annotation> annotations) {
-  auto report =
-      lv_annotate::raster::render(canvas.width, canvas.height, canvas.rgba, annotations, state.font_set());
+  auto report = lv_annotate::raster::render_in_place(canvas.width, canvas.height, canvas.rgba, annotations,
+                                                     state.font_set());
   if (!report) return std::unexpected(CmdError::invalid(report.error().message()));
   return std::move(*report);
 }

@@ -64,4 +64,11 @@ std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint
                                                   std::span<const model::Annotation> annotations,
                                                   const text::FontSet& fonts);
 
+// The same, without a working copy of the picture: for a buffer the caller may throw away. When the
+// memory for painting runs out, the failure is the same but the buffer keeps only its size.
+std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, std::uint32_t height,
+                                                           std::vector<std::uint8_t>& rgba,
+                                                           std::span<const model::Annotation> annotations,
+                                                           const text::FontSet& fonts);
+
 }  // namespace lv_annotate::raster

@@ -22,34 +22,39 @@ constexpr std::uint64_t kPixelCountLimit = std::uint64_t{1} << 62;
 constexpr std::uint32_t kWidthLimit = std::uint32_t{1} << 29;
 constexpr std::uint32_t kHeightLimit = INT_MAX;
 
-Pixmap premultiplied_copy(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
-  // One copy of the whole buffer, then only the pixels that are not opaque change: a screenshot is
-  // opaque almost everywhere.
-  Pixmap copy{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
-  for (std::size_t i = 0; i < copy.data.size(); i += 4) {
-    std::uint8_t* p = &copy.data[i];
-    const std::uint8_t a = p[3];
-    if (a == 255) continue;
-    for (int c = 0; c < 3; ++c) p[c] = premultiply(p[c], a);
-  }
-  return copy;
+// Alpha 0 carries no colour.
+void clear_colour(std::uint8_t* p) {
+  if (p[0] != 0 || p[1] != 0 || p[2] != 0) p[0] = p[1] = p[2] = 0;
 }
 
-void unpremultiply_into(const Pixmap& copy, std::span<std::uint8_t> rgba) {
+// A screenshot is opaque almost everywhere, a layer of annotations transparent: neither needs arithmetic.
+void premultiply_in_place(std::span<std::uint8_t> rgba) {
   for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    const std::uint8_t* in = &copy.data[i];
-    const std::uint8_t a = in[3];
-    if (a == 255) {
-      std::copy_n(in, 4, &rgba[i]);
+    std::uint8_t* p = &rgba[i];
+    const std::uint8_t a = p[3];
+    if (a == 255) continue;
+    if (a == 0) {
+      clear_colour(p);
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) p[c] = premultiply(p[c], a);
+  }
+}
+
+void unpremultiply_in_place(std::span<std::uint8_t> rgba) {
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    std::uint8_t* p = &rgba[i];
+    const std::uint8_t a = p[3];
+    if (a == 255) continue;
+    if (a == 0) {
+      clear_colour(p);
       continue;
     }
     const double scale = a / 255.0;
     for (int c = 0; c < 3; ++c) {
-      // Alpha 0 carries no colour.
-      const double straight = a == 0 ? 0.0 : in[c] / scale + 0.5;
-      rgba[i + c] = static_cast<std::uint8_t>(std::clamp(straight, 0.0, 255.0));
+      const double straight = p[c] / scale + 0.5;
+      p[c] = static_cast<std::uint8_t>(std::clamp(straight, 0.0, 255.0));
     }
-    rgba[i + 3] = a;
   }
 }
 
@@ -104,21 +109,38 @@ RenderReport paint_all(Canvas& canvas, std::span<const Annotation> annotations, 
   return report;
 }
 
-}  // namespace
+// Premultiplies the picture, paints it and makes it straight again. When painting throws, the picture
+// keeps its size but not its content.
+RenderReport paint_straight(Pixmap& picture, std::span<const Annotation> annotations,
+                            const text::FontSet& fonts) {
+  premultiply_in_place(picture.data);
+  Canvas canvas(std::move(picture));
+  RenderReport report;
+  try {
+    report = paint_all(canvas, annotations, fonts);
+  } catch (...) {
+    picture = std::move(canvas.pixmap);
+    throw;
+  }
+  picture = std::move(canvas.pixmap);
+  unpremultiply_in_place(picture.data);
+  return report;
+}
 
-std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint32_t height,
-                                                  std::span<std::uint8_t> rgba,
-                                                  std::span<const Annotation> annotations,
-                                                  const text::FontSet& fonts) {
+// The checks of both entry points, then `paint` unless the picture is empty.
+template <class Paint>
+std::expected<RenderReport, AnnotateError> checked(std::uint32_t width, std::uint32_t height,
+                                                   std::size_t bytes, std::span<const Annotation> annotations,
+                                                   const Paint& paint) {
   if (annotations.size() > kMaxAnnotations) {
     return std::unexpected(
         AnnotateError(AnnotateError::TooManyAnnotations{annotations.size(), kMaxAnnotations}));
   }
   const std::uint64_t pixels = std::uint64_t{width} * height;
   const bool countable = pixels < kPixelCountLimit;
-  if (!countable || pixels * 4 != rgba.size()) {
+  if (!countable || pixels * 4 != bytes) {
     return std::unexpected(AnnotateError(
-        AnnotateError::BufferSizeMismatch{width, height, countable ? pixels * 4 : UINT64_MAX, rgba.size()}));
+        AnnotateError::BufferSizeMismatch{width, height, countable ? pixels * 4 : UINT64_MAX, bytes}));
   }
   if (width == 0 || height == 0) {
     RenderReport report;
@@ -127,16 +149,41 @@ std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint
   }
   const auto cannot_allocate = std::unexpected(AnnotateError(AnnotateError::CanvasAllocation{width, height}));
   if (width >= kWidthLimit || height > kHeightLimit) return cannot_allocate;
-
   try {
-    Canvas canvas(premultiplied_copy(width, height, rgba));
-    RenderReport report = paint_all(canvas, annotations, fonts);
-    unpremultiply_into(canvas.pixmap, rgba);
-    return report;
+    return paint();
   } catch (const std::bad_alloc&) {
-    // The working copy, or a layer while painting: the caller's buffer is written only at the very end.
     return cannot_allocate;
   }
+}
+
+}  // namespace
+
+std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint32_t height,
+                                                  std::span<std::uint8_t> rgba,
+                                                  std::span<const Annotation> annotations,
+                                                  const text::FontSet& fonts) {
+  return checked(width, height, rgba.size(), annotations, [&] {
+    // Painted on a copy: the caller's buffer is written only once everything has been painted.
+    Pixmap copy{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
+    RenderReport report = paint_straight(copy, annotations, fonts);
+    std::copy(copy.data.begin(), copy.data.end(), rgba.begin());
+    return report;
+  });
+}
+
+std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, std::uint32_t height,
+                                                           std::vector<std::uint8_t>& rgba,
+                                                           std::span<const Annotation> annotations,
+                                                           const text::FontSet& fonts) {
+  return checked(width, height, rgba.size(), annotations, [&] {
+    Pixmap picture{width, height, std::move(rgba)};
+    struct GiveBack {
+      Pixmap& from;
+      std::vector<std::uint8_t>& to;
+      ~GiveBack() { to = std::move(from.data); }
+    } give_back{picture, rgba};
+    return paint_straight(picture, annotations, fonts);
+  });
 }
 
 }  // namespace lv_annotate::raster
