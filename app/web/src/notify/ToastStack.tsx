@@ -1,7 +1,7 @@
 // The toasts over the stage, newest first: alone, collapsed to three with a count, or opened while the
 // pointer or focus is in the stack. A toast's timer waits while the stack is held open.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { t } from '../i18n';
 import { allowedPolicies, POLICIES, type Category, type Policy } from './categories';
 import { toastLifetime, type Notifications, type Toast } from './notifications';
@@ -38,14 +38,13 @@ function PolicyChooser({ category, current, choose }: { category: Category; curr
   );
 }
 
-function ToastCard({ toast, store, held, depth }: { toast: Toast; store: Notifications; held: boolean; depth: number }) {
-  const [choosing, setChoosing] = useState(false);
-  const waiting = held || choosing;
-  useEffect(() => {
-    if (waiting) return;
-    const timer = setTimeout(() => store.dismiss(toast.id), toastLifetime(toast));
-    return () => clearTimeout(timer);
-  }, [waiting, toast, store]);
+function ToastCard({ toast, store, depth, choosing, setChoosing }: {
+  toast: Toast;
+  store: Notifications;
+  depth: number;
+  choosing: boolean;
+  setChoosing: (open: boolean) => void;
+}) {
   const hidden = depth > 0;
   return (
     <div className={`lv-toast lv-toast-${toast.kind}`} data-depth={depth} role={toast.kind === 'error' ? 'alert' : 'status'}
@@ -73,13 +72,37 @@ function ToastCard({ toast, store, held, depth }: { toast: Toast; store: Notific
 export function ToastStack({ store }: { store: Notifications }) {
   const stack = useRef<HTMLDivElement>(null);
   const [held, setHeld] = useState(false);
-  const toasts = [...store.toasts].reverse();
+  const [choosingId, setChoosingId] = useState<number | null>(null);
+  const timers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
+  const current = useSyncExternalStore((changed) => store.subscribe(changed), () => store.toasts);
+  const toasts = [...current].reverse();
 
   // The pointer or focus may have left with a toast that went away.
   useEffect(() => {
     const el = stack.current;
     if (el) setHeld(el.matches(':hover') || el.contains(document.activeElement));
-  }, [store.toasts]);
+  }, [current]);
+
+  // Every toast has its timer, drawn or not; holding the stack stops them all, and each starts again
+  // with its full time when the hold ends.
+  useEffect(() => {
+    const running = timers.current;
+    const waits = (id: number) => held || choosingId === id;
+    for (const [id, timer] of running) {
+      if (waits(id) || !current.some((toast) => toast.id === id)) {
+        clearTimeout(timer);
+        running.delete(id);
+      }
+    }
+    for (const toast of current) {
+      if (running.has(toast.id) || waits(toast.id)) continue;
+      running.set(toast.id, setTimeout(() => {
+        running.delete(toast.id);
+        store.dismiss(toast.id);
+      }, toastLifetime(toast)));
+    }
+  }, [current, held, choosingId, store]);
+  useEffect(() => () => timers.current.forEach((timer) => clearTimeout(timer)), []);
 
   if (toasts.length === 0) return null;
   const open = held || toasts.length === 1;
@@ -97,7 +120,8 @@ export function ToastStack({ store }: { store: Notifications }) {
       )}
       {toasts.length > 1 && !open && <span className="lv-toasts-count" aria-label={count}>{toasts.length}</span>}
       {drawn.map((toast, index) => (
-        <ToastCard key={toast.id} toast={toast} store={store} held={held} depth={open ? 0 : index} />
+        <ToastCard key={toast.id} toast={toast} store={store} depth={open ? 0 : index} choosing={choosingId === toast.id}
+          setChoosing={(opened) => setChoosingId(opened ? toast.id : null)} />
       ))}
     </div>
   );
