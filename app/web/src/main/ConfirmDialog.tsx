@@ -36,7 +36,8 @@ export function ConfirmDialog({ confirmation, answer }: { confirmation: Confirma
 
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
-    sheet.current?.querySelector<HTMLElement>(`[data-id="${CSS.escape(focusIdOf(confirmation))}"]`)?.focus();
+    const focusId = focusIdOf(confirmation);
+    Array.from(sheet.current?.querySelectorAll('button') ?? []).find((b) => b.dataset.id === focusId)?.focus();
     return () => before?.focus?.();
   }, [confirmation]);
 
