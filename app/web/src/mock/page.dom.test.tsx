@@ -12,7 +12,7 @@ async function startPage(search: string) {
 }
 
 const view = () => document.querySelector('[data-view]')?.getAttribute('data-view');
-const shownName = () => document.querySelector('[data-view] [role="toolbar"]')?.textContent;
+const shownName = () => document.querySelector('[data-view] .lv-docname')?.textContent;
 
 beforeEach(() => {
   window.matchMedia = vi.fn(() => ({ matches: false, addEventListener: () => undefined, removeEventListener: () => undefined })) as never;
@@ -27,7 +27,7 @@ it('runs the editor on the stand-in in a plain browser, with events raised by ha
   expect(mock.backend.isMock).toBe(true);
   await waitFor(() => expect(view()).toBe('App'));
   mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
-  await waitFor(() => expect(shownName()).toBe('Photo 001.jpgClose image'));
+  await waitFor(() => expect(shownName()).toBe('Photo 001.jpg'));
 });
 
 it('takes the window label from the address', async () => {

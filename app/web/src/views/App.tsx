@@ -7,6 +7,7 @@ import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
 import { WindowController } from '../main/windowController';
 import { fileNameOf } from '../main/workspace';
+import { NotificationCenter } from '../notify/NotificationCenter';
 import { ToastStack } from '../notify/ToastStack';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import '../main/main.css';
@@ -18,6 +19,7 @@ export default function App({ backend }: { backend: Backend }) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   const [zoom, setZoom] = useState<number | null>(null);
+  const [panelOpen, setPanelOpen] = useState(false);
   const [zoomTo, setZoomTo] = useState<{ percent: number | 'fit'; at: number } | null>(null);
   const { workspace, notifications, dialogs } = controller;
   const current = workspace.current;
@@ -48,6 +50,14 @@ export default function App({ backend }: { backend: Backend }) {
         {current && (
           <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
         )}
+        <button aria-pressed={panelOpen} title={t('Notifications')} onClick={() => setPanelOpen(!panelOpen)}>
+          {t('Notifications')}
+          {notifications.unread > 0 && (
+            <span className="lv-badge" aria-label={t('{n} unread', { n: notifications.unread })}>
+              {notifications.unread > 9 ? '9+' : notifications.unread}
+            </span>
+          )}
+        </button>
       </header>
       {controller.error && (
         <div className="lv-banner" role="alert">
@@ -55,15 +65,22 @@ export default function App({ backend }: { backend: Backend }) {
           <button aria-label={t('Dismiss error')} onClick={() => controller.dismissError()}>{t('Dismiss')}</button>
         </div>
       )}
-      <main className="lv-stage">
-        {current ? (
-          <ViewerFor controller={controller} backend={backend} zoomTo={zoomTo} onZoom={setZoom} />
-        ) : (
-          <div className="lv-start" />
+      <div className="lv-workspace">
+        <main className="lv-stage">
+          {current ? (
+            <ViewerFor controller={controller} backend={backend} zoomTo={zoomTo} onZoom={setZoom} />
+          ) : (
+            <div className="lv-start" />
+          )}
+          {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
+          <ToastStack store={notifications} />
+        </main>
+        {panelOpen && (
+          <aside className="lv-sidepanel">
+            <NotificationCenter store={notifications} />
+          </aside>
         )}
-        {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
-        <ToastStack store={notifications} />
-      </main>
+      </div>
       <footer className="lv-statusbar">
         <select aria-label={t('Zoom')} disabled={!current} value=""
           onChange={(e) => setZoomTo({ percent: e.target.value === 'fit' ? 'fit' : Number(e.target.value), at: Date.now() })}>
