@@ -44,6 +44,16 @@ it('listens for forwarded paths before telling the core it is ready, and opens t
   expect(controller.busy).toBe(false);
 });
 
+it('opens the paths ui_ready queued when take_initial_paths fails', async () => {
+  const { calls, controller } = setUp({
+    takeInitialPaths: vi.fn(async () => Promise.reject({ code: 'error', message: 'command take_initial_paths not found' })),
+    uiReady: vi.fn(async () => ['/q.png']),
+  });
+  await controller.start();
+  expect(calls.openImage.mock.calls).toEqual([['/q.png']]);
+  expect(controller.notifications.entries.map((e) => e.detail)).toEqual(['command take_initial_paths not found']);
+});
+
 it('shows only the second of two quick opens and closes the first picture', async () => {
   const first = deferred<ReturnType<typeof picture>>();
   const { calls, controller } = setUp({

@@ -52,14 +52,12 @@ export class WindowController {
       this.calls.onCloseRequested(() => this.mayCloseWindow()),
     ]);
     const stop = () => stops.forEach((s) => s());
-    try {
-      const initial = await this.calls.takeInitialPaths();
-      const queued = await this.calls.uiReady();
-      const paths = [...initial, ...queued];
-      if (paths.length > 0) await this.openPaths(paths);
-    } catch (caught) {
-      this.reportError(caught);
-    }
+    // Either list may fail alone; the paths of the other still open.
+    const taken = (list: Promise<string[]>) => list.catch((caught: unknown) => (this.reportError(caught), [] as string[]));
+    const initial = await taken(this.calls.takeInitialPaths());
+    const queued = await taken(this.calls.uiReady());
+    const paths = [...initial, ...queued];
+    if (paths.length > 0) await this.openPaths(paths);
     return stop;
   }
 
