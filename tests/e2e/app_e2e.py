@@ -66,6 +66,9 @@ def dead_pid():
 def scenario_picture(driver, args, world):
     """Opens the launch picture, fetches a tile over lv: and checks its pixels and the statistics."""
     wait_for_page(driver)
+    # The main window shows the launch picture itself: its open and its tiles come first.
+    before = wait_until(lambda: (lambda s: s if s["openImages"] == 1 and s["tilesServed"] >= 2 else None)(
+        driver.run("return await window.__LORVANE__.invoke('engine_stats');")), "the main window's picture")
     summary = driver.run(f"return await window.__LORVANE__.invoke('open_image', {{path: {json.dumps(world.picture)}}});")
     check(summary["fileName"] == PICTURE and summary["format"] == "png", f"unexpected summary {summary!r}")
     check([summary["width"], summary["height"]] == [WIDTH, HEIGHT], f"unexpected size {summary!r}")
@@ -94,7 +97,9 @@ def scenario_picture(driver, args, world):
                        [404, "no such listing"], [404, "unknown route"]], f"lv: failures answered {failures!r}")
 
     stats = driver.run("return await window.__LORVANE__.invoke('engine_stats');")
-    check(stats["openImages"] == 1 and stats["tilesServed"] == 1, f"unexpected statistics {stats!r}")
+    # The same path shares the main window's picture; the window's viewer may still be fetching tiles.
+    check(stats["openImages"] == 1 and stats["tilesServed"] > before["tilesServed"],
+          f"unexpected statistics {stats!r} after {before!r}")
     check(stats["budgetBytes"] == 64 << 20, f"LV_MEMORY_BUDGET_MB was not read: {stats!r}")
 
     mode = stat.S_IMODE(os.stat(world.thumbs).st_mode)
@@ -158,17 +163,17 @@ def scenario_hostile_calls(driver, args, world):
           f"a 600 MB body and a call after it were answered {answers!r}")
 
 
-def shown_paths(driver):
-    """The paths the main window's page lists: what it took with ui_ready, then every "open-paths"."""
-    return driver.run("return Array.from(document.querySelectorAll('li'), (item) => item.textContent);")
+def shown_name(driver):
+    """The name of the document the main window's page shows."""
+    return driver.run("return document.querySelector('.lv-docname')?.textContent ?? null;")
 
 
 def scenario_second_launch(driver, args, world):
     """A later launch hands its paths, resolved in its own working folder, to the running program: the
-    main window's page gets the launch picture once from ui_ready and the later one once as an event."""
+    main window's page shows the launch picture, then gets the later one once as an event."""
     wait_for_page(driver)
     picture = os.path.realpath(world.picture)
-    wait_until(lambda: shown_paths(driver) == [picture], "the launch picture in the page")
+    wait_until(lambda: shown_name(driver) == PICTURE, "the launch picture in the page")
     driver.run("""
         window.__opened = [];
         await window.__LORVANE__.listen('open-paths', (e) => window.__opened.push(e.payload));""")
@@ -177,11 +182,13 @@ def scenario_second_launch(driver, args, world):
     check(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout!r}")
     opened = wait_until(lambda: driver.run("return window.__opened;"), "the forwarded paths")
     check(opened == [{"paths": [picture]}], f"forwarded {opened!r}")
-    wait_until(lambda: len(shown_paths(driver)) >= 2, "the forwarded path in the page")
-    # A second look after the event loop has turned again: nothing came twice.
+    # A second look after the event loop has turned again: nothing came twice, and the picture opened
+    # again took the place of the first open.
     driver.run("await new Promise((done) => setTimeout(done, 300));")
-    check(shown_paths(driver) == [picture, picture], f"the page lists {shown_paths(driver)!r}")
     check(driver.run("return window.__opened.length;") == 1, "the paths were sent more than once")
+    check(shown_name(driver) == PICTURE, f"the page shows {shown_name(driver)!r}")
+    wait_until(lambda: driver.run("return (await window.__LORVANE__.invoke('engine_stats')).openImages;") == 1,
+               "the first open of the picture closed")
     taken = driver.run("return await window.__LORVANE__.invoke('take_initial_paths');")
     check(taken == [], f"paths were still queued for main: {taken!r}")
 
@@ -261,18 +268,23 @@ def scenario_signal_exit(args, world):
 
 
 def scenario_close_request(driver, args, world):
-    """A page that listens for the close request keeps its window when the user closes it, and hears
-    of it; so does a close the page asks for itself."""
+    """The main window's page decides on the close the user asks for: with nothing unsaved it lets the
+    window go, and the program ends with its last window."""
     wait_for_page(driver)
+    wait_until(lambda: driver.run("return document.querySelector('.lv-docname')?.textContent;") == PICTURE,
+               "the launch picture in the page")
     driver.run("""
         window.__closes = 0;
         await window.__LORVANE__.listen('window:close-requested', () => { window.__closes += 1; });""")
     close_window_as_user(world.env)
-    wait_until(lambda: driver.run("return window.__closes;") == 1, "the close request in the page")
-    check(frame_of(driver)["width"] == 1280, "the window went although its page holds the close")
-    check(driver.run("return await window.__LORVANE__.invoke('window:close');") is None, "window:close")
-    wait_until(lambda: driver.run("return window.__closes;") == 2, "the page's own close request")
-    check(frame_of(driver)["width"] == 1280, "the window went although its page holds the close")
+
+    def gone():
+        try:
+            driver.run("return window.__closes;")
+            return False
+        except (lv_e2e.Failure, OSError):
+            return True
+    wait_until(gone, "the program to end with its window")
 
 
 DRIVEN = {

@@ -12,8 +12,8 @@ import sys
 from lv_e2e import check, run_scenarios, wait_until
 
 
-def shown_paths(driver):
-    return driver.run("return Array.from(document.querySelectorAll('[data-view] li'), (li) => li.textContent);")
+def banner(driver):
+    return driver.run("return document.querySelector('.lv-banner span')?.textContent ?? null;")
 
 
 def scenario_routing(driver, args, world):
@@ -29,17 +29,23 @@ def scenario_routing(driver, args, world):
     check("rec-window" not in root["classes"], f"a document window was marked as a recording window: {root!r}")
     check(root["background"] in ("rgb(222, 222, 222)", "rgb(28, 28, 30)"), f"the tokens are not applied: {root!r}")
 
-    # A command round trip through the client: the editor asked ui_ready for its queued paths.
-    paths = wait_until(lambda: shown_paths(driver), "the answer of ui_ready")
-    check(paths == ["queued-by-demo.png"], f"the editor shows {paths!r}")
+    # A command round trip through the client: the editor asked ui_ready for its queued paths and tried
+    # to open them; the demo knows no open_image.
+    wait_until(lambda: banner(driver) == "error: command open_image not found",
+               "the editor's attempt to open the queued path")
 
-    # An event from the core reaches the view; one addressed to another window does not.
-    for target, path in (("w7", "/elsewhere.png"), ("main", "/pictures/a b.png")):
+    # An event from the core reaches the view (which tries to open its path again); one addressed to
+    # another window does not.
+    def emit(target, path):
         payload = {"event": "open-paths", "target": target, "payload": {"paths": [path]}}
         driver.run(f"await window.__LORVANE__.invoke('emit_demo', {json.dumps(payload)});")
-    paths = wait_until(lambda: len(shown_paths(driver)) > 1 and shown_paths(driver), "the open-paths event")
-    check(paths == ["queued-by-demo.png", "/pictures/a b.png"], f"the editor shows {paths!r}")
-
+    driver.run("document.querySelector('.lv-banner button').click();")
+    wait_until(lambda: banner(driver) is None, "the dismissed banner gone")
+    emit("w7", "/elsewhere.png")
+    driver.run("await new Promise((done) => setTimeout(done, 300));")
+    check(banner(driver) is None, f"an event for another window reached the editor: {banner(driver)!r}")
+    emit("main", "/pictures/a b.png")
+    wait_until(lambda: banner(driver) == "error: command open_image not found", "the open-paths event")
 
 if __name__ == "__main__":
     sys.exit(run_scenarios({"routing": scenario_routing}))

@@ -171,14 +171,14 @@ def scenario_showcase(driver, args, world):
 
 def scenario_events(driver, args, world):
     start_page(driver, world, "window=w2&open=%2Fa.png")
-    # The stand-in's console handle raises an event in the page; the editor lists the paths it brings.
-    driver.run("window.__lvMock.emit('open-paths', {paths: ['/Samples/Photo 001.jpg', '/b c.png']});")
-    shown = wait_until(lambda: driver.run(
-        "return Array.from(document.querySelectorAll('[data-view] li'), (li) => li.textContent);"), "the open-paths event")
-    check(shown == ["/Samples/Photo 001.jpg", "/b c.png"], f"the editor shows {shown!r}")
+    shown = lambda: driver.run("return document.querySelector('.lv-docname')?.textContent;")
+    # The editor shows the first path of the address at start.
+    wait_until(lambda: shown() == "a.png", "the path of the address")
     paths = driver.run("return await window.__lvMock.backend.takeInitialPaths();")
     check(paths == ["/a.png"], f"the paths of the address are {paths!r}")
-
+    # The stand-in's console handle raises an event in the page; the editor shows the first path it brings.
+    driver.run("window.__lvMock.emit('open-paths', {paths: ['/Samples/Photo 001.jpg', '/b c.png']});")
+    wait_until(lambda: shown() == "Photo 001.jpg", "the open-paths event")
 
 def start_viewer(driver, world, query):
     check(start_page(driver, world, query) == "ViewerStage", "the stand-in does not stage the viewer")

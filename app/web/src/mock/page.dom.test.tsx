@@ -12,10 +12,10 @@ async function startPage(search: string) {
 }
 
 const view = () => document.querySelector('[data-view]')?.getAttribute('data-view');
-const shownPaths = () => Array.from(document.querySelectorAll('[data-view] li'), (li) => li.textContent);
+const shownName = () => document.querySelector('[data-view] .lv-docname')?.textContent;
 
 beforeEach(() => {
-  window.matchMedia = vi.fn(() => ({ matches: false, addEventListener: () => undefined })) as never;
+  window.matchMedia = vi.fn(() => ({ matches: false, addEventListener: () => undefined, removeEventListener: () => undefined })) as never;
   window.localStorage.clear();
 });
 afterEach(() => {
@@ -26,8 +26,11 @@ it('runs the editor on the stand-in in a plain browser, with events raised by ha
   const mock = await startPage('?window=w3');
   expect(mock.backend.isMock).toBe(true);
   await waitFor(() => expect(view()).toBe('App'));
-  mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
-  await waitFor(() => expect(shownPaths()).toEqual(['/Samples/Photo 001.jpg']));
+  // The editor starts listening a few awaits after it mounts; the event is raised until it is heard.
+  await waitFor(() => {
+    if (shownName() !== 'Photo 001.jpg') mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
+    expect(shownName()).toBe('Photo 001.jpg');
+  });
 });
 
 it('takes the window label from the address', async () => {

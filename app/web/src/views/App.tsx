@@ -1,42 +1,120 @@
-import { useEffect, useState } from 'react';
-import type { Backend } from '../backend/client';
-import { normaliseError } from '../backend/errors';
-import { t } from '../i18n';
-import { Placeholder } from './Placeholder';
+// The document window: title bar, error banner, the stage with the picture viewer (or the empty start
+// screen), the status bar, the toasts and the queued confirmations, over the window's controller.
 
-// The document window, until the editor lands: it tells the core that the page is ready and lists the
-// paths it was given (the answer of `ui_ready`, then every "open-paths" event).
+import { useEffect, useReducer, useRef, useState } from 'react';
+import type { Backend } from '../backend/client';
+import { t } from '../i18n';
+import { ConfirmDialog } from '../main/ConfirmDialog';
+import { WindowController } from '../main/windowController';
+import { fileNameOf } from '../main/workspace';
+import { NotificationCenter } from '../notify/NotificationCenter';
+import { ToastStack } from '../notify/ToastStack';
+import { Viewer, type ViewerHandle } from '../viewer/Viewer';
+import '../main/main.css';
+
+const ZOOM_STEPS = [50, 100, 200, 400];
+
 export default function App({ backend }: { backend: Backend }) {
-  const [paths, setPaths] = useState<string[]>([]);
-  const [failure, setFailure] = useState<string | null>(null);
+  const [controller] = useState(() => new WindowController(backend));
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => controller.subscribe(redraw), [controller]);
+  const [zoom, setZoom] = useState<number | null>(null);
+  const [panelOpen, setPanelOpen] = useState(false);
+  const [zoomTo, setZoomTo] = useState<{ percent: number | 'fit'; at: number } | null>(null);
+  const { workspace, notifications, dialogs } = controller;
+  const current = workspace.current;
+  const name = current ? fileNameOf(current) : null;
 
   useEffect(() => {
+    let stop: (() => void) | undefined;
     let live = true;
-    const add = (more: string[]) => {
-      if (live) setPaths((shown) => [...shown, ...more]);
-    };
-    const listening = backend.onOpenPaths(add);
-    listening
-      .then(() => backend.uiReady())
-      .then(add)
-      .catch((caught: unknown) => {
-        const error = normaliseError(caught);
-        if (live) setFailure(`${error.code}: ${error.message}`);
-      });
+    controller.start().then((s) => (live ? (stop = s) : s()), () => undefined);
     return () => {
       live = false;
-      listening.then((stop) => stop(), () => undefined);
+      stop?.();
     };
-  }, [backend]);
+  }, [controller]);
+
+  useEffect(() => {
+    void backend.setWindowTitle(name ?? 'Lorvane').catch(() => undefined);
+  }, [backend, name]);
+
+  useEffect(() => {
+    if (!current) setZoom(null);
+  }, [current]);
 
   return (
-    <Placeholder name="App">
-      {failure && <p role="alert">{failure}</p>}
-      <ul aria-label={t('Files')}>
-        {paths.map((path, index) => (
-          <li key={`${index}:${path}`}>{path}</li>
-        ))}
-      </ul>
-    </Placeholder>
+    <div className="lv-main" data-view="App">
+      <header className="lv-titlebar" role="toolbar" aria-label={t('Main toolbar')}>
+        <span className="lv-docname">{name ?? 'Lorvane'}</span>
+        {current && (
+          <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
+        )}
+        <button aria-pressed={panelOpen} title={t('Notifications')} onClick={() => setPanelOpen(!panelOpen)}>
+          {t('Notifications')}
+          {notifications.unread > 0 && (
+            <span className="lv-badge" aria-label={t('{n} unread', { n: notifications.unread })}>
+              {notifications.unread > 9 ? '9+' : notifications.unread}
+            </span>
+          )}
+        </button>
+      </header>
+      {controller.error && (
+        <div className="lv-banner" role="alert">
+          <span>{`${controller.error.code}: ${t(controller.error.message)}`}</span>
+          <button aria-label={t('Dismiss error')} onClick={() => controller.dismissError()}>{t('Dismiss')}</button>
+        </div>
+      )}
+      <div className="lv-workspace">
+        <main className="lv-stage">
+          {current ? (
+            <ViewerFor controller={controller} backend={backend} zoomTo={zoomTo} onZoom={setZoom} />
+          ) : (
+            <div className="lv-start" />
+          )}
+          {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
+          <ToastStack store={notifications} />
+        </main>
+        {panelOpen && (
+          <aside className="lv-sidepanel">
+            <NotificationCenter store={notifications} />
+          </aside>
+        )}
+      </div>
+      <footer className="lv-statusbar">
+        <select aria-label={t('Zoom')} disabled={!current} value=""
+          onChange={(e) => setZoomTo({ percent: e.target.value === 'fit' ? 'fit' : Number(e.target.value), at: Date.now() })}>
+          <option value="" hidden>{zoom === null ? '—' : `${zoom}%`}</option>
+          <option value="fit">{t('Fit')}</option>
+          {ZOOM_STEPS.map((p) => <option key={p} value={p}>{`${p}%`}</option>)}
+        </select>
+        <span className="lv-filename">{name ?? ''}</span>
+        {current && <span className="lv-dimensions">{`${current.width} × ${current.height}`}</span>}
+      </footer>
+      {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
+    </div>
+  );
+}
+
+function ViewerFor({ controller, backend, zoomTo, onZoom }: {
+  controller: WindowController;
+  backend: Backend;
+  zoomTo: { percent: number | 'fit'; at: number } | null;
+  onZoom: (percent: number) => void;
+}) {
+  const handle = useRef<ViewerHandle>(null);
+  useEffect(() => {
+    if (!handle.current || !zoomTo) return;
+    if (zoomTo.percent === 'fit') handle.current.fit();
+    else handle.current.zoomToPercent(zoomTo.percent);
+  }, [zoomTo]);
+  return (
+    <Viewer
+      ref={handle}
+      doc={controller.workspace.current}
+      backend={backend}
+      onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
+      onError={(message) => controller.reportError({ code: 'io', message })}
+    />
   );
 }

@@ -1,0 +1,272 @@
+// The workspace of one document window: the shown picture and its history, the histories, baselines and
+// origins of everything opened in the window, and the workspaces that captures, pastes and closes
+// replaced (so that they can be brought back). It keeps the dirty count the native quit guard needs.
+// No view code: the window's components read it and subscribe to it.
+
+import type { ImageSummary } from '../backend/records';
+import { EMPTY_HISTORY, historyDocIds, isDirty, worthKeeping, type Baseline, type HistorySnapshot } from './dirty';
+
+// A picture without a file of its own: a capture, a pasted picture or a blank document.
+export interface Origin {
+  key: string;
+  docId: number;
+  fileName: string;
+}
+
+export interface WorkspaceHost {
+  closeImage(docId: number): void;
+  setWindowDirty(count: number): void;
+  now(): number;
+}
+
+interface Contents {
+  current: ImageSummary | null;
+  history: HistorySnapshot;
+  histories: Map<string, HistorySnapshot>;
+  baselines: Map<string, Baseline>;
+  origins: Map<string, Origin>;
+  // docId of a picture made by an edit → when it was last seen referenced (0: never).
+  derived: Map<number, number>;
+}
+
+interface Replacement {
+  contents: Contents;
+  // The picture that took its place; null when the workspace was closed.
+  replacedBy: number | null;
+}
+
+export interface DirtyDocument {
+  key: string;
+  name: string;
+}
+
+export const REPLACEMENTS_KEPT = 6;
+export const DERIVED_GRACE_MS = 30_000;
+
+const empty = (): Contents => ({
+  current: null,
+  history: EMPTY_HISTORY,
+  histories: new Map(),
+  baselines: new Map(),
+  origins: new Map(),
+  derived: new Map(),
+});
+
+const copy = (c: Contents): Contents => ({
+  ...c,
+  histories: new Map(c.histories),
+  baselines: new Map(c.baselines),
+  origins: new Map(c.origins),
+  derived: new Map(c.derived),
+});
+
+export const docIdOf = (summary: ImageSummary | null): number | null =>
+  summary && typeof summary.docId === 'number' ? summary.docId : null;
+export const keyOf = (summary: ImageSummary): string => String(summary.path ?? '');
+export const fileNameOf = (summary: ImageSummary): string =>
+  typeof summary.fileName === 'string' ? summary.fileName : keyOf(summary).replace(/\/+$/, '').split('/').pop() ?? '';
+
+function dirtyOf(c: Contents): DirtyDocument[] {
+  const name = (key: string) => c.origins.get(key)?.fileName ?? key.split('/').pop() ?? key;
+  const dirty: DirtyDocument[] = [];
+  if (c.current && isDirty(c.history, c.baselines.get(keyOf(c.current)))) {
+    const key = keyOf(c.current);
+    dirty.push({ key, name: c.origins.get(key)?.fileName ?? fileNameOf(c.current) });
+  }
+  for (const [key, history] of c.histories) {
+    if (isDirty(history, c.baselines.get(key))) dirty.push({ key, name: name(key) });
+  }
+  return dirty;
+}
+
+function docIdsOf(c: Contents): number[] {
+  const ids = [docIdOf(c.current), ...historyDocIds(c.history)];
+  for (const history of c.histories.values()) ids.push(...historyDocIds(history));
+  for (const origin of c.origins.values()) ids.push(origin.docId);
+  return ids.filter((id): id is number => id !== null);
+}
+
+export class Workspace {
+  private live: Contents = empty();
+  private replacements: Replacement[] = [];
+  private generation = 0;
+  private originCount = 0;
+  private reportedDirty = -1;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(private readonly host: WorkspaceHost) {}
+
+  get current(): ImageSummary | null {
+    return this.live.current;
+  }
+
+  get history(): HistorySnapshot {
+    return this.live.history;
+  }
+
+  get replacementCount(): number {
+    return this.replacements.length;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  // Every open, listing step, reload and comparison takes a new number; answers for older ones are stale.
+  beginNavigation(): number {
+    this.generation += 1;
+    return this.generation;
+  }
+
+  isLatest(generation: number): boolean {
+    return generation === this.generation;
+  }
+
+  // A picture whose open was overtaken: closed unless something still holds it.
+  discard(docId: number): void {
+    if (!this.isReferenced(docId)) this.host.closeImage(docId);
+  }
+
+  newOrigin(kind: 'capture' | 'clipboard', docId: number, fileName: string): Origin {
+    this.originCount += 1;
+    return { key: `${kind}:${this.originCount}`, docId, fileName };
+  }
+
+  // The editor's report of the shown document's history.
+  setHistory(history: HistorySnapshot): void {
+    this.live.history = history;
+    this.changed();
+  }
+
+  // After a save: what the document now holds is what its file holds.
+  markSaved(key: string): void {
+    const { annotations, crop, editedDocId } = this.live.current && keyOf(this.live.current) === key
+      ? this.live.history
+      : this.live.histories.get(key) ?? EMPTY_HISTORY;
+    this.live.baselines.set(key, { annotations, crop, editedDocId });
+    this.changed();
+  }
+
+  // The shown picture when it has no file, holds changes, and would be lost by showing `path`.
+  unsavedOriginBefore(path: string): Origin | null {
+    const current = this.live.current;
+    if (!current || keyOf(current) === path) return null;
+    const origin = this.live.origins.get(keyOf(current));
+    return origin && isDirty(this.live.history, this.live.baselines.get(keyOf(current))) ? origin : null;
+  }
+
+  // The dirty documents a further replacement would push off the bottom of the stack.
+  dirtyDroppedByReplacement(): DirtyDocument[] {
+    return this.replacements.length < REPLACEMENTS_KEPT ? [] : dirtyOf(this.replacements[0].contents);
+  }
+
+  show(summary: ImageSummary, options: { origin?: Origin; replace?: boolean } = {}): void {
+    const previous = docIdOf(this.live.current);
+    if (options.replace) this.push(docIdOf(summary));
+    this.leaveCurrent(keyOf(summary));
+    const key = keyOf(summary);
+    if (options.origin) {
+      this.live.origins.set(key, options.origin);
+      this.live.baselines.set(key, 'unsaved');
+    }
+    this.live.current = summary;
+    this.live.history = this.live.histories.get(key) ?? EMPTY_HISTORY;
+    this.live.histories.delete(key);
+    if (previous !== null && previous !== docIdOf(summary)) this.discard(previous);
+    this.changed();
+  }
+
+  // Closing the image: the workspace goes on the stack (so that it can come back) and starts empty.
+  close(): void {
+    if (!this.live.current) return;
+    this.generation += 1;
+    this.push(null);
+    this.live = empty();
+    this.changed();
+  }
+
+  canUndoReplacement(): boolean {
+    const top = this.replacements.at(-1);
+    if (!top) return false;
+    return top.replacedBy === null ? this.live.current === null : top.replacedBy === docIdOf(this.live.current);
+  }
+
+  undoReplacement(): boolean {
+    if (!this.canUndoReplacement()) return false;
+    const top = this.replacements.pop()!;
+    const replacing = this.live;
+    this.generation += 1;
+    this.live = top.contents;
+    const gone = docIdOf(replacing.current);
+    if (gone !== null) this.discard(gone);
+    this.changed();
+    return true;
+  }
+
+  // The current document first, then the stored histories, then what replaced workspaces still hold:
+  // a capture pushed aside with changes is not lost to the quit guard.
+  dirtyDocuments(): DirtyDocument[] {
+    const seen = new Set<string>();
+    const all = [this.live, ...[...this.replacements].reverse().map((r) => r.contents)].flatMap(dirtyOf);
+    return all.filter((doc) => !seen.has(doc.key) && seen.add(doc.key));
+  }
+
+  isReferenced(docId: number): boolean {
+    return [this.live, ...this.replacements.map((r) => r.contents)].some((c) => docIdsOf(c).includes(docId));
+  }
+
+  // A picture made by an edit: closed once nothing has referenced it for a while.
+  registerDerived(docId: number): void {
+    this.live.derived.set(docId, this.host.now());
+  }
+
+  sweepDerived(): void {
+    const now = this.host.now();
+    for (const [docId, stamp] of this.live.derived) {
+      if (this.isReferenced(docId)) this.live.derived.set(docId, now);
+      else if (stamp === 0 || now - stamp > DERIVED_GRACE_MS) {
+        this.live.derived.delete(docId);
+        this.host.closeImage(docId);
+      }
+    }
+  }
+
+  private leaveCurrent(shownKey: string): void {
+    const current = this.live.current;
+    if (!current) return;
+    const key = keyOf(current);
+    if (this.live.origins.has(key) && key !== shownKey) {
+      this.live.histories.delete(key);
+      this.live.baselines.delete(key);
+      this.live.origins.delete(key);
+    } else if (worthKeeping(this.live.history, this.live.baselines.get(key))) {
+      this.live.histories.set(key, this.live.history);
+    } else {
+      this.live.histories.delete(key);
+    }
+  }
+
+  private push(replacedBy: number | null): void {
+    this.replacements.push({ contents: copy(this.live), replacedBy });
+    if (this.replacements.length <= REPLACEMENTS_KEPT) return;
+    const dropped = this.replacements.shift()!;
+    for (const docId of new Set(docIdsOf(dropped.contents))) {
+      if (docId !== replacedBy && !this.isReferenced(docId)) this.host.closeImage(docId);
+    }
+  }
+
+  private changed(): void {
+    const count = this.dirtyDocuments().length;
+    if (count !== this.reportedDirty) {
+      this.reportedDirty = count;
+      this.host.setWindowDirty(count);
+    }
+    for (const listener of this.listeners) listener();
+  }
+
+  // Sends the dirty count once at start, even when it is 0.
+  start(): void {
+    this.changed();
+  }
+}
