@@ -173,6 +173,15 @@ TEST_F(SupportCalls, UiErrorsAreLoggedUpToFourThousandCharacters) {
   EXPECT_EQ(call("log_ui_error", R"({"message":5})").kind, Reply::Kind::refusal);
 }
 
+TEST_F(SupportCalls, UiErrorsCannotForgeLinesOfTheirOwn) {
+  const std::string sent = "boom\r\n[2026-01-01][00:00:00][lv_app_lib][ERROR] forged\u2028\x07";
+  EXPECT_EQ(call("log_ui_error", Json{{"message", sent}}.dump()), (Reply{Reply::Kind::json, "null"}));
+  const std::string logged = read_text(file(support::log_file_name));
+  const std::string shown = R"(boom\r\n[2026-01-01][00:00:00][lv_app_lib][ERROR] forged\u{2028}\u{7})";
+  EXPECT_NE(logged.find("[ui][ERROR] " + shown + "\n"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("\n[2026-01-01]"), std::string::npos) << logged;
+}
+
 TEST_F(SupportCalls, TakeCrashReportAnswersTheReportOnceThenNull) {
   std::ofstream(file(support::crash_file_name)) << "thread 'main' received signal SIGSEGV\n";
   EXPECT_EQ(call("take_crash_report", "{}"),

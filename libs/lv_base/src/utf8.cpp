@@ -91,8 +91,8 @@ bool is_unprintable(char32_t cp) {
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
+std::string escaped(std::string_view text) {
+  std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const auto [cp, length] = next(text, i);
     switch (cp) {
@@ -113,8 +113,9 @@ std::string quoted(std::string_view text) {
     }
     i += length;
   }
-  out += '"';
   return out;
 }
+
+std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
 
 }  // namespace lv_base::utf8

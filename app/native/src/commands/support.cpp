@@ -41,7 +41,11 @@ Outcome log_path(Context&) {
 
 Outcome log_ui_error(Context&, std::string message) {
   auto ui = support::logger_for(support::ui_target);
-  if (ui->should_log(spdlog::level::err)) ui->error("{}", first_chars(message, ui_message_chars));
+  // Escaped, so that a page can never write what reads as a line of its own into the log that
+  // diagnostics later ship.
+  if (ui->should_log(spdlog::level::err)) {
+    ui->error("{}", lv_base::utf8::escaped(first_chars(message, ui_message_chars)));
+  }
   return Json(nullptr);
 }
 

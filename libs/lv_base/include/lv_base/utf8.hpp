@@ -29,9 +29,11 @@ bool is_white_space(char32_t c);
 
 // `text` without its leading and trailing White_Space characters.
 std::string_view trim_white_space(std::string_view text);
-// `text` in double quotes with backslash escapes (\", \\, \t, \r, \n, \0, \u{..} for characters that
-// would be invisible or move text around), so that a name from outside cannot disguise itself in a
-// message.
+// `text` with backslash escapes (\", \\, \t, \r, \n, \0, \u{..} for characters that would be invisible
+// or move text around), so that text from outside can neither disguise itself nor start a line of its own.
+std::string escaped(std::string_view text);
+
+// `escaped(text)` in double quotes: a name from outside shown in a message.
 std::string quoted(std::string_view text);
 
 }  // namespace lv_base::utf8
