@@ -129,7 +129,7 @@ TEST_F(EditCommands, EveryFailureAnswersItsCodeAndFreesTheSlot) {
       {{{"docId", id}, {"op", {"extend", 1, 1, 1, 1}}},
        failure("unavailable", "unavailable: extend is not available yet")},
       {{{"docId", id}, {"op", {"removeBackground", "vision"}}},
-       failure("unavailable", "unavailable: Apple Vision background removal needs macOS 14 or later")},
+       failure("unavailable", "unavailable: background removal with a subject mask is not available on this system")},
       {{{"docId", id}, {"op", {"adjust", 0, 0, 101, 0, 0}}},
        failure("invalid", "invalid edit: adjustments must be between -100 and 100")},
   };

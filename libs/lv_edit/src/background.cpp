@@ -24,13 +24,13 @@ float weight(float mask_value) { return mask_value > 0.0f ? std::min(mask_value,
 EditResult by_vision(const RgbaRaster& picture, const EditContext& context,
                      const vision::MaskBackend& masks) {
   if (context.cancelled()) return std::unexpected(EditError::cancelled());
-  context.report(0.05f, "Removing background (Apple Vision)");
+  context.report(0.05f, "Removing background (subject mask)");
   auto mask = masks.foreground_mask(picture, context);
   if (!mask) return std::unexpected(mask.error());
   if (context.cancelled()) return std::unexpected(EditError::cancelled());
   const std::size_t n = static_cast<std::size_t>(picture.pixel_count());
   if (mask->size() != n)
-    return std::unexpected(EditError::failed("Apple Vision returned a mask of the wrong size"));
+    return std::unexpected(EditError::failed("the subject mask has the wrong size"));
 
   RgbaRaster out = picture;
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& range) {
@@ -48,7 +48,7 @@ EditResult by_vision(const RgbaRaster& picture, const EditContext& context,
       std::plus<>{});
   const double removed = 1.0 - sum / static_cast<double>(n);
 
-  std::vector<std::string> notes{"Background removed with Apple Vision (foreground mask)."};
+  std::vector<std::string> notes{"Background removed with a subject mask."};
   add_removal_caveat(notes, removed);
   return EditOutput{std::move(out), std::move(notes)};
 }
@@ -71,7 +71,7 @@ EditResult remove_background(const RgbaRaster& picture, RemoveBackgroundMethod m
   if (filled) {
     filled->notes.insert(
         filled->notes.begin(),
-        fmt::format("Apple Vision did not work ({}); used the flat fill instead.", masked.error().text()));
+        fmt::format("The subject mask did not work ({}); used the flat fill instead.", masked.error().text()));
   }
   return filled;
 }

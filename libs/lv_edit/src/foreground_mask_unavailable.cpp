@@ -8,7 +8,7 @@ class UnavailableMasks final : public MaskBackend {
   bool available() const override { return false; }
   std::expected<ForegroundMask, EditError> foreground_mask(const RgbaRaster&,
                                                            const EditContext&) const override {
-    return std::unexpected(EditError::unavailable("Apple Vision background removal needs macOS 14 or later"));
+    return std::unexpected(EditError::unavailable("background removal with a subject mask is not available on this system"));
   }
 };
 

@@ -274,7 +274,7 @@ TEST(RemoveBackground, OnThisSystemVisionIsUnavailableAndAutoFillsWithoutAWord) 
   EXPECT_EQ(background_methods(), std::vector<RemoveBackgroundMethod>{RemoveBackgroundMethod::flat});
   EXPECT_EQ(failure_text(apply(picture, EditOp{EditOp::RemoveBackground{RemoveBackgroundMethod::vision}},
                                kLimit, context)),
-            "unavailable: Apple Vision background removal needs macOS 14 or later");
+            "unavailable: background removal with a subject mask is not available on this system");
   auto automatic =
       apply(picture, EditOp{EditOp::RemoveBackground{RemoveBackgroundMethod::automatic}}, kLimit, context);
   ASSERT_TRUE(automatic);
@@ -293,7 +293,7 @@ TEST(RemoveBackground, AutoFallsBackToTheFillWithANoteWhenTheMaskFails) {
   EXPECT_EQ(
       automatic->notes,
       (Notes{
-          "Apple Vision did not work (edit failed: No foreground subject found); used the flat fill instead.",
+          "The subject mask did not work (edit failed: No foreground subject found); used the flat fill instead.",
           flat_note("255, 255, 255", 16)}));
   EXPECT_EQ(alphas_of_row(automatic->picture, 0), Bytes(16, 0));
   // "vision" has no fallback.
@@ -323,8 +323,8 @@ TEST(RemoveBackground, TheMaskScalesAlphaRoundingHalvesUp) {
       background::remove_background(picture, RemoveBackgroundMethod::vision, kLimit, rec.context(), masks);
   ASSERT_TRUE(masked);
   EXPECT_EQ(masked->picture.rgba, (Bytes{10, 20, 30, 128, 10, 20, 30, 1, 10, 20, 30, 200, 10, 20, 30, 0}));
-  EXPECT_EQ(masked->notes, Notes{"Background removed with Apple Vision (foreground mask)."});
-  EXPECT_EQ(rec.reports(), (std::vector<Report>{{0.05f, "Removing background (Apple Vision)"}}));
+  EXPECT_EQ(masked->notes, Notes{"Background removed with a subject mask."});
+  EXPECT_EQ(rec.reports(), (std::vector<Report>{{0.05f, "Removing background (subject mask)"}}));
 
   const FakeMasks keep_all([](const RgbaRaster& p) { return vision::ForegroundMask(p.pixel_count(), 1.0f); });
   const FakeMasks keep_none([&](const RgbaRaster&) {
@@ -334,14 +334,14 @@ TEST(RemoveBackground, TheMaskScalesAlphaRoundingHalvesUp) {
   EXPECT_EQ(
       background::remove_background(picture, RemoveBackgroundMethod::vision, kLimit, rec.context(), keep_all)
           ->notes,
-      (Notes{"Background removed with Apple Vision (foreground mask).", kNothing}));
+      (Notes{"Background removed with a subject mask.", kNothing}));
   EXPECT_EQ(
       background::remove_background(picture, RemoveBackgroundMethod::vision, kLimit, rec.context(), keep_none)
           ->notes,
-      (Notes{"Background removed with Apple Vision (foreground mask).", kEverything}));
+      (Notes{"Background removed with a subject mask.", kEverything}));
   EXPECT_EQ(background::remove_background(picture, RemoveBackgroundMethod::vision, kLimit, rec.context(),
                                           short_mask),
-            std::unexpected(EditError::failed("Apple Vision returned a mask of the wrong size")));
+            std::unexpected(EditError::failed("the subject mask has the wrong size")));
 }
 
 TEST(RemoveBackground, ThePixelLimitComesFirst) {
