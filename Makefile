@@ -40,4 +40,4 @@ test: build
 
 bench: build
 	@scripts/install-bench-deps
-	@set -e; for b in $(BUILD_DIR)/bench/*; do echo "== $$(basename $$b)"; "$$b"; done
+	@set -e; for b in $(BUILD_DIR)/bench/*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b"; done
