@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "lv_app_lib/startup.hpp"
-#include "startup/utf8.hpp"
+#include "lv_base/utf8.hpp"
 
 namespace lv_app_lib {
 namespace {
@@ -18,7 +18,7 @@ std::optional<std::string> launch_path(const fs::path& arg) {
   }
   std::error_code ec;
   fs::path canonical = fs::canonical(arg, ec);
-  if (ec || !utf8::is_valid(canonical.native())) return std::nullopt;
+  if (ec || !lv_base::utf8::is_valid(canonical.native())) return std::nullopt;
   return canonical.native();
 }
 

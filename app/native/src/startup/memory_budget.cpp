@@ -1,5 +1,5 @@
 #include "lv_app_lib/startup.hpp"
-#include "startup/utf8.hpp"
+#include "lv_base/utf8.hpp"
 #include "unsigned_decimal.hpp"
 
 namespace lv_app_lib {
@@ -12,9 +12,8 @@ constexpr std::uint64_t largest_mebibytes = (std::uint64_t{1} << 44) - 1;
 
 std::uint64_t memory_budget_from(std::optional<std::string_view> mebibytes) {
   if (!mebibytes) return default_memory_budget;
-  auto trimmed = utf8::trim(*mebibytes);
-  if (!trimmed) return default_memory_budget;
-  auto value = unsigned_decimal(*trimmed);
+  if (!lv_base::utf8::is_valid(*mebibytes)) return default_memory_budget;
+  auto value = unsigned_decimal(lv_base::utf8::trim_white_space(*mebibytes));
   if (!value || *value == 0 || *value > largest_mebibytes) return default_memory_budget;
   return *value << 20;
 }
