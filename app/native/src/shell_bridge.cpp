@@ -26,6 +26,13 @@ void send(lv_shell::Responder& responder, Reply reply) {
   }
 }
 
+// The shell's failures reach the core as their text.
+template <class E>
+std::expected<void, std::string> as_text(std::expected<void, E> result) {
+  if (!result) return std::unexpected(std::move(result.error().message));
+  return {};
+}
+
 }  // namespace
 
 bool DispatcherSink::handle(lv_shell::Call& call) {
@@ -42,22 +49,16 @@ bool DispatcherSink::handle(lv_shell::Call& call) {
 std::expected<void, std::string> ShellAppHandle::post_to_ui(UiTask task) {
   // The shell queues copyable functions; the task itself is move-only.
   auto shared = std::make_shared<UiTask>(std::move(task));
-  auto posted = shell_.post_to_ui([shared] { (*shared)(); });
-  if (!posted) return std::unexpected(std::move(posted.error().message));
-  return {};
+  return as_text(shell_.post_to_ui([shared] { (*shared)(); }));
 }
 
 std::expected<void, std::string> ShellAppHandle::emit_to(std::string_view window, std::string_view event,
                                                          std::string_view payload_json) {
-  auto sent = shell_.emit_to(window, event, payload_json);
-  if (!sent) return std::unexpected(std::move(sent.error().message));
-  return {};
+  return as_text(shell_.emit_to(window, event, payload_json));
 }
 
 std::expected<void, std::string> ShellAppHandle::emit_all(std::string_view event, std::string_view payload_json) {
-  auto sent = shell_.emit_all(event, payload_json);
-  if (!sent) return std::unexpected(std::move(sent.error().message));
-  return {};
+  return as_text(shell_.emit_all(event, payload_json));
 }
 
 void ShellAppHandle::exit_app(int status) {
