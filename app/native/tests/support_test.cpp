@@ -3,13 +3,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/capped_file.hpp"
 #include "support/crash_handler.hpp"
@@ -35,6 +39,16 @@ std::string read_text(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Root passes every permission check through CAP_DAC_OVERRIDE; without it root meets a folder's mode
+// bits like anyone else. For a test's child process only: the capability does not come back.
+void give_up_permission_override() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  (void)::syscall(SYS_capset, &header, data);
 }
 
 unsigned mode_of(const std::filesystem::path& path) {
@@ -125,6 +139,64 @@ TEST_F(LoggingTest, KeepsInfoAndAboveOfTheProgramButOnlyWarningsOfTheLibraries) 
   EXPECT_NE(text.find("[glib::Gtk][ERROR] library kept\n"), std::string::npos) << text;
 }
 
+// Eight threads log at once into the file and into a pipe, as when a journal or a terminal reads
+// standard output. Every 50th line is longer than the pipe's atomic write (PIPE_BUF), so only the
+// sink's lock keeps those lines whole there.
+TEST(LoggingThreads, LinesFromManyThreadsNeverInterleave) {
+  constexpr int threads = 8;
+  constexpr int lines_each = 2000;
+  const auto padding = [](int thread, int line) {
+    return std::string(line % 50 == 0 ? 5000 : 90, static_cast<char>('a' + thread));
+  };
+  TestLogDir log;
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  std::string piped;
+  std::thread reader([&] {
+    char chunk[65536];
+    for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) piped.append(chunk, got);
+  });
+  const auto previous = spdlog::default_logger();
+  install_logging(
+      std::make_shared<LogSink>(
+          std::make_unique<CappedFile>(log.dir.fd, log_file_name, std::uint64_t{1} << 30), pipe_ends[1]),
+      program_filter());
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([t, &padding] {
+        const auto logger = logger_for("worker::" + std::to_string(t));
+        for (int i = 0; i < lines_each; ++i) logger->info("thread {} line {} {}", t, i, padding(t, i));
+      });
+    }
+  }
+  install_logging(std::make_shared<LogSink>(nullptr, -1), program_filter());
+  spdlog::set_default_logger(previous);
+  ::close(pipe_ends[1]);
+  reader.join();
+  ::close(pipe_ends[0]);
+
+  for (const std::string& text : {read_text(log / log_file_name), piped}) {
+    int next[threads] = {};
+    std::size_t count = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line); ++count) {
+      const bool stamped = line.size() > 22 && line[0] == '[' && line[11] == ']' && line[12] == '[' &&
+                           line[21] == ']' && line[22] == '[';
+      ASSERT_TRUE(stamped) << "line " << count << ": " << line.substr(0, 80);
+      const int t = line.size() > 31 ? line[31] - '0' : -1;
+      ASSERT_TRUE(t >= 0 && t < threads) << "line " << count << ": " << line.substr(0, 80);
+      ASSERT_LT(next[t], lines_each);
+      const std::string expected = "[worker::" + std::to_string(t) + "][INFO] thread " + std::to_string(t) +
+                                   " line " + std::to_string(next[t]) + " " + padding(t, next[t]);
+      ASSERT_TRUE(line.substr(22) == expected) << "line " << count << ": " << line.substr(0, 120);
+      ++next[t];
+    }
+    EXPECT_EQ(count, std::size_t{threads} * lines_each);
+    EXPECT_TRUE(text.ends_with('\n'));
+  }
+}
+
 // The cap, with the line lengths of the edge cases: 2,097,100 bytes in the file, then a line that fits
 // exactly, or one byte too many.
 class CapTest : public ::testing::Test {
@@ -199,12 +271,18 @@ TEST(LogFolder, RefusesASymbolicLinkOrAFileInItsPlace) {
   EXPECT_EQ(mode_of(scratch / "elsewhere"), 0755u);  // the link's target was left alone
 }
 
-TEST(LogFolder, AReadOnlyStateFolderGivesAnErrorNotACrash) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+TEST(LogFolderDeathTest, AReadOnlyStateFolderGivesAnErrorNotACrash) {
   ScratchDir scratch;
   std::filesystem::create_directory(scratch / "state");
   ::chmod((scratch / "state").c_str(), 0500);
-  EXPECT_FALSE(open_private_folder(scratch / "state" / "app.lorvane.Lorvane"));
+  EXPECT_EXIT(
+      {
+        give_up_permission_override();
+        auto folder = open_private_folder(scratch / "state" / "app.lorvane.Lorvane");
+        std::exit(!folder && folder.error().code == std::errc::permission_denied ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "state" / "app.lorvane.Lorvane"));
   ::chmod((scratch / "state").c_str(), 0700);
 }
 
@@ -321,9 +399,9 @@ TEST(StartLoggingDeathTest, GoesOnWhenTheLogFolderIsALinkAFileOrUnwritable) {
   std::filesystem::create_directories(scratch / "read-only");
   ::chmod((scratch / "read-only").c_str(), 0500);
   for (const char* state : {"linked", "file", "read-only"}) {
-    if (std::string_view(state) == "read-only" && ::geteuid() == 0) continue;  // root writes anyway
     EXPECT_EXIT(
         {
+          give_up_permission_override();
           ::setenv("XDG_STATE_HOME", (scratch / state).c_str(), 1);
           start_logging();
           log_start_up();
