@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -22,20 +23,56 @@ std::uint32_t rows_per_band(std::uint32_t target_height) {
       std::clamp<std::uint64_t>((target_height + per_round - 1) / per_round, 1, 64));
 }
 
+// Four floats that the compiler keeps in one vector register: the premultiplied R, G, B and A of a
+// pixel. Each lane sees the same multiplications and additions, in the same order, as a plain float
+// would, so the results are those of the scalar sums bit for bit.
+using Pixel = float __attribute__((vector_size(16)));
+
+Pixel load(const float* from) {
+  Pixel p;
+  std::memcpy(&p, from, sizeof p);
+  return p;
+}
+
+void store(const Pixel& p, float* to) { std::memcpy(to, &p, sizeof p); }
+
+// A band is rendered in strips of output columns narrow enough that the strip's accumulator (band rows ×
+// strip width pixels) stays in the core's own cache while every source row under the band is added in.
+std::uint32_t columns_per_strip(std::uint32_t band_rows) {
+  constexpr std::uint32_t cached_pixels = 256 * 1024 / sizeof(Pixel);
+  return std::max<std::uint32_t>(64, cached_pixels / band_rows);
+}
+
 // Filters output rows [first, end): each source row under the band's windows is premultiplied and
-// filtered across once, then added into every band row that draws on it.
+// filtered across once per strip, then added into every band row that draws on it.
 class BandRenderer {
  public:
   BandRenderer(const RgbaRaster& source, RgbaRaster& out, const Axis& columns, const Axis& rows)
       : source_(source), out_(out), columns_(columns), rows_(rows) {}
 
   void render(std::uint32_t first, std::uint32_t end) const {
+    const std::uint32_t strip = columns_per_strip(end - first);
+    for (std::uint32_t left = 0; left < out_.width; left += strip) {
+      render_strip(first, end, left, std::min(out_.width, left + strip));
+    }
+  }
+
+ private:
+  // Output columns [left, right) of the band's rows [first, end).
+  void render_strip(std::uint32_t first, std::uint32_t end, std::uint32_t left, std::uint32_t right) const {
     const std::uint32_t band_rows = end - first;
-    const std::size_t out_stride = std::size_t{out_.width} * 4;
+    const std::size_t strip_stride = std::size_t{right - left} * 4;
     const std::int64_t source_height = source_.height;
-    std::vector<float> accumulator(band_rows * out_stride, 0.0f);
-    std::vector<float> premultiplied(std::size_t{source_.width} * 4);
-    std::vector<float> filtered(out_stride);
+    // The windows move right with the output column, so the strip reads source columns from the first
+    // tap of its first column to the last tap of its last.
+    const std::int64_t last_column = std::int64_t{source_.width} - 1;
+    const std::int64_t read_from = std::clamp<std::int64_t>(columns_.starts[left], 0, last_column);
+    const std::int64_t read_to = std::clamp<std::int64_t>(
+        columns_.starts[right - 1] + static_cast<std::int64_t>(columns_.tap_count(right - 1)) - 1, 0,
+        last_column);
+    std::vector<float> accumulator(band_rows * strip_stride, 0.0f);
+    std::vector<float> premultiplied(static_cast<std::size_t>(read_to - read_from + 1) * 4);
+    std::vector<float> filtered(strip_stride);
     std::vector<float> row_weights(band_rows);
 
     std::int64_t lowest = source_height - 1;
@@ -54,35 +91,44 @@ class BandRenderer {
         used = used || row_weights[k] != 0.0f;
       }
       if (!used) continue;
-      resample::premultiply_row(source_.rgba.data() + static_cast<std::size_t>(r) * source_.width * 4,
-                                source_.width, premultiplied.data());
-      filter_across(premultiplied.data(), filtered.data());
+      resample::premultiply_row(
+          source_.rgba.data() +
+              (static_cast<std::size_t>(r) * source_.width + static_cast<std::size_t>(read_from)) * 4,
+          static_cast<std::uint32_t>(read_to - read_from + 1), premultiplied.data());
+      filter_across(premultiplied.data(), read_from, left, right, filtered.data());
       for (std::uint32_t k = 0; k < band_rows; ++k) {
         if (row_weights[k] == 0.0f) continue;
-        float* into = accumulator.data() + k * out_stride;
-        for (std::size_t i = 0; i < out_stride; ++i) into[i] += filtered[i] * row_weights[k];
+        float* into = accumulator.data() + k * strip_stride;
+        for (std::size_t i = 0; i < strip_stride; i += 4)
+          store(load(into + i) + load(filtered.data() + i) * row_weights[k], into + i);
       }
     }
     for (std::uint32_t k = 0; k < band_rows; ++k) {
-      const float* from = accumulator.data() + k * out_stride;
-      std::uint8_t* to = out_.rgba.data() + (first + k) * out_stride;
-      for (std::uint32_t x = 0; x < out_.width; ++x, from += 4, to += 4)
+      const float* from = accumulator.data() + k * strip_stride;
+      std::uint8_t* to = out_.rgba.data() + ((first + k) * std::size_t{out_.width} + left) * 4;
+      for (std::uint32_t x = left; x < right; ++x, from += 4, to += 4)
         resample::store_straight(from[0], from[1], from[2], from[3], to);
     }
   }
 
- private:
-  void filter_across(const float* row, float* out) const {
-    const std::int64_t last = std::int64_t{source_.width} - 1;
-    for (std::uint32_t x = 0; x < out_.width; ++x, out += 4) {
-      float sum[4] = {0, 0, 0, 0};
+  // `row` holds source columns from `read_from` on. Columns whose taps all lie inside the source read
+  // straight along; those at the edges clamp each tap to the edge pixel.
+  void filter_across(const float* row, std::int64_t read_from, std::uint32_t left, std::uint32_t right,
+                     float* out) const {
+    const std::int64_t width = source_.width;
+    for (std::uint32_t x = left; x < right; ++x, out += 4) {
       const float* weights = columns_.weights.data() + columns_.offsets[x];
-      for (std::size_t t = 0; t < columns_.tap_count(x); ++t) {
-        const float* p =
-            row + std::clamp<std::int64_t>(columns_.starts[x] + static_cast<std::int64_t>(t), 0, last) * 4;
-        for (int c = 0; c < 4; ++c) sum[c] += weights[t] * p[c];
+      const std::int64_t start = columns_.starts[x];
+      const auto taps = static_cast<std::int64_t>(columns_.tap_count(x));
+      Pixel sum = {0, 0, 0, 0};
+      if (start >= 0 && start + taps <= width) {
+        const float* p = row + (start - read_from) * 4;
+        for (std::int64_t t = 0; t < taps; ++t) sum += weights[t] * load(p + t * 4);
+      } else {
+        for (std::int64_t t = 0; t < taps; ++t)
+          sum += weights[t] * load(row + (std::clamp<std::int64_t>(start + t, 0, width - 1) - read_from) * 4);
       }
-      std::copy(sum, sum + 4, out);
+      store(sum, out);
     }
   }
 
