@@ -28,9 +28,14 @@ endif
 deps:
 	@scripts/install-deps
 
-build: deps
+# Configures again each time, so that a benchmark whose comparison library was installed since is built.
+define configure_and_build
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+endef
+
+build: deps
+	$(configure_and_build)
 
 run: build
 	$(BUILD_DIR)/app/lorvane $(ARGS) $(RUN_ARGS)
@@ -38,6 +43,7 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -j $(JOBS)
 
-bench: build
+bench: deps
 	@scripts/install-bench-deps
+	$(configure_and_build)
 	@set -e; for b in $(BUILD_DIR)/bench/*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b"; done
