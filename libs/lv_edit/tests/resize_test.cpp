@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 
 #include "lv_edit/apply.hpp"
 #include "pictures.hpp"
 #include "recording_context.hpp"
+#include "resample.hpp"
 #include "resize_axis.hpp"
 
 namespace lv_edit::resize {
@@ -117,6 +120,63 @@ TEST(Resize, RingingAtASharpEdgeIsClampedToTheByteRange) {
   EXPECT_EQ(p[31 * 4], 255);
   // The step is symmetric, and so is the result around it.
   for (std::uint32_t x = 0; x < 32; ++x) EXPECT_EQ(p[x * 4] + p[(31 - x) * 4], 255) << x;
+}
+
+// The resize one output pixel at a time, straight from the axes: the taps across each source row under
+// the pixel's window, then those rows by their folded weights in ascending order, all in the float
+// order the filter prescribes, so a correct resize matches it byte for byte.
+RgbaRaster pixel_by_pixel(const RgbaRaster& source, std::uint32_t width, std::uint32_t height) {
+  const Axis columns(source.width, width);
+  const Axis rows(source.height, height);
+  const std::int64_t source_width = source.width;
+  const std::int64_t source_height = source.height;
+  const auto premultiplied = [&](std::int64_t x, std::int64_t y, int c) {
+    const std::uint8_t* p = source.rgba.data() + (y * source_width + x) * 4;
+    return c == 3 ? static_cast<float>(p[3]) : static_cast<float>(p[c]) * static_cast<float>(p[3]) / 255.0f;
+  };
+  RgbaRaster out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::int64_t top = std::clamp<std::int64_t>(rows.starts[y], 0, source_height - 1);
+    const std::int64_t bottom = std::clamp<std::int64_t>(
+        rows.starts[y] + static_cast<std::int64_t>(rows.tap_count(y)) - 1, 0, source_height - 1);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      float sum[4] = {0, 0, 0, 0};
+      for (std::int64_t r = top; r <= bottom; ++r) {
+        const float weight = row_weight(rows, y, r, source_height);
+        if (weight == 0.0f) continue;
+        for (int c = 0; c < 4; ++c) {
+          float across = 0;
+          for (std::size_t t = 0; t < columns.tap_count(x); ++t) {
+            const std::int64_t read = std::clamp<std::int64_t>(
+                columns.starts[x] + static_cast<std::int64_t>(t), 0, source_width - 1);
+            across += columns.weights[columns.offsets[x] + t] * premultiplied(read, r, c);
+          }
+          sum[c] += across * weight;
+        }
+      }
+      resample::store_straight(sum[0], sum[1], sum[2], sum[3],
+                               out.rgba.data() + (std::size_t{y} * width + x) * 4);
+    }
+  }
+  return out;
+}
+
+TEST(Resize, WideResultsCutIntoColumnStripsMatchThePixelByPixelFilter) {
+  // One worker: bands of 64 rows, so the strips are 256 columns wide and every result here has three,
+  // the last one narrower; the edges fold on the left of the first strip and the right of the last.
+  tbb::task_arena one(1);
+  const struct {
+    RgbaRaster source;
+    std::uint32_t width, height;
+  } cases[] = {{numbered(37, 23), 700, 256}, {numbered(1500, 100), 600, 256}, {numbered(600, 300), 513, 257}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source.width) + " to " + std::to_string(c.width));
+    EditResult out;
+    RecordingContext recorder;
+    one.execute([&] { out = resize(c.source, c.width, c.height, kLimit, recorder.context()); });
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->picture.rgba == pixel_by_pixel(c.source, c.width, c.height).rgba);
+  }
 }
 
 TEST(ResizeAxis, ShrinkingStretchesTheWindowAndTheEdgesFoldOntoTheEdgePixels) {
