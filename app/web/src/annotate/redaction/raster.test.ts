@@ -40,6 +40,15 @@ describe('erasing a rectangle', () => {
     expect(out.data.every((v, i) => i % 4 !== 3 || v === 255)).toBe(true);
   });
 
+  it('takes a corner no side reaches from the ends of the sides there are', () => {
+    // The region (0, 0, 3, 3) in the picture's corner: blue on its right, red below, never grey.
+    const source = rasterOf(6, 6, (x, y) => (x === 3 && y < 3 ? [0, 0, 255, 255] : y === 3 && x < 3 ? [255, 0, 0, 255] : [0, 0, 0, 255]));
+    const out = eraseRect({ raster: source, x: 0, y: 0, width: 3, height: 3 });
+    for (let y = 0; y < 3; y++) for (let x = 0; x < 3; x++) expect(at(out, x, y)[1], `green at ${x}, ${y}`).toBe(0);
+    expect(at(out, 0, 0)[0]).toBeGreaterThan(60);
+    expect(at(out, 0, 0)[2]).toBeGreaterThan(60);
+  });
+
   it('fills a flat surround with its own colour exactly', () => {
     const source = rasterOf(10, 10, (x, y) => (x >= 3 && x < 7 && y >= 2 && y < 8 ? [0, 0, 0, 255] : [40, 80, 120, 255]));
     const out = eraseRect({ raster: source, x: 3, y: 2, width: 4, height: 6 });
