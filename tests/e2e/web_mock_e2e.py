@@ -7,12 +7,15 @@ LV_WEB_MOCK_DIST naming the build:
     web_mock_e2e.py --browser /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser --scenario tile
 """
 
+import base64
 import functools
 import http.server
 import json
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 import threading
 import zlib
 
@@ -26,6 +29,7 @@ class ServedWorld(World):
 
     def __init__(self, root):
         super().__init__(root)
+        self.root = root
         dist = os.environ["LV_WEB_MOCK_DIST"]
         handler = functools.partial(Quiet, directory=dist)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -67,9 +71,16 @@ def probe_pixel(x, y):
     return [4 * x, 5 * y, 200, 0 if x < 32 else 255]
 
 
-# A picture two tiles wide whose pixels tell where they are, and a document, named by a manifest; and a
-# small picture half transparent for the viewer.
+def plain_pixel(x, y):
+    """A gentle gradient: flat enough that any annotation stands out, varied enough to show in a redaction."""
+    return [60 + x * 120 // 480, 150 + y * 60 // 320, 190 - x * 40 // 480, 255]
+
+
+# A picture two tiles wide whose pixels tell where they are, and a document, named by a manifest; a
+# small picture half transparent for the viewer; a plain picture for annotations.
 SHOWCASE = {
+    "/layer/manifest.json": json.dumps({"pictures": [{"name": "Plain.png", "url": "plain.png"}]}).encode(),
+    "/layer/plain.png": png(480, 320, plain_pixel),
     "/probe/manifest.json": json.dumps({"pictures": [{"name": "Probe.png", "url": "probe.png"}]}).encode(),
     "/probe/probe.png": png(64, 48, probe_pixel),
     "/showcase/manifest.json": json.dumps({"pictures": [{"name": "Strip.png", "url": "strip.png"}],
@@ -350,8 +361,136 @@ def scenario_input(driver, args, world):
     check(up == [["pointerup", "mouse", 80, 60, 0]], f"the release is {up!r}")
 
 
+def read_png(data):
+    """The pixels of an 8-bit RGB or RGBA PNG without interlacing, as rows of [r, g, b, a]."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    check(depth == 8 and colour in (2, 6) and interlace == 0, f"an unexpected PNG layout {header}")
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([list(line[x * channels:x * channels + 3]) + [line[x * channels + 3] if channels == 4 else 255]
+                     for x in range(width)])
+        previous = line
+    return rows
+
+
+LAYER_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "annotations", "layer")
+# A pixel is compared when the exported picture is flat around it (no channel of a pixel within two pixels
+# differs from it by more than FLAT); there the two drawings must agree within TOLERANCE per channel.
+FLAT = 12
+TOLERANCE = 16
+
+
+def window_extremes(plane, reach):
+    """Each value's (lowest, highest) over the square of `reach` around it, cut at the edges."""
+    def along_rows(rows, pick):
+        return [[pick(row[max(0, x - reach):x + reach + 1]) for x in range(len(row))] for row in rows]
+
+    def transpose(rows):
+        return [list(column) for column in zip(*rows)]
+
+    low = transpose(along_rows(transpose(along_rows(plane, min)), min))
+    high = transpose(along_rows(transpose(along_rows(plane, max)), max))
+    return low, high
+
+
+def compare_layer(shot, origin, burned):
+    compared, worst = 0, (0, None)
+    height, width = len(burned), len(burned[0])
+    extremes = [window_extremes([[pixel[c] for pixel in row] for row in burned], 2) for c in range(3)]
+    for y in range(2, height - 2):
+        for x in range(2, width - 2):
+            own = burned[y][x]
+            if any(own[c] - extremes[c][0][y][x] > FLAT or extremes[c][1][y][x] - own[c] > FLAT for c in range(3)):
+                continue
+            compared += 1
+            shown = shot[origin[1] + y][origin[0] + x]
+            difference = max(abs(shown[c] - own[c]) for c in range(3))
+            if difference > worst[0]:
+                worst = (difference, (x, y, shown[:3], own[:3]))
+    return compared, worst
+
+
+def scenario_layer_export(driver, args, world):
+    """Each fixture drawn by the annotation layer over the plain picture and burned by the core's renderer
+    agree at every pixel away from edges."""
+    start_viewer(driver, world, "window=main&showcase=layer%2Fmanifest.json&viewer=%2FSamples%2FPlain.png")
+    burn = os.environ["LV_ANNOTATE_BURN"]
+    folder = tempfile.mkdtemp(dir=world.root)
+    plain = os.path.join(folder, "plain.png")
+    with open(plain, "wb") as out:
+        out.write(SHOWCASE["/layer/plain.png"])
+    session = f"/session/{driver.session}"
+    stage = driver.call("POST", f"{session}/element", {"using": "css selector", "value": ".lv-viewer"})[ELEMENT]
+    failures = []
+    for name in sorted(os.listdir(LAYER_FIXTURES)):
+        with open(os.path.join(LAYER_FIXTURES, name)) as source:
+            annotations = json.load(source)
+        burned_path = os.path.join(folder, name + ".png")
+        subprocess.run([burn, plain, os.path.join(LAYER_FIXTURES, name), burned_path], check=True, timeout=60)
+        with open(burned_path, "rb") as burned_file:
+            burned = read_png(burned_file.read())
+        previews = sum(1 for a in annotations if a["kind"] == "redaction" and a.get("method", "solid") != "solid")
+        origin = driver.run(f"""
+            window.__lvViewer.setAnnotations({json.dumps(annotations)});
+            const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+            for (let i = 0; i < 200 && document.querySelectorAll('[data-preview]').length < {previews}; i++) await frames();
+            await Promise.all([...document.querySelectorAll('.lv-annotation-layer image')].map((image) =>
+              new Promise((done) => {{ const probe = new Image(); probe.onload = probe.onerror = done; probe.src = image.getAttribute('href'); }})));
+            await frames();
+            const at = window.__lvViewer.handle.docToClient({{x: 0, y: 0}});
+            const box = document.querySelector('.lv-viewer').getBoundingClientRect();
+            return {{x: at.x - box.left, y: at.y - box.top, ratio: devicePixelRatio, zoom: window.__lvViewer.handle.getView().zoom,
+                     previews: document.querySelectorAll('[data-preview]').length}};""")
+        check(origin["ratio"] == 1 and origin["zoom"] == 1, f"the picture shows at zoom {origin['zoom']}, ratio {origin['ratio']}")
+        check(origin["previews"] == previews, f"{name}: {origin['previews']} of {previews} redaction previews shown")
+        check(origin["x"] == int(origin["x"]) and origin["y"] == int(origin["y"]), f"the picture sits at {origin}")
+        shot = read_png(base64.b64decode(driver.call("GET", f"{session}/element/{stage}/screenshot")))
+        keep = os.environ.get("LV_LAYER_SHOTS")
+        if keep:
+            with open(os.path.join(keep, name + ".layer.png"), "wb") as out:
+                out.write(png(len(shot[0]), len(shot), lambda x, y: shot[y][x]))
+            with open(os.path.join(keep, name + ".core.png"), "wb") as out:
+                out.write(png(len(burned[0]), len(burned), lambda x, y: burned[y][x]))
+        compared, (difference, where) = compare_layer(shot, (int(origin["x"]), int(origin["y"])), burned)
+        print(f"{name}: {compared} pixels compared, largest difference {difference} at {where}")
+        if compared < 480 * 320 // 2:
+            failures.append(f"{name}: only {compared} pixels lie away from edges")
+        elif difference > TOLERANCE:
+            failures.append(f"{name}: the layer shows {where[2]} at {where[:2]} where the export has {where[3]}")
+    check(not failures, "; ".join(failures))
+
+
 if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
-                           "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile},
+                           "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
+                           "layer_export": scenario_layer_export},
                            program_flag="--browser", make_world=ServedWorld))

@@ -23,7 +23,8 @@ function show(props: Partial<AnnotationLayerProps>) {
     layer={layer} measure={estimateMeasure} {...props} />);
   const svg = screen.getByRole('img', { name: 'Annotations' });
   const shape = (id: string) => svg.querySelector(`[data-id="${id}"]`)!;
-  return { svg, shape };
+  const shadowed = (id: string) => shape(id).querySelector('[filter]') !== null;
+  return { svg, shape, shadowed };
 }
 
 it('maps picture pixels onto the viewer and draws in export order', () => {
@@ -35,16 +36,16 @@ it('maps picture pixels onto the viewer and draws in export order', () => {
 });
 
 it('shows a marker\'s number in white bold, a highlighter without outline or shadow, no outline of alpha 0', () => {
-  const { shape } = show({ annotations: [marker, highlighter, unringed, solid] });
+  const { shape, shadowed } = show({ annotations: [marker, highlighter, unringed, solid] });
   const digits = shape('m').querySelector('text')!;
   expect([digits.textContent, digits.getAttribute('fill'), digits.getAttribute('font-weight'), digits.getAttribute('text-anchor')]).toEqual(['7', '#fff', 'bold', 'middle']);
   // Baseline at the centre plus 0.38 of the font size 11.
   expect(Number(digits.getAttribute('y'))).toBeCloseTo(54.18, 9);
   expect(shape('h').querySelectorAll('polyline')).toHaveLength(1);
   expect(shape('h').querySelector('polyline')!.getAttribute('stroke')).toBe('rgba(255,204,0,0.451)');
-  expect(shape('h').getAttribute('filter')).toBeNull();
+  expect(shadowed('h')).toBe(false);
   expect(shape('r').querySelectorAll('rect')).toHaveLength(1);
-  expect(shape('r').getAttribute('filter')).toMatch(/^url\(#/);
+  expect(shadowed('r')).toBe(true);
   // A solid redaction covers whole pixels.
   const box = shape('s').querySelector('rect')!;
   expect(['x', 'y', 'width', 'height'].map((k) => box.getAttribute(k))).toEqual(['10', '20', '6', '6']);
@@ -53,10 +54,12 @@ it('shows a marker\'s number in white bold, a highlighter without outline or sha
 
 it('draws no shadows while the view moves, nor for a draft, and nothing but chrome when hidden', () => {
   const moving = show({ annotations: [marker], layer: { doc, interacting: true, fetchTile: async () => new Uint8Array(0) } });
-  expect(moving.shape('m').getAttribute('filter')).toBeNull();
+  expect(moving.shadowed('m')).toBe(false);
   cleanup();
   const drafting = show({ annotations: [], draft: marker });
-  expect(drafting.shape('m').getAttribute('filter')).toBeNull();
+  expect(drafting.shadowed('m')).toBe(false);
+  cleanup();
+  expect(show({ annotations: [marker] }).shadowed('m')).toBe(true);
   cleanup();
   expect(show({ annotations: [marker], hidden: true }).svg.querySelectorAll('[data-id]')).toHaveLength(0);
 });
@@ -65,5 +68,5 @@ it('turns a turned annotation about its pivot and everything by the straighten t
   const turned = { ...marker, rotation: 30 } as Annotation;
   const { svg, shape } = show({ annotations: [turned], tilt: -2 });
   expect(svg.querySelector('g')!.getAttribute('transform')).toBe('translate(100 50) scale(2) rotate(-2 100 50)');
-  expect(shape('m').querySelector('g')!.getAttribute('transform')).toBe('rotate(30 50 50)');
+  expect(shape('m').querySelector('g[transform]')!.getAttribute('transform')).toBe('rotate(30 50 50)');
 });

@@ -9,7 +9,7 @@ import { annotationBounds, pivotOf, rotatedBounds } from '../geometry/bounds';
 import { clampCornerRadius, markerDigits, snapRectToPixels, stampGlyph, stampLabelPill, textLayout } from '../geometry/shapes';
 import { rotationOf, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
 import { normalised } from '../geometry/vec';
-import { ANNOTATION_FONTS } from './measure';
+import { annotationFonts } from './measure';
 import { castsShadow, cssColour, DEFAULT_OUTLINE, finishOf, opaque } from './paint';
 import { RedactionPreview, type PreviewSource } from '../redaction/RedactionPreview';
 
@@ -26,12 +26,37 @@ const points = (list: readonly Point[]) => list.map((p) => `${p.x},${p.y}`).join
 const outlineOf = (a: { outline?: Color | null }) => a.outline ?? DEFAULT_OUTLINE;
 const showsOutline = (c: Color) => c.a > 0;
 
-function ShadowFilter({ id, region, offset }: { id: string; region: Rect; offset: number }) {
+// The shadow falls from the shape's silhouette: a translucent fill inside an opaque stroke darkens the
+// picture under it as much as the stroke does (`gain` lifts the fill's alpha to the stroke's).
+function ShadowFilter({ id, region, offset, gain }: { id: string; region: Rect; offset: number; gain: number }) {
   return (
-    <filter id={id} filterUnits="userSpaceOnUse" x={region.x} y={region.y} width={region.width} height={region.height}>
-      <feDropShadow dx={0} dy={offset} stdDeviation={offset / 2} floodColor="#000" floodOpacity={0.35} />
+    <filter id={id} filterUnits="userSpaceOnUse" colorInterpolationFilters="sRGB" x={region.x} y={region.y} width={region.width} height={region.height}>
+      <feComponentTransfer in="SourceAlpha" result="silhouette">
+        <feFuncA type="linear" slope={gain} />
+      </feComponentTransfer>
+      <feGaussianBlur in="silhouette" stdDeviation={offset / 2} />
+      <feOffset dy={offset} result="dropped" />
+      <feFlood floodColor="#000" floodOpacity={0.35} />
+      <feComposite in2="dropped" operator="in" result="shadow" />
+      <feMerge>
+        <feMergeNode in="shadow" />
+        <feMergeNode in="SourceGraphic" />
+      </feMerge>
     </filter>
   );
+}
+
+function silhouetteGain(a: Annotation): number {
+  if ((a.kind !== 'rect' && a.kind !== 'ellipse') || !a.fill || !a.stroke) return 1;
+  return a.fill.a < a.stroke.color.a ? a.stroke.color.a / Math.max(1, a.fill.a) : 1;
+}
+
+// What is painted under an annotation without its outline or shadow: a text's background box.
+function underlay(a: Annotation, measure: Measure): ReactNode {
+  if (a.kind !== 'text' || !a.background) return null;
+  const widest = Math.max(0, ...a.content.split('\n').map((line) => measure(line, a.size)));
+  const box = textLayout(a.position, a.content, a.size, true, widest).background!;
+  return <rect {...box} rx={0.25 * a.size} fill={cssColour(a.background)} />;
 }
 
 function Polyline({ list, colour, width, outline, outlineWidth }: {
@@ -67,7 +92,7 @@ function BoxShape({ a, outlineWidth }: { a: Extract<Annotation, { kind: 'rect' |
 
 function Lettering({ text, x, y, size, anchor = 'start' }: { text: string; x: number; y: number; size: number; anchor?: 'start' | 'middle' }) {
   return (
-    <text x={x} y={y} fontSize={size} fontWeight="bold" fontFamily={ANNOTATION_FONTS} textAnchor={anchor} fill="#fff" style={{ whiteSpace: 'pre' }}>
+    <text x={x} y={y} fontSize={size} fontWeight="bold" fontFamily={annotationFonts()} textAnchor={anchor} fill="#fff" style={{ whiteSpace: 'pre' }}>
       {text}
     </text>
   );
@@ -139,15 +164,13 @@ function body(a: Annotation, measure: Measure, outlineWidth: number, emojiOutlin
       );
     }
     case 'text': {
-      const widest = Math.max(0, ...a.content.split('\n').map((line) => measure(line, a.size)));
-      const layout = textLayout(a.position, a.content, a.size, !!a.background, widest);
+      const layout = textLayout(a.position, a.content, a.size, false, 0);
       const outline = outlineOf(a);
       return (
         <g>
-          {layout.background && a.background && <rect {...layout.background} rx={0.25 * a.size} fill={cssColour(a.background)} />}
           <g opacity={a.color.a / 255}>
             {layout.lines.map((line, k) => (
-              <text key={k} x={a.position.x} y={layout.baselines[k]} fontSize={a.size} fontWeight="bold" fontFamily={ANNOTATION_FONTS}
+              <text key={k} x={a.position.x} y={layout.baselines[k]} fontSize={a.size} fontWeight="bold" fontFamily={annotationFonts()}
                 fill={opaque(a.color)} style={{ whiteSpace: 'pre' }}
                 {...(showsOutline(outline) ? { stroke: cssColour(outline), strokeWidth: 2 * outlineWidth, strokeLinejoin: 'round' as const, paintOrder: 'stroke' } : {})}>
                 {line}
@@ -188,7 +211,7 @@ function body(a: Annotation, measure: Measure, outlineWidth: number, emojiOutlin
 function EmojiOutlineFilter({ id, colour, width }: { id: string; colour: Color; width: number }) {
   const offsets = Array.from({ length: 16 }, (_, k) => ({ dx: width * Math.cos((k * Math.PI) / 8), dy: width * Math.sin((k * Math.PI) / 8) }));
   return (
-    <filter id={id} x="-50%" y="-50%" width="200%" height="200%">
+    <filter id={id} x="-50%" y="-50%" width="200%" height="200%" colorInterpolationFilters="sRGB">
       <feFlood floodColor={opaque(colour)} floodOpacity={colour.a / 255} result="flood" />
       <feComposite in="flood" in2="SourceAlpha" operator="in" result="shape" />
       {offsets.map((o, k) => <feOffset key={k} in="shape" dx={o.dx} dy={o.dy} result={`ring${k}`} />)}
@@ -210,14 +233,19 @@ export function AnnotationShape({ annotation: a, measure, shadows, source }: Sha
   const shadow = shadows && castsShadow(a) && finish.shadow > 0;
   const around = shadow ? rotatedBounds(a, measure) : annotationBounds(a, measure);
   const reach = finish.outline + 3 * finish.shadow;
+  const turned = (node: ReactNode) => (pivot ? <g transform={`rotate(${turn} ${pivot.x} ${pivot.y})`}>{node}</g> : node);
+  const under = underlay(a, measure);
   return (
-    <g data-id={a.id} filter={shadow ? `url(#${id}-shadow)` : undefined}>
-      {shadow && (
-        <ShadowFilter id={`${id}-shadow`} offset={finish.shadow}
-          region={{ x: around.x - reach, y: around.y - reach, width: around.width + 2 * reach, height: around.height + 2 * reach + finish.shadow }} />
-      )}
-      {a.kind === 'emoji' && <EmojiOutlineFilter id={`${id}-ring`} colour={outlineOf(a)} width={finish.outline} />}
-      {pivot ? <g transform={`rotate(${turn} ${pivot.x} ${pivot.y})`}>{drawn}</g> : drawn}
+    <g data-id={a.id}>
+      {under && turned(under)}
+      <g filter={shadow ? `url(#${id}-shadow)` : undefined}>
+        {shadow && (
+          <ShadowFilter id={`${id}-shadow`} offset={finish.shadow} gain={silhouetteGain(a)}
+            region={{ x: around.x - reach, y: around.y - reach, width: around.width + 2 * reach, height: around.height + 2 * reach + finish.shadow }} />
+        )}
+        {a.kind === 'emoji' && <EmojiOutlineFilter id={`${id}-ring`} colour={outlineOf(a)} width={finish.outline} />}
+        {turned(drawn)}
+      </g>
     </g>
   );
 }
