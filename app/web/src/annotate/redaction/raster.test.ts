@@ -69,3 +69,12 @@ it('erases an ellipse from the ring around it and leaves its corners clear', () 
   expect(at(out, 4, 4)).toEqual([200, 100, 50, 255]);
   expect(at(out, 0, 0)).toEqual([0, 0, 0, 0]);
 });
+
+it('gives an erased ellipse\'s centre the mean of its ring', () => {
+  // Red left of the middle, blue right of it; the centre of a 9 × 9 ellipse lies half way.
+  const source = rasterOf(13, 13, (x) => (x < 6 ? [240, 0, 0, 255] : x > 6 ? [0, 0, 240, 255] : [120, 0, 120, 255]));
+  const centre = at(eraseEllipse({ raster: source, x: 2, y: 2, width: 9, height: 9 }), 4, 4);
+  expect(Math.abs(centre[0] - centre[2])).toBeLessThanOrEqual(8);
+  expect(centre[0]).toBeGreaterThan(100);
+  expect(centre[2]).toBeGreaterThan(100);
+});
