@@ -6,7 +6,9 @@ import type { ImageSummary } from '../../backend/records';
 import { t } from '../../i18n';
 import { tiledPicture } from '../../viewer/tiles';
 import type { View, Viewport } from '../../viewer/viewMath';
-import type { Annotation, ImageAnnotation, Measure } from '../geometry/types';
+import { CropOverlay, GuideLines, MarqueeBox, PixelSelectionOutline, SelectionChrome, type RegionShape } from '../chrome/Chrome';
+import type { Guide } from '../geometry/guides';
+import type { Annotation, ImageAnnotation, Measure, Rect } from '../geometry/types';
 import type { PreviewSource } from '../redaction/RedactionPreview';
 import { AnnotationShape } from './AnnotationShape';
 import { pageMeasure } from './measure';
@@ -30,9 +32,19 @@ export interface AnnotationLayerProps {
   // The straighten preview's turn about the picture's centre, in degrees.
   tilt?: number;
   measure?: Measure;
+  // The editor's chrome: drawn unless `chrome` is false, but for the pixel selection and the crop.
+  chrome?: boolean;
+  selectedIds?: ReadonlySet<string>;
+  snapGuides?: readonly Guide[];
+  marquee?: Rect | null;
+  marqueeShape?: RegionShape;
+  pixelSelection?: Rect | null;
+  pixelShape?: RegionShape;
+  cropDraft?: Rect | null;
 }
 
-export function AnnotationLayer({ view, viewport, annotations, layer, draft = null, editingId = null, hidden = false, tilt = 0, measure }: AnnotationLayerProps) {
+export function AnnotationLayer(props: AnnotationLayerProps) {
+  const { view, viewport, annotations, layer, draft = null, editingId = null, hidden = false, tilt = 0, measure, chrome = true } = props;
   const measured = measure ?? pageMeasure();
   const picture = useMemo(() => (layer.doc ? tiledPicture(layer.doc) : null), [layer.doc]);
   const pictures = useMemo(() => annotations.filter((a): a is ImageAnnotation => a.kind === 'image'), [annotations]);
@@ -54,6 +66,18 @@ export function AnnotationLayer({ view, viewport, annotations, layer, draft = nu
           <AnnotationShape key={drawing ? `draft:${annotation.id}` : annotation.id} annotation={annotation} measure={measured}
             shadows={!drawing && !layer.interacting} source={source} />
         ))}
+      </g>
+      <g transform={`translate(${tx} ${ty}) scale(${view.scale})`}>
+        {chrome && props.selectedIds && (
+          <SelectionChrome scale={view.scale} measure={measured}
+            selected={annotations.filter((a) => props.selectedIds!.has(a.id) && a.id !== editingId)} />
+        )}
+        {chrome && props.snapGuides && <GuideLines guides={props.snapGuides} scale={view.scale} />}
+        {chrome && props.marquee && <MarqueeBox rect={props.marquee} shape={props.marqueeShape ?? 'rect'} scale={view.scale} />}
+        {props.pixelSelection && <PixelSelectionOutline rect={props.pixelSelection} shape={props.pixelShape ?? 'rect'} />}
+        {props.cropDraft && picture && (
+          <CropOverlay crop={props.cropDraft} picture={{ x: 0, y: 0, width: picture.width, height: picture.height }} scale={view.scale} />
+        )}
       </g>
     </svg>
   );
