@@ -61,6 +61,9 @@ export function stampGlyph(symbol: StampSymbol, c: Point, R: number): GlyphPart[
       return [-0.28, 0.1].map((left) => ({
         type: 'path' as const, d: poly([[left, -0.32], [left + 0.18, -0.32], [left + 0.18, 0.32], [left, 0.32]], true), fill: true,
       }));
+    default:
+      // A symbol this page does not know (from a newer document) shows the bare disc.
+      return [];
   }
 }
 

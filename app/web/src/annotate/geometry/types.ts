@@ -164,3 +164,11 @@ export function withRotation<T extends Annotation>(a: T, degrees: number): T {
   else copy.rotation = degrees;
   return copy;
 }
+
+// The stroke unit of a w × h picture, which the editor's style sizes multiply.
+export const defaultStrokeUnit = (width: number, height: number) => Math.max(2, Math.round(Math.min(width, height) / 300));
+
+let created = 0;
+
+// A new annotation's id: "a", the time in milliseconds and a running count, both in base 36.
+export const newAnnotationId = (now: number = Date.now()) => `a${now.toString(36)}${(created++).toString(36)}`;
