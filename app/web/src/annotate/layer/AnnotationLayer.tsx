@@ -51,7 +51,6 @@ export function AnnotationLayer(props: AnnotationLayerProps) {
   const source = useMemo<PreviewSource | null>(
     () => (picture ? { picture, fetchTile: (docId, level, col, row) => layer.fetchTile(docId, level, col, row), pictures } : null),
     // The client's tile fetch does not change while a picture is shown.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [picture, pictures],
   );
   const items = hidden ? [] : layerItems(annotations, draft, editingId);

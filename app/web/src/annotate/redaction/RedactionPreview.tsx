@@ -62,7 +62,7 @@ export function RedactionPreview({ redaction, region, source }: { redaction: Red
       clearTimeout(task);
       clearTimeout(retry);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // The key and the region's numbers say everything the preview depends on; the objects are new each render.
   }, [key, attempt, regionKey]);
 
   const placed = useMemo(() => {
