@@ -361,82 +361,60 @@ def scenario_input(driver, args, world):
     check(up == [["pointerup", "mouse", 80, 60, 0]], f"the release is {up!r}")
 
 
-def read_png(data):
-    """The pixels of an 8-bit RGB or RGBA PNG without interlacing, as rows of [r, g, b, a]."""
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
-    at, idat, header = 8, b"", None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    check(depth == 8 and colour in (2, 6) and interlace == 0, f"an unexpected PNG layout {header}")
-    channels = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([list(line[x * channels:x * channels + 3]) + [line[x * channels + 3] if channels == 4 else 255]
-                     for x in range(width)])
-        previous = line
-    return rows
-
-
 LAYER_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "annotations", "layer")
 # A pixel is compared when the exported picture is flat around it (no channel of a pixel within two pixels
 # differs from it by more than FLAT); there the two drawings must agree within TOLERANCE per channel.
 FLAT = 12
 TOLERANCE = 16
 
-
-def window_extremes(plane, reach):
-    """Each value's (lowest, highest) over the square of `reach` around it, cut at the edges."""
-    def along_rows(rows, pick):
-        return [[pick(row[max(0, x - reach):x + reach + 1]) for x in range(len(row))] for row in rows]
-
-    def transpose(rows):
-        return [list(column) for column in zip(*rows)]
-
-    low = transpose(along_rows(transpose(along_rows(plane, min)), min))
-    high = transpose(along_rows(transpose(along_rows(plane, max)), max))
-    return low, high
-
-
-def compare_layer(shot, origin, burned):
-    compared, worst = 0, (0, None)
-    height, width = len(burned), len(burned[0])
-    extremes = [window_extremes([[pixel[c] for pixel in row] for row in burned], 2) for c in range(3)]
-    for y in range(2, height - 2):
-        for x in range(2, width - 2):
-            own = burned[y][x]
-            if any(own[c] - extremes[c][0][y][x] > FLAT or extremes[c][1][y][x] - own[c] > FLAT for c in range(3)):
-                continue
-            compared += 1
-            shown = shot[origin[1] + y][origin[0] + x]
-            difference = max(abs(shown[c] - own[c]) for c in range(3))
-            if difference > worst[0]:
-                worst = (difference, (x, y, shown[:3], own[:3]))
-    return compared, worst
-
+# Decodes the screenshot and the export in the page and compares them there, where it takes a moment:
+# {compared, worst: [difference, x, y, shown, exported]}.
+COMPARE_IN_PAGE = """
+    const [shotData, burnedData, ox, oy, flat] = arguments;
+    const decode = async (data) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + data;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext('2d', {willReadFrequently: true});
+      context.drawImage(image, 0, 0);
+      return {width: canvas.width, height: canvas.height, data: context.getImageData(0, 0, canvas.width, canvas.height).data};
+    };
+    const shot = await decode(shotData);
+    const burned = await decode(burnedData);
+    const {width, height} = burned;
+    const at = (picture, x, y, c) => picture.data[(y * picture.width + x) * 4 + c];
+    // The lowest and highest value of each channel over the 5 x 5 square around each pixel.
+    const extremes = (c, pick) => {
+      const rows = new Float64Array(width * height);
+      for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) {
+        let v = at(burned, x, y, c);
+        for (let d = -2; d <= 2; d++) if (x + d >= 0 && x + d < width) v = pick(v, at(burned, x + d, y, c));
+        rows[y * width + x] = v;
+      }
+      const out = new Float64Array(width * height);
+      for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) {
+        let v = rows[y * width + x];
+        for (let d = -2; d <= 2; d++) if (y + d >= 0 && y + d < height) v = pick(v, rows[(y + d) * width + x]);
+        out[y * width + x] = v;
+      }
+      return out;
+    };
+    const low = [0, 1, 2].map((c) => extremes(c, Math.min));
+    const high = [0, 1, 2].map((c) => extremes(c, Math.max));
+    let compared = 0;
+    let worst = [0, null, null, null, null];
+    for (let y = 2; y < height - 2; y++) for (let x = 2; x < width - 2; x++) {
+      const own = [0, 1, 2].map((c) => at(burned, x, y, c));
+      if (own.some((v, c) => v - low[c][y * width + x] > flat || high[c][y * width + x] - v > flat)) continue;
+      compared++;
+      const shown = [0, 1, 2].map((c) => at(shot, ox + x, oy + y, c));
+      const difference = Math.max(...shown.map((v, c) => Math.abs(v - own[c])));
+      if (difference > worst[0]) worst = [difference, x, y, shown, own];
+    }
+    return {compared, worst};"""
 
 def scenario_layer_export(driver, args, world):
     """Each fixture drawn by the annotation layer over the plain picture and burned by the core's renderer
@@ -455,8 +433,6 @@ def scenario_layer_export(driver, args, world):
             annotations = json.load(source)
         burned_path = os.path.join(folder, name + ".png")
         subprocess.run([burn, plain, os.path.join(LAYER_FIXTURES, name), burned_path], check=True, timeout=60)
-        with open(burned_path, "rb") as burned_file:
-            burned = read_png(burned_file.read())
         previews = sum(1 for a in annotations if a["kind"] == "redaction" and a.get("method", "solid") != "solid")
         origin = driver.run(f"""
             window.__lvViewer.setAnnotations({json.dumps(annotations)});
@@ -472,14 +448,20 @@ def scenario_layer_export(driver, args, world):
         check(origin["ratio"] == 1 and origin["zoom"] == 1, f"the picture shows at zoom {origin['zoom']}, ratio {origin['ratio']}")
         check(origin["previews"] == previews, f"{name}: {origin['previews']} of {previews} redaction previews shown")
         check(origin["x"] == int(origin["x"]) and origin["y"] == int(origin["y"]), f"the picture sits at {origin}")
-        shot = read_png(base64.b64decode(driver.call("GET", f"{session}/element/{stage}/screenshot")))
+        shot = driver.call("GET", f"{session}/element/{stage}/screenshot")
+        with open(burned_path, "rb") as burned_file:
+            burned = base64.b64encode(burned_file.read()).decode()
         keep = os.environ.get("LV_LAYER_SHOTS")
         if keep:
             with open(os.path.join(keep, name + ".layer.png"), "wb") as out:
-                out.write(png(len(shot[0]), len(shot), lambda x, y: shot[y][x]))
+                out.write(base64.b64decode(shot))
             with open(os.path.join(keep, name + ".core.png"), "wb") as out:
-                out.write(png(len(burned[0]), len(burned), lambda x, y: burned[y][x]))
-        compared, (difference, where) = compare_layer(shot, (int(origin["x"]), int(origin["y"])), burned)
+                out.write(base64.b64decode(burned))
+        result = driver.call("POST", f"{session}/execute/async", {
+            "script": "const done = arguments[arguments.length - 1]; (async () => {" + COMPARE_IN_PAGE + "})().then(done, (e) => done(String(e)));",
+            "args": [shot, burned, int(origin["x"]), int(origin["y"]), FLAT]})
+        check(isinstance(result, dict), f"{name}: the comparison failed in the page: {result!r}")
+        compared, (difference, *where) = result["compared"], result["worst"]
         print(f"{name}: {compared} pixels compared, largest difference {difference} at {where}")
         if compared < 480 * 320 // 2:
             failures.append(f"{name}: only {compared} pixels lie away from edges")
