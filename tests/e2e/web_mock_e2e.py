@@ -7,12 +7,15 @@ LV_WEB_MOCK_DIST naming the build:
     web_mock_e2e.py --browser /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser --scenario tile
 """
 
+import base64
 import functools
 import http.server
 import json
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 import threading
 import zlib
 
@@ -26,6 +29,7 @@ class ServedWorld(World):
 
     def __init__(self, root):
         super().__init__(root)
+        self.root = root
         dist = os.environ["LV_WEB_MOCK_DIST"]
         handler = functools.partial(Quiet, directory=dist)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -67,9 +71,16 @@ def probe_pixel(x, y):
     return [4 * x, 5 * y, 200, 0 if x < 32 else 255]
 
 
-# A picture two tiles wide whose pixels tell where they are, and a document, named by a manifest; and a
-# small picture half transparent for the viewer.
+def plain_pixel(x, y):
+    """A gentle gradient: flat enough that any annotation stands out, varied enough to show in a redaction."""
+    return [60 + x * 120 // 480, 150 + y * 60 // 320, 190 - x * 40 // 480, 255]
+
+
+# A picture two tiles wide whose pixels tell where they are, and a document, named by a manifest; a
+# small picture half transparent for the viewer; a plain picture for annotations.
 SHOWCASE = {
+    "/layer/manifest.json": json.dumps({"pictures": [{"name": "Plain.png", "url": "plain.png"}]}).encode(),
+    "/layer/plain.png": png(480, 320, plain_pixel),
     "/probe/manifest.json": json.dumps({"pictures": [{"name": "Probe.png", "url": "probe.png"}]}).encode(),
     "/probe/probe.png": png(64, 48, probe_pixel),
     "/showcase/manifest.json": json.dumps({"pictures": [{"name": "Strip.png", "url": "strip.png"}],
@@ -350,8 +361,118 @@ def scenario_input(driver, args, world):
     check(up == [["pointerup", "mouse", 80, 60, 0]], f"the release is {up!r}")
 
 
+LAYER_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "annotations", "layer")
+# A pixel is compared when the exported picture is flat around it (no channel of a pixel within two pixels
+# differs from it by more than FLAT); there the two drawings must agree within TOLERANCE per channel.
+FLAT = 12
+TOLERANCE = 16
+
+# Decodes the screenshot and the export in the page and compares them there, where it takes a moment:
+# {compared, worst: [difference, x, y, shown, exported]}.
+COMPARE_IN_PAGE = """
+    const [shotData, burnedData, ox, oy, flat] = arguments;
+    const decode = async (data) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + data;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext('2d', {willReadFrequently: true});
+      context.drawImage(image, 0, 0);
+      return {width: canvas.width, height: canvas.height, data: context.getImageData(0, 0, canvas.width, canvas.height).data};
+    };
+    const shot = await decode(shotData);
+    const burned = await decode(burnedData);
+    const {width, height} = burned;
+    const at = (picture, x, y, c) => picture.data[(y * picture.width + x) * 4 + c];
+    // The lowest and highest value of each channel over the 5 x 5 square around each pixel.
+    const extremes = (c, pick) => {
+      const rows = new Float64Array(width * height);
+      for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) {
+        let v = at(burned, x, y, c);
+        for (let d = -2; d <= 2; d++) if (x + d >= 0 && x + d < width) v = pick(v, at(burned, x + d, y, c));
+        rows[y * width + x] = v;
+      }
+      const out = new Float64Array(width * height);
+      for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) {
+        let v = rows[y * width + x];
+        for (let d = -2; d <= 2; d++) if (y + d >= 0 && y + d < height) v = pick(v, rows[(y + d) * width + x]);
+        out[y * width + x] = v;
+      }
+      return out;
+    };
+    const low = [0, 1, 2].map((c) => extremes(c, Math.min));
+    const high = [0, 1, 2].map((c) => extremes(c, Math.max));
+    let compared = 0;
+    let worst = [0, null, null, null, null];
+    for (let y = 2; y < height - 2; y++) for (let x = 2; x < width - 2; x++) {
+      const own = [0, 1, 2].map((c) => at(burned, x, y, c));
+      if (own.some((v, c) => v - low[c][y * width + x] > flat || high[c][y * width + x] - v > flat)) continue;
+      compared++;
+      const shown = [0, 1, 2].map((c) => at(shot, ox + x, oy + y, c));
+      const difference = Math.max(...shown.map((v, c) => Math.abs(v - own[c])));
+      if (difference > worst[0]) worst = [difference, x, y, shown, own];
+    }
+    return {compared, worst};"""
+
+def scenario_layer_export(driver, args, world):
+    """Each fixture drawn by the annotation layer over the plain picture and burned by the core's renderer
+    agree at every pixel away from edges."""
+    start_viewer(driver, world, "window=main&showcase=layer%2Fmanifest.json&viewer=%2FSamples%2FPlain.png")
+    burn = os.environ["LV_ANNOTATE_BURN"]
+    folder = tempfile.mkdtemp(dir=world.root)
+    plain = os.path.join(folder, "plain.png")
+    with open(plain, "wb") as out:
+        out.write(SHOWCASE["/layer/plain.png"])
+    session = f"/session/{driver.session}"
+    stage = driver.call("POST", f"{session}/element", {"using": "css selector", "value": ".lv-viewer"})[ELEMENT]
+    failures = []
+    for name in sorted(os.listdir(LAYER_FIXTURES)):
+        with open(os.path.join(LAYER_FIXTURES, name)) as source:
+            annotations = json.load(source)
+        burned_path = os.path.join(folder, name + ".png")
+        subprocess.run([burn, plain, os.path.join(LAYER_FIXTURES, name), burned_path], check=True, timeout=60)
+        previews = sum(1 for a in annotations if a["kind"] == "redaction" and a.get("method", "solid") != "solid")
+        origin = driver.run(f"""
+            window.__lvViewer.setAnnotations({json.dumps(annotations)});
+            const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+            for (let i = 0; i < 200 && document.querySelectorAll('[data-preview]').length < {previews}; i++) await frames();
+            await Promise.all([...document.querySelectorAll('.lv-annotation-layer image')].map((image) =>
+              new Promise((done) => {{ const probe = new Image(); probe.onload = probe.onerror = done; probe.src = image.getAttribute('href'); }})));
+            await frames();
+            const at = window.__lvViewer.handle.docToClient({{x: 0, y: 0}});
+            const box = document.querySelector('.lv-viewer').getBoundingClientRect();
+            return {{x: at.x - box.left, y: at.y - box.top, ratio: devicePixelRatio, zoom: window.__lvViewer.handle.getView().zoom,
+                     previews: document.querySelectorAll('[data-preview]').length}};""")
+        check(origin["ratio"] == 1 and origin["zoom"] == 1, f"the picture shows at zoom {origin['zoom']}, ratio {origin['ratio']}")
+        check(origin["previews"] == previews, f"{name}: {origin['previews']} of {previews} redaction previews shown")
+        check(origin["x"] == int(origin["x"]) and origin["y"] == int(origin["y"]), f"the picture sits at {origin}")
+        shot = driver.call("GET", f"{session}/element/{stage}/screenshot")
+        with open(burned_path, "rb") as burned_file:
+            burned = base64.b64encode(burned_file.read()).decode()
+        keep = os.environ.get("LV_LAYER_SHOTS")
+        if keep:
+            with open(os.path.join(keep, name + ".layer.png"), "wb") as out:
+                out.write(base64.b64decode(shot))
+            with open(os.path.join(keep, name + ".core.png"), "wb") as out:
+                out.write(base64.b64decode(burned))
+        result = driver.call("POST", f"{session}/execute/async", {
+            "script": "const done = arguments[arguments.length - 1]; (async () => {" + COMPARE_IN_PAGE + "})().then(done, (e) => done(String(e)));",
+            "args": [shot, burned, int(origin["x"]), int(origin["y"]), FLAT]})
+        check(isinstance(result, dict), f"{name}: the comparison failed in the page: {result!r}")
+        compared, (difference, *where) = result["compared"], result["worst"]
+        print(f"{name}: {compared} pixels compared, largest difference {difference} at {where}")
+        if compared < 480 * 320 // 2:
+            failures.append(f"{name}: only {compared} pixels lie away from edges")
+        elif difference > TOLERANCE:
+            failures.append(f"{name}: the layer shows {where[2]} at {where[:2]} where the export has {where[3]}")
+    check(not failures, "; ".join(failures))
+
+
 if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
-                           "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile},
+                           "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
+                           "layer_export": scenario_layer_export},
                            program_flag="--browser", make_world=ServedWorld))

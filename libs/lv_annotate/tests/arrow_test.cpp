@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace lv_annotate::arrow {
 namespace {
@@ -165,6 +168,29 @@ TEST(ArrowGeometry, MappingBeyondTheEndsContinuesTheCurve) {
   expect_near(curve.map(0, 2), {8, 10});  // the normal of a downward line points left
   expect_near(curve.map(50, 0), {10, 60});
   expect_near(curve.map(110, 0), {10, 120});
+}
+
+// The page computes the same outlines for what it shows; both sides read these cases.
+TEST(ArrowGeometry, OutlinesAgreeWithTheSharedCases) {
+  std::ifstream in(std::filesystem::path(LV_ANNOTATION_FIXTURES) / "geometry" / "arrows.json");
+  ASSERT_TRUE(in) << "the shared arrow cases are missing";
+  const auto cases = nlohmann::json::parse(in);
+  ASSERT_GE(cases.size(), 8u);
+  const auto point = [](const nlohmann::json& p) { return Point{p.at("x").get<double>(), p.at("y").get<double>()}; };
+  const auto pair = [](const nlohmann::json& p) { return Point{p.at(0).get<double>(), p.at(1).get<double>()}; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at("case").get<std::string>());
+    const std::optional<Point> via = c.at("via").is_null() ? std::nullopt : std::optional(point(c.at("via")));
+    const auto outline = arrow_outline(via, point(c.at("start")), point(c.at("end")), c.at("width").get<double>());
+    const auto centreline = arrow_centreline(via, point(c.at("start")), point(c.at("end")));
+    ASSERT_EQ(outline.has_value(), !c.at("outline").is_null());
+    ASSERT_EQ(centreline.has_value(), !c.at("centreline").is_null());
+    if (!outline) continue;
+    ASSERT_EQ(outline->size(), c.at("outline").size());
+    for (std::size_t i = 0; i < outline->size(); ++i) expect_near((*outline)[i], pair(c.at("outline")[i]), 1e-7);
+    ASSERT_EQ(centreline->size(), c.at("centreline").size());
+    for (std::size_t i = 0; i < centreline->size(); ++i) expect_near((*centreline)[i], pair(c.at("centreline")[i]), 1e-7);
+  }
 }
 
 }  // namespace

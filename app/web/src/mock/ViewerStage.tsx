@@ -5,6 +5,8 @@ import { useEffect, useRef, useState } from 'react';
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import type { ImageSummary } from '../backend/records';
+import type { Annotation } from '../annotate/geometry/types';
+import { AnnotationLayer } from '../annotate/layer/AnnotationLayer';
 import type { Adjustment } from '../viewer/adjust';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 
@@ -16,6 +18,7 @@ declare global {
       errors: string[];
       timings: StageTimings;
       setAdjust: (adjustment: Adjustment | null) => void;
+      setAnnotations: (annotations: Annotation[]) => void;
     };
   }
 }
@@ -31,6 +34,7 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
   const [summary, setSummary] = useState<ImageSummary | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [adjust, setAdjust] = useState<Adjustment | null>(null);
+  const [annotations, setAnnotations] = useState<Annotation[]>([]);
   const handle = useRef<ViewerHandle>(null);
   const errors = useRef<string[]>([]);
   const timings = useRef<StageTimings>({ opened: null, fullView: null });
@@ -53,7 +57,7 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
   }, [backend, path]);
 
   useEffect(() => {
-    if (summary && handle.current) window.__lvViewer = { handle: handle.current, summary, errors: errors.current, timings: timings.current, setAdjust };
+    if (summary && handle.current) window.__lvViewer = { handle: handle.current, summary, errors: errors.current, timings: timings.current, setAdjust, setAnnotations };
   }, [summary]);
 
   return (
@@ -74,7 +78,9 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
           errors.current.push(message);
           setFailure(`io: ${message}`);
         }}
-      />
+      >
+        {(view, viewport, layer) => <AnnotationLayer view={view} viewport={viewport} layer={layer} annotations={annotations} />}
+      </Viewer>
     </div>
   );
 }

@@ -9,6 +9,8 @@ import { WindowController } from '../main/windowController';
 import { fileNameOf } from '../main/workspace';
 import { NotificationCenter } from '../notify/NotificationCenter';
 import { ToastStack } from '../notify/ToastStack';
+import { AnnotationLayer } from '../annotate/layer/AnnotationLayer';
+import type { Annotation } from '../annotate/geometry/types';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import '../main/main.css';
 
@@ -115,6 +117,11 @@ function ViewerFor({ controller, backend, zoomTo, onZoom }: {
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
-    />
+    >
+      {(view, viewport, layer) => (
+        <AnnotationLayer view={view} viewport={viewport} layer={layer}
+          annotations={controller.workspace.history.annotations as unknown as Annotation[]} />
+      )}
+    </Viewer>
   );
 }
