@@ -1,5 +1,21 @@
-import { waitFor } from '@testing-library/react';
+import { act, waitFor } from '@testing-library/react';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+
+// The entry module mounts its own root and never unmounts it: without this, React would go on rendering
+// after the test environment is gone and fail the run with errors outside any test.
+const mountedRoots: Root[] = [];
+vi.mock('react-dom/client', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('react-dom/client')>();
+  return {
+    ...actual,
+    createRoot: (...args: Parameters<typeof actual.createRoot>) => {
+      const root = actual.createRoot(...args);
+      mountedRoots.push(root);
+      return root;
+    },
+  };
+});
 
 // Loads the entry module as a plain browser page at `search`, outside the application.
 async function startPage(search: string) {
@@ -19,6 +35,7 @@ beforeEach(() => {
   window.localStorage.clear();
 });
 afterEach(() => {
+  act(() => mountedRoots.splice(0).forEach((root) => root.unmount()));
   delete window.__lvMock;
 });
 
