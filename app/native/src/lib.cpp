@@ -17,6 +17,7 @@
 #include "lv_app_lib/thumb_pool.hpp"
 #include "lv_engine/store.hpp"
 #include "lv_shell/shell.hpp"
+#include "menu/menus.hpp"
 #include "selftest/selftest.hpp"
 #include "startup/exit.hpp"
 #include "startup/picture_readers.hpp"
@@ -69,15 +70,19 @@ int run(int argc, char** argv) {
     open_second_launch(*window_host, *windows_state, launch);
   });
   shell.register_scheme("lv", lv_scheme_handler(state, thumbs, runtime));
-  shell.on_setup([state, &states, windows_state](lv_shell::Shell& running) {
-    return setup(running, state, states, *windows_state);
+  shell.on_setup([state, &app, &states, windows_state](lv_shell::Shell& running) {
+    return setup(running, app, state, states, *windows_state);
   });
   shell.set_command_sink(std::make_shared<DispatcherSink>(dispatcher));
   shell.on_run_event([state, window_host, windows_state](lv_shell::Shell&, lv_shell::RunEvent& event) {
     on_run_event(*state, *window_host, *windows_state, event);
   });
-  shell.on_window_event([window_host, windows_state](lv_shell::Shell&, const lv_shell::WindowEvent& event) {
+  shell.on_window_event([window_host, windows_state, &app](lv_shell::Shell&, const lv_shell::WindowEvent& event) {
     windows::on_window_event(window_host, windows_state, event);
+    // A screen plugged in or out shows when a document window next gains focus.
+    if (event.kind == lv_shell::WindowEventKind::focused && !windows::is_recording_window(event.label)) {
+      menu::screens_changed(app);
+    }
   });
   const int status = shell.run(argc, argv);
   return finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);

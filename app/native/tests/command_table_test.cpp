@@ -12,10 +12,12 @@
 #include <string>
 
 #include "commands/table.hpp"
+#include "fake_menu_host.hpp"
 #include "front_end_calls.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/dispatcher.hpp"
 #include "lv_app_lib/session.hpp"
+#include "menu/menus.hpp"
 #include "test_files.hpp"
 
 namespace lv_app_lib {
@@ -70,10 +72,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "sizable_windows",
       "capture_window_at_size",
       // Desktop shell
-      "menu_strings",
-      "set_menu_labels",
-      "capture_shortcuts",
-      "set_capture_shortcuts",
       "pick_open_paths",
       "share_services",
       "share_file",
@@ -296,11 +294,13 @@ TEST_F(FrontEndCalls, EveryJsonBodyIsReadEvenWhenTheCommandTakesNoKey) {
 
 TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
   states.manage(std::make_shared<session::SessionState>());
+  states.manage(std::make_shared<menu::Menus>(std::make_shared<testing::FakeMenuHost>()));
   struct Case {
     const char* command;
     std::string payload;
     std::string refused;  // the complaint; empty when the call reaches its body
     std::string failure = {};  // what a body that has landed answers; empty for one still pending
+    std::string answer = {};   // what a body that has landed answers when it succeeds
   };
   const std::string not_open = R"({"code":"not_found","message":"io error: image is not open"})";
   const std::string export_call = R"({"docId":1,"annotations":[],"options":)";
@@ -352,7 +352,7 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
       {"studio_blur", R"({"boxes":{"x":1}})",
        "`boxes` for command `studio_blur`: invalid type: map, expected a sequence"},
       // A map of texts.
-      {"set_menu_labels", R"({"labels":{"open":"Open…"}})", ""},
+      {"set_menu_labels", R"({"labels":{"open":"Open…"}})", "", "", "null"},
       {"set_menu_labels", R"({"labels":{"open":1}})",
        "`labels` for command `set_menu_labels`: invalid type: integer `1`, expected a string"},
       {"set_menu_labels", R"({"labels":"Open"})",
@@ -361,6 +361,7 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.payload);
     const Reply expected = !c.refused.empty()   ? refusal("invalid args " + c.refused)
+                           : !c.answer.empty() ? Reply{Reply::Kind::json, c.answer}
                            : c.failure.empty() ? not_yet(c.command)
                                                : Reply{Reply::Kind::command_error, c.failure};
     EXPECT_EQ(call(c.command, c.payload), expected);

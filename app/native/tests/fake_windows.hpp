@@ -23,6 +23,8 @@ struct FakeWindow {
   bool focused = false;
   bool full_screen = false;
   bool faded = false;
+  bool hidden = false;
+  bool minimized = false;
   bool unanswerable = false;  // its queries and requests fail, as for a window on its way out
   bool immovable = false;     // only its position and size requests fail
   double scale = 1.0;
@@ -69,6 +71,16 @@ class FakeWindowHost final : public windows::WindowHost {
     auto window = find(label);
     if (!window) return std::unexpected(window.error());
     return (*window)->full_screen;
+  }
+  std::expected<bool, ShellError> is_visible(const std::string& label) override {
+    auto window = find(label);
+    if (!window) return std::unexpected(window.error());
+    return !(*window)->hidden;
+  }
+  std::expected<bool, ShellError> is_minimized(const std::string& label) override {
+    auto window = find(label);
+    if (!window) return std::unexpected(window.error());
+    return (*window)->minimized;
   }
   std::expected<double, ShellError> scale_factor(const std::string& label) override {
     auto window = find(label);

@@ -18,7 +18,9 @@
 #include "lv_edit/op.hpp"
 #include "lv_edit/region.hpp"
 #include "lv_folder/folder_entry.hpp"
+#include "menu/menus.hpp"
 #include "session/recovery.hpp"
+#include "shortcuts/shortcuts.hpp"
 #include "windows/window_host.hpp"
 #include "windows/windows_state.hpp"
 
@@ -161,6 +163,22 @@ Outcome toggle_fill_screen(Context& ctx, std::shared_ptr<windows::WindowHost> ho
                            std::shared_ptr<windows::WindowsState> state, std::string window);
 Outcome toggle_full_screen(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window);
 Outcome set_drag_faded(Context& ctx, std::shared_ptr<windows::WindowHost> host, std::string window, bool faded);
+
+// --- Desktop shell: menu translation (menu.cpp) ---
+
+// Every menu label seen so far, in English, in order of first use.
+Outcome menu_strings(Context& ctx, std::shared_ptr<menu::Menus> menus);
+// Puts `labels` in place of the last translations and rebuilds the menu bar.
+Outcome set_menu_labels(Context& ctx, AppHandle& app, std::shared_ptr<menu::Menus> menus, TextMap labels);
+
+// --- Desktop shell: global capture shortcuts (shortcuts.cpp) ---
+
+// The accelerators as last received and what failed to register.
+Outcome capture_shortcuts(Context& ctx, std::shared_ptr<shortcuts::Shortcuts> shortcuts);
+// Registers `configured` in place of the last accelerators and stores them; failures are listed in the
+// answer, not returned.
+Outcome set_capture_shortcuts(Context& ctx, AppHandle& app, std::shared_ptr<shortcuts::Shortcuts> shortcuts,
+                              shortcuts::CaptureShortcuts configured);
 
 // --- Support: log, crash reports, diagnostics, self-test (support.cpp) ---
 

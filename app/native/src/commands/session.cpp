@@ -43,7 +43,7 @@ Outcome recent_add(Context&, std::shared_ptr<SessionState> session, AppHandle& a
   if (session::is_pdf_page_picture(path)) return Json(nullptr);
   auto added = session->inner->db.recent_add({std::move(path), std::move(file_type), width, height});
   if (!added) return std::unexpected(session::db_err(added.error()));
-  session::notify_recents(app);
+  session::notify_recents(app, *session);
   return Json(nullptr);
 }
 
@@ -52,7 +52,7 @@ Outcome recent_clear(Context&, std::shared_ptr<SessionState> session, AppHandle&
   if (auto cleared = session->inner->db.recent_clear(); !cleared) {
     return std::unexpected(session::db_err(cleared.error()));
   }
-  session::notify_recents(app);
+  session::notify_recents(app, *session);
   return Json(nullptr);
 }
 

@@ -59,7 +59,6 @@ constexpr std::string_view pointers[] = {"hidden", "normal", "big"};
 
 constexpr RecordForm capture_mode{Kind::unit_variants, "CaptureMode", capture_modes};
 constexpr RecordForm pointer{Kind::unit_variants, "Pointer", pointers};
-constexpr RecordForm capture_shortcuts{Kind::fields, "struct CaptureShortcuts"};
 constexpr RecordForm record_options{Kind::fields, "struct RecordOptions"};
 constexpr RecordForm sized_record{Kind::fields, "struct SizedRecord"};
 constexpr RecordForm css_rect{Kind::fields, "struct CssRect"};
@@ -72,7 +71,6 @@ using Pointer = RecordJson<pointer>;
 using lv_folder::SortKey;
 using documents::ExportOptions;
 using documents::Padding;
-using CaptureShortcuts = RecordJson<capture_shortcuts>;
 using RecordOptions = RecordJson<record_options>;
 using SizedRecord = RecordJson<sized_record>;
 using CssRect = RecordJson<css_rect>;
@@ -169,10 +167,11 @@ std::vector<Command> all_commands() {
               window()),
       command("toggle_full_screen", S::sync, toggle_full_screen, state<WindowHost>(), window()),
       command("set_drag_faded", S::sync, set_drag_faded, state<WindowHost>(), window(), key<bool>("faded")),
-      command("menu_strings", S::sync, pending),
-      command("set_menu_labels", S::sync, pending, app(), key<TextMap>("labels")),
-      command("capture_shortcuts", S::sync, pending),
-      command("set_capture_shortcuts", S::sync, pending, app(), key<CaptureShortcuts>("shortcuts")),
+      command("menu_strings", S::sync, menu_strings, state<menu::Menus>()),
+      command("set_menu_labels", S::sync, set_menu_labels, app(), state<menu::Menus>(), key<TextMap>("labels")),
+      command("capture_shortcuts", S::sync, capture_shortcuts, state<shortcuts::Shortcuts>()),
+      command("set_capture_shortcuts", S::sync, set_capture_shortcuts, app(), state<shortcuts::Shortcuts>(),
+              key<shortcuts::CaptureShortcuts>("shortcuts")),
       command("pick_open_paths", S::hop_in_job, pending, window(), key<Texts>("extensions")),
       command("share_services", S::hop, pending, app()),
       command("share_file", S::hop, pending, app(), key<string>("title"), key<Path>("path")),

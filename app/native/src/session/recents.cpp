@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lv_base/utf8.hpp"
+#include "menu/menus.hpp"
 #include "session/inner.hpp"
 
 namespace lv_app_lib::session {
@@ -60,6 +61,21 @@ Json recent_files(const std::vector<lv_db::RecentRow>& rows) {
   return out;
 }
 
-void notify_recents(AppHandle& app) { (void)app.emit_all("recents-changed", "null"); }
+std::vector<std::string> menu_recents(const SessionState& session) {
+  constexpr std::uint32_t menu_rows = 10;
+  std::vector<std::string> paths;
+  if (!session.inner) return paths;
+  auto rows = session.inner->db.recent_list(menu_rows);
+  if (!rows) return paths;
+  for (const lv_db::RecentRow& row : *rows) {
+    if (!is_pdf_page_picture(row.file_path)) paths.push_back(row.file_path);
+  }
+  return paths;
+}
+
+void notify_recents(AppHandle& app, const SessionState& session) {
+  menu::set_recents(app, menu_recents(session));
+  (void)app.emit_all("recents-changed", "null");
+}
 
 }  // namespace lv_app_lib::session

@@ -10,6 +10,8 @@
 #include "lv_app_lib/startup.hpp"
 #include "lv_base/json_write.hpp"
 #include "lv_folder/thumb_cache.hpp"
+#include "menu/menu_setup.hpp"
+#include "shortcuts/shortcuts.hpp"
 #include "lv_shell/shell.hpp"
 #include "selftest/selftest.hpp"
 #include "support/logging.hpp"
@@ -46,8 +48,9 @@ std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
   return folder;
 }
 
-std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const std::shared_ptr<AppState>& state,
-                                                ManagedStates& states, windows::WindowsState& windows) {
+std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, AppHandle& app,
+                                                const std::shared_ptr<AppState>& state, ManagedStates& states,
+                                                windows::WindowsState& windows) {
   support::log_start_up();
   selftest::focus_main_window(shell);
 
@@ -63,7 +66,9 @@ std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const st
   session::setup(data_dir ? std::expected<std::filesystem::path, std::string>(*data_dir)
                           : std::unexpected(data_dir.error().message),
                  states);
-  // The setups of the menu, shortcut, capture, recording and folder subsystems run here, in that order,
+  if (auto menus = menu::setup(shell, states); !menus) return std::unexpected(menus.error());
+  if (auto shortcuts = shortcuts::setup(app, states); !shortcuts) return std::unexpected(shortcuts.error());
+  // The setups of the capture, recording and folder subsystems run here, in that order,
   // as each subsystem lands; the window subsystem's comes last: the launch paths wait for the main
   // window's page.
   windows.queue(std::string(windows::main_window), state->take_launch_paths());

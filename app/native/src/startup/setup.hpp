@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "lv_app_lib/app_handle.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/managed_states.hpp"
 #include "lv_base/io_error.hpp"
@@ -36,8 +37,9 @@ void open_thumbnail_cache(const std::shared_ptr<AppState>& state, const std::fil
 // On the UI thread once the main window exists: the start-up log line, the thumbnail folder, the font
 // warm-up, then the setups of the subsystems, which register their states in `states` (the launch
 // paths wait for the main window's page). Fails when the cache folder cannot be named.
-std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, const std::shared_ptr<AppState>& state,
-                                                ManagedStates& states, windows::WindowsState& windows);
+std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, AppHandle& app,
+                                                const std::shared_ptr<AppState>& state, ManagedStates& states,
+                                                windows::WindowsState& windows);
 
 // An exit request is held back while documents are unsaved; at the final exit, the derived pictures'
 // files and their folder are deleted.

@@ -22,6 +22,14 @@ std::expected<bool, ShellError> ShellWindowHost::is_full_screen(const std::strin
   return lv_shell::Window(shell_, label).is_full_screen();
 }
 
+std::expected<bool, ShellError> ShellWindowHost::is_visible(const std::string& label) {
+  return lv_shell::Window(shell_, label).is_visible();
+}
+
+std::expected<bool, ShellError> ShellWindowHost::is_minimized(const std::string& label) {
+  return lv_shell::Window(shell_, label).is_minimized();
+}
+
 std::expected<double, ShellError> ShellWindowHost::scale_factor(const std::string& label) {
   return lv_shell::Window(shell_, label).scale_factor();
 }

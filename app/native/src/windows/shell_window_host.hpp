@@ -18,6 +18,8 @@ class ShellWindowHost final : public WindowHost {
   std::expected<void, ShellError> open_document_window(const std::string& label) override;
   std::expected<bool, ShellError> is_focused(const std::string& label) override;
   std::expected<bool, ShellError> is_full_screen(const std::string& label) override;
+  std::expected<bool, ShellError> is_visible(const std::string& label) override;
+  std::expected<bool, ShellError> is_minimized(const std::string& label) override;
   std::expected<double, ShellError> scale_factor(const std::string& label) override;
   std::expected<PixelPoint, ShellError> outer_position(const std::string& label) override;
   std::expected<PixelSize, ShellError> outer_size(const std::string& label) override;

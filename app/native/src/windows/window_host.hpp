@@ -35,6 +35,8 @@ class WindowHost {
 
   virtual std::expected<bool, ShellError> is_focused(const std::string& label) = 0;
   virtual std::expected<bool, ShellError> is_full_screen(const std::string& label) = 0;
+  virtual std::expected<bool, ShellError> is_visible(const std::string& label) = 0;
+  virtual std::expected<bool, ShellError> is_minimized(const std::string& label) = 0;
   virtual std::expected<double, ShellError> scale_factor(const std::string& label) = 0;
   virtual std::expected<PixelPoint, ShellError> outer_position(const std::string& label) = 0;
   virtual std::expected<PixelSize, ShellError> outer_size(const std::string& label) = 0;

@@ -19,6 +19,7 @@
 #include "lv_shell/call.hpp"
 #include "lv_shell/config.hpp"
 #include "lv_shell/error.hpp"
+#include "lv_shell/menu.hpp"
 #include "lv_shell/monitor.hpp"
 #include "lv_shell/paths.hpp"
 #include "lv_shell/run_event.hpp"
@@ -42,6 +43,7 @@ class Shell {
   using RunEventHandler = std::function<void(Shell&, RunEvent&)>;
   using SecondLaunchHandler = std::function<void(Shell&, const SecondLaunch&)>;
   using WindowEventHandler = std::function<void(Shell&, const WindowEvent&)>;
+  using MenuCommandHandler = std::function<void(Shell&, const std::string& id)>;
 
   explicit Shell(ShellOptions options = {});
   ~Shell();
@@ -56,6 +58,8 @@ class Shell {
   void on_second_launch(SecondLaunchHandler handler);
   // Every window event of every window, on the UI thread.
   void on_window_event(WindowEventHandler handler);
+  // The id of every clicked menu item of the application's own (not the desktop's), on the UI thread.
+  void on_menu_command(MenuCommandHandler handler);
   void set_command_sink(std::shared_ptr<CommandSink> sink);
   // Serves `scheme://localhost/...` (the lv: scheme). The scheme may be fetched by our pages.
   void register_scheme(const std::string& scheme, SchemeHandler handler);
@@ -87,6 +91,12 @@ class Shell {
   std::vector<std::string> window_labels() const;
   // The attached screens, the primary one first.
   std::vector<Monitor> monitors() const;
+  // Shows `bar` in every document window (replacing the last one) and binds its items' keys. The
+  // desktop's own items act by themselves.
+  std::expected<void, ShellError> set_menu_bar(const MenuBar& bar);
+  // Replaces the entries of the shown submenu with that id, without rebuilding the bar.
+  std::expected<void, ShellError> set_submenu_entries(std::string_view submenu_id,
+                                                      const std::vector<MenuEntry>& entries);
   // Runs `task` on the UI thread once `delay` has passed (unless the program ended first).
   void after(std::chrono::milliseconds delay, std::function<void()> task);
   // Asks to exit: raises exit_requested, then exits unless the handler prevented it. True if exiting.

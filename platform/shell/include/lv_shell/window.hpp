@@ -30,6 +30,8 @@ class Window {
   // --- queries (physical pixels) ---
   std::expected<bool, ShellError> is_focused() const;
   std::expected<bool, ShellError> is_full_screen() const;
+  std::expected<bool, ShellError> is_visible() const;
+  std::expected<bool, ShellError> is_minimized() const;
   std::expected<double, ShellError> scale_factor() const;
   std::expected<PixelPoint, ShellError> outer_position() const;
   std::expected<PixelSize, ShellError> outer_size() const;

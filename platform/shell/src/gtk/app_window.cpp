@@ -65,7 +65,11 @@ AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig
   g_object_set_data_full(G_OBJECT(view_), label_key, g_strdup(label_.c_str()), g_free);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The bar is ours, above the page, whatever the desktop's settings say about showing menus.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
+  column_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_end(column_, GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(column_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
@@ -85,6 +89,16 @@ AppWindow::~AppWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void AppWindow::set_menu_model(GMenuModel* model) {
+  if (!window_) return;
+  if (menu_bar_) gtk_widget_destroy(menu_bar_);
+  menu_bar_ = nullptr;
+  if (!model) return;
+  menu_bar_ = gtk_menu_bar_new_from_model(model);
+  gtk_box_pack_start(column_, menu_bar_, FALSE, FALSE, 0);
+  gtk_widget_show_all(menu_bar_);
 }
 
 void AppWindow::deliver_event(const std::string& envelope) {

@@ -42,6 +42,9 @@ class AppWindow {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
+  // Shows `model` as the menu bar above the page (none removes it).
+  void set_menu_model(GMenuModel* model);
+
   // Hands one event envelope (JSON text) to the page's shim, as data: it is passed as an argument,
   // never spliced into script text.
   void deliver_event(const std::string& envelope);
@@ -66,6 +69,8 @@ class AppWindow {
   WindowOwner& owner_;
   std::string label_;
   GtkWindow* window_;
+  GtkBox* column_;  // the menu bar above the page
+  GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* view_;
   bool placed_ = false;  // a position was seen, so the next different one is a move
   int x_ = 0;

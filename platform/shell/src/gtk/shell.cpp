@@ -299,7 +299,10 @@ std::expected<Window, ShellError> Shell::create_window(const WindowConfig& confi
     return std::unexpected(ShellError{"a window labelled " + config.label + " already exists"});
   }
   detail::ViewSettings view{impl_->context, impl_->automation};
-  impl_->windows.emplace(config.label, std::make_unique<detail::AppWindow>(impl_->app, *impl_, config, view));
+  auto [made, added_now] =
+      impl_->windows.emplace(config.label, std::make_unique<detail::AppWindow>(impl_->app, *impl_, config, view));
+  // Recording windows ("rec-...") are bars and overlays, never shown with the menu.
+  if (impl_->menu_bar && !config.label.starts_with("rec-")) made->second->set_menu_model(impl_->menu_bar->model());
   return Window(*this, config.label);
 }
 

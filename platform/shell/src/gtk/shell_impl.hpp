@@ -15,6 +15,7 @@
 #include "../event_routes.hpp"
 #include "../shell_interfaces.hpp"
 #include "app_window.hpp"
+#include "menu_bar.hpp"
 #include "lv_shell/shell.hpp"
 
 namespace lv_shell {
@@ -28,6 +29,8 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   RunEventHandler run_event;
   SecondLaunchHandler second_launch;
   WindowEventHandler window_event_handler;
+  MenuCommandHandler menu_command;
+  std::unique_ptr<detail::MenuBarModel> menu_bar;
   std::shared_ptr<CommandSink> sink;
   std::vector<std::pair<std::string, SchemeHandler>> schemes;
   StateRegistry states;  // any thread
@@ -48,6 +51,9 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   std::string media_origin;  // guarded by policy_mutex
 
   void start_up();
+  // The desktop's own menu items, on the active window or on all of them (shell_menu.cpp).
+  void system_item(SystemItem kind);
+  detail::AppWindow* active_window() const;
   void raise(RunEvent& event);
   detail::AppWindow* find_window(std::string_view label) const;
   std::string current_policy();

@@ -84,6 +84,18 @@ std::expected<bool, ShellError> Window::is_full_screen() const {
   });
 }
 
+std::expected<bool, ShellError> Window::is_visible() const {
+  GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
+  if (!window) return std::unexpected(gone(label_));
+  return gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE;
+}
+
+std::expected<bool, ShellError> Window::is_minimized() const {
+  return with_window(*shell_->impl_, label_, [](GtkWindow*, GdkWindow* native) -> bool {
+    return (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  });
+}
+
 std::expected<double, ShellError> Window::scale_factor() const {
   return with_window(*shell_->impl_, label_,
                      [](GtkWindow* window, GdkWindow*) -> double { return scale_of(window); });
