@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include "documents/document_file.hpp"
 #include "documents/flat_export.hpp"
@@ -105,10 +106,15 @@ void export_png(benchmark::State& state) {
   }
 }
 
-void save_document(benchmark::State& state) {
+// With `redactions` false the annotations are the same less their 32 redactions: the background is then the
+// picture itself, stored from the source entry's PNG.
+void save_document(benchmark::State& state, bool redactions) {
   Open& o = open();
   lv_base::json::Json sent = lv_base::json::Json::array();
-  for (const auto& a : o.annotations) sent.push_back(lv_annotate::model::to_json(a));
+  for (const auto& a : o.annotations) {
+    const bool redaction = std::holds_alternative<lv_annotate::model::Annotation::Redaction>(a.kind);
+    if (redactions || !redaction) sent.push_back(lv_annotate::model::to_json(a));
+  }
   const lv_app_lib::documents::SaveRequest request{o.doc_id, std::nullopt, sent, std::nullopt};
   const std::string out = (o.folder / "saved.lorvane").string();
   const CpuCounter cpu{state};
@@ -130,8 +136,13 @@ BENCHMARK(export_png)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);
-BENCHMARK(save_document)
+BENCHMARK_CAPTURE(save_document, with_redactions, true)
     ->Name("save_document/200_annotations_4k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+BENCHMARK_CAPTURE(save_document, without_redactions, false)
+    ->Name("save_document/168_annotations_no_redactions_4k")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);

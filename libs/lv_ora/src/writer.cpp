@@ -67,7 +67,9 @@ std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Documen
       encoded[merged] = png_entry("mergedimage.png", picture);
       encoded[merged + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(picture));
     } else if (const std::size_t layer = job - 1; layer < count) {
-      encoded[layer] = png_entry(layer_entry_name(layer), document.layers[count - 1 - layer].pixels);
+      const Layer& stored = document.layers[count - 1 - layer];
+      encoded[layer] = stored.png ? deflate_entry(layer_entry_name(layer), *stored.png, kDeflateLevel)
+                                  : png_entry(layer_entry_name(layer), stored.pixels);
     } else {
       const ExtraEntry& extra = extras[layer - count];
       encoded[first_extra + layer - count] = deflate_entry(extra.name, extra.bytes, kDeflateLevel);
