@@ -17,10 +17,10 @@
 #include "documents/document_file.hpp"
 #include "documents/flat_export.hpp"
 #include "documents/render_pipeline.hpp"
+#include "encode/png_writer.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_bench/annotations.hpp"
 #include "lv_bench/screenshot.hpp"
-#include "encode/png_writer.hpp"
 #include "lv_engine/encode.hpp"
 
 namespace {
@@ -61,7 +61,8 @@ struct CpuCounter {
   benchmark::State& state;
   double started = process_cpu_ms();
   ~CpuCounter() {
-    state.counters["cpu_ms"] = (process_cpu_ms() - started) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["cpu_ms"] =
+        (process_cpu_ms() - started) / double(std::max<std::int64_t>(1, state.iterations()));
   }
 };
 
@@ -84,7 +85,8 @@ void encode_png(benchmark::State& state) {
 // engine's PNG encoder was before it used every core.
 void encode_png_libpng(benchmark::State& state) {
   const lv_engine::Raster& picture = lv_bench::screenshot_4k();
-  const lv_engine::encode::PngLayout layout{.width = picture.width, .height = picture.height, .compression_level = 1};
+  const lv_engine::encode::PngLayout layout{
+      .width = picture.width, .height = picture.height, .compression_level = 1};
   const CpuCounter cpu{state};
   for (auto _ : state) {
     auto png = lv_engine::encode::write_png(layout, picture.rgba, std::size_t{picture.width} * 4);

@@ -40,7 +40,8 @@ Raster mixed_picture(std::uint32_t width, std::uint32_t height) {
 std::bitset<5> filters_used(const Bytes& png, std::uint32_t width, std::uint32_t height) {
   Bytes stream;
   for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = std::uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    const std::uint32_t length =
+        std::uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
     if (std::string_view(reinterpret_cast<const char*>(&png[at + 4]), 4) == "IDAT")
       stream.insert(stream.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
     at += 12 + length;
@@ -74,7 +75,8 @@ TEST(PngBands, DecodesToTheSamePixelsWhereverTheBandsFall) {
     EXPECT_TRUE(back.rgba == picture.rgba);
     if (std::filesystem::exists("/usr/bin/pngcheck")) {
       const auto file = test::write_temp("bands.png", *png);
-      const lv_test::ChildRun check = lv_test::run_child({"/usr/bin/pngcheck", file.string()}, std::chrono::seconds(60));
+      const lv_test::ChildRun check =
+          lv_test::run_child({"/usr/bin/pngcheck", file.string()}, std::chrono::seconds(60));
       EXPECT_EQ(check.exit_code, 0) << check.output;
     }
   }

@@ -17,7 +17,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kPixelBytes = 4;
-constexpr std::size_t kWindow = 32768;               // what deflate can refer back to
+constexpr std::size_t kWindow = 32768;                    // what deflate can refer back to
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;  // enough bands for every core, few seams
 constexpr std::size_t kMaxChunkData = 0x7fffffff;
 constexpr std::array<std::uint8_t, 8> kSignature{137, 80, 78, 71, 13, 10, 26, 10};
@@ -44,7 +44,8 @@ std::uint64_t apply(const std::uint8_t* __restrict row, const std::uint8_t* __re
 }
 
 unsigned paeth(unsigned a, unsigned b, unsigned c) {
-  const int pa = std::abs(int(b) - int(c)), pb = std::abs(int(a) - int(c)), pc = std::abs(int(a + b) - 2 * int(c));
+  const int pa = std::abs(int(b) - int(c)), pb = std::abs(int(a) - int(c)),
+            pc = std::abs(int(a + b) - 2 * int(c));
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
@@ -69,7 +70,8 @@ class RowFilter {
     };
     consider(1, apply(row, up, n_, candidate_.data(), [](unsigned a, unsigned, unsigned) { return a; }));
     consider(2, apply(row, up, n_, candidate_.data(), [](unsigned, unsigned b, unsigned) { return b; }));
-    consider(3, apply(row, up, n_, candidate_.data(), [](unsigned a, unsigned b, unsigned) { return (a + b) / 2; }));
+    consider(3, apply(row, up, n_, candidate_.data(),
+                      [](unsigned a, unsigned b, unsigned) { return (a + b) / 2; }));
     consider(4, apply(row, up, n_, candidate_.data(), paeth));
     out[0] = type;
     std::memcpy(out + 1, chosen, n_);
@@ -97,9 +99,9 @@ struct Output {
 };
 
 struct BandStream {
-  Output deflated;           // raw DEFLATE, ended by a sync flush, or by the final block for the last band
-  std::uint32_t adler = 1;   // of the band's filtered bytes
-  std::uint32_t crc = 0;     // of the deflated bytes
+  Output deflated;          // raw DEFLATE, ended by a sync flush, or by the final block for the last band
+  std::uint32_t adler = 1;  // of the band's filtered bytes
+  std::uint32_t crc = 0;    // of the deflated bytes
   std::size_t filtered_size = 0;
 };
 using BandResult = std::expected<BandStream, std::string>;
@@ -216,7 +218,8 @@ std::expected<Bytes, std::string> write_png_in_bands(std::uint32_t width, std::u
     const BandStream& band = *streams[b];
     if (band.deflated.size + 6 > kMaxChunkData)
       return std::unexpected(std::string("a band of rows deflates beyond a PNG chunk"));
-    adler = b == 0 ? band.adler : std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.filtered_size)));
+    adler =
+        b == 0 ? band.adler : std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.filtered_size)));
     total += band.deflated.size + 12;
   }
 
@@ -231,8 +234,10 @@ std::expected<Bytes, std::string> write_png_in_bands(std::uint32_t width, std::u
   const auto closing = big_endian(adler);
   for (std::size_t b = 0; b < bands; ++b) {
     const BandStream& band = *streams[b];
-    const std::span<const std::uint8_t> before = b == 0 ? std::span<const std::uint8_t>(opening) : std::span<const std::uint8_t>();
-    const std::span<const std::uint8_t> after = b + 1 == bands ? std::span<const std::uint8_t>(closing) : std::span<const std::uint8_t>();
+    const std::span<const std::uint8_t> before =
+        b == 0 ? std::span<const std::uint8_t>(opening) : std::span<const std::uint8_t>();
+    const std::span<const std::uint8_t> after =
+        b + 1 == bands ? std::span<const std::uint8_t>(closing) : std::span<const std::uint8_t>();
     const std::span<const std::uint8_t> deflated = band.deflated.bytes();
     put_u32(png, std::uint32_t(before.size() + deflated.size() + after.size()));
     const std::size_t start = png.size();

@@ -12,8 +12,9 @@
 
 namespace lv_engine::encode {
 
-// `rgba` holds width × height × 4 bytes, top row first. Each row gets the filter that libpng's adaptive
-// choice would give it; `level` is zlib's (0 to 9). Fails for a picture without pixels.
+// `rgba` holds width × height × 4 bytes, top row first. Each row gets the filter whose output weighs
+// least by the measure libpng's adaptive choice uses (its bytes summed as signed values); `level` is
+// zlib's (0 to 9). Fails for a picture without pixels.
 std::expected<std::vector<std::uint8_t>, std::string> write_png_in_bands(std::uint32_t width,
                                                                          std::uint32_t height,
                                                                          std::span<const std::uint8_t> rgba,
