@@ -4,16 +4,20 @@
 // file; a save encodes two layers, the merged picture, its thumbnail and the PNG source, and zips them.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include "documents/document_file.hpp"
 #include "documents/flat_export.hpp"
 #include "documents/render_pipeline.hpp"
+#include "encode/png_writer.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_bench/annotations.hpp"
 #include "lv_bench/screenshot.hpp"
@@ -43,6 +47,25 @@ struct Open {
   ~Open() { fs::remove_all(folder); }
 };
 
+// CPU time of the whole process, every thread counted: on a loaded machine the wall time of a run that
+// uses several cores says little, the work it did does.
+double process_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Sets the "cpu_ms" counter, per iteration, when it goes out of scope after the timed loop.
+struct CpuCounter {
+  benchmark::State& state;
+  double started = process_cpu_ms();
+  ~CpuCounter() {
+    state.counters["cpu_ms"] =
+        (process_cpu_ms() - started) / double(std::max<std::int64_t>(1, state.iterations()));
+  }
+};
+
 Open& open() {
   static Open opened;
   return opened;
@@ -50,6 +73,7 @@ Open& open() {
 
 void encode_png(benchmark::State& state) {
   const lv_engine::Raster& picture = lv_bench::screenshot_4k();
+  const CpuCounter cpu{state};
   for (auto _ : state) {
     auto png = lv_engine::encode::encode(picture, {.kind = lv_engine::encode::ExportKind::Png});
     if (!png) throw std::runtime_error(png.error().text());
@@ -57,9 +81,24 @@ void encode_png(benchmark::State& state) {
   }
 }
 
+// The same picture through libpng on one core, at the same level with its adaptive filters: what the
+// engine's PNG encoder was before it used every core.
+void encode_png_libpng(benchmark::State& state) {
+  const lv_engine::Raster& picture = lv_bench::screenshot_4k();
+  const lv_engine::encode::PngLayout layout{
+      .width = picture.width, .height = picture.height, .compression_level = 1};
+  const CpuCounter cpu{state};
+  for (auto _ : state) {
+    auto png = lv_engine::encode::write_png(layout, picture.rgba, std::size_t{picture.width} * 4);
+    if (!png) throw std::runtime_error(png.error());
+    benchmark::DoNotOptimize(png->data());
+  }
+}
+
 void export_png(benchmark::State& state) {
   Open& o = open();
   const std::string out = (o.folder / "export.png").string();
+  const CpuCounter cpu{state};
   for (auto _ : state) {
     auto report = lv_app_lib::documents::export_impl(o.state, o.doc_id, o.annotations, out, std::nullopt,
                                                      std::nullopt, std::nullopt);
@@ -69,12 +108,18 @@ void export_png(benchmark::State& state) {
   }
 }
 
-void save_document(benchmark::State& state) {
+// With `redactions` false the annotations are the same less their 32 redactions: the background is then the
+// picture itself, stored from the source entry's PNG.
+void save_document(benchmark::State& state, bool redactions) {
   Open& o = open();
   lv_base::json::Json sent = lv_base::json::Json::array();
-  for (const auto& a : o.annotations) sent.push_back(lv_annotate::model::to_json(a));
+  for (const auto& a : o.annotations) {
+    const bool redaction = std::holds_alternative<lv_annotate::model::Annotation::Redaction>(a.kind);
+    if (redactions || !redaction) sent.push_back(lv_annotate::model::to_json(a));
+  }
   const lv_app_lib::documents::SaveRequest request{o.doc_id, std::nullopt, sent, std::nullopt};
   const std::string out = (o.folder / "saved.lorvane").string();
+  const CpuCounter cpu{state};
   for (auto _ : state) {
     auto saved = lv_app_lib::documents::save_document_impl(o.state, request, out);
     if (!saved) throw std::runtime_error(saved.error().message);
@@ -83,13 +128,23 @@ void save_document(benchmark::State& state) {
 }
 
 BENCHMARK(encode_png)->Name("encode_png/bare_4k")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(encode_png_libpng)
+    ->Name("encode_png/libpng_one_core_4k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 BENCHMARK(export_png)
     ->Name("export_png/200_annotations_4k")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);
-BENCHMARK(save_document)
+BENCHMARK_CAPTURE(save_document, with_redactions, true)
     ->Name("save_document/200_annotations_4k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+BENCHMARK_CAPTURE(save_document, without_redactions, false)
+    ->Name("save_document/168_annotations_no_redactions_4k")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);

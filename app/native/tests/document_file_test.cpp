@@ -190,6 +190,36 @@ TEST_F(DocumentFiles, RedactionsAreBurntIntoTheBackgroundAndACropCutsBothLayers)
   EXPECT_EQ(stored["crop"].dump(), R"({"height":4.25,"width":8.0,"x":1.5,"y":1.0})");
 }
 
+// The background shares the source entry's bytes only while it is the picture itself: a redaction burnt
+// in or a crop makes it a picture of its own, which must be stored as such.
+TEST_F(DocumentFiles, TheBackgroundIsTheSourceEntryOnlyWhileNothingChangesIt) {
+  const struct {
+    std::string annotations;
+    std::optional<lv_annotate::model::Rect> crop;
+    bool same;
+  } cases[] = {
+      {"[]", std::nullopt, true},
+      {"[" + testing::red_box(0, 0, 5, 5) + "]", std::nullopt, true},
+      {"[" + testing::solid_redaction(2, 2, 3, 3) + "]", std::nullopt, false},
+      {"[]", lv_annotate::model::Rect{0, 0, 40, 29}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.annotations);
+    const fs::path file = dir / "shared.lorvane";
+    ASSERT_TRUE(save_document_impl(state, request(c.annotations, c.crop), file.string()));
+    const std::string source = entry_text(file, "lorvane/source.png");
+    const std::size_t bottom = layer_names(file).size() - 1;
+    const std::string background = entry_text(file, "data/layer" + std::to_string(bottom) + ".png");
+    EXPECT_EQ(background == source, c.same);
+    auto read = lv_ora::read_document(file, lv_ora::Limits::for_pixel_limit(AppState::pixel_limit));
+    ASSERT_TRUE(read) << read.error().text();
+    const lv_engine::Raster& pixels = read->document.layers.front().pixels;
+    EXPECT_EQ(pixels.height, c.crop ? 29u : 30u);
+    const bool redacted = pixels.rgba[(3 * 40 + 3) * 4] == 0 && pixels.rgba[(3 * 40 + 3) * 4 + 3] == 255;
+    EXPECT_EQ(redacted, !c.same && !c.crop);
+  }
+}
+
 TEST_F(DocumentFiles, AMediaSourceIsStoredAsItIs) {
   testing::write_file(dir / "clip.GIF", "GIF89a and the rest");
   SaveRequest media = request("[]");
@@ -197,6 +227,8 @@ TEST_F(DocumentFiles, AMediaSourceIsStoredAsItIs) {
   const fs::path file = dir / "anim.lorvane";
   ASSERT_TRUE(save_document_impl(state, media, file.string()));
   EXPECT_EQ(entry_text(file, "lorvane/source.gif"), "GIF89a and the rest");
+  // The layers still hold the picture from the store, not the file's bytes.
+  EXPECT_EQ(layer_names(file), std::vector<std::string>{"Background"});
   EXPECT_EQ(Json::parse(entry_text(file, "lorvane/document.json"))["source"].dump(),
             R"({"entry":"lorvane/source.gif","name":"clip.GIF"})");
   auto opened = open_document_impl(file.string());

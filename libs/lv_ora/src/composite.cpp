@@ -1,5 +1,8 @@
 #include "lv_ora/composite.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -39,32 +42,39 @@ void blend_pixel(Premultiplied& entry, const std::uint8_t* pixel, float opacity,
   entry.a = as + ab * (1.0f - as);
 }
 
+// The row `r` of the composite into `target`, accumulated in `row` (one entry per column).
+void composite_row(std::uint32_t r, std::span<Premultiplied> row, std::span<const Layer> layers,
+                   std::int64_t origin_x, std::int64_t origin_y, std::uint8_t* target) {
+  const auto width = static_cast<std::int64_t>(row.size());
+  std::fill(row.begin(), row.end(), Premultiplied{});
+  for (const Layer& layer : layers) {
+    if (!layer.visible || !(layer.opacity > 0.0f) || !holds_its_pixels(layer.pixels)) continue;
+    const std::int64_t ly = origin_y + r - layer.y;
+    if (ly < 0 || ly >= std::int64_t{layer.pixels.height}) continue;
+    const std::int64_t left = layer.x - origin_x;
+    const std::int64_t start = std::max<std::int64_t>(left, 0);
+    const std::int64_t end = std::min<std::int64_t>(left + layer.pixels.width, width);
+    if (end <= start) continue;
+    const float opacity = std::min(layer.opacity, 1.0f);
+    const std::uint8_t* source =
+        layer.pixels.rgba.data() + (static_cast<std::size_t>(ly) * layer.pixels.width + (start - left)) * 4;
+    for (std::int64_t c = start; c < end; ++c, source += 4) blend_pixel(row[c], source, opacity, layer.blend);
+  }
+  for (std::size_t c = 0; c < row.size(); ++c) store_straight(row[c], target + c * 4);
+}
+
 }  // namespace
 
+// Rows depend on nothing but the layers: blocks of them are composited side by side.
 lv_engine::Raster composite_layers(std::uint32_t width, std::uint32_t height, std::span<const Layer> layers,
                                    std::int64_t origin_x, std::int64_t origin_y) {
   lv_engine::Raster out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
   if (width == 0 || height == 0) return out;
-  std::vector<Premultiplied> row(width);
-  for (std::uint32_t r = 0; r < height; ++r) {
-    std::fill(row.begin(), row.end(), Premultiplied{});
-    for (const Layer& layer : layers) {
-      if (!layer.visible || !(layer.opacity > 0.0f) || !holds_its_pixels(layer.pixels)) continue;
-      const std::int64_t ly = origin_y + r - layer.y;
-      if (ly < 0 || ly >= std::int64_t{layer.pixels.height}) continue;
-      const std::int64_t left = layer.x - origin_x;
-      const std::int64_t start = std::max<std::int64_t>(left, 0);
-      const std::int64_t end = std::min<std::int64_t>(left + layer.pixels.width, width);
-      if (end <= start) continue;
-      const float opacity = std::min(layer.opacity, 1.0f);
-      const std::uint8_t* source =
-          layer.pixels.rgba.data() + (static_cast<std::size_t>(ly) * layer.pixels.width + (start - left)) * 4;
-      for (std::int64_t c = start; c < end; ++c, source += 4)
-        blend_pixel(row[c], source, opacity, layer.blend);
-    }
-    std::uint8_t* target = out.rgba.data() + std::size_t{r} * width * 4;
-    for (std::uint32_t c = 0; c < width; ++c) store_straight(row[c], target + std::size_t{c} * 4);
-  }
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16), [&](const auto& rows) {
+    std::vector<Premultiplied> row(width);
+    for (std::uint32_t r = rows.begin(); r != rows.end(); ++r)
+      composite_row(r, row, layers, origin_x, origin_y, out.rgba.data() + std::size_t{r} * width * 4);
+  });
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -11,11 +12,11 @@
 #include "archive.hpp"
 #include "deflated_entry.hpp"
 #include "lv_base/regular_file.hpp"
+#include "lv_base/sibling_temp.hpp"
 #include "lv_engine/encode.hpp"
 #include "lv_ora/composite.hpp"
 #include "premultiplied.hpp"
 #include "run_parallel.hpp"
-#include "lv_base/sibling_temp.hpp"
 #include "zip_sink.hpp"
 
 namespace lv_ora {
@@ -53,6 +54,17 @@ std::string layer_entry_name(std::size_t from_top) {
   return "data/layer" + std::to_string(from_top) + ".png";
 }
 
+// The layer, counted from the top, whose given PNG is the very memory `extra` holds, if any: such an
+// extra is compressed once, by that layer's job.
+std::optional<std::size_t> layer_sharing(const Document& document, const ExtraEntry& extra) {
+  const std::size_t count = document.layers.size();
+  for (std::size_t layer = 0; layer < count; ++layer) {
+    const auto& png = document.layers[count - 1 - layer].png;
+    if (png && png->data() == extra.bytes.data() && png->size() == extra.bytes.size()) return layer;
+  }
+  return std::nullopt;
+}
+
 // Every compressed entry of the archive but the mimetype and stack.xml: the layers top first, the merged
 // picture and its thumbnail, then the extras. The jobs run side by side, the longest first: the merged
 // picture is composited once, by the job that encodes it, while the layers are being encoded.
@@ -67,12 +79,19 @@ std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Documen
       encoded[merged] = png_entry("mergedimage.png", picture);
       encoded[merged + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(picture));
     } else if (const std::size_t layer = job - 1; layer < count) {
-      encoded[layer] = png_entry(layer_entry_name(layer), document.layers[count - 1 - layer].pixels);
-    } else {
-      const ExtraEntry& extra = extras[layer - count];
+      const Layer& stored = document.layers[count - 1 - layer];
+      encoded[layer] = stored.png ? deflate_entry(layer_entry_name(layer), *stored.png, kDeflateLevel)
+                                  : png_entry(layer_entry_name(layer), stored.pixels);
+    } else if (const ExtraEntry& extra = extras[layer - count]; !layer_sharing(document, extra)) {
       encoded[first_extra + layer - count] = deflate_entry(extra.name, extra.bytes, kDeflateLevel);
     }
   });
+  for (std::size_t i = 0; i < extras.size(); ++i) {
+    const auto layer = layer_sharing(document, extras[i]);
+    if (!layer || !encoded[*layer]) continue;
+    encoded[first_extra + i] = *encoded[*layer];
+    encoded[first_extra + i]->name = extras[i].name;
+  }
   std::vector<DeflatedEntry> held;
   for (Compressed& entry : encoded) {
     if (!entry) return std::unexpected(std::move(entry.error()));

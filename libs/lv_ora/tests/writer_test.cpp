@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -159,6 +160,31 @@ TEST_F(Writer, EveryEntryButTheMimetypeIsDeflatedAtLevel6) {
   }
   EXPECT_TRUE(entries[0].intact);
   EXPECT_EQ(entries[0].compressed, entries[0].bytes) << "the mimetype is stored";
+}
+
+// A layer handed over already encoded is stored as those bytes, not encoded again; an extra holding the
+// very same bytes is the same compressed data under its own name.
+TEST_F(Writer, ALayerGivenAsPngIsStoredAsGivenAndSharedWithAnExtraOfTheSameBytes) {
+  const fs::path destination = dir_ / "Given.ora";
+  Document document = two_layers(300, 200);
+  const auto given =
+      std::make_shared<const std::vector<std::uint8_t>>(test::png_of(filled(3, 2, {1, 2, 3, 255})));
+  document.layers[0].png = given;
+  const std::vector<std::uint8_t> copy = *given;  // equal bytes elsewhere in memory: compressed on its own
+  const ExtraEntry extras[] = {{"lorvane/source.png", *given}, {"lorvane/copy.png", copy}};
+  ASSERT_TRUE(write_with_extras(destination, document, extras));
+
+  const auto entries = test::entries(destination);
+  ASSERT_EQ(entries.size(), 8u);
+  for (const std::size_t i : {3u, 6u, 7u}) {
+    SCOPED_TRACE(entries[i].name);
+    EXPECT_TRUE(entries[i].intact);
+    EXPECT_EQ(entries[i].bytes, *given);
+    EXPECT_EQ(entries[i].compressed, test::deflated_like_libzip(*given, 6));
+  }
+  EXPECT_EQ(entries[3].name, "data/layer1.png");
+  EXPECT_EQ(entries[6].name, "lorvane/source.png");
+  EXPECT_EQ(entries[7].name, "lorvane/copy.png");
 }
 
 TEST_F(Writer, EmptyStackStillHasMergedPictureAndThumbnail) {

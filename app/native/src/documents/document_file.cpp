@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -134,8 +135,14 @@ std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequ
     return std::unexpected(std::move(fits.error()));
   }
 
+  const auto source_bytes = std::make_shared<const Bytes>(std::move(source->bytes));
+  // Without a source file the source is the picture as PNG; a background with nothing drawn into it is
+  // that very picture, stored from the same bytes rather than encoded twice.
+  if (!request.source_path && layered->background_is_picture) {
+    layered->document.layers.front().png = source_bytes;
+  }
   const lv_ora::ExtraEntry extras[] = {{std::string(json_entry), bytes_of(json)},
-                                       {entry_name, source->bytes}};
+                                       {entry_name, *source_bytes}};
   if (auto written = lv_ora::write_with_extras(out_path, layered->document, extras); !written) {
     return std::unexpected(ora_error(std::move(written.error())));
   }

@@ -70,6 +70,7 @@ std::expected<LayeredDocument, CmdError> ora_document(AppState& state, std::uint
     }
   }
 
+  result.background_is_picture = redactions.empty() && !crop && (!pad || *pad == Padding{});
   result.document.width = background->width;
   result.document.height = background->height;
   auto bottom = layer("Background", std::move(*background));

@@ -22,6 +22,8 @@ struct LayeredDocument {
   lv_ora::Document document;          // "Background", then "Annotations" when there are any
   std::vector<std::string> warnings;  // of the redactions' render, then of the others'
   double render_ms = 0;               // both renders and the font preparation
+  // The "Background" layer holds the picture exactly as the store has it: nothing burnt in, grown or cut.
+  bool background_is_picture = false;
 };
 
 // Both layers are grown by `pad` and cut to `crop`; the document has the size of the cut background.

@@ -95,23 +95,3 @@ std::expected<void, std::string> write_png(std::FILE* out, const PngLayout& layo
 }
 
 }  // namespace lv_engine::encode
-
-#include "encode/writers.hpp"
-
-namespace lv_engine::encode {
-
-// Speed over size: exports and document pictures are written while the user waits.
-constexpr int kFastCompression = 1;
-
-Written write_png_rgba(const Raster& picture) {
-  const PngLayout layout{.width = picture.width,
-                         .height = picture.height,
-                         .bit_depth = 8,
-                         .color_type = PNG_COLOR_TYPE_RGB_ALPHA,
-                         .compression_level = kFastCompression};
-  auto bytes = write_png(layout, picture.rgba, std::size_t{picture.width} * 4);
-  if (!bytes) return std::unexpected(EngineError::encode(std::move(bytes.error())));
-  return std::move(*bytes);
-}
-
-}  // namespace lv_engine::encode

@@ -3,6 +3,7 @@
 // reader keeps to. Pictures are the engine's straight-alpha RGBA rasters.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct Layer {
   Blend blend = Blend::Normal;
   // A composite-op read from a file that names none of the three blends; written back unchanged.
   std::optional<std::string> raw_op = std::nullopt;
+  // The pixels already encoded as an 8-bit RGBA PNG, which the writer stores instead of encoding them
+  // again; whoever sets it answers for the two agreeing.
+  std::shared_ptr<const std::vector<std::uint8_t>> png = nullptr;
 };
 
 struct Document {

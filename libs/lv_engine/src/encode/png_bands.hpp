@@ -1,0 +1,23 @@
+#pragma once
+// An 8-bit RGBA PNG made on every core: the rows are cut into bands, each band is filtered and deflated
+// on its own (primed with the 32 KiB of filtered data before it, so little is lost at the seams), and
+// the bands' streams, each ended by a sync flush, join into one zlib stream, as pigz does. libpng would
+// filter and deflate the whole picture on one core.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lv_engine::encode {
+
+// `rgba` holds width × height × 4 bytes, top row first. Each row gets the filter whose output weighs
+// least by the measure libpng's adaptive choice uses (its bytes summed as signed values); `level` is
+// zlib's (0 to 9). Fails for a picture without pixels.
+std::expected<std::vector<std::uint8_t>, std::string> write_png_in_bands(std::uint32_t width,
+                                                                         std::uint32_t height,
+                                                                         std::span<const std::uint8_t> rgba,
+                                                                         int level);
+
+}  // namespace lv_engine::encode

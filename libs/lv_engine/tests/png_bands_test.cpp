@@ -1,0 +1,108 @@
+#include "encode/png_bands.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <filesystem>
+
+#include "lv_test/child_run.hpp"
+#include "test_pictures.hpp"
+
+namespace lv_engine::encode {
+namespace {
+
+using test::Bytes;
+
+// Smooth runs, noise, clear patches and clear rows, so that every row filter wins somewhere.
+Raster mixed_picture(std::uint32_t width, std::uint32_t height) {
+  Raster r{width, height, Bytes(std::size_t{width} * height * 4)};
+  std::uint32_t seed = 7;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &r.rgba[(std::size_t{y} * width + x) * 4];
+      seed = seed * 1664525u + 1013904223u;
+      if (y % 500 == 499) continue;  // a clear row now and then
+      switch ((x / 37 + y / 23) % 4) {
+        case 0: p[0] = std::uint8_t(x), p[1] = std::uint8_t(y), p[2] = std::uint8_t(x + y), p[3] = 255; break;
+        case 1: p[0] = p[1] = p[2] = std::uint8_t(seed >> 24), p[3] = std::uint8_t(seed >> 16); break;
+        case 2: p[0] = 40, p[1] = 90, p[2] = 200, p[3] = 255; break;
+        default: p[3] = std::uint8_t(y * 3);  // colourless, fading in
+      }
+    }
+  }
+  return r;
+}
+
+// The filter types the PNG's rows use, read by inflating its IDAT chunks as one stream.
+std::bitset<5> filters_used(const Bytes& png, std::uint32_t width, std::uint32_t height) {
+  Bytes stream;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length =
+        std::uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (std::string_view(reinterpret_cast<const char*>(&png[at + 4]), 4) == "IDAT")
+      stream.insert(stream.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+    at += 12 + length;
+  }
+  const std::size_t line = std::size_t{width} * 4 + 1;
+  Bytes rows(line * height);
+  uLongf size = rows.size();
+  EXPECT_EQ(uncompress(rows.data(), &size, stream.data(), stream.size()), Z_OK);
+  EXPECT_EQ(size, rows.size());
+  std::bitset<5> used;
+  for (std::size_t y = 0; y < height; ++y) {
+    if (rows[y * line] < 5) used.set(rows[y * line]);
+  }
+  return used;
+}
+
+// Band edges fall between rows of every shape: many rows per band, a row longer than deflate's window
+// (one row per band), rows so short that the window spans thousands of them, and a single pixel.
+TEST(PngBands, DecodesToTheSamePixelsWhereverTheBandsFall) {
+  struct Case {
+    std::uint32_t width, height;
+  };
+  for (const Case c : {Case{300, 2000}, Case{262145, 3}, Case{3, 170000}, Case{1, 1}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const Raster picture = mixed_picture(c.width, c.height);
+    auto png = write_png_in_bands(c.width, c.height, picture.rgba, 1);
+    ASSERT_TRUE(png) << png.error();
+    const Raster back = test::decoded(*png);
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    EXPECT_TRUE(back.rgba == picture.rgba);
+    if (std::filesystem::exists("/usr/bin/pngcheck")) {
+      const auto file = test::write_temp("bands.png", *png);
+      const lv_test::ChildRun check =
+          lv_test::run_child({"/usr/bin/pngcheck", file.string()}, std::chrono::seconds(60));
+      EXPECT_EQ(check.exit_code, 0) << check.output;
+    }
+  }
+}
+
+TEST(PngBands, EveryRowFilterIsChosenWhereItWeighsLeast) {
+  const Raster picture = mixed_picture(300, 2000);
+  auto png = write_png_in_bands(300, 2000, picture.rgba, 1);
+  ASSERT_TRUE(png) << png.error();
+  EXPECT_EQ(filters_used(*png, 300, 2000).to_string(), "11111");
+
+  // Ties go to the lower type: a clear row stays unfiltered, a flat row below it is Sub's (Paeth weighs
+  // the same), and a copy of that row is Up's.
+  Raster grey{4, 3, Bytes(4 * 3 * 4, 0)};
+  for (std::size_t i = 16; i < grey.rgba.size(); ++i) grey.rgba[i] = 2;
+  auto flat = write_png_in_bands(4, 3, grey.rgba, 1);
+  ASSERT_TRUE(flat) << flat.error();
+  EXPECT_EQ(filters_used(*flat, 4, 3).to_string(), "00111");
+}
+
+TEST(PngBands, RefusesAPictureWithoutPixels) {
+  EXPECT_EQ(write_png_in_bands(0, 5, {}, 1).error(), "Image width is zero in IHDR");
+  EXPECT_EQ(write_png_in_bands(5, 0, {}, 1).error(), "Image height is zero in IHDR");
+  const Bytes short_rows(5 * 5 * 4 - 1);
+  EXPECT_EQ(write_png_in_bands(5, 5, short_rows, 1).error(), "rows shorter than the picture");
+}
+
+}  // namespace
+}  // namespace lv_engine::encode
