@@ -1,6 +1,7 @@
 #include "file_drag.hpp"
 
-#include <memory>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,10 @@
 
 namespace lv_shell::detail {
 namespace {
+
+// The largest side of the picture under the pointer; the preview is smaller, but the page names it.
+constexpr int drag_icon_side = 256;
+constexpr std::int64_t max_icon_pixels = 2048 * 2048;
 
 // Lives as long as its source widget: the drag's signals come to that widget.
 struct RunningDrag {
@@ -57,7 +62,15 @@ std::expected<std::vector<std::string>, ShellError> file_uris(const FileDrag& dr
 }
 
 void set_icon(GdkDragContext* context, const std::filesystem::path& icon) {
-  GdkPixbuf* picture = gdk_pixbuf_new_from_file_at_size(icon.c_str(), drag_icon_side, drag_icon_side, nullptr);
+  // Decoded on the UI thread: a page that names a large picture as the icon gets the default one
+  // instead of a frozen window.
+  gint width = 0, height = 0;
+  const bool small = gdk_pixbuf_get_file_info(icon.c_str(), &width, &height) &&
+                     std::int64_t{width} * height <= max_icon_pixels;
+  const bool fits = std::max(width, height) <= drag_icon_side;  // at_size would blow a small one up
+  GdkPixbuf* picture = !small ? nullptr
+                       : fits ? gdk_pixbuf_new_from_file(icon.c_str(), nullptr)
+                              : gdk_pixbuf_new_from_file_at_size(icon.c_str(), drag_icon_side, drag_icon_side, nullptr);
   if (!picture) {
     gtk_drag_set_icon_default(context);
     return;

@@ -11,9 +11,6 @@
 
 namespace lv_shell::detail {
 
-// The largest side of the picture under the pointer.
-inline constexpr int drag_icon_side = 256;
-
 // Starts dragging `drag` on the screen of `from` with the pointer's primary button, which the user is
 // expected to hold (a release drops, Escape cancels). `ended` runs once, when the drag is over.
 std::expected<void, ShellError> begin_file_drag(GtkWidget* from, const FileDrag& drag,

@@ -103,6 +103,22 @@ class FileDrags : public ::testing::Test {
     pump_for(std::chrono::milliseconds(100));
     auto started = begin_file_drag(source_, FileDrag{{file_}, icon_}, [this](DragEnd end) { ends_.push_back(end); });
     ASSERT_TRUE(started) << started.error().message;
+    pump_for(std::chrono::milliseconds(100));
+  }
+
+  // The sizes of the windows shown besides ours: the picture under the pointer while a drag runs.
+  std::vector<std::pair<int, int>> shown_icons() const {
+    std::vector<std::pair<int, int>> sizes;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+      GtkWidget* window = GTK_WIDGET(item->data);
+      const int width = gtk_widget_get_allocated_width(window), height = gtk_widget_get_allocated_height(window);
+      // GTK keeps 1 x 1 helper windows of its own for drags.
+      if (window == source_ || window == target_ || !gtk_widget_get_mapped(window) || width * height <= 1) continue;
+      sizes.emplace_back(width, height);
+    }
+    g_list_free(windows);
+    return sizes;
   }
 
   std::string file_uri() const {
@@ -140,6 +156,7 @@ TEST_F(FileDrags, AReleaseOverAWindowThatTakesFilesDropsTheFile) {
 
 TEST_F(FileDrags, EscapeCancelsTheDrag) {
   start();
+  EXPECT_EQ(shown_icons(), (std::vector<std::pair<int, int>>{{40, 30}}));  // the prepared preview
   xdotool({"mousemove", "150", "120"});
   pump_for(std::chrono::milliseconds(100));
   xdotool({"key", "Escape"});
@@ -151,7 +168,15 @@ TEST_F(FileDrags, EscapeCancelsTheDrag) {
 }
 
 TEST_F(FileDrags, AReleaseOverNothingThatTakesFilesCancels) {
+  // A picture too large to decode while the window waits stands back for the default icon.
+  GdkPixbuf* large = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 2100, 2100);
+  gdk_pixbuf_fill(large, 0);
+  ASSERT_TRUE(gdk_pixbuf_save(large, icon_.c_str(), "png", nullptr, "compression", "1", nullptr));
+  g_object_unref(large);
   start();
+  const auto icons = shown_icons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_LT(icons[0].first, 256);
   xdotool({"mousemove", "150", "400"});
   pump_for(std::chrono::milliseconds(200));
   xdotool({"mouseup", "1"});
