@@ -221,6 +221,7 @@ std::optional<SchemeReply> answer_plain_window_interface(ShellHost& host, std::s
 }
 
 constexpr std::string_view start_drag_interface = "drag:start_drag";
+constexpr std::size_t max_dragged_files = 100;
 
 // {"item": [paths], "icon": path}, where every path must be a file prepared for dragging out.
 std::expected<FileDrag, SchemeReply> read_file_drag(ShellHost& host, std::string_view interface,
@@ -230,6 +231,9 @@ std::expected<FileDrag, SchemeReply> read_file_drag(ShellHost& host, std::string
   if (auto refusal = read_fields(interface, args, {json::required("item", items), json::required("icon", icon)}))
     return std::unexpected(std::move(*refusal));
   if (items.empty()) return std::unexpected(invalid_arguments(interface, "no file to drag"));
+  // Each is checked on the UI thread.
+  if (items.size() > max_dragged_files)
+    return std::unexpected(invalid_arguments(interface, fmt::format("more than {} files to drag", max_dragged_files)));
   const auto root = host.drag_out_root();
   if (!root) return std::unexpected(refusal_reply("files cannot be dragged out: there is no drag folder", 500));
   const auto refused = [interface](std::string_view what, const std::string& why) {

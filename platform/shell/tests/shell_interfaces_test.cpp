@@ -317,6 +317,8 @@ TEST(ShellInterfaces, DragsRefuseWhatThePageMayNotDrag) {
       {drag_arguments({file}, "/etc/passwd"), 403,
        "drag:start_drag refused: the icon: it is not a file prepared for dragging out"},
       {drag_arguments({}, icon), 400, "invalid arguments for drag:start_drag: no file to drag"},
+      {drag_arguments(std::vector<std::string>(101, file), icon), 400,
+       "invalid arguments for drag:start_drag: more than 100 files to drag"},
       {R"({"item":"/x.png","icon":"/y.png"})", 400,
        "invalid arguments for drag:start_drag: invalid type: string \"/x.png\", expected a sequence"},
       {R"({"item":["/x.png"]})", 400, "invalid arguments for drag:start_drag: missing field `icon`"},

@@ -80,10 +80,21 @@ void set_icon(GdkDragContext* context, const std::filesystem::path& icon) {
   g_object_unref(picture);
 }
 
+bool primary_button_held(GdkScreen* screen) {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_screen_get_display(screen));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkModifierType state{};
+  if (pointer) gdk_device_get_state(pointer, gdk_screen_get_root_window(screen), nullptr, &state);
+  return (state & GDK_BUTTON1_MASK) != 0;
+}
+
 }  // namespace
 
 std::expected<void, ShellError> begin_file_drag(GtkWidget* from, const FileDrag& drag,
                                                 std::function<void(DragEnd)> ended) {
+  // Without the button held, nothing would end the drag until the user happened to click.
+  if (!primary_button_held(gtk_widget_get_screen(from)))
+    return std::unexpected(ShellError{"the drag could not start: the primary button is not held"});
   auto uris = file_uris(drag);
   if (!uris) return std::unexpected(std::move(uris.error()));
   // A source of our own rather than the web view, whose engine takes the drag signals of its view for

@@ -185,5 +185,16 @@ TEST_F(FileDrags, AReleaseOverNothingThatTakesFilesCancels) {
   EXPECT_TRUE(received_.empty());
 }
 
+TEST_F(FileDrags, NoDragStartsWithoutTheButtonHeld) {
+  xdotool({"mousemove", "100", "100"});
+  pump_for(std::chrono::milliseconds(100));
+  auto started = begin_file_drag(source_, FileDrag{{file_}, icon_}, [this](DragEnd end) { ends_.push_back(end); });
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().message, "the drag could not start: the primary button is not held");
+  pump_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(ends_.empty());
+  EXPECT_TRUE(shown_icons().empty());
+}
+
 }  // namespace
 }  // namespace lv_shell::detail
