@@ -114,8 +114,8 @@ void estimate(benchmark::State& state, const ExportOptions& options, bool fresh_
   Open& o = open();
   const FullEncode full = full_encode_once(options);
   const auto run = [&](documents::SampleCache& cache, const ExportOptions& chosen) {
-    auto estimated = documents::estimate_impl(o.state, cache, o.doc_id, o.annotations, std::nullopt, chosen,
-                                              std::nullopt);
+    auto estimated =
+        documents::estimate_impl(o.state, cache, o.doc_id, o.annotations, std::nullopt, chosen, std::nullopt);
     if (!estimated) throw std::runtime_error(estimated.error().message);
     return *estimated;
   };
@@ -138,11 +138,17 @@ const bool registered = [] {
   for (const Kind& kind : kinds) {
     const std::string name = kind.name;
     benchmark::RegisterBenchmark(("full_encode/" + name).c_str(), full_encode, kind.options)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1);
     benchmark::RegisterBenchmark(("estimate_same_state/" + name).c_str(), estimate, kind.options, false)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1);
     benchmark::RegisterBenchmark(("estimate_new_state/" + name).c_str(), estimate, kind.options, true)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1);
   }
   return true;
 }();

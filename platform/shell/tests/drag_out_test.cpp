@@ -26,16 +26,16 @@ TEST(PreparedDragFile, AcceptsOnlyFilesInAFolderOfTheRoot) {
   } cases[] = {
       {prepared.file.string(), true},
       {prepared.icon.string(), true},
-      {prepared.users_file.string(), false},                   // the user's own file
-      {"41-1700000000000-0/Screenshot.png", false},            // relative
+      {prepared.users_file.string(), false},                        // the user's own file
+      {"41-1700000000000-0/Screenshot.png", false},                 // relative
       {in_folder + "../41-1700000000000-0/Screenshot.png", false},  // steps out and back
       {in_folder + "./Screenshot.png", false},
-      {(prepared.root / "loose.png").string(), false},         // not in a folder of the root
-      {(prepared.folder / "deeper" / "x.png").string(), false},  // too deep
-      {in_folder + "link.png", false},                         // a link to the user's file
+      {(prepared.root / "loose.png").string(), false},                      // not in a folder of the root
+      {(prepared.folder / "deeper" / "x.png").string(), false},             // too deep
+      {in_folder + "link.png", false},                                      // a link to the user's file
       {(prepared.root / "linked-folder" / "holiday.png").string(), false},  // a linked folder
-      {in_folder + "pipe.png", false},                         // a FIFO would block the receiver
-      {prepared.folder.string(), false},                       // a folder
+      {in_folder + "pipe.png", false},                                      // a FIFO would block the receiver
+      {prepared.folder.string(), false},                                    // a folder
       {in_folder + "gone.png", false},
       {"", false},
   };

@@ -40,7 +40,8 @@ gboolean on_failed(GtkWidget* source, GdkDragContext*, GtkDragResult, gpointer) 
 
 void on_end(GtkWidget* source, GdkDragContext*, gpointer) {
   RunningDrag* drag = running(source);
-  if (auto ended = std::exchange(drag->ended, nullptr)) ended(drag->failed ? DragEnd::cancelled : DragEnd::dropped);
+  if (auto ended = std::exchange(drag->ended, nullptr))
+    ended(drag->failed ? DragEnd::cancelled : DragEnd::dropped);
   // GTK still holds the source while it finishes this signal.
   post_to_main_loop([source] { gtk_widget_destroy(source); });
 }
@@ -68,9 +69,10 @@ void set_icon(GdkDragContext* context, const std::filesystem::path& icon) {
   const bool small = gdk_pixbuf_get_file_info(icon.c_str(), &width, &height) &&
                      std::int64_t{width} * height <= max_icon_pixels;
   const bool fits = std::max(width, height) <= drag_icon_side;  // at_size would blow a small one up
-  GdkPixbuf* picture = !small ? nullptr
-                       : fits ? gdk_pixbuf_new_from_file(icon.c_str(), nullptr)
-                              : gdk_pixbuf_new_from_file_at_size(icon.c_str(), drag_icon_side, drag_icon_side, nullptr);
+  GdkPixbuf* picture =
+      !small ? nullptr
+      : fits ? gdk_pixbuf_new_from_file(icon.c_str(), nullptr)
+             : gdk_pixbuf_new_from_file_at_size(icon.c_str(), drag_icon_side, drag_icon_side, nullptr);
   if (!picture) {
     gtk_drag_set_icon_default(context);
     return;
@@ -101,7 +103,8 @@ std::expected<void, ShellError> begin_file_drag(GtkWidget* from, const FileDrag&
   // its own drags.
   GtkWidget* source = gtk_invisible_new_for_screen(gtk_widget_get_screen(from));
   gtk_widget_show(source);
-  g_object_set_data_full(G_OBJECT(source), "lv-running-drag", new RunningDrag{std::move(*uris), std::move(ended)},
+  g_object_set_data_full(G_OBJECT(source), "lv-running-drag",
+                         new RunningDrag{std::move(*uris), std::move(ended)},
                          [](gpointer data) { delete static_cast<RunningDrag*>(data); });
   g_signal_connect(source, "drag-data-get", G_CALLBACK(on_data_get), nullptr);
   g_signal_connect(source, "drag-failed", G_CALLBACK(on_failed), nullptr);

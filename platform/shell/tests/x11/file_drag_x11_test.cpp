@@ -64,22 +64,24 @@ class FileDrags : public ::testing::Test {
     target_ = window_at(400, 0);
     gtk_drag_dest_set(target_, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
     gtk_drag_dest_add_uri_targets(target_);
-    g_signal_connect(target_, "drag-data-received", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint,
-                                                                    GtkSelectionData* data, guint, guint,
-                                                                    gpointer self) {
+    g_signal_connect(target_, "drag-data-received",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
+                                    guint, gpointer self) {
                        gchar** uris = gtk_selection_data_get_uris(data);
                        for (gchar** uri = uris; uri && *uri; ++uri)
                          static_cast<FileDrags*>(self)->received_.emplace_back(*uri);
                        g_strfreev(uris);
                      }),
                      this);
-    g_signal_connect(target_, "drag-motion", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, guint,
-                                                             gpointer self) -> gboolean {
-                       static_cast<FileDrags*>(self)->hovered_ = true;
-                       return FALSE;
-                     }),
-                     this);
-    ASSERT_TRUE(pump_until([this] { return gtk_widget_get_mapped(source_) && gtk_widget_get_mapped(target_); }));
+    g_signal_connect(
+        target_, "drag-motion",
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self) -> gboolean {
+          static_cast<FileDrags*>(self)->hovered_ = true;
+          return FALSE;
+        }),
+        this);
+    ASSERT_TRUE(
+        pump_until([this] { return gtk_widget_get_mapped(source_) && gtk_widget_get_mapped(target_); }));
     pump_for(std::chrono::milliseconds(200));
   }
   void TearDown() override {
@@ -101,7 +103,8 @@ class FileDrags : public ::testing::Test {
   void start() {
     xdotool({"mousemove", "100", "100", "mousedown", "1"});
     pump_for(std::chrono::milliseconds(100));
-    auto started = begin_file_drag(source_, FileDrag{{file_}, icon_}, [this](DragEnd end) { ends_.push_back(end); });
+    auto started =
+        begin_file_drag(source_, FileDrag{{file_}, icon_}, [this](DragEnd end) { ends_.push_back(end); });
     ASSERT_TRUE(started) << started.error().message;
     pump_for(std::chrono::milliseconds(100));
   }
@@ -112,9 +115,11 @@ class FileDrags : public ::testing::Test {
     GList* windows = gtk_window_list_toplevels();
     for (GList* item = windows; item; item = item->next) {
       GtkWidget* window = GTK_WIDGET(item->data);
-      const int width = gtk_widget_get_allocated_width(window), height = gtk_widget_get_allocated_height(window);
+      const int width = gtk_widget_get_allocated_width(window),
+                height = gtk_widget_get_allocated_height(window);
       // GTK keeps 1 x 1 helper windows of its own for drags.
-      if (window == source_ || window == target_ || !gtk_widget_get_mapped(window) || width * height <= 1) continue;
+      if (window == source_ || window == target_ || !gtk_widget_get_mapped(window) || width * height <= 1)
+        continue;
       sizes.emplace_back(width, height);
     }
     g_list_free(windows);
@@ -188,7 +193,8 @@ TEST_F(FileDrags, AReleaseOverNothingThatTakesFilesCancels) {
 TEST_F(FileDrags, NoDragStartsWithoutTheButtonHeld) {
   xdotool({"mousemove", "100", "100"});
   pump_for(std::chrono::milliseconds(100));
-  auto started = begin_file_drag(source_, FileDrag{{file_}, icon_}, [this](DragEnd end) { ends_.push_back(end); });
+  auto started =
+      begin_file_drag(source_, FileDrag{{file_}, icon_}, [this](DragEnd end) { ends_.push_back(end); });
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().message, "the drag could not start: the primary button is not held");
   pump_for(std::chrono::milliseconds(100));
