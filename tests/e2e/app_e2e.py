@@ -123,6 +123,17 @@ def scenario_refusals(driver, args, world):
     check(missing == {"code": "not_found", "message": "io error: No such file or directory"},
           f"a missing picture was answered {missing!r}")
 
+    # Only files the program prepared may be dragged out, and only while the button is held.
+    drags = driver.run(f"""
+        const lv = window.__LORVANE__;
+        const summary = await lv.invoke('open_image', {{path: {json.dumps(world.picture)}}});
+        const prepared = await lv.invoke('prepare_drag', {{docId: summary.docId, annotations: [], fileName: 'shot.png'}});
+        const outcome = (items) => lv.invoke('drag:start_drag', {{item: items, icon: prepared.icon}}).then(
+            (answer) => answer, (refusal) => refusal);
+        return [await outcome([{json.dumps(world.picture)}]), await outcome([prepared.path])];""")
+    check(drags == ["drag:start_drag refused: item 0: it is not a file prepared for dragging out",
+                    "the drag could not start: the primary button is not held"], f"drags were answered {drags!r}")
+
 
 def scenario_hostile_calls(driver, args, world):
     """What a careless or hostile page sends is refused by the transport and the frame, and a huge body

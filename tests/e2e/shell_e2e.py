@@ -131,6 +131,41 @@ def scenario_permissions(driver, args, world):
     check(title == "Renamed", f"a document-window interface failed: {title!r}")
 
 
+def scenario_drag_out(driver, args, world):
+    """A prepared file is dragged out while the button is held; Escape ends the drag and answers the call."""
+    wait_for_page(driver)
+    folder = os.path.join(world.env["HOME"], "drag-out", "1-0-0")
+    os.makedirs(folder)
+    prepared, icon = os.path.join(folder, "shot.png"), os.path.join(folder, ".drag-preview.png")
+    users_own = os.path.join(world.env["HOME"], "own.png")
+    for path in (prepared, icon, users_own):
+        with open(path, "wb") as f:
+            f.write(one_pixel_png())
+
+    refused = driver.rejection(
+        f"await window.__LORVANE__.invoke('drag:start_drag', {{item: [{json.dumps(users_own)}], icon: {json.dumps(icon)}}});")
+    check(refused == "drag:start_drag refused: item 0: it is not a file prepared for dragging out",
+          f"the user's own file was not refused: {refused!r}")
+
+    xdotool = shutil.which("xdotool")
+    check(xdotool is not None, "xdotool is needed")
+    subprocess.run([xdotool, "mousemove", "200", "200", "mousedown", "1"], check=True, timeout=DEADLINE_S)
+    during = driver.run(f"""
+        window.__dragAnswer = null;
+        window.__LORVANE__.invoke('drag:start_drag', {{item: [{json.dumps(prepared)}], icon: {json.dumps(icon)}}})
+          .then((answer) => {{ window.__dragAnswer = answer; }}, (error) => {{ window.__dragAnswer = {{error}}; }});
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        return window.__dragAnswer;""")
+    check(during is None, f"the drag did not start or ended at once: {during!r}")
+    busy = driver.rejection(
+        f"await window.__LORVANE__.invoke('drag:start_drag', {{item: [{json.dumps(prepared)}], icon: {json.dumps(icon)}}});")
+    check(busy == "another drag is still running", f"a second drag was not refused: {busy!r}")
+    subprocess.run([xdotool, "key", "Escape"], check=True, timeout=DEADLINE_S)
+    answer = wait_until(lambda: driver.run("return window.__dragAnswer;"), "the drag's answer")
+    subprocess.run([xdotool, "mouseup", "1"], check=True, timeout=DEADLINE_S)
+    check(answer == {"result": "cancelled"}, f"the drag answered {answer!r}")
+
+
 def scenario_second_launch(driver, args, world):
     wait_for_page(driver)
     driver.run("""
@@ -172,6 +207,7 @@ SCENARIOS = {
     "page": scenario_page,
     "ipc": scenario_ipc,
     "permissions": scenario_permissions,
+    "drag_out": scenario_drag_out,
     "second_launch": scenario_second_launch,
 }
 

@@ -24,6 +24,7 @@
 #include "startup/setup.hpp"
 #include "support/logging.hpp"
 #include "clipboard/shell_clipboard.hpp"
+#include "documents/drag_folder.hpp"
 #include "windows/shell_window_host.hpp"
 #include "windows/window_events.hpp"
 #include "windows/windows_state.hpp"
@@ -70,6 +71,7 @@ int run(int argc, char** argv) {
     open_second_launch(*window_host, *windows_state, launch);
   });
   shell.register_scheme("lv", lv_scheme_handler(state, thumbs, runtime));
+  if (auto root = documents::drag_root()) shell.set_drag_out_root(*root);
   shell.on_setup([state, &app, &states, windows_state](lv_shell::Shell& running) {
     return setup(running, app, state, states, *windows_state);
   });

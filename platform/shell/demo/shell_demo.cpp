@@ -11,10 +11,13 @@
 //   admit_demo    {"path"}: admits a file to the asset: scheme
 //   ui_ready      answers ["queued-by-demo.png"], as a document window's queued paths
 //
-// and the lv: scheme, answering every path with "lv {path} for {window}" from a worker thread.
+// and the lv: scheme, answering every path with "lv {path} for {window}" from a worker thread. Files in
+// the folders of $HOME/drag-out may be dragged out of the window.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -135,6 +138,7 @@ const char* event_name(lv_shell::RunEventKind kind) {
 int main(int argc, char** argv) {
   lv_shell::Shell shell({.application_id = "app.lorvane.Lorvane.ShellDemo"});
   shell.set_command_sink(std::make_shared<DemoCommands>(shell));
+  if (const char* home = std::getenv("HOME")) shell.set_drag_out_root(std::filesystem::path(home) / "drag-out");
   shell.on_run_event([](lv_shell::Shell&, lv_shell::RunEvent& event) {
     std::printf("run-event: %s\n", event_name(event.kind()));
     std::fflush(stdout);

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "ipc_route.hpp"
 #include "lv_base/json_read.hpp"
@@ -218,6 +220,53 @@ std::optional<SchemeReply> answer_plain_window_interface(ShellHost& host, std::s
   return std::nullopt;
 }
 
+constexpr std::string_view start_drag_interface = "drag:start_drag";
+constexpr std::size_t max_dragged_files = 100;
+
+// {"item": [paths], "icon": path}, where every path must be a file prepared for dragging out.
+std::expected<FileDrag, SchemeReply> read_file_drag(ShellHost& host, std::string_view interface,
+                                                    const json::Json& args) {
+  std::vector<std::string> items;
+  std::string icon;
+  if (auto refusal = read_fields(interface, args, {json::required("item", items), json::required("icon", icon)}))
+    return std::unexpected(std::move(*refusal));
+  if (items.empty()) return std::unexpected(invalid_arguments(interface, "no file to drag"));
+  // Each is checked on the UI thread.
+  if (items.size() > max_dragged_files)
+    return std::unexpected(invalid_arguments(interface, fmt::format("more than {} files to drag", max_dragged_files)));
+  const auto root = host.drag_out_root();
+  if (!root) return std::unexpected(refusal_reply("files cannot be dragged out: there is no drag folder", 500));
+  const auto refused = [interface](std::string_view what, const std::string& why) {
+    return refusal_reply(fmt::format("{} refused: {} {}", interface, what, why), 403);
+  };
+  FileDrag drag;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto file = prepared_drag_file(items[i], *root);
+    if (!file) return std::unexpected(refused(fmt::format("item {}:", i), file.error()));
+    drag.files.push_back(std::move(*file));
+  }
+  auto icon_file = prepared_drag_file(icon, *root);
+  if (!icon_file) return std::unexpected(refused("the icon:", icon_file.error()));
+  drag.icon = std::move(*icon_file);
+  return drag;
+}
+
+void start_drag(ShellHost& host, std::string_view caller, std::string_view interface, const Payload& payload,
+                Finish finish) {
+  auto body = read_body(interface, payload);
+  if (!body) return finish(std::move(body.error()));
+  auto args = arguments(interface, std::move(*body));
+  if (!args) return finish(std::move(args.error()));
+  auto drag = read_file_drag(host, interface, *args);
+  if (!drag) return finish(std::move(drag.error()));
+  // Shared: the drag's end calls it later, a failure to start calls it now.
+  auto once = std::make_shared<Finish>(std::move(finish));
+  auto started = host.start_file_drag(caller, std::move(*drag), [once](DragEnd end) {
+    if (*once) std::exchange(*once, nullptr)(json_reply(std::string(drag_end_json(end))));
+  });
+  if (!started && *once) std::exchange(*once, nullptr)(shell_failure(started.error()));
+}
+
 }  // namespace
 
 bool hand_close_to_page(ShellHost& host, const std::string& label) {
@@ -265,6 +314,12 @@ SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_labe
   if (interface == "window:set_fullscreen") return set_full_screen(host, caller_label, interface, *args);
   if (interface == "window:start_resize_dragging") return start_resize_drag(host, caller_label, interface, *args);
   return set_title(host, caller_label, interface, *args);
+}
+
+void answer_shell_call(ShellHost& host, std::string_view caller_label, std::string_view interface,
+                       const Payload& payload, Finish finish) {
+  if (interface == start_drag_interface) return start_drag(host, caller_label, interface, payload, std::move(finish));
+  finish(answer_shell_interface(host, caller_label, interface, payload));
 }
 
 }  // namespace lv_shell::detail

@@ -4,11 +4,14 @@
 // checked before these run. UI thread only.
 
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "drag_out.hpp"
 #include "event_routes.hpp"
 #include "lv_shell/call.hpp"
 #include "lv_shell/error.hpp"
@@ -44,6 +47,11 @@ class ShellHost {
   virtual std::expected<WindowFacts, ShellError> window_facts(std::string_view label) = 0;
   virtual std::expected<std::optional<Monitor>, ShellError> current_monitor(std::string_view label) = 0;
   virtual std::vector<Monitor> monitors() = 0;
+  // The folder whose subfolders hold the files prepared for dragging out; none while drags are off.
+  virtual std::optional<std::filesystem::path> drag_out_root() = 0;
+  // Starts dragging `drag` out of window `label`; `ended` runs once, when it is dropped or cancelled.
+  virtual std::expected<void, ShellError> start_file_drag(std::string_view label, FileDrag drag,
+                                                          std::function<void(DragEnd)> ended) = 0;
 };
 
 // A close asked for by the user or by the page: handed to the page when it listens for
@@ -55,7 +63,15 @@ std::expected<void, ShellError> send_event(ShellHost& host, std::string_view eve
                                            std::optional<std::string_view> target,
                                            std::string_view payload_json);
 
+// The shell interfaces that answer at once.
 SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_label, std::string_view interface,
                                    const Payload& payload);
+
+using Finish = std::function<void(SchemeReply)>;
+
+// Every shell interface: `finish` takes the answer exactly once, at once or, for a drag, when the drag
+// is over.
+void answer_shell_call(ShellHost& host, std::string_view caller_label, std::string_view interface,
+                       const Payload& payload, Finish finish);
 
 }  // namespace lv_shell::detail

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
+
+#include "lv_base/json_write.hpp"
+#include "prepared_drag.hpp"
 
 namespace lv_shell::detail {
 namespace {
@@ -40,6 +44,14 @@ class FakeHost final : public ShellHost {
     return screens.empty() ? std::nullopt : std::optional<Monitor>(screens.back());
   }
   std::vector<Monitor> monitors() override { return screens; }
+  std::optional<std::filesystem::path> drag_out_root() override { return drag_root; }
+  std::expected<void, ShellError> start_file_drag(std::string_view label, FileDrag drag,
+                                                  std::function<void(DragEnd)> ended) override {
+    if (gone) return std::unexpected(ShellError{"window " + std::string(label) + " is gone"});
+    drags.emplace_back(std::string(label), std::move(drag));
+    end_drag = std::move(ended);
+    return {};
+  }
 
   EventRoutes routes;
   std::vector<std::pair<std::string, std::string>> delivered;
@@ -49,6 +61,9 @@ class FakeHost final : public ShellHost {
   std::vector<std::pair<std::string, ResizeEdge>> resize_drags;
   WindowFacts facts;
   std::vector<Monitor> screens;
+  std::optional<std::filesystem::path> drag_root;
+  std::vector<std::pair<std::string, FileDrag>> drags;
+  std::function<void(DragEnd)> end_drag;
 };
 
 std::string text_of(const SchemeReply& reply) { return std::string(reply.body.begin(), reply.body.end()); }
@@ -240,6 +255,112 @@ TEST(ShellInterfaces, AnswersWindowFactsAndScreens) {
 
   host.gone = true;
   EXPECT_EQ(call(host, "main", "window:is_focused", "{}").status, 500);
+}
+
+// Every answer a drag call gave, in order.
+std::vector<SchemeReply> drag(FakeHost& host, std::string json) {
+  std::vector<SchemeReply> answers;
+  answer_shell_call(host, "main", "drag:start_drag", JsonText{std::move(json)},
+                    [&answers](SchemeReply reply) { answers.push_back(std::move(reply)); });
+  return answers;
+}
+
+std::string drag_arguments(const std::vector<std::string>& items, const std::string& icon) {
+  lv_base::json::Json args = lv_base::json::Json::object();
+  args["item"] = items;
+  args["icon"] = icon;
+  return lv_base::json::to_compact_text(args);
+}
+
+TEST(ShellInterfaces, ADragOfAPreparedFileIsAnsweredOnceItIsOver) {
+  PreparedDrag prepared;
+  FakeHost host;
+  host.drag_root = prepared.root;
+  std::vector<SchemeReply> answers;
+  answer_shell_call(host, "main", "drag:start_drag",
+                    JsonText{drag_arguments({prepared.file.string()}, prepared.icon.string())},
+                    [&answers](SchemeReply reply) { answers.push_back(std::move(reply)); });
+  ASSERT_EQ(host.drags.size(), 1u);
+  EXPECT_EQ(host.drags[0].first, "main");
+  EXPECT_EQ(host.drags[0].second.files, (std::vector<std::filesystem::path>{prepared.file}));
+  EXPECT_EQ(host.drags[0].second.icon, prepared.icon);
+  EXPECT_TRUE(answers.empty());  // the page waits while the user drags
+
+  host.end_drag(DragEnd::cancelled);
+  host.end_drag(DragEnd::dropped);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, 200);
+  EXPECT_EQ(text_of(answers[0]), R"({"result":"cancelled"})");
+
+  answers.clear();
+  answer_shell_call(host, "main", "drag:start_drag",
+                    JsonText{drag_arguments({prepared.file.string()}, prepared.icon.string())},
+                    [&answers](SchemeReply reply) { answers.push_back(std::move(reply)); });
+  host.end_drag(DragEnd::dropped);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(text_of(answers[0]), R"({"result":"dropped"})");
+}
+
+TEST(ShellInterfaces, DragsRefuseWhatThePageMayNotDrag) {
+  PreparedDrag prepared;
+  const std::string file = prepared.file.string();
+  const std::string icon = prepared.icon.string();
+  const struct {
+    std::string arguments;
+    int status;
+    std::string text;
+  } cases[] = {
+      {drag_arguments({prepared.users_file.string()}, icon), 403,
+       "drag:start_drag refused: item 0: it is not a file prepared for dragging out"},
+      {drag_arguments({file, file + std::string(1, '\0') + ".txt"}, icon), 403,
+       "drag:start_drag refused: item 1: the path holds a NUL byte"},
+      {drag_arguments({file}, "/etc/passwd"), 403,
+       "drag:start_drag refused: the icon: it is not a file prepared for dragging out"},
+      {drag_arguments({}, icon), 400, "invalid arguments for drag:start_drag: no file to drag"},
+      {drag_arguments(std::vector<std::string>(101, file), icon), 400,
+       "invalid arguments for drag:start_drag: more than 100 files to drag"},
+      {R"({"item":"/x.png","icon":"/y.png"})", 400,
+       "invalid arguments for drag:start_drag: invalid type: string \"/x.png\", expected a sequence"},
+      {R"({"item":["/x.png"]})", 400, "invalid arguments for drag:start_drag: missing field `icon`"},
+      {"[1]", 400, "invalid arguments for drag:start_drag: invalid type: sequence, expected a map"},
+      {"{\"item\":", 400,
+       "invalid arguments for drag:start_drag: parse error at line 1, column 9: syntax error while parsing "
+       "value - unexpected end of input; expected '[', '{', or a literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    FakeHost host;
+    host.drag_root = prepared.root;
+    auto answers = drag(host, c.arguments);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status, c.status);
+    EXPECT_EQ(text_of(answers[0]), c.text);
+    EXPECT_TRUE(host.drags.empty());
+  }
+}
+
+TEST(ShellInterfaces, ADragThatCannotStartIsAnsweredAtOnce) {
+  PreparedDrag prepared;
+  const std::string arguments = drag_arguments({prepared.file.string()}, prepared.icon.string());
+  FakeHost host;
+  auto answers = drag(host, arguments);  // no drag folder known
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, 500);
+  EXPECT_EQ(text_of(answers[0]), "files cannot be dragged out: there is no drag folder");
+
+  host.drag_root = prepared.root;
+  host.gone = true;
+  answers = drag(host, arguments);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, 500);
+  EXPECT_EQ(text_of(answers[0]), "window main is gone");
+
+  SchemeReply raw;
+  answer_shell_call(host, "main", "drag:start_drag", RawBytes{"\x01"}, [&raw](SchemeReply r) { raw = std::move(r); });
+  EXPECT_EQ(raw.status, 400);
+  SchemeReply other;
+  answer_shell_call(host, "main", "app:name", JsonText{"{}"}, [&other](SchemeReply r) { other = std::move(r); });
+  EXPECT_EQ(text_of(other), "\"Lorvane\"");
 }
 
 }  // namespace

@@ -26,14 +26,19 @@ void sweep_drag_folders(const fs::path& base, fs::file_time_type now) {
   }
 }
 
-std::expected<fs::path, CmdError> drag_folder() {
-  static std::atomic<std::uint64_t> sequence{0};
+std::expected<fs::path, CmdError> drag_root() {
   auto scratch = lv_base::private_temp_base();
   if (!scratch) return std::unexpected(CmdError::from(std::move(scratch.error())));
-  const fs::path base = *scratch / "Lorvane-drag";
-  sweep_drag_folders(base, fs::file_time_type::clock::now());
+  return *scratch / "Lorvane-drag";
+}
+
+std::expected<fs::path, CmdError> drag_folder() {
+  static std::atomic<std::uint64_t> sequence{0};
+  auto root = drag_root();
+  if (!root) return std::unexpected(std::move(root.error()));
+  sweep_drag_folders(*root, fs::file_time_type::clock::now());
   const std::int64_t ms = std::max<std::int64_t>(0, lv_base::now_ms());
-  const fs::path folder = base / fmt::format("{}-{}-{}", ::getpid(), ms, sequence.fetch_add(1));
+  const fs::path folder = *root / fmt::format("{}-{}-{}", ::getpid(), ms, sequence.fetch_add(1));
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return std::unexpected(CmdError::from(lv_base::IoError::from(error)));

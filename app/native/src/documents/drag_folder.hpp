@@ -14,7 +14,10 @@ namespace lv_app_lib::documents {
 // How long a drag folder is left alone, at least.
 inline constexpr std::chrono::seconds drag_folder_lifetime{1800};
 
-// A new, empty folder "{pid}-{ms since epoch}-{n}" in "Lorvane-drag" of the private scratch base,
+// "Lorvane-drag" in the private scratch base: the drag folders are directly inside (not created here).
+std::expected<std::filesystem::path, CmdError> drag_root();
+
+// A new, empty folder "{pid}-{ms since epoch}-{n}" in drag_root(),
 // made after sweeping out the folders there older than drag_folder_lifetime.
 std::expected<std::filesystem::path, CmdError> drag_folder();
 

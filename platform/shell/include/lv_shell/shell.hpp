@@ -63,6 +63,8 @@ class Shell {
   void set_command_sink(std::shared_ptr<CommandSink> sink);
   // Serves `scheme://localhost/...` (the lv: scheme). The scheme may be fetched by our pages.
   void register_scheme(const std::string& scheme, SchemeHandler handler);
+  // Pages may drag out only files in the folders directly inside `root`; without it, none.
+  void set_drag_out_root(std::filesystem::path root);
 
   // Runs the application until it exits; returns the exit status. In a later launch it forwards the
   // arguments to the running instance and returns at once. `--automation` lets WebDriver drive it.

@@ -142,7 +142,9 @@ void Shell::Impl::run_ipc(WebKitURISchemeRequest* request, const std::string& co
                           const std::string& label, Headers headers, std::string body) {
   Payload payload = detail::payload_from(find_header(headers, "content-type").value_or(""), std::move(body));
   if (shell_interface) {
-    detail::finish_request(request, detail::answer_shell_interface(*this, label, command, payload));
+    std::shared_ptr<SchemeResponder> responder = detail::scheme_responder(request);
+    detail::answer_shell_call(*this, label, command, payload,
+                              [responder](SchemeReply reply) { responder->answer(std::move(reply)); });
     return;
   }
 

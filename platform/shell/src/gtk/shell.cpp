@@ -6,6 +6,7 @@
 
 #include "../second_launch.hpp"
 #include "compat.hpp"
+#include "file_drag.hpp"
 #include "monitors.hpp"
 #include "shell_impl.hpp"
 #include "ui_thread.hpp"
@@ -179,6 +180,22 @@ std::expected<std::optional<Monitor>, ShellError> Shell::Impl::current_monitor(s
 
 std::vector<Monitor> Shell::Impl::monitors() { return shell.monitors(); }
 
+std::expected<void, ShellError> Shell::Impl::start_file_drag(std::string_view label, detail::FileDrag drag,
+                                                             std::function<void(detail::DragEnd)> ended) {
+  detail::AppWindow* window = find_window(label);
+  if (!window || !gtk_widget_get_realized(GTK_WIDGET(window->web_view())))
+    return std::unexpected(ShellError{"window " + std::string(label) + " is gone"});
+  // One pointer, one drag.
+  if (file_drag_running) return std::unexpected(ShellError{"another drag is still running"});
+  auto started = detail::begin_file_drag(GTK_WIDGET(window->web_view()), drag,
+                                         [this, ended = std::move(ended)](detail::DragEnd end) {
+                                           file_drag_running = false;
+                                           ended(end);
+                                         });
+  if (started) file_drag_running = true;
+  return started;
+}
+
 void Shell::Impl::page_replaced(const std::string& label) {
   routes.forget_window(label);
   window_event(WindowEvent{label, WindowEventKind::page_replaced});
@@ -219,6 +236,8 @@ void Shell::set_command_sink(std::shared_ptr<CommandSink> sink) { impl_->sink = 
 void Shell::register_scheme(const std::string& scheme, SchemeHandler handler) {
   impl_->schemes.emplace_back(scheme, std::move(handler));
 }
+
+void Shell::set_drag_out_root(std::filesystem::path root) { impl_->drag_root = std::move(root); }
 
 int Shell::run(int argc, char** argv) {
   std::vector<char*> args;

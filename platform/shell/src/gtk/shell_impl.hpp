@@ -5,9 +5,12 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +52,8 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   std::set<std::string> admitted_assets;  // guarded by assets_mutex
   std::mutex policy_mutex;
   std::string media_origin;  // guarded by policy_mutex
+  std::optional<std::filesystem::path> drag_root;
+  bool file_drag_running = false;
 
   void start_up();
   // The desktop's own menu items, on the active window or on all of them (shell_menu.cpp).
@@ -80,6 +85,9 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   std::expected<detail::WindowFacts, ShellError> window_facts(std::string_view label) override;
   std::expected<std::optional<Monitor>, ShellError> current_monitor(std::string_view label) override;
   std::vector<Monitor> monitors() override;
+  std::optional<std::filesystem::path> drag_out_root() override { return drag_root; }
+  std::expected<void, ShellError> start_file_drag(std::string_view label, detail::FileDrag drag,
+                                                  std::function<void(detail::DragEnd)> ended) override;
 
   // detail::WindowOwner
   void page_replaced(const std::string& label) override;
