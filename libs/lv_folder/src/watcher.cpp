@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,28 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include "change_router.hpp"
 #include "inotify_events.hpp"
-#include "lv_folder/debouncer.hpp"
 
 namespace lv_folder::watch {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-struct Facts {
-  std::int64_t modified_ns = 0;
-  std::int64_t size = 0;
-  bool operator==(const Facts&) const = default;
-};
-
-std::optional<Facts> facts_of(const fs::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return Facts{std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec, status.st_size};
-}
-
-bool exists_now(const fs::path& path) { return facts_of(path).has_value(); }
+using Clock = ChangeRouter::Clock;
 
 class Descriptor {
  public:
@@ -61,118 +46,36 @@ class Descriptor {
   int fd_;
 };
 
-// Everything the thread alone touches.
-class Loop {
- public:
-  Loop(std::vector<Route> routes, std::unordered_map<int, fs::path> folders, Sink sink)
-      : routes_(std::move(routes)), folders_(std::move(folders)), sink_(std::move(sink)) {
-    for (const Route& route : routes_) by_key_.insert_or_assign(route.key, &route);
-  }
-  Loop(const Loop&) = delete;  // `by_key_` points into `routes_`
-  Loop& operator=(const Loop&) = delete;
-
-  void run(int events, int stop) {
-    std::array<pollfd, 2> fds{{{stop, POLLIN, 0}, {events, POLLIN, 0}}};
-    for (;;) {
-      if (::poll(fds.data(), fds.size(), timeout_ms()) < 0 && errno != EINTR) return;
-      if (fds[0].revents != 0) return;
-      if (fds[1].revents & POLLIN) read_events(events);
-      else if (fds[1].revents != 0) return;
-      send_due();
+// The watcher's thread: waits for kernel records, for the earliest deadline or for the stop signal.
+void run(ChangeRouter& router, const Sink& sink, int events, int stop) {
+  std::array<pollfd, 2> fds{{{stop, POLLIN, 0}, {events, POLLIN, 0}}};
+  alignas(inotify_event) std::array<char, 16384> buffer;
+  for (;;) {
+    int timeout = -1;
+    if (auto deadline = router.earliest_deadline()) {
+      // Rounded up, so the wake-up finds the deadline passed.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      timeout = static_cast<int>(std::max<std::int64_t>(left, 0));
     }
-  }
-
-  // Attribute records are judged against what the files looked like before; called once the folders
-  // are watched, before any record is read.
-  void record_present_files() {
-    for (const Route& route : routes_) {
-      if (!route.is_dir) {
-        remember(route.path);
-        continue;
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
+    if (fds[0].revents != 0) return;
+    if (fds[1].revents & POLLIN) {
+      const ssize_t got = ::read(events, buffer.data(), buffer.size());
+      const Clock::time_point now = Clock::now();
+      for (ssize_t at = 0; got > 0 && at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+        inotify_event event;
+        std::memcpy(&event, buffer.data() + at, sizeof event);
+        const char* name = buffer.data() + at + sizeof event;
+        at += static_cast<ssize_t>(sizeof event + event.len);
+        if (at > got) break;
+        router.handle(event.wd, event.mask, std::string_view(name, ::strnlen(name, event.len)), now);
       }
-      std::error_code ec;
-      for (fs::directory_iterator it(route.path, ec), end; !ec && it != end; it.increment(ec))
-        if (route.matches(it->path())) remember(it->path());
-    }
-  }
-
- private:
-  // The time to the earliest deadline, rounded up so that the wake-up finds it due.
-  int timeout_ms() const {
-    const auto deadline = pending_.earliest_deadline();
-    if (!deadline) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-  }
-
-  void remember(const fs::path& path) {
-    if (auto facts = facts_of(path)) facts_.insert_or_assign(path.string(), *facts);
-    else facts_.erase(path.string());
-  }
-
-  void read_events(int events) {
-    alignas(inotify_event) std::array<char, 16384> buffer;
-    const ssize_t got = ::read(events, buffer.data(), buffer.size());
-    if (got <= 0) return;
-    const Clock::time_point now = Clock::now();
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      inotify_event event;
-      std::memcpy(&event, buffer.data() + at, sizeof event);
-      const char* name = buffer.data() + at + sizeof event;
-      at += static_cast<ssize_t>(sizeof event + event.len);
-      if (at > got) break;
-      handle(event, event.len > 0 ? std::string(name, ::strnlen(name, event.len)) : std::string(), now);
-    }
-  }
-
-  void handle(const inotify_event& event, const std::string& name, Clock::time_point now) {
-    const Seen seen = classify(event.mask);
-    if (seen == Seen::overflow) {
-      // Records were lost: any route may have changed, so each is told to look again.
-      for (const Route& route : routes_) pending_.add(route.key, ChangeKind::modified, now);
+    } else if (fds[1].revents != 0) {
       return;
     }
-    auto folder = folders_.find(event.wd);
-    if (seen == Seen::nothing || folder == folders_.end()) return;
-    const fs::path changed = name.empty() ? folder->second : folder->second / name;
-    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) folders_.erase(folder);
-
-    const bool concerned =
-        std::any_of(routes_.begin(), routes_.end(), [&](const Route& route) { return route.matches(changed); });
-    if (!concerned) return;
-    const std::optional<Facts> before = lookup(changed);
-    remember(changed);
-    if (seen == Seen::attributes && before == lookup(changed)) return;
-    const ChangeKind kind = seen == Seen::created   ? ChangeKind::created
-                            : seen == Seen::removed ? ChangeKind::removed
-                                                    : ChangeKind::modified;
-    for (const Route& route : routes_)
-      if (route.matches(changed)) pending_.add(route.key, kind, now);
+    for (const Change& change : router.take_due(Clock::now())) sink(change);
   }
-
-  std::optional<Facts> lookup(const fs::path& path) const {
-    auto found = facts_.find(path.string());
-    if (found == facts_.end()) return std::nullopt;
-    return found->second;
-  }
-
-  // A file route tells what the file is now, whatever the burst did to it: there or gone.
-  void send_due() {
-    for (auto& [key, kind] : pending_.drain_due(Clock::now())) {
-      auto route = by_key_.find(key);
-      if (route != by_key_.end() && !route->second->is_dir)
-        kind = exists_now(route->second->path) ? ChangeKind::modified : ChangeKind::removed;
-      sink_(Change{std::move(key), kind});
-    }
-  }
-
-  std::vector<Route> routes_;
-  std::unordered_map<std::string, const Route*> by_key_;  // a later route of a key stands for it
-  std::unordered_map<int, fs::path> folders_;              // by watch descriptor
-  std::unordered_map<std::string, Facts> facts_;          // of the files the routes concern
-  Debouncer<std::string, Clock> pending_;
-  Sink sink_;
-};
+}
 
 lv_base::IoError last_error(std::string_view what) { return lv_base::IoError::from_errno(errno, what); }
 
@@ -215,14 +118,14 @@ std::expected<Watcher, lv_base::IoError> Watcher::start(std::span<const std::str
     if (wd >= 0) watched.insert_or_assign(wd, std::move(folder));
   }
 
-  auto loop = std::make_unique<Loop>(std::move(routes), std::move(watched), std::move(sink));
-  loop->record_present_files();
+  auto router = std::make_unique<ChangeRouter>(std::move(routes), std::move(watched));
+  router->record_present_files();
   try {
-    running->thread = std::thread(
-        [loop = std::move(loop), events = running->events.get(), stop = running->stop.get()] {
-          ::pthread_setname_np(::pthread_self(), "lv-folder-watch");
-          loop->run(events, stop);
-        });
+    running->thread = std::thread([router = std::move(router), sink = std::move(sink),
+                                   events = running->events.get(), stop = running->stop.get()] {
+      ::pthread_setname_np(::pthread_self(), "lv-folder-watch");
+      run(*router, sink, events, stop);
+    });
   } catch (const std::system_error& e) {
     return std::unexpected(lv_base::IoError::from(e.code()));
   }

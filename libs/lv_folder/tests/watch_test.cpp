@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "change_router.hpp"
 #include "inotify_events.hpp"
 #include "lv_folder/debouncer.hpp"
 #include "lv_folder/watch_route.hpp"
@@ -166,6 +167,33 @@ TEST_F(WatchFolder, CanonicalResolvesMissingFilesThroughTheirFolder) {
   EXPECT_FALSE(later->is_dir);
   EXPECT_EQ(watched_folder(*later), root_ / "pics");
   EXPECT_EQ(route_for("\xff\xfe"), std::nullopt);
+}
+
+TEST_F(WatchFolder, LostRecordsMakeEveryRouteLookAgain) {
+  fs::create_directory(root_ / "pics");
+  write("pics/kept.png", "x");
+  const auto steady = ChangeRouter::Clock::now();
+  std::vector<Route> routes{*route_for((root_ / "pics").string()), *route_for((root_ / "pics/kept.png").string()),
+                            *route_for((root_ / "pics/gone.png").string())};
+  ChangeRouter router(std::move(routes), {{1, root_ / "pics"}});
+  router.handle(1, IN_Q_OVERFLOW, "", steady);
+  EXPECT_TRUE(router.take_due(steady + 299ms).empty());
+  auto due = router.take_due(steady + 300ms);
+  std::sort(due.begin(), due.end(), [](const Change& a, const Change& b) { return a.path < b.path; });
+  EXPECT_EQ(due, (std::vector<Change>{{(root_ / "pics").string(), K::modified},
+                                      {(root_ / "pics/gone.png").string(), K::removed},
+                                      {(root_ / "pics/kept.png").string(), K::modified}}));
+}
+
+TEST_F(WatchFolder, RecordsOfOtherWatchesOrOfAMovedFolderAreDropped) {
+  fs::create_directory(root_ / "pics");
+  const auto steady = ChangeRouter::Clock::now();
+  ChangeRouter router({*route_for((root_ / "pics").string())}, {{1, root_ / "pics"}});
+  router.handle(2, IN_CREATE, "a.png", steady);
+  EXPECT_EQ(router.earliest_deadline(), std::nullopt);
+  router.handle(1, IN_MOVE_SELF, "", steady);
+  router.handle(1, IN_CREATE, "a.png", steady + 1ms);  // made in the folder at its new place
+  EXPECT_EQ(router.take_due(steady + 1s), (std::vector<Change>{{(root_ / "pics").string(), K::removed}}));
 }
 
 // The changes a watcher sends, as they come.
