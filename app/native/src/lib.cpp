@@ -23,6 +23,7 @@
 #include "startup/setup.hpp"
 #include "support/logging.hpp"
 #include "clipboard/shell_clipboard.hpp"
+#include "files/watch_state.hpp"
 #include "windows/shell_window_host.hpp"
 #include "windows/window_events.hpp"
 #include "windows/windows_state.hpp"
@@ -48,10 +49,12 @@ int run(int argc, char** argv) {
   support::start_logging();
 
   auto windows_state = std::make_shared<windows::WindowsState>();
+  auto watches = std::make_shared<files::WatchState>();
 
   ManagedStates states;
   states.manage(state);
   states.manage(windows_state);
+  states.manage(watches);
 
   // Destroyed in reverse order: the runtime waits for the work still running, which may reach the
   // shell through the app handle, before either goes.
@@ -76,10 +79,13 @@ int run(int argc, char** argv) {
   shell.on_run_event([state, window_host, windows_state](lv_shell::Shell&, lv_shell::RunEvent& event) {
     on_run_event(*state, *window_host, *windows_state, event);
   });
-  shell.on_window_event([window_host, windows_state](lv_shell::Shell&, const lv_shell::WindowEvent& event) {
+  shell.on_window_event([window_host, windows_state, watches](lv_shell::Shell&, const lv_shell::WindowEvent& event) {
     windows::on_window_event(window_host, windows_state, event);
+    if (event.kind == lv_shell::WindowEventKind::destroyed) watches->remove(event.label);
   });
   const int status = shell.run(argc, argv);
+  // The watchers' threads send through the shell, which goes before the states do.
+  watches->clear();
   return finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);
 }
 
