@@ -112,11 +112,16 @@ TEST_F(ReadFile, JpegRecordWithALargeMakerNote) {
   EXPECT_EQ(entry_named(*m, "FNumber").group, "Photo");
   EXPECT_EQ(m->entries.size(), 5u);  // nothing added that the file does not hold
 
-  // The same record as a TIFF file of its own.
-  auto as_tiff = read_file(write("camera.tif", camera_record()));
-  ASSERT_TRUE(as_tiff);
-  EXPECT_EQ(as_tiff->camera_model, "R5");
-  EXPECT_EQ(as_tiff->entries.size(), 5u);
+  // The same record as a TIFF file of its own, and in a WebP after a chunk of odd length (padded).
+  const std::string webp_chunks = "ICCP" + le(3, 4) + "abc" + std::string(1, '\0') + "EXIF" +
+                                  le(static_cast<std::uint32_t>(camera_record().size()), 4) + camera_record();
+  const std::string webp = "RIFF" + le(static_cast<std::uint32_t>(4 + webp_chunks.size()), 4) + "WEBP" + webp_chunks;
+  for (const auto& [name, bytes] : {std::pair{"camera.tif", camera_record()}, std::pair{"camera.webp", webp}}) {
+    auto other = read_file(write(name, bytes));
+    ASSERT_TRUE(other) << name;
+    EXPECT_EQ(other->camera_model, "R5") << name;
+    EXPECT_EQ(other->entries.size(), 5u) << name;
+  }
 }
 
 TEST_F(ReadFile, DamagedOrMissingRecordsGiveWhatCanBeRead) {
@@ -131,6 +136,7 @@ TEST_F(ReadFile, DamagedOrMissingRecordsGiveWhatCanBeRead) {
       {"garbage.tif", "II*" + std::string(1, '\0') + le(0xFFFFFF00, 4) + std::string(50, '\xff')},
       {"lying.png", std::string("\x89PNG\r\n\x1a\n", 8) + le(0xF0FFFFFF, 4) + "eXIf" + "II*"},
       {"lying.webp", "RIFF" + le(100, 4) + "WEBPEXIF" + le(0xFFFFFFF0, 4) + "MM"},
+      {"lying.heic", std::string("\0\0\0\x18" "ftypheic", 12) + std::string(40, '\xff')},
       {"text.txt", "just words"},
       {"empty.jpg", ""},
   };
