@@ -81,7 +81,7 @@ int run(int argc, char** argv) {
   });
   shell.on_window_event([window_host, windows_state, watches](lv_shell::Shell&, const lv_shell::WindowEvent& event) {
     windows::on_window_event(window_host, windows_state, event);
-    if (event.kind == lv_shell::WindowEventKind::destroyed) watches->remove(event.label);
+    files::on_window_event(*watches, event);
   });
   const int status = shell.run(argc, argv);
   // The watchers' threads send through the shell, which goes before the states do.

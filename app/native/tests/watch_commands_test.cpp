@@ -85,5 +85,18 @@ TEST_F(WatchCommands, ANewListReplacesTheWindowsWatcherAndNoneEndsIt) {
   EXPECT_EQ(watches->count(), 0u);
 }
 
+TEST_F(WatchCommands, AWindowThatGoesStopsItsWatching) {
+  watch("w1", {(dir / "pics").string()});
+  watch("w2", {(dir / "pics").string()});
+  files::on_window_event(*watches, {"w1", lv_shell::WindowEventKind::focused});
+  files::on_window_event(*watches, {"w1", lv_shell::WindowEventKind::page_replaced});
+  EXPECT_EQ(watches->count(), 2u);
+  files::on_window_event(*watches, {"w1", lv_shell::WindowEventKind::destroyed});
+  EXPECT_EQ(watches->count(), 1u);
+  testing::write_file(dir / "pics/new.png", "x");
+  EXPECT_EQ(events_until(change("w2", dir / "pics", "created")),
+            (std::vector<Event>{change("w2", dir / "pics", "created")}));
+}
+
 }  // namespace
 }  // namespace lv_app_lib

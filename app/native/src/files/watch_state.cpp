@@ -24,4 +24,8 @@ std::size_t WatchState::count() const {
   return watchers_.size();
 }
 
+void on_window_event(WatchState& watches, const lv_shell::WindowEvent& event) {
+  if (event.kind == lv_shell::WindowEventKind::destroyed) watches.remove(event.label);
+}
+
 }  // namespace lv_app_lib::files

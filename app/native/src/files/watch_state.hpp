@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "lv_folder/watcher.hpp"
+#include "lv_shell/window_event.hpp"
 
 namespace lv_app_lib::files {
 
@@ -25,5 +26,8 @@ class WatchState {
   mutable std::mutex mutex_;
   std::unordered_map<std::string, lv_folder::watch::Watcher> watchers_;
 };
+
+// A window that is destroyed stops its watching. UI thread.
+void on_window_event(WatchState& watches, const lv_shell::WindowEvent& event);
 
 }  // namespace lv_app_lib::files
