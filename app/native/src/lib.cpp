@@ -25,6 +25,7 @@
 #include "support/logging.hpp"
 #include "clipboard/shell_clipboard.hpp"
 #include "documents/drag_folder.hpp"
+#include "files/watch_state.hpp"
 #include "windows/shell_window_host.hpp"
 #include "windows/window_events.hpp"
 #include "windows/windows_state.hpp"
@@ -50,10 +51,12 @@ int run(int argc, char** argv) {
   support::start_logging();
 
   auto windows_state = std::make_shared<windows::WindowsState>();
+  auto watches = std::make_shared<files::WatchState>();
 
   ManagedStates states;
   states.manage(state);
   states.manage(windows_state);
+  states.manage(watches);
 
   // Destroyed in reverse order: the runtime waits for the work still running, which may reach the
   // shell through the app handle, before either goes.
@@ -79,14 +82,18 @@ int run(int argc, char** argv) {
   shell.on_run_event([state, window_host, windows_state](lv_shell::Shell&, lv_shell::RunEvent& event) {
     on_run_event(*state, *window_host, *windows_state, event);
   });
-  shell.on_window_event([window_host, windows_state, &app](lv_shell::Shell&, const lv_shell::WindowEvent& event) {
+  shell.on_window_event([window_host, windows_state, watches, &app](lv_shell::Shell&,
+                                                                     const lv_shell::WindowEvent& event) {
     windows::on_window_event(window_host, windows_state, event);
+    files::on_window_event(*watches, event);
     // A screen plugged in or out shows when a document window next gains focus.
     if (event.kind == lv_shell::WindowEventKind::focused && !windows::is_recording_window(event.label)) {
       menu::screens_changed(app);
     }
   });
   const int status = shell.run(argc, argv);
+  // The watchers' threads send through the shell, which goes before the states do.
+  watches->clear();
   return finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);
 }
 

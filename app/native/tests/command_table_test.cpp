@@ -119,9 +119,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "write_pdf_page",
       "export_pdf",
       "prepare_pdf_drag",
-      // Library browsing
-      "watch_paths",
-      "image_metadata",
       // Support
       "update_supported",
       "update_check",

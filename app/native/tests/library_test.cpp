@@ -108,6 +108,22 @@ TEST_F(Library, FileStatFollowsLinksAndNeverFails) {
             R"({"exists":false,"isDir":false,"size":0,"modifiedMs":null})");
 }
 
+TEST_F(Library, ImageMetadataAnswersEveryKeyOnceTheFileIsThere) {
+  Reply missing = call("image_metadata", Json{{"path", (dir / "gone.jpg").string()}}.dump());
+  EXPECT_EQ(missing.kind, Reply::Kind::command_error);
+  EXPECT_EQ(missing.body, Json({{"code", "not_found"}, {"message", (dir / "gone.jpg").string() + " does not exist"}}).dump());
+
+  // No record, a folder, a pipe nobody writes to: the empty record, at once.
+  ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+  for (const fs::path& path : {dir / "pics/a.png", dir / "pics", dir / "pipe.jpg"}) {
+    const Json record = listed("image_metadata", {{"path", path.string()}});
+    EXPECT_EQ(record.size(), 20u) << path;
+    EXPECT_EQ(record["cameraMake"], nullptr) << path;
+    EXPECT_EQ(record["dpi"], nullptr) << path;
+    EXPECT_EQ(record["entries"], Json::array()) << path;
+  }
+}
+
 std::string text_of(const SchemeReply& reply) { return std::string(reply.body.begin(), reply.body.end()); }
 
 TEST_F(Library, TheThumbnailRouteAnswersFromTheCache) {

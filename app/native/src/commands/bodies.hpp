@@ -11,6 +11,7 @@
 #include "commands/command.hpp"
 #include "documents/export_options.hpp"
 #include "documents/padding.hpp"
+#include "files/watch_state.hpp"
 #include "lv_annotate/annotation.hpp"
 #include "lv_annotate/geometry.hpp"
 #include "lv_app_lib/app_state.hpp"
@@ -126,6 +127,12 @@ Outcome list_paths(Context& ctx, std::shared_ptr<AppState> state, std::vector<st
 Outcome file_stat(Context& ctx, std::string path);
 // The folder that every entry lies directly in, as text; empty when there is no single one.
 std::string common_parent(const std::vector<lv_folder::FolderEntry>& entries);
+// Makes the window's watcher of `paths`, which sends it "fs-change" {"path", "kind"}, in place of its
+// earlier one; no paths stop its watching.
+Outcome watch_paths(Context& ctx, std::shared_ptr<files::WatchState> watches, AppHandle& app, std::string window,
+                    std::vector<std::string> paths);
+// What the picture's EXIF record says; "not_found" "{path} does not exist" only when there is no file.
+Outcome image_metadata(Context& ctx, std::string path);
 
 // --- Workspace persistence (session.cpp) ---
 

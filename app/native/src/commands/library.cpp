@@ -1,11 +1,15 @@
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "commands/bodies.hpp"
+#include "lv_base/json_write.hpp"
 #include "lv_base/utf8.hpp"
 #include "lv_folder/listing.hpp"
+#include "lv_folder/watcher.hpp"
+#include "lv_meta/metadata.hpp"
 
 namespace lv_app_lib::commands {
 namespace {
@@ -88,6 +92,31 @@ Outcome file_stat(Context&, std::string path) {
     stat["modifiedMs"] = nullptr;
   }
   return stat;
+}
+
+Outcome watch_paths(Context&, std::shared_ptr<files::WatchState> watches, AppHandle& app, std::string window,
+                    std::vector<std::string> paths) {
+  if (paths.empty()) {
+    watches->remove(window);
+    return Json(nullptr);
+  }
+  // The window's earlier watcher keeps watching while this one is built.
+  auto watcher = lv_folder::watch::Watcher::start(paths, [app = &app, window](const lv_folder::watch::Change& change) {
+    (void)app->emit_to(window, "fs-change", lv_base::json::to_compact_text(lv_folder::watch::to_json(change)));
+  });
+  if (!watcher) return std::unexpected(CmdError::from(std::move(watcher.error())));
+  watches->replace(window, std::move(*watcher));
+  return Json(nullptr);
+}
+
+Outcome image_metadata(Context&, std::string path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return std::unexpected(CmdError{ErrorCode::not_found, fmt::format("{} does not exist", path)});
+  }
+  // Once the file is there, whatever cannot be read of it is simply not shown.
+  auto metadata = lv_meta::read_file(path);
+  return lv_meta::to_json(metadata ? *metadata : lv_meta::Metadata{});
 }
 
 }  // namespace lv_app_lib::commands

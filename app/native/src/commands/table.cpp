@@ -241,8 +241,8 @@ std::vector<Command> all_commands() {
       command("list_paths", S::job, list_paths, state<AppState>(), key<Paths>("paths"),
               optional_key<SortKey>("sort")),
       command("file_stat", S::job, file_stat, key<Path>("path")),
-      command("watch_paths", S::task, pending, app(), window(), key<Paths>("paths")),
-      command("image_metadata", S::job, pending, key<Path>("path")),
+      command("watch_paths", S::task, watch_paths, state<files::WatchState>(), app(), window(), key<Paths>("paths")),
+      command("image_metadata", S::job, image_metadata, key<Path>("path")),
 
       // Support
       command("take_crash_report", S::sync, take_crash_report),
