@@ -155,10 +155,10 @@ TEST_F(ReadFile, OnlyRegularFilesAreRead) {
   EXPECT_FALSE(read_file((dir_ / "x.jpg").string() + std::string("\0.png", 5)));
 }
 
-fs::path fixture(const std::string& name) { return fs::path(LV_META_FIXTURES) / name; }
+fs::path fixture(const std::string& name) { return fs::path(LV_FIXTURES_DIR) / name; }
 
 TEST(Fixtures, EachContainerGivesItsRecord) {
-  auto jpeg = read_file(fixture("tokyo.jpg"));
+  auto jpeg = read_file(fixture("jpeg-exif/tokyo.jpg"));
   ASSERT_TRUE(jpeg);
   EXPECT_EQ(jpeg->camera_model, "iPhone 6s");
   EXPECT_EQ(jpeg->lens, "iPhone 6s back camera 4.15mm f/2.2");
@@ -171,27 +171,27 @@ TEST(Fixtures, EachContainerGivesItsRecord) {
   EXPECT_EQ(entry_named(*jpeg, "MakerNote").value, "(836 bytes)");
 
   // Bogus values everywhere: what makes sense is read, the rest is left out.
-  auto bogus = read_file(fixture("exif_gps.jpg"));
+  auto bogus = read_file(fixture("jpeg-exif/exif_gps.jpg"));
   ASSERT_TRUE(bogus);
   EXPECT_EQ(bogus->camera_make, "Make");
   EXPECT_EQ(bogus->software, "PIL");
   EXPECT_EQ(bogus->gps, std::nullopt);
   EXPECT_EQ(bogus->dpi, std::nullopt);
 
-  auto png = read_file(fixture("exif2c08.png"));
+  auto png = read_file(fixture("png/exif2c08.png"));
   ASSERT_TRUE(png);
   EXPECT_EQ(png->copyright, "2017 Willem van Schaik");
   EXPECT_EQ(entry_named(*png, "UserComment").value, "(16 bytes)");
 
-  auto webp = read_file(fixture("hopper_orientation_6.webp"));
+  auto webp = read_file(fixture("webp/hopper_orientation_6.webp"));
   ASSERT_TRUE(webp);
   EXPECT_EQ(webp->orientation, 6);
 
-  auto tiff_file = read_file(fixture("flower-rgb-contig-16.tif"));
+  auto tiff_file = read_file(fixture("tiff/flower-rgb-contig-16.tif"));
   ASSERT_TRUE(tiff_file);
   EXPECT_EQ(tiff_file->software, "GraphicsMagick 1.2 unreleased Q32 http://www.GraphicsMagick.org/");
 
-  auto heif = read_file(fixture("camera.heic"));
+  auto heif = read_file(fixture("heif/camera.heic"));
   ASSERT_TRUE(heif);
   EXPECT_EQ(heif->camera_make, "Lorvane Test Camera");
   EXPECT_EQ(heif->exposure_time, "1/250 s");
@@ -219,8 +219,8 @@ double seconds(const std::string& text) {
 }
 
 TEST(Fixtures, FactsAgreeWithExiftool) {
-  const std::vector<std::string> names = {"tokyo.jpg", "exif2c08.png", "hopper_orientation_6.webp",
-                                          "flower-rgb-contig-16.tif", "camera.heic"};
+  const std::vector<std::string> names = {"jpeg-exif/tokyo.jpg", "png/exif2c08.png", "webp/hopper_orientation_6.webp",
+                                          "tiff/flower-rgb-contig-16.tif", "heif/camera.heic"};
   const nlohmann::json theirs = exiftool(names);
   if (theirs.is_null()) GTEST_SKIP() << "exiftool is not installed";
   ASSERT_EQ(theirs.size(), names.size());
