@@ -22,6 +22,7 @@
 #include "startup/picture_readers.hpp"
 #include "startup/setup.hpp"
 #include "support/logging.hpp"
+#include "capture/capture_state.hpp"
 #include "clipboard/shell_clipboard.hpp"
 #include "windows/shell_window_host.hpp"
 #include "windows/window_events.hpp"
@@ -62,6 +63,7 @@ int run(int argc, char** argv) {
   std::shared_ptr<clipboard::Clipboard> board = std::make_shared<clipboard::ShellClipboard>(
       [&shell](std::function<void()> task) { return shell.post_to_ui(std::move(task)); });
   states.manage(board);
+  states.manage(std::make_shared<capture::CaptureState>(capture::screen_grab_helper()));
   Runtime runtime;
   Dispatcher dispatcher(app, states, runtime);
 

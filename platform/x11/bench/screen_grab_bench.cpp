@@ -2,8 +2,6 @@
 // against maim (or scrot) writing the same screen to a PNG file. Runs on a private Xvfb showing the
 // benchmarks' screenshot, and reports the ratio of the two.
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +22,9 @@
 #include "lv_engine/decode.hpp"
 #include "lv_engine/store.hpp"
 #include "lv_x11/screen_layout.hpp"
+// Last: Xlib defines words such as Bool and Status as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
