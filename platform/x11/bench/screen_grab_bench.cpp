@@ -115,7 +115,7 @@ void BM_Reference(benchmark::State& state, fs::path program, std::vector<std::st
 class Ratio : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds_;
@@ -134,13 +134,15 @@ int main(int argc, char** argv) {
   if (fs::exists("/usr/bin/maim")) {
     reference = "maim";
     benchmark::RegisterBenchmark("maim", BM_Reference, fs::path("/usr/bin/maim"), std::vector<std::string>{"-u", out})
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   } else if (fs::exists("/usr/bin/scrot")) {
     reference = "scrot";
     benchmark::RegisterBenchmark("scrot", BM_Reference, fs::path("/usr/bin/scrot"), std::vector<std::string>{"-o", out})
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
-  benchmark::RegisterBenchmark("capture_into_store", BM_CaptureIntoTheStore)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("capture_into_store", BM_CaptureIntoTheStore)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::Initialize(&argc, argv);
   Ratio reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
