@@ -102,8 +102,6 @@ int main(int argc, char** argv) {
   XCloseDisplay(display);
   if (!shot) return options.interactive ? nothing_chosen : failed;
   if (!lv_screencapture::write_png(*shot, options.out)) {
-    std::error_code ignored;
-    std::filesystem::remove(options.out, ignored);
     std::perror("lv-screencapture: cannot write the picture");
     return failed;
   }

@@ -91,7 +91,10 @@ bool write_png(const Shot& shot, const std::filesystem::path& file) {
     written = true;
   }
   png_destroy_write_struct(&png, &info);
-  return std::fclose(out) == 0 && written;
+  const bool closed = std::fclose(out) == 0;
+  // Only a file we made ourselves is taken away again: a half-written one must not pass for a capture.
+  if (!closed || !written) std::remove(file.c_str());
+  return closed && written;
 }
 
 }  // namespace lv_screencapture

@@ -27,7 +27,8 @@ std::optional<Shot> grab_screen(Display* display, lv_x11::Rect area);
 // The pixels of `area` of an image the server gave, which must lie inside it.
 Shot from_image(XImage* image, Visual* visual, const lv_x11::Rect& area);
 
-// Written fast rather than small: the file lives only until the app has read it.
+// Written fast rather than small: the file lives only until the app has read it. Never over an
+// existing file; a file it began and could not finish is removed.
 bool write_png(const Shot& shot, const std::filesystem::path& file);
 
 }  // namespace lv_screencapture

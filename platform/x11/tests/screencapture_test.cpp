@@ -5,7 +5,10 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <fstream>
 
 #include <X11/Xatom.h>
 
@@ -207,6 +210,19 @@ TEST_F(ScreenGrabHelper, RefusesCommandLinesItDoesNotTake) {
     const auto outcome = run(LV_SCREENCAPTURE, args);
     EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(args);
   }
+}
+
+// The output name is the app's fresh file: whatever already stands there is neither written through
+// nor removed.
+TEST_F(ScreenGrabHelper, LeavesAnExistingFileAlone) {
+  { std::ofstream(out()) << "keep"; }
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const fs::path& there : {out(), dir / "pipe"}) {
+    EXPECT_EQ(run(LV_SCREENCAPTURE, {"-x", "-m", there}).status, 3) << there;
+  }
+  std::ifstream kept(out());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
 // The whole road as the app takes it: the helper waits for a drag, a cancel ends it within a few
