@@ -204,6 +204,18 @@ def scenario_second_launch(driver, args, world):
     check(taken == [], f"paths were still queued for main: {taken!r}")
 
 
+def scenario_capture(driver, args, world):
+    """A screenshot over ipc: the helper beside the program shoots the screen under the pointer and the
+    picture opens as "Screenshot {time}"; the permission needs nothing on X11."""
+    wait_for_page(driver)
+    invoke = lambda call: driver.run(f"return await window.__LORVANE__.invoke({call});")
+    check(invoke("'capture_permission'") == "notNeeded", "the capture permission is not notNeeded")
+    check(invoke("'cancel_capture'") is None, "a cancel with nothing running did not answer null")
+    shot = invoke("'capture_screen', {mode: 'screen', hideWindow: false}")
+    check(shot["fileName"].startswith("Screenshot 20"), f"the screenshot is named {shot['fileName']!r}")
+    check([shot["width"], shot["height"]] == [1600, 1000], f"the screenshot is {shot['width']}x{shot['height']}")
+
+
 def frame_of(driver):
     return driver.run("return await window.__LORVANE__.invoke('window_frame');")
 
@@ -301,6 +313,7 @@ def scenario_close_request(driver, args, world):
 DRIVEN = {
     "picture": scenario_picture,
     "refusals": scenario_refusals,
+    "capture": scenario_capture,
     "hostile_calls": scenario_hostile_calls,
     "second_launch": scenario_second_launch,
     "full_screen": scenario_full_screen,

@@ -23,6 +23,7 @@
 #include "startup/picture_readers.hpp"
 #include "startup/setup.hpp"
 #include "support/logging.hpp"
+#include "capture/capture_state.hpp"
 #include "clipboard/shell_clipboard.hpp"
 #include "documents/drag_folder.hpp"
 #include "files/watch_state.hpp"
@@ -67,6 +68,7 @@ int run(int argc, char** argv) {
   std::shared_ptr<clipboard::Clipboard> board = std::make_shared<clipboard::ShellClipboard>(
       [&shell](std::function<void()> task) { return shell.post_to_ui(std::move(task)); });
   states.manage(board);
+  states.manage(std::make_shared<capture::CaptureState>(capture::screen_grab_helper()));
   Runtime runtime;
   Dispatcher dispatcher(app, states, runtime);
 

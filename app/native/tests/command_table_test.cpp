@@ -63,12 +63,7 @@ TEST(CommandTable, MatchesNamesExactly) {
 TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   const std::set<std::string_view> still_pending = {
       // Screen capture
-      "capture_permission",
-      "capture_screen",
-      "capture_app_window",
-      "cancel_capture",
       "request_resize_access",
-      "open_capture_settings",
       "sizable_windows",
       "capture_window_at_size",
       // Desktop shell
@@ -271,15 +266,15 @@ TEST_F(FrontEndCalls, EveryJsonBodyIsReadEvenWhenTheCommandTakesNoKey) {
       {"engine_stats", "{{{not json",
        refusal("invalid args for command `engine_stats`: parse error at line 1, column 2: syntax error while "
                "parsing object key - unexpected '{'; expected string literal")},
-      {"capture_permission", R"({"a":1,"a":2})",
-       refusal("invalid args for command `capture_permission`: duplicate field `a`")},
+      {"request_resize_access", R"({"a":1,"a":2})",
+       refusal("invalid args for command `request_resize_access`: duplicate field `a`")},
       {"read_clipboard_text", "",
        refusal(
            "invalid args for command `read_clipboard_text`: parse error at line 1, column 1: syntax error "
            "while parsing value - unexpected end of input; expected '[', '{', or a literal")},
       // Keys a command does not declare, and a body that is not an object, are ignored.
-      {"capture_permission", R"({"anything":[1,{"b":null}]})", not_yet("capture_permission")},
-      {"capture_permission", "[1]", not_yet("capture_permission")},
+      {"request_resize_access", R"({"anything":[1,{"b":null}]})", not_yet("request_resize_access")},
+      {"request_resize_access", "[1]", not_yet("request_resize_access")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.payload);
@@ -302,6 +297,7 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
   const std::string not_open = R"({"code":"not_found","message":"io error: image is not open"})";
   const std::string export_call = R"({"docId":1,"annotations":[],"options":)";
   const std::string capture_call = R"({"hideWindow":false,"mode":)";
+  const std::string no_helper = R"({"code":"unavailable","message":"capture unavailable: screencapture is missing"})";
   const Case cases[] = {
       // Any JSON value, but not null.
       {"selftest_report", R"({"report":null})",
@@ -326,8 +322,8 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
       {"edit_image", R"({"docId":1,"op":true})",
        "`op` for command `edit_image`: invalid type: boolean `true`, expected internally tagged enum EditOp"},
       // Unit variants: the name as a string, or a map of that one name.
-      {"capture_screen", capture_call + "\"region\"}", ""},
-      {"capture_screen", capture_call + "{\"window\":null}}", ""},
+      {"capture_screen", capture_call + "\"region\"}", "", no_helper},
+      {"capture_screen", capture_call + "{\"window\":null}}", "", no_helper},
       {"capture_screen", capture_call + "1}",
        "`mode` for command `capture_screen`: invalid type: integer `1`, expected string or map"},
       {"capture_screen", capture_call + "null}",
@@ -378,7 +374,7 @@ TEST_F(FrontEndCalls, RawBytesReachOnlyTheCommandThatTakesThem) {
           "but the IPC call used a bytes payload"));
   EXPECT_EQ(call("write_pdf_page", raw()), not_yet("write_pdf_page"));
   // A command without JSON keys does not look at its payload.
-  EXPECT_EQ(call("capture_permission", raw()), not_yet("capture_permission"));
+  EXPECT_EQ(call("request_resize_access", raw()), not_yet("request_resize_access"));
 }
 
 TEST_F(FrontEndCalls, TheDispatchersOwnBodiesAnswerForThisSystem) {

@@ -100,6 +100,10 @@ class FakeWindowHost final : public windows::WindowHost {
     if (!window) return std::unexpected(window.error());
     return (*window)->size;
   }
+  // No frame: the content starts where the window does.
+  std::expected<lv_shell::PixelPoint, ShellError> inner_position(const std::string& label) override {
+    return outer_position(label);
+  }
   std::expected<std::optional<lv_shell::Monitor>, ShellError> current_monitor(const std::string& label) override {
     auto window = find(label);
     if (!window) return std::unexpected(window.error());

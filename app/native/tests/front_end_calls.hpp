@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "capture/capture_state.hpp"
 #include "fake_clipboard.hpp"
 #include "fake_shell.hpp"
 #include "fake_windows.hpp"
@@ -27,6 +28,7 @@ class FrontEndCalls : public ::testing::Test {
     states.manage(state);
     states.manage(windows_state);
     states.manage(window_host);
+    states.manage(capture_state);
     runtime.emplace();
     dispatcher.emplace(ui, states, *runtime);
   }
@@ -53,6 +55,9 @@ class FrontEndCalls : public ::testing::Test {
   // Registered as the host the window commands reach; touched by the test only while no call runs.
   std::shared_ptr<FakeWindowHost> fake_windows = std::make_shared<FakeWindowHost>();
   std::shared_ptr<windows::WindowHost> window_host = fake_windows;
+  // A capture finds no helper unless a test brings its own.
+  std::shared_ptr<capture::CaptureState> capture_state =
+      std::make_shared<capture::CaptureState>(lv_capture::ScreenshotTool{"/nonexistent/lv-screencapture", {}});
   ManagedStates& states = ui.managed;
   std::optional<Runtime> runtime;
   std::optional<Dispatcher> dispatcher;

@@ -135,14 +135,20 @@ std::expected<ChildOutcome, IoError> run_child(const ChildRequest& request) {
   const auto deadline = std::chrono::steady_clock::now() + request.time_limit;
   bool output_open = true, ended = false;
   while (!ended) {
+    if (request.cancel != nullptr && request.cancel->load()) {
+      outcome.end = ChildOutcome::End::cancelled;
+      break;
+    }
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       outcome.end = ChildOutcome::End::out_of_time;
       break;
     }
+    std::int64_t wait = std::min<std::int64_t>(left.count(), 60'000);
+    if (request.cancel != nullptr) wait = std::min<std::int64_t>(wait, request.cancel_interval.count());
     pollfd watched[2] = {{watch.get(), POLLIN, 0}, {from_child.get(), POLLIN, 0}};
-    const int ready = ::poll(watched, output_open ? 2 : 1, int(std::min<std::int64_t>(left.count(), 60'000)));
+    const int ready = ::poll(watched, output_open ? 2 : 1, int(wait));
     if (ready < 0 && errno != EINTR) {
       const int error = errno;
       ::kill(*pid, SIGKILL);

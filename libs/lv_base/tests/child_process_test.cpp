@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <string>
+#include <thread>
 
 namespace lv_base {
 namespace {
@@ -102,6 +105,46 @@ TEST(ChildProcess, StartsClean) {
   EXPECT_EQ(standard_signals("\nSigIgn:"), 0u) << text;
   // ls itself holds 3 while it reads the folder.
   EXPECT_EQ(text_of(descriptors.output), "0\n1\n2\n3\n");
+}
+
+// A cancel ends the child within one interval, whether the flag comes while it runs or was set before
+// it started, and leaves no child behind unreaped.
+TEST(ChildProcess, CancelKillsAndReapsTheChild) {
+  for (const bool set_before : {false, true}) {
+    SCOPED_TRACE(set_before ? "set before the start" : "set while running");
+    std::atomic<bool> cancel = set_before;
+    std::thread canceller([&] {
+      if (set_before) return;
+      std::this_thread::sleep_for(200ms);
+      cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const ChildOutcome outcome = run({.program = "/bin/sleep",
+                                      .arguments = {"600"},
+                                      .max_output = 100,
+                                      .time_limit = 60s,
+                                      .cancel = &cancel});
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(outcome.end, End::cancelled);
+    int status = 0;
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+}
+
+// An unset flag changes nothing: the child runs to its end.
+TEST(ChildProcess, AnUnsetCancelLetsTheChildFinish) {
+  std::atomic<bool> cancel = false;
+  const ChildOutcome outcome = run({.program = "/bin/sh",
+                                    .arguments = {"-c", "sleep 0.2; printf done"},
+                                    .max_output = 100,
+                                    .time_limit = 60s,
+                                    .cancel = &cancel,
+                                    .cancel_interval = 10ms});
+  EXPECT_EQ(outcome.end, End::exited);
+  EXPECT_EQ(text_of(outcome.output), "done");
 }
 
 TEST(ChildProcess, RefusesProgramsItCannotStart) {

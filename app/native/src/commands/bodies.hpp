@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_state.hpp"
 #include "clipboard/clipboard.hpp"
+#include "commands/capture_mode_arg.hpp"
 #include "commands/command.hpp"
 #include "documents/export_options.hpp"
 #include "documents/padding.hpp"
@@ -98,6 +100,18 @@ Outcome write_clipboard_text(Context& ctx, std::shared_ptr<clipboard::Clipboard>
 
 Outcome capture_capabilities(Context& ctx);
 Outcome request_capture_permission(Context& ctx);
+Outcome capture_permission(Context& ctx);
+Outcome open_capture_settings(Context& ctx);
+// Sets the running capture's cancel flag; with none running it has no effect.
+Outcome cancel_capture(Context& ctx, std::shared_ptr<capture::CaptureState> capture);
+// A screenshot as a new open picture "Screenshot {local time}", or null when the user dismissed the
+// window or region choice. One at a time: a second one fails with "busy".
+Outcome capture_screen(Context& ctx, std::string window, std::shared_ptr<AppState> state,
+                       std::shared_ptr<capture::CaptureState> capture, std::shared_ptr<windows::WindowHost> host,
+                       lv_capture::CaptureMode mode, bool hide_window);
+// The calling window as shot on screen, as a new open picture "Bug report {local time}".
+Outcome capture_app_window(Context& ctx, std::string window, std::shared_ptr<AppState> state,
+                           std::shared_ptr<capture::CaptureState> capture, std::shared_ptr<windows::WindowHost> host);
 // The clipboard's picture as a new open picture "Pasted image {local time}", or null when it holds none.
 Outcome paste_image(Context& ctx, std::shared_ptr<AppState> state, std::shared_ptr<clipboard::Clipboard> board);
 // The clipboard's picture as a PNG layer, or null when it holds none.

@@ -50,6 +50,7 @@ using Paths = std::vector<Path>;
 using windows::WindowHost;
 using windows::WindowsState;
 using clipboard::Clipboard;
+using capture::CaptureState;
 
 // The records whose readers come with the subsystems that own their commands, in the JSON forms they
 // can take.
@@ -123,15 +124,16 @@ std::vector<Command> all_commands() {
       // Screen capture
       command("capture_capabilities", S::inline_body, capture_capabilities),
       command("request_capture_permission", S::inline_body, request_capture_permission),
-      command("capture_permission", S::sync, pending),
-      command("capture_screen", S::job, pending, window(), state<AppState>(), key<CaptureMode>("mode"),
-              key<bool>("hideWindow")),
-      command("capture_app_window", S::job, pending, window(), state<AppState>()),
+      command("capture_permission", S::sync, capture_permission),
+      command("capture_screen", S::job, capture_screen, window(), state<AppState>(), state<CaptureState>(),
+              state<WindowHost>(), key<lv_capture::CaptureMode>("mode"), key<bool>("hideWindow")),
+      command("capture_app_window", S::job, capture_app_window, window(), state<AppState>(), state<CaptureState>(),
+              state<WindowHost>()),
       command("paste_image", S::job, paste_image, state<AppState>(), state<Clipboard>()),
       command("clipboard_image_layer", S::job, clipboard_image_layer, state<Clipboard>()),
-      command("cancel_capture", S::sync, pending),
+      command("cancel_capture", S::sync, cancel_capture, state<CaptureState>()),
       command("request_resize_access", S::sync, pending),
-      command("open_capture_settings", S::sync, pending),
+      command("open_capture_settings", S::sync, open_capture_settings),
       command("sizable_windows", S::job, pending, window()),
       command("capture_window_at_size", S::jobs, pending, window(), state<AppState>(), key<u64>("id"),
               key<u32>("width"), key<u32>("height"), key<bool>("restore"), key<bool>("hideWindow")),

@@ -46,6 +46,10 @@ std::expected<PixelSize, ShellError> ShellWindowHost::inner_size(const std::stri
   return lv_shell::Window(shell_, label).inner_size();
 }
 
+std::expected<PixelPoint, ShellError> ShellWindowHost::inner_position(const std::string& label) {
+  return lv_shell::Window(shell_, label).inner_position();
+}
+
 std::expected<std::optional<Monitor>, ShellError> ShellWindowHost::current_monitor(const std::string& label) {
   return lv_shell::Window(shell_, label).current_monitor();
 }
@@ -59,6 +63,7 @@ std::expected<void, ShellError> ShellWindowHost::request(const std::string& labe
     case WindowRequest::show: return window.show();
     case WindowRequest::focus: return window.focus();
     case WindowRequest::center: return window.center();
+    case WindowRequest::hide: return window.hide();
   }
   return {};
 }

@@ -24,6 +24,7 @@ class ShellWindowHost final : public WindowHost {
   std::expected<PixelPoint, ShellError> outer_position(const std::string& label) override;
   std::expected<PixelSize, ShellError> outer_size(const std::string& label) override;
   std::expected<PixelSize, ShellError> inner_size(const std::string& label) override;
+  std::expected<PixelPoint, ShellError> inner_position(const std::string& label) override;
   std::expected<std::optional<Monitor>, ShellError> current_monitor(const std::string& label) override;
   std::vector<Monitor> monitors() override;
   std::expected<void, ShellError> request(const std::string& label, WindowRequest request) override;

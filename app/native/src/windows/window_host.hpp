@@ -21,7 +21,7 @@ using lv_shell::PixelPoint;
 using lv_shell::PixelSize;
 using lv_shell::ShellError;
 
-enum class WindowRequest { unminimize, show, focus, center };
+enum class WindowRequest { unminimize, show, focus, center, hide };
 
 class WindowHost {
  public:
@@ -41,6 +41,7 @@ class WindowHost {
   virtual std::expected<PixelPoint, ShellError> outer_position(const std::string& label) = 0;
   virtual std::expected<PixelSize, ShellError> outer_size(const std::string& label) = 0;
   virtual std::expected<PixelSize, ShellError> inner_size(const std::string& label) = 0;
+  virtual std::expected<PixelPoint, ShellError> inner_position(const std::string& label) = 0;
   virtual std::expected<std::optional<Monitor>, ShellError> current_monitor(const std::string& label) = 0;
   virtual std::vector<Monitor> monitors() = 0;
 

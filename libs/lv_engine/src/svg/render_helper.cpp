@@ -91,6 +91,7 @@ std::expected<Raster, EngineError> render_in_helper(std::string_view text, std::
         return decode_error("svg: the drawing needs more memory than allowed");
       if (outcome->status != 0) return failed(fmt::format("exit code {}", outcome->status));
       return read_reply(std::move(outcome->output), max_pixels);
+    case End::cancelled: break;  // never asked for: the renderer is given no cancel flag
   }
   return failed("unknown end");
 }

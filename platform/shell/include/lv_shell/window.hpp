@@ -36,12 +36,15 @@ class Window {
   std::expected<PixelPoint, ShellError> outer_position() const;
   std::expected<PixelSize, ShellError> outer_size() const;
   std::expected<PixelSize, ShellError> inner_size() const;
+  // Where the content area (inside the window manager's frame) starts on the screen.
+  std::expected<PixelPoint, ShellError> inner_position() const;
   // The screen that holds most of the window; none before the window is on a screen.
   std::expected<std::optional<Monitor>, ShellError> current_monitor() const;
 
   // --- requests (logical points) ---
   std::expected<void, ShellError> unminimize() const;
   std::expected<void, ShellError> show() const;
+  std::expected<void, ShellError> hide() const;
   std::expected<void, ShellError> focus() const;
   std::expected<void, ShellError> center() const;
   std::expected<void, ShellError> set_position(double x, double y) const;

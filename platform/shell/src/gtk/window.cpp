@@ -128,6 +128,15 @@ std::expected<PixelSize, ShellError> Window::inner_size() const {
   });
 }
 
+std::expected<PixelPoint, ShellError> Window::inner_position() const {
+  return with_window(*shell_->impl_, label_, [](GtkWindow* window, GdkWindow* native) {
+    int x = 0, y = 0;
+    gdk_window_get_origin(native, &x, &y);
+    const int scale = scale_of(window);
+    return PixelPoint{x * scale, y * scale};
+  });
+}
+
 std::expected<std::optional<Monitor>, ShellError> Window::current_monitor() const {
   return with_window(*shell_->impl_, label_, [](GtkWindow*, GdkWindow* native) -> std::optional<Monitor> {
     GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(native), native);
@@ -144,6 +153,13 @@ std::expected<void, ShellError> Window::show() const {
   GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
   if (!window) return std::unexpected(gone(label_));
   gtk_widget_show(GTK_WIDGET(window));
+  return {};
+}
+
+std::expected<void, ShellError> Window::hide() const {
+  GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
+  if (!window) return std::unexpected(gone(label_));
+  gtk_widget_hide(GTK_WIDGET(window));
   return {};
 }
 

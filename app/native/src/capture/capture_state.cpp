@@ -1,0 +1,29 @@
+#include "capture/capture_state.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "lv_x11/screen_layout.hpp"
+
+namespace lv_app_lib::capture {
+namespace {
+
+std::filesystem::path helper_program() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path beside = self.parent_path() / "lv-screencapture";
+  if (!error && ::access(beside.c_str(), X_OK) == 0) return beside;
+  return LV_SCREENCAPTURE_BUILT;
+}
+
+}  // namespace
+
+std::optional<CaptureGuard> CaptureGuard::take(CaptureState& state) {
+  if (state.busy.exchange(true)) return std::nullopt;
+  return CaptureGuard(state);
+}
+
+lv_capture::ScreenshotTool screen_grab_helper() { return {helper_program(), lv_x11::screen_layout}; }
+
+}  // namespace lv_app_lib::capture

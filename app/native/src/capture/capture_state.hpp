@@ -1,0 +1,45 @@
+#pragma once
+// The state every capture command shares: one screenshot at a time in the whole process, the cancel
+// flag of the running one, and the helper that takes the shots.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "lv_capture/screenshot.hpp"
+
+namespace lv_app_lib::capture {
+
+struct CaptureState {
+  explicit CaptureState(lv_capture::ScreenshotTool tool) : tool(std::move(tool)) {}
+
+  // Shared with the running job, which may outlive a command that was dropped.
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::atomic<bool> busy = false;
+  lv_capture::ScreenshotTool tool;  // fixed before the first capture
+};
+
+// Holds `busy` for one guarded command and gives it back however the command ends.
+class CaptureGuard {
+ public:
+  // None when another guarded command holds it.
+  static std::optional<CaptureGuard> take(CaptureState& state);
+  CaptureGuard(CaptureGuard&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+  CaptureGuard(const CaptureGuard&) = delete;
+  CaptureGuard& operator=(const CaptureGuard&) = delete;
+  CaptureGuard& operator=(CaptureGuard&&) = delete;
+  ~CaptureGuard() {
+    if (state_ != nullptr) state_->busy.store(false);
+  }
+
+ private:
+  explicit CaptureGuard(CaptureState& state) : state_(&state) {}
+  CaptureState* state_;
+};
+
+// lv-screencapture beside the running program (the build tree's when it is not there), with the
+// layout of the X display the app runs on.
+lv_capture::ScreenshotTool screen_grab_helper();
+
+}  // namespace lv_app_lib::capture

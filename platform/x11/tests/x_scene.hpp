@@ -1,0 +1,154 @@
+#pragma once
+// Known pictures on a real X server for the screen-grab tests: windows of flat colours (painted by
+// the server itself, so no drawing code can be wrong), the helper run as the app runs it, input sent
+// through xdotool, and PNG files read back.
+
+// GoogleTest first: Xlib defines None, Bool and Status as macros.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lv_base/child_process.hpp"
+
+namespace lv_x11::test {
+
+using namespace std::chrono_literals;
+
+struct Colour {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Colour&, const Colour&) = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Colour& c) {
+  return out << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  Colour at(int x, int y) const {
+    const std::size_t i = (std::size_t(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+inline std::optional<Png> read_png(const std::filesystem::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGBA;
+  Png png{int(image.width), int(image.height), std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr)) return std::nullopt;
+  return png;
+}
+
+class Scene {
+ public:
+  Scene() : display_(XOpenDisplay(nullptr)) {}
+  ~Scene() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Display* display() const { return display_; }
+  int width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+  int height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
+  void paint_root(Colour c) {
+    XSetWindowBackground(display_, DefaultRootWindow(display_), pixel(c));
+    XClearWindow(display_, DefaultRootWindow(display_));
+    XSync(display_, False);
+  }
+
+  // A window at (x, y) of `left` with its right half `right`; `managed` lets the window manager frame
+  // it, otherwise it stays exactly where it is put.
+  Window window(int x, int y, int w, int h, Colour left, Colour right, bool managed) {
+    XSetWindowAttributes set{};
+    set.background_pixel = pixel(left);
+    set.override_redirect = managed ? False : True;
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y, unsigned(w), unsigned(h), 0,
+                                        CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWOverrideRedirect, &set);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = w;
+    hints.height = h;
+    XSetWMNormalHints(display_, window, &hints);
+    XSetWindowAttributes half{};
+    half.background_pixel = pixel(right);
+    const Window half_window = XCreateWindow(display_, window, w / 2, 0, unsigned(w - w / 2), unsigned(h), 0,
+                                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &half);
+    XMapWindow(display_, half_window);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    for (int i = 1; i < 3000 && !viewable(window); ++i) {
+      std::this_thread::sleep_for(10ms);
+      // A window manager that is still starting may drop the request: ask again now and then.
+      if (i % 100 == 0) XMapRaised(display_, window), XSync(display_, False);
+    }
+    // The window manager places and frames it in its own time.
+    std::this_thread::sleep_for(managed ? 300ms : 50ms);
+    return window;
+  }
+
+  // Where the window's content starts on the screen.
+  std::pair<int, int> origin(Window window) const {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  // True once someone else holds the pointer: the helper is waiting for the user.
+  bool pointer_taken_by_another() const {
+    const int result = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+    return result == AlreadyGrabbed;
+  }
+  void wait_for_the_helper_to_grab() const {
+    for (int i = 0; i < 1000 && !pointer_taken_by_another(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(pointer_taken_by_another()) << "the helper never took the pointer";
+  }
+
+ private:
+  unsigned long pixel(Colour c) const { return (static_cast<unsigned long>(c.r) << 16) | (static_cast<unsigned long>(c.g) << 8) | c.b; }
+  bool viewable(Window window) const {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+  }
+  Display* display_;
+};
+
+inline lv_base::ChildOutcome run(const std::filesystem::path& program, std::vector<std::string> args) {
+  auto outcome = lv_base::run_child({.program = program, .arguments = std::move(args), .max_output = 1 << 16,
+                                     .time_limit = std::chrono::seconds(60)});
+  EXPECT_TRUE(outcome) << outcome.error().message;
+  return outcome ? *outcome : lv_base::ChildOutcome{};
+}
+
+inline void xdotool(std::vector<std::string> args) {
+  const auto outcome = run("/usr/bin/xdotool", std::move(args));
+  EXPECT_EQ(outcome.end, lv_base::ChildOutcome::End::exited);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// The helper started as the app starts it, still running while the test plays the user.
+inline std::future<lv_base::ChildOutcome> start_helper(std::vector<std::string> args) {
+  return std::async(std::launch::async, [args] { return run(LV_SCREENCAPTURE, args); });
+}
+
+}  // namespace lv_x11::test
