@@ -5,10 +5,13 @@ import { useEffect, useReducer, useRef, useState } from 'react';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
+import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
 import { WindowController } from '../main/windowController';
+import { WindowEdges } from '../main/WindowEdges';
 import { fileNameOf } from '../main/workspace';
 import { NotificationCenter } from '../notify/NotificationCenter';
 import { ToastStack } from '../notify/ToastStack';
+import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import '../main/main.css';
 
@@ -21,6 +24,8 @@ export default function App({ backend }: { backend: Backend }) {
   const [zoom, setZoom] = useState<number | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
   const [zoomTo, setZoomTo] = useState<{ percent: number | 'fit'; at: number } | null>(null);
+  const page = useRef<HTMLDivElement>(null);
+  const [titleDrag] = useState(() => new TitleBarDrag(() => void backend.startWindowDrag().catch(() => undefined)));
   const { workspace, notifications, dialogs } = controller;
   const current = workspace.current;
   const name = current ? fileNameOf(current) : null;
@@ -43,9 +48,29 @@ export default function App({ backend }: { backend: Backend }) {
     if (!current) setZoom(null);
   }, [current]);
 
+  // Files dropped from other programs reach the controller through the shell, with their paths; the
+  // page only has to accept the drop, or the desktop calls it refused.
+  useEffect(() => {
+    const accept = (e: DragEvent) => {
+      if (!e.dataTransfer?.types.includes('Files')) return;
+      e.preventDefault();
+      if (e.type === 'dragover') e.dataTransfer.dropEffect = 'copy';
+    };
+    window.addEventListener('dragover', accept);
+    window.addEventListener('drop', accept);
+    return () => {
+      window.removeEventListener('dragover', accept);
+      window.removeEventListener('drop', accept);
+    };
+  }, []);
+
   return (
-    <div className="lv-main" data-view="App">
-      <header className="lv-titlebar" role="toolbar" aria-label={t('Main toolbar')}>
+    <div className="lv-main" data-view="App" ref={page}>
+      <header className="lv-titlebar" role="toolbar" aria-label={t('Main toolbar')}
+        onPointerDown={(e) => titleDrag.press(e.button, e.clientX, e.clientY, isEmptyPart(e.target))}
+        onPointerMove={(e) => titleDrag.move(e.clientX, e.clientY, (e.buttons & 1) === 1)}
+        onPointerUp={() => titleDrag.release()}
+        onDoubleClick={(e) => isEmptyPart(e.target) && void backend.toggleFillScreen().catch((caught) => controller.reportError(caught))}>
         <span className="lv-docname">{name ?? 'Lorvane'}</span>
         {current && (
           <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
@@ -91,6 +116,7 @@ export default function App({ backend }: { backend: Backend }) {
         <span className="lv-filename">{name ?? ''}</span>
         {current && <span className="lv-dimensions">{`${current.width} × ${current.height}`}</span>}
       </footer>
+      {insideShell() && <WindowEdges backend={backend} page={page} />}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
     </div>
   );

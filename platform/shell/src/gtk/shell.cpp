@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../dropped_files.hpp"
 #include "../second_launch.hpp"
 #include "compat.hpp"
 #include "monitors.hpp"
@@ -199,6 +200,10 @@ void Shell::Impl::window_event(const WindowEvent& event) {
 }
 
 bool Shell::Impl::hand_close_to_page(const std::string& label) { return detail::hand_close_to_page(*this, label); }
+
+void Shell::Impl::files_dropped(const std::string& label, const std::vector<std::string>& paths) {
+  (void)detail::send_event(*this, detail::file_drop_event, label, detail::file_drop_payload(paths));
+}
 
 // --- Shell -------------------------------------------------------------------------------------
 

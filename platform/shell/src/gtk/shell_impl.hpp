@@ -80,6 +80,7 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   void window_destroyed(const std::string& label) override;
   void window_event(const WindowEvent& event) override;
   bool hand_close_to_page(const std::string& label) override;
+  void files_dropped(const std::string& label, const std::vector<std::string>& paths) override;
 };
 
 }  // namespace lv_shell
