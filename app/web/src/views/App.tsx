@@ -8,8 +8,9 @@ import { ConfirmDialog } from '../main/ConfirmDialog';
 import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
 import { WindowController } from '../main/windowController';
 import { WindowEdges } from '../main/WindowEdges';
+import { SidePanel } from '../main/SidePanel';
+import { readPanel, togglePanelTab, writePanel, type PanelState, type PanelTab } from '../main/sidePanel';
 import { fileNameOf } from '../main/workspace';
-import { NotificationCenter } from '../notify/NotificationCenter';
 import { ToastStack } from '../notify/ToastStack';
 import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
@@ -22,7 +23,14 @@ export default function App({ backend }: { backend: Backend }) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   const [zoom, setZoom] = useState<number | null>(null);
-  const [panelOpen, setPanelOpen] = useState(false);
+  const [panel, setPanel] = useState<PanelState>(() => readPanel(window.innerWidth));
+  const showPanel = (next: PanelState) => {
+    setPanel(next);
+    writePanel(next);
+  };
+  const togglePanel = (tab: PanelTab) => showPanel(togglePanelTab(panel, tab));
+  // The stickers and the action history belong to the annotation editor, which is not in this window yet.
+  const panelShown = panel.open && (panel.tab === 'info' || panel.tab === 'notifications');
   const [zoomTo, setZoomTo] = useState<{ percent: number | 'fit'; at: number } | null>(null);
   const page = useRef<HTMLDivElement>(null);
   const [titleDrag] = useState(() => new TitleBarDrag(() => void backend.startWindowDrag().catch(() => undefined)));
@@ -75,7 +83,12 @@ export default function App({ backend }: { backend: Backend }) {
         {current && (
           <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
         )}
-        <button aria-pressed={panelOpen} title={t('Notifications')} onClick={() => setPanelOpen(!panelOpen)}>
+        <button aria-label={t('Toggle inspector')} aria-pressed={panelShown && panel.tab === 'info'} title={t('Inspector')}
+          onClick={() => togglePanel('info')}>
+          {t('Info')}
+        </button>
+        <button aria-pressed={panelShown && panel.tab === 'notifications'} title={t('Notifications')}
+          onClick={() => togglePanel('notifications')}>
           {t('Notifications')}
           {notifications.unread > 0 && (
             <span className="lv-badge" aria-label={t('{n} unread', { n: notifications.unread })}>
@@ -100,10 +113,9 @@ export default function App({ backend }: { backend: Backend }) {
           {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
           <ToastStack store={notifications} />
         </main>
-        {panelOpen && (
-          <aside className="lv-sidepanel">
-            <NotificationCenter store={notifications} />
-          </aside>
+        {panelShown && (
+          <SidePanel tab={panel.tab} current={current} notifications={notifications} backend={backend}
+            onClose={() => showPanel({ ...panel, open: false })} />
         )}
       </div>
       <footer className="lv-statusbar">
