@@ -44,6 +44,8 @@ class ShellHost {
   virtual std::expected<WindowFacts, ShellError> window_facts(std::string_view label) = 0;
   virtual std::expected<std::optional<Monitor>, ShellError> current_monitor(std::string_view label) = 0;
   virtual std::vector<Monitor> monitors() = 0;
+  // Where the pointer is on the desktop, in physical pixels.
+  virtual std::expected<PixelPoint, ShellError> cursor_position() = 0;
 };
 
 // A close asked for by the user or by the page: handed to the page when it listens for

@@ -293,6 +293,12 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     setWindowTitle: (title: string) => run(SHELL.setTitle, { title }),
     isFullScreen: () => api.invoke(SHELL.isFullScreen) as Promise<boolean>,
     startWindowDrag: () => run(SHELL.startDragging),
+    // Where the pointer is on the desktop, in logical points.
+    cursorPosition: async () => {
+      const at = (await api.invoke(SHELL.cursorPosition)) as { x: number; y: number };
+      const scale = window.devicePixelRatio || 1;
+      return { x: at.x / scale, y: at.y / scale };
+    },
     onFileDrop: (take: (paths: string[]) => void) =>
       here<{ paths: string[] }>(SHELL.fileDrop, (payload) => take(payload.paths)),
     // The callback answers true to let the window close; false or nothing keeps it open.

@@ -4,7 +4,7 @@ import { useEffect, useState, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
 import { EDGES, EdgeDrag, type Edge } from './windowEdges';
 
-type EdgeCalls = Pick<Backend, 'windowFrame' | 'setWindowFrame' | 'isFullScreen' | 'onFullscreenChanged'>;
+type EdgeCalls = Pick<Backend, 'windowFrame' | 'setWindowFrame' | 'cursorPosition' | 'isFullScreen' | 'onFullscreenChanged'>;
 
 export function WindowEdges({ backend, page }: { backend: EdgeCalls; page: RefObject<HTMLElement | null> }) {
   const [fullScreen, setFullScreen] = useState(false);
@@ -35,13 +35,9 @@ export function WindowEdges({ backend, page }: { backend: EdgeCalls; page: RefOb
     e.preventDefault();
     const target = e.currentTarget;
     target.setPointerCapture(e.pointerId);
-    let latest = { x: e.clientX, y: e.clientY };
     let drag: EdgeDrag | null = null;
     let released = false;
-    const move = (m: PointerEvent) => {
-      latest = { x: m.clientX, y: m.clientY };
-      drag?.move(latest.x, latest.y);
-    };
+    const move = () => drag?.move();
     const release = () => {
       released = true;
       drag?.release();
@@ -52,14 +48,17 @@ export function WindowEdges({ backend, page }: { backend: EdgeCalls; page: RefOb
     target.addEventListener('pointermove', move);
     target.addEventListener('pointerup', release);
     target.addEventListener('pointercancel', release);
+    // At the press the window stands still, so the page's own idea of the pointer's screen position holds.
+    const pressedAt = { x: e.screenX, y: e.screenY };
     backend.windowFrame().then(
       (frame) => {
-        drag = new EdgeDrag(edge, frame, e.clientX, e.clientY, {
+        drag = new EdgeDrag(edge, frame, pressedAt, {
+          pointer: () => backend.cursorPosition(),
           setWindowFrame: (f) => backend.setWindowFrame(f),
           setPageSize,
         });
-        drag.move(latest.x, latest.y);
         if (released) drag.release();
+        else drag.move();
       },
       () => undefined,
     );

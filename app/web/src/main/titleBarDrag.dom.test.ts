@@ -4,7 +4,7 @@ import { isEmptyPart, TitleBarDrag } from './titleBarDrag';
 it('hands the move to the desktop once, after a primary press travels the threshold', () => {
   const startMove = vi.fn();
   const drag = new TitleBarDrag(startMove);
-  drag.press(0, 10, 10, true);
+  expect(drag.press(0, 10, 10, true)).toBe(true);
   drag.move(12, 12, true);
   expect(startMove).not.toHaveBeenCalled();
   drag.move(13, 13, true);
@@ -13,13 +13,13 @@ it('hands the move to the desktop once, after a primary press travels the thresh
 });
 
 it.each([
-  ['a secondary button', 2, true, true],
-  ['a press on a control', 0, false, true],
-  ['a button released outside the page', 0, true, false],
-])('ignores %s', (_what, button, emptyPart, held) => {
+  ['a secondary button', 2, true, true, false],
+  ['a press on a control', 0, false, true, false],
+  ['a button released outside the page', 0, true, false, true],
+])('ignores %s', (_what, button, emptyPart, held, tracked) => {
   const startMove = vi.fn();
   const drag = new TitleBarDrag(startMove);
-  drag.press(button, 0, 0, emptyPart);
+  expect(drag.press(button, 0, 0, emptyPart)).toBe(tracked);
   drag.move(50, 0, held);
   drag.move(60, 0, true);
   expect(startMove).not.toHaveBeenCalled();

@@ -14,8 +14,10 @@ export class TitleBarDrag {
 
   constructor(private readonly startMove: () => void) {}
 
-  press(button: number, x: number, y: number, emptyPart: boolean): void {
+  // True when the press may become a move: the caller then keeps the pointer's moves coming to it.
+  press(button: number, x: number, y: number, emptyPart: boolean): boolean {
     this.pressedAt = button === 0 && emptyPart ? { x, y } : null;
+    return this.pressedAt !== null;
   }
 
   // `held` is whether the primary button is still down: a release missed outside the page ends it.

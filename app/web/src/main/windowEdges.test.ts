@@ -32,60 +32,67 @@ function harness(edge: Edge, frame: WindowFrame = start) {
   const sent: FrameRequest[] = [];
   const answers: Array<(ok: boolean) => void> = [];
   const pageSizes: Array<{ width: number; height: number } | null> = [];
-  const drag = new EdgeDrag(edge, frame, 500, 400, {
+  let pointer = { x: 500, y: 400 };
+  let pointerReads = 0;
+  const drag = new EdgeDrag(edge, frame, { ...pointer }, {
+    pointer: async () => {
+      pointerReads += 1;
+      return { ...pointer };
+    },
     setWindowFrame: (f) => {
       sent.push(f);
       return new Promise<void>((resolve, reject) => answers.push((ok) => (ok ? resolve() : reject(new Error('x')))));
     },
     setPageSize: (size) => pageSizes.push(size),
   });
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const moveTo = async (x: number, y: number) => {
+    pointer = { x, y };
+    drag.move();
+    await settle();
+  };
   const answer = async (ok = true) => {
     answers.shift()!(ok);
-    await Promise.resolve();
-    await Promise.resolve();
+    await settle();
   };
-  return { drag, sent, pageSizes, answer };
+  return { drag, sent, pageSizes, moveTo, answer, reads: () => pointerReads, settle };
 }
 
 describe('EdgeDrag', () => {
-  it('keeps one call in flight, the newest frame waiting, and skips a frame equal to the last', async () => {
-    const { drag, sent, answer } = harness('e');
-    drag.move(510, 400);
-    drag.move(520, 400);
-    drag.move(530, 400);
-    drag.move(530, 450);
+  it('keeps one call in flight and then asks for the frame at the pointer\'s latest position', async () => {
+    const { sent, moveTo, answer, reads } = harness('e');
+    await moveTo(510, 400);
+    await moveTo(520, 400);
+    await moveTo(530, 450);
     expect(sent).toEqual([{ x: null, y: null, width: 1010, height: 700 }]);
     await answer();
-    expect(sent).toHaveLength(2);
-    expect(sent[1].width).toBe(1030);
+    expect(sent).toEqual([{ x: null, y: null, width: 1010, height: 700 }, { x: null, y: null, width: 1030, height: 700 }]);
+    expect(reads()).toBe(2);
     await answer();
+    await moveTo(530, 480);
     expect(sent).toHaveLength(2);
   });
 
-  it('moves the pointer origin with a window that moved, so a still pointer asks for nothing new', async () => {
-    const { drag, sent, answer } = harness('w');
-    drag.move(480, 400);
-    expect(sent).toEqual([{ x: 80, y: null, width: 1020, height: 700 }]);
+  it('moves a west edge with the pointer on the desktop, the window\'s right side still', async () => {
+    const { sent, moveTo, answer } = harness('w');
+    await moveTo(480, 400);
     await answer();
-    // The window moved 20 points left: the same screen point is now 20 points further right in the page.
-    drag.move(500, 400);
-    expect(sent).toHaveLength(1);
-    drag.move(490, 400);
-    expect(sent[1]).toEqual({ x: 70, y: null, width: 1030, height: 700 });
+    await moveTo(400, 390);
+    expect(sent).toEqual([{ x: 80, y: null, width: 1020, height: 700 }, { x: 0, y: null, width: 1100, height: 700 }]);
   });
 
   it('sizes the page at once while shrinking and hands it back after the release and the last call', async () => {
-    const { drag, pageSizes, answer } = harness('s');
-    drag.move(500, 450);
+    const { drag, pageSizes, moveTo, answer, settle } = harness('s');
+    await moveTo(500, 450);
     expect(pageSizes).toEqual([]);
-    drag.move(500, 380);
-    expect(pageSizes).toEqual([{ width: 1000, height: 680 }]);
+    await moveTo(500, 380);
     drag.release();
-    expect(pageSizes).toHaveLength(1);
+    await settle();
+    expect(pageSizes).toEqual([]);
     await answer();
-    // The page follows each frame the window took; a refused one changes nothing.
-    expect(pageSizes).toEqual([{ width: 1000, height: 680 }, { width: 1000, height: 750 }]);
+    // The pointer's last position is asked for next: a smaller frame, so the page shrinks before the call.
+    expect(pageSizes).toEqual([{ width: 1000, height: 680 }]);
     await answer(false);
-    expect(pageSizes).toEqual([{ width: 1000, height: 680 }, { width: 1000, height: 750 }, null]);
+    expect(pageSizes).toEqual([{ width: 1000, height: 680 }, null]);
   });
 });

@@ -47,89 +47,79 @@ export function edgeFrame(edge: Edge, start: WindowFrame, dx: number, dy: number
   };
 }
 
+export interface Point {
+  x: number;
+  y: number;
+}
+
 export interface EdgeDragCalls {
+  // Where the pointer is on the desktop, in logical points. The page's own pointer coordinates cannot
+  // serve: they are relative to a window that moves under them, and arrive late.
+  pointer(): Promise<Point>;
   setWindowFrame(frame: FrameRequest): Promise<void>;
   // The page's own size while the window catches up; null hands it back to the window.
   setPageSize(size: { width: number; height: number } | null): void;
 }
 
-// One drag on one edge. Pointer positions are in page coordinates, which shift when the window moves:
-// the origin moves with the window so that the offset stays the pointer's travel on the screen.
+// One drag on one edge: each pointer move asks for the frame at the pointer's latest position, with one
+// call in flight at a time; moves meanwhile make one more round once it is answered.
 export class EdgeDrag {
-  private originX: number;
-  private originY: number;
-  private windowX: number;
-  private windowY: number;
   private last: FrameRequest;
-  private pending: FrameRequest | null = null;
-  private inFlight = false;
+  private running = false;
+  private again = false;
   private pageSized = false;
   private released = false;
 
   constructor(
     private readonly edge: Edge,
     private readonly start: WindowFrame,
-    pointerX: number,
-    pointerY: number,
+    private readonly pointerStart: Point,
     private readonly calls: EdgeDragCalls,
   ) {
-    this.originX = pointerX;
-    this.originY = pointerY;
-    this.windowX = start.x;
-    this.windowY = start.y;
     this.last = { x: start.x, y: start.y, width: start.width, height: start.height };
   }
 
-  move(pointerX: number, pointerY: number): void {
-    const frame = edgeFrame(this.edge, this.start, pointerX - this.originX, pointerY - this.originY);
+  move(): void {
+    if (this.running) {
+      this.again = true;
+      return;
+    }
+    this.running = true;
+    void this.follow();
+  }
+
+  // The pointer's last position still counts: one more round, then the page gets its size back.
+  release(): void {
+    this.released = true;
+    this.move();
+  }
+
+  private async follow(): Promise<void> {
+    do {
+      this.again = false;
+      try {
+        const at = await this.calls.pointer();
+        await this.ask(edgeFrame(this.edge, this.start, at.x - this.pointerStart.x, at.y - this.pointerStart.y));
+      } catch {
+        // A refused frame or a lost pointer leaves the window as it is; the next move tries again.
+      }
+    } while (this.again);
+    this.running = false;
+    if (this.released && this.pageSized) {
+      this.pageSized = false;
+      this.calls.setPageSize(null);
+    }
+  }
+
+  private async ask(frame: FrameRequest): Promise<void> {
     if (sameFrame(frame, this.last)) return;
-    const shown = this.pending ?? this.last;
-    if (frame.width < shown.width || frame.height < shown.height) {
+    if (frame.width < this.last.width || frame.height < this.last.height) {
       this.calls.setPageSize({ width: frame.width, height: frame.height });
       this.pageSized = true;
     }
     this.last = frame;
-    this.pending = frame;
-    this.sendPending();
-  }
-
-  release(): void {
-    this.released = true;
-    this.handBackPage();
-  }
-
-  private sendPending(): void {
-    if (this.inFlight || !this.pending) return;
-    const frame = this.pending;
-    this.pending = null;
-    this.inFlight = true;
-    this.calls.setWindowFrame(frame).then(
-      () => this.sent(frame),
-      () => this.sent(null),
-    );
-  }
-
-  private sent(frame: FrameRequest | null): void {
-    this.inFlight = false;
-    if (frame) {
-      if (frame.x !== null) {
-        this.originX -= frame.x - this.windowX;
-        this.windowX = frame.x;
-      }
-      if (frame.y !== null) {
-        this.originY -= frame.y - this.windowY;
-        this.windowY = frame.y;
-      }
-      if (this.pageSized) this.calls.setPageSize({ width: frame.width, height: frame.height });
-    }
-    this.handBackPage();
-    this.sendPending();
-  }
-
-  private handBackPage(): void {
-    if (!this.released || this.inFlight || this.pending || !this.pageSized) return;
-    this.pageSized = false;
-    this.calls.setPageSize(null);
+    await this.calls.setWindowFrame(frame);
+    if (this.pageSized) this.calls.setPageSize({ width: frame.width, height: frame.height });
   }
 }
 

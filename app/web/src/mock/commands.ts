@@ -376,5 +376,6 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     'window:set_title': ({ title }) => ctx.page.setTitle(title),
     'window:is_fullscreen': () => fullScreen,
     'window:start_dragging': () => null,
+    'window:cursor_position': () => ({ x: 0, y: 0 }),
   };
 }

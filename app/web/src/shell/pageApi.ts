@@ -42,6 +42,7 @@ export const SHELL = {
   destroyWindow: 'window:destroy',
   setTitle: 'window:set_title',
   isFullScreen: 'window:is_fullscreen',
+  cursorPosition: 'window:cursor_position',
   // Hands a move of the window to the desktop, from where the pointer is.
   startDragging: 'window:start_dragging',
   // Sent by the shell to a window whose close was asked for; the page decides.

@@ -75,7 +75,9 @@ export default function App({ backend }: { backend: Backend }) {
   return (
     <div className="lv-main" data-view="App" ref={page}>
       <header className="lv-titlebar" role="toolbar" aria-label={t('Main toolbar')}
-        onPointerDown={(e) => titleDrag.press(e.button, e.clientX, e.clientY, isEmptyPart(e.target))}
+        onPointerDown={(e) => {
+          if (titleDrag.press(e.button, e.clientX, e.clientY, isEmptyPart(e.target))) e.currentTarget.setPointerCapture(e.pointerId);
+        }}
         onPointerMove={(e) => titleDrag.move(e.clientX, e.clientY, (e.buttons & 1) === 1)}
         onPointerUp={() => titleDrag.release()}
         onDoubleClick={(e) => isEmptyPart(e.target) && void backend.toggleFillScreen().catch((caught) => controller.reportError(caught))}>

@@ -180,6 +180,19 @@ std::expected<std::optional<Monitor>, ShellError> Shell::Impl::current_monitor(s
 
 std::vector<Monitor> Shell::Impl::monitors() { return shell.monitors(); }
 
+std::expected<PixelPoint, ShellError> Shell::Impl::cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::unexpected(ShellError{"no pointer"});
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  // GDK answers in logical points; the interface speaks physical pixels, like the monitors.
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return PixelPoint{x * scale, y * scale};
+}
+
 void Shell::Impl::page_replaced(const std::string& label) {
   routes.forget_window(label);
   window_event(WindowEvent{label, WindowEventKind::page_replaced});

@@ -74,6 +74,7 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   std::expected<detail::WindowFacts, ShellError> window_facts(std::string_view label) override;
   std::expected<std::optional<Monitor>, ShellError> current_monitor(std::string_view label) override;
   std::vector<Monitor> monitors() override;
+  std::expected<PixelPoint, ShellError> cursor_position() override;
 
   // detail::WindowOwner
   void page_replaced(const std::string& label) override;
