@@ -108,8 +108,11 @@ def scenario_photos(driver, args, world):
     second = subprocess.run([args.program, SECOND], cwd=world.pictures, env=world.env, timeout=DEADLINE_S,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     check(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout!r}")
-    shown = wait_until(lambda: picture_drawn(driver, SECOND), "the second photo drawn in the same window")
-    check(len(shown & first) < len(shown) / 2, "the stage still shows the first photo")
+    # The name changes first; the stage shows the second photo once its tiles are in.
+    def second_drawn():
+        shown = picture_drawn(driver, SECOND)
+        return shown if shown and len(shown & first) < len(shown) / 2 else None
+    wait_until(second_drawn, "the second photo drawn in the same window, not the first")
     stats = driver.run("return await window.__LORVANE__.invoke('engine_stats');")
     check(stats["openImages"] == 1, f"the first photo was not closed: {stats!r}")
 

@@ -184,7 +184,11 @@ std::expected<void, ShellError> Window::set_position(double x, double y) const {
 std::expected<void, ShellError> Window::set_size(double width, double height) const {
   GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
   if (!window) return std::unexpected(gone(label_));
-  gtk_window_resize(window, std::max(1, whole(width)), std::max(1, whole(height)));
+  // Without the desktop's frame the window manager grants any size asked for; a window larger than the
+  // whole screen shows nothing more and only costs memory (a view 32767 pixels square takes gigabytes).
+  GdkWindow* screen = gdk_screen_get_root_window(gtk_widget_get_screen(GTK_WIDGET(window)));
+  gtk_window_resize(window, std::clamp(whole(width), 1, std::max(1, gdk_window_get_width(screen))),
+                    std::clamp(whole(height), 1, std::max(1, gdk_window_get_height(screen))));
   return {};
 }
 
