@@ -14,6 +14,8 @@ struct DropCase {
   Paths paths;
 };
 
+void PrintTo(const DropCase& drop, std::ostream* out) { *out << drop.what; }
+
 class DroppedFiles : public testing::TestWithParam<DropCase> {};
 
 TEST_P(DroppedFiles, KeepsOnlyLocalFiles) { EXPECT_EQ(local_paths_in_uri_list(GetParam().uri_list), GetParam().paths); }
