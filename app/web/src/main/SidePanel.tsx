@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import type { Backend } from '../backend/client';
 import type { ImageSummary } from '../backend/records';
-import { t } from '../i18n';
+import { localiser, t } from '../i18n';
 import { NotificationCenter } from '../notify/NotificationCenter';
 import type { Notifications } from '../notify/notifications';
 import { fileFacts, type FileStat } from './fileFacts';
@@ -40,7 +40,8 @@ function InfoPanel({ current, backend }: { current: ImageSummary | null; backend
     };
   }, [backend, path]);
   if (!current) return <p className="lv-info-empty">{t('Open an image to see its details.')}</p>;
-  const rows = fileFacts(current, stat && stat.path === path ? stat.facts : null, navigator.language);
+  // The interface language, not the system's: under a C locale WebKit reports "C", which is no language tag.
+  const rows = fileFacts(current, stat && stat.path === path ? stat.facts : null, localiser.activeLanguage());
   return (
     <section className="lv-info">
       <h3>{t('File')}</h3>
