@@ -88,6 +88,16 @@ it.each([
   expect(controller.busy).toBe(false);
 });
 
+it('opens a path whose folder cannot be listed as a picture, and reports the image engine\'s error', async () => {
+  const { calls, controller } = setUp({
+    listFolder: vi.fn(async () => Promise.reject({ code: 'io', message: 'Permission denied' })),
+    openImage: vi.fn(async () => Promise.reject({ code: 'not_found', message: '/locked/a.png does not exist' })),
+  });
+  await controller.openPath('/locked/a.png');
+  expect(calls.openImage.mock.calls).toEqual([['/locked/a.png']]);
+  expect(controller.error).toEqual({ code: 'not_found', message: '/locked/a.png does not exist' });
+});
+
 it('tells of a folder without pictures in the banner only', async () => {
   const { calls, controller } = setUp({ listFolder: vi.fn(async () => ({ folder: '/p/empty', entries: [], selectedIndex: null })) });
   await controller.openPath('/p/empty');

@@ -102,7 +102,10 @@ export class WindowController {
     let folder: string | null;
     let picture: string;
     try {
-      const chosen = pictureOf(path, (await this.calls.listFolder(path)) as unknown as Listing);
+      // A file in a folder that cannot be listed (no read permission on the folder) still opens: the image
+      // engine then has the say, and its error is the one reported.
+      const listing = await this.calls.listFolder(path).then((l) => l as unknown as Listing, () => null);
+      const chosen = listing ? pictureOf(path, listing) : { picture: path, folder: null };
       if (!this.workspace.isLatest(generation)) return;
       folder = chosen.folder;
       if (chosen.picture === null) {
