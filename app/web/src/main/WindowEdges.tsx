@@ -48,11 +48,12 @@ export function WindowEdges({ backend, page }: { backend: EdgeCalls; page: RefOb
     target.addEventListener('pointermove', move);
     target.addEventListener('pointerup', release);
     target.addEventListener('pointercancel', release);
-    // At the press the window stands still, so the page's own idea of the pointer's screen position holds.
-    const pressedAt = { x: e.screenX, y: e.screenY };
+    // The page's screen coordinates go stale once the window has been moved; its position within the
+    // page at the press, put on the window's frame, is where the pointer was on the desktop.
+    const inPage = { x: e.clientX, y: e.clientY };
     backend.windowFrame().then(
       (frame) => {
-        drag = new EdgeDrag(edge, frame, pressedAt, {
+        drag = new EdgeDrag(edge, frame, { x: frame.x + inPage.x, y: frame.y + inPage.y }, {
           pointer: () => backend.cursorPosition(),
           setWindowFrame: (f) => backend.setWindowFrame(f),
           setPageSize,
