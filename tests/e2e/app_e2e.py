@@ -92,7 +92,7 @@ def scenario_picture(driver, args, world):
           return [r.status, await r.text()];
         }};
         return [await answer('/tile/{summary["docId"]}/0/2/0'), await answer('/tile/1/0/0/0/'),
-                await answer('/thumb/1/0'), await answer('/Tile/1/0/0/0')];""")
+                await answer('/thumb/999999/0'), await answer('/Tile/1/0/0/0')];""")
     check(failures == [[404, "no such tile"], [400, "expected /tile/{docId}/{level}/{col}/{row}"],
                        [404, "no such listing"], [404, "unknown route"]], f"lv: failures answered {failures!r}")
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Lorvane as a new user meets it: started with a photo, which the main window shows; a second launch
-with another photo shows that one in the same window; closing the window quits the program.
+with another photo shows that one in the same window; closing the window quits the program. The window
+has no frame of the desktop's: its own title area moves it and its own edges resize it, under real
+pointer events.
 
 Run under a display and a private session bus (CTest does):
     main_window_e2e.py --program build/app/lorvane --scenario photos
@@ -11,6 +13,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import zlib
 
 import lv_e2e
@@ -105,8 +108,11 @@ def scenario_photos(driver, args, world):
     second = subprocess.run([args.program, SECOND], cwd=world.pictures, env=world.env, timeout=DEADLINE_S,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     check(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout!r}")
-    shown = wait_until(lambda: picture_drawn(driver, SECOND), "the second photo drawn in the same window")
-    check(len(shown & first) < len(shown) / 2, "the stage still shows the first photo")
+    # The name changes first; the stage shows the second photo once its tiles are in.
+    def second_drawn():
+        shown = picture_drawn(driver, SECOND)
+        return shown if shown and len(shown & first) < len(shown) / 2 else None
+    wait_until(second_drawn, "the second photo drawn in the same window, not the first")
     stats = driver.run("return await window.__LORVANE__.invoke('engine_stats');")
     check(stats["openImages"] == 1, f"the first photo was not closed: {stats!r}")
 
@@ -121,5 +127,112 @@ def scenario_photos(driver, args, world):
     wait_until(gone, "the program to quit with its last window")
 
 
+def x_tool(world, *args):
+    done = subprocess.run([str(a) for a in args], env=world.env, capture_output=True, text=True, timeout=DEADLINE_S)
+    check(done.returncode == 0, f"{args[0]} failed: {done.stderr!r}")
+    return done.stdout
+
+
+def managed_window(world):
+    listed = x_tool(world, "xprop", "-root", "_NET_CLIENT_LIST")
+    check("#" in listed, f"the window manager lists no window: {listed!r}")
+    return int(listed.split("#", 1)[1].split(",")[0].strip(), 16)
+
+
+def geometry(world, window):
+    """(x, y, width, height) of the window on the screen."""
+    shell = dict(line.split("=", 1) for line in x_tool(world, "xdotool", "getwindowgeometry", "--shell", window).split())
+    return int(shell["X"]), int(shell["Y"]), int(shell["WIDTH"]), int(shell["HEIGHT"])
+
+
+def drag(world, start, by, steps=10):
+    """Presses the primary button at `start`, moves by `by` in steps as a hand would, releases."""
+    x, y = start
+    x_tool(world, "xdotool", "mousemove", "--sync", x, y)
+    x_tool(world, "xdotool", "mousedown", 1)
+    for step in range(1, steps + 1):
+        time.sleep(0.05)
+        x_tool(world, "xdotool", "mousemove", x + by[0] * step // steps, y + by[1] * step // steps)
+    time.sleep(0.2)
+    x_tool(world, "xdotool", "mouseup", 1)
+
+
+def settled(world, window, expected, what):
+    """The window's geometry once it is `expected` (a predicate or a tuple)."""
+    seen = []
+
+    def probe():
+        seen[:] = [geometry(world, window)]
+        return seen[0] if (expected(seen[0]) if callable(expected) else seen[0] == expected) else None
+    try:
+        return wait_until(probe, what, deadline_s=10)
+    except Failure as failure:
+        raise Failure(f"{failure}; the window is at {seen[0]}")
+
+
+def scenario_frame(driver, args, world):
+    wait_for_page(driver)
+    wait_until(lambda: shown_name(driver) == FIRST, "the launch photo")
+    window = managed_window(world)
+    extents = x_tool(world, "xprop", "-id", window, "_NET_FRAME_EXTENTS")
+    check(extents.strip().endswith("= 0, 0, 0, 0"), f"the desktop framed the window: {extents!r}")
+    x, y, width, height = geometry(world, window)
+    check((width, height) == (1280, 800), f"the window opened at {width}x{height}")
+
+    # The title area, beside the name: once the pointer has travelled a few points the desktop moves the
+    # window with it. The hand keeps moving until the window follows, however long the page takes.
+    start = (x + 300, y + 19)
+    x_tool(world, "xdotool", "mousemove", "--sync", *start)
+    x_tool(world, "xdotool", "mousedown", 1)
+    step = 0
+
+    def follows():
+        nonlocal step
+        step += 1
+        x_tool(world, "xdotool", "mousemove", start[0] + 6 * step, start[1] + 4 * step)
+        time.sleep(0.05)
+        moved = geometry(world, window)
+        return moved if moved[0] > x and moved[1] > y else None
+    wait_until(follows, "the window to follow the title area", deadline_s=20)
+    for more in range(1, 6):
+        x_tool(world, "xdotool", "mousemove", start[0] + 6 * step + 10 * more, start[1] + 4 * step + 10 * more)
+        time.sleep(0.05)
+    x_tool(world, "xdotool", "mouseup", 1)
+    x, y, width, height = settled(world, window, lambda g: g[0] >= x + 50 and g[1] >= y + 50 and g[2:] == (1280, 800),
+                                  f"the window moved from {(x, y)} by the title area")
+
+    # The west edge: the window grows to the left by what the pointer travelled, its right side still.
+    drag(world, (x + 2, y + height // 2), (-100, 0))
+    x, y, width, height = settled(world, window, (x - 100, y, width + 100, height), "the west edge's resize")
+
+    # The south-east corner, then below the smallest size: 800 by 500 at most.
+    drag(world, (x + width - 3, y + height - 3), (60, 40))
+    x, y, width, height = settled(world, window, (x, y, width + 60, height + 40), "the south-east corner's resize")
+    drag(world, (x + width - 3, y + height - 3), (-900, -600))
+    settled(world, window, (x, y, 800, 500), "the smallest size")
+
+
+def scenario_drop(driver, args, world):
+    wait_for_page(driver)
+    wait_until(lambda: shown_name(driver) == FIRST, "the launch photo")
+    target = managed_window(world)
+    source = subprocess.Popen([os.environ["LV_DRAG_SOURCE"], os.path.join(world.pictures, SECOND)], env=world.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        found = wait_until(lambda: x_tool(world, "xdotool", "search", "--sync", "--name", "lv drag source").split(),
+                           "the drag source's window")
+        source_window = int(found[0])
+        x_tool(world, "xdotool", "windowmove", "--sync", source_window, 1440, 100)
+        sx, sy, sw, sh = geometry(world, source_window)
+        tx, ty, tw, th = geometry(world, target)
+        check(tx + tw <= sx, f"the drag source at {(sx, sy)} covers the window")
+        start = (sx + sw // 2, sy + sh // 2)
+        drag(world, start, (tx + tw // 2 - start[0], ty + th // 2 - start[1]), steps=20)
+        wait_until(lambda: picture_drawn(driver, SECOND), "the dropped photo drawn in the window")
+    finally:
+        lv_e2e.end_process_group(source)
+
+
 if __name__ == "__main__":
-    sys.exit(run_scenarios({"photos": scenario_photos}, program_flag="--program", make_world=World))
+    sys.exit(run_scenarios({"photos": scenario_photos, "frame": scenario_frame, "drop": scenario_drop},
+                           program_flag="--program", make_world=World))

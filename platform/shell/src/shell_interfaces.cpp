@@ -212,6 +212,11 @@ std::optional<SchemeReply> answer_plain_window_interface(ShellHost& host, std::s
     auto monitors = host.monitors();
     return answer_json(monitors.empty() ? json::Json(nullptr) : monitor_json(monitors.front()));
   }
+  if (interface == "window:cursor_position") {
+    auto position = host.cursor_position();
+    if (!position) return shell_failure(position.error());
+    return answer_json(pair_json("x", position->x, "y", position->y));
+  }
   if (interface == "window:current_monitor") {
     auto monitor = host.current_monitor(caller);
     if (!monitor) return shell_failure(monitor.error());

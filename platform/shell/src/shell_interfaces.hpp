@@ -52,6 +52,8 @@ class ShellHost {
   // Starts dragging `drag` out of window `label`; `ended` runs once, when it is dropped or cancelled.
   virtual std::expected<void, ShellError> start_file_drag(std::string_view label, FileDrag drag,
                                                           std::function<void(DragEnd)> ended) = 0;
+  // Where the pointer is on the desktop, in physical pixels.
+  virtual std::expected<PixelPoint, ShellError> cursor_position() = 0;
 };
 
 // A close asked for by the user or by the page: handed to the page when it listens for

@@ -17,9 +17,11 @@ TEST(Config, IdentityAndMainWindow) {
   EXPECT_EQ(main.height, 800);
   EXPECT_EQ(main.min_width, 800);
   EXPECT_EQ(main.min_height, 500);
+  EXPECT_FALSE(main.system_frame);
   WindowConfig other = window_config("w4");
   EXPECT_EQ(other.label, "w4");
   EXPECT_EQ(other.width, main.width);
+  EXPECT_FALSE(other.system_frame);
 }
 
 TEST(Config, ContentSecurityPolicyNamesEachSchemeInBothForms) {

@@ -52,6 +52,10 @@ class FakeHost final : public ShellHost {
     end_drag = std::move(ended);
     return {};
   }
+  std::expected<PixelPoint, ShellError> cursor_position() override {
+    if (gone) return std::unexpected(ShellError{"no pointer"});
+    return pointer;
+  }
 
   EventRoutes routes;
   std::vector<std::pair<std::string, std::string>> delivered;
@@ -64,6 +68,7 @@ class FakeHost final : public ShellHost {
   std::optional<std::filesystem::path> drag_root;
   std::vector<std::pair<std::string, FileDrag>> drags;
   std::function<void(DragEnd)> end_drag;
+  PixelPoint pointer{-40, 1200};
 };
 
 std::string text_of(const SchemeReply& reply) { return std::string(reply.body.begin(), reply.body.end()); }
@@ -253,8 +258,13 @@ TEST(ShellInterfaces, AnswersWindowFactsAndScreens) {
   EXPECT_EQ(text_of(call(host, "main", "window:primary_monitor", "{}")), one);
   EXPECT_EQ(text_of(call(host, "main", "window:current_monitor", "{}")), two);
 
+  EXPECT_EQ(text_of(call(host, "main", "window:cursor_position", "{}")), R"({"x":-40,"y":1200})");
+
   host.gone = true;
   EXPECT_EQ(call(host, "main", "window:is_focused", "{}").status, 500);
+  SchemeReply no_pointer = call(host, "main", "window:cursor_position", "{}");
+  EXPECT_EQ(no_pointer.status, 500);
+  EXPECT_EQ(text_of(no_pointer), "no pointer");
 }
 
 // Every answer a drag call gave, in order.

@@ -43,11 +43,10 @@ describe('command operations', () => {
     expect(JSON.parse(JSON.stringify(shell.calls[0].args))).toEqual(args);
   });
 
-  // All the core's commands but the two window-frame calls the editor makes itself, and the native
-  // open panel, which exists only on macOS.
+  // All the core's commands but the native open panel, which exists only on macOS.
   it('covers every command the client invokes, with the two it sends internally', () => {
     const commands = new Set([...COMMAND_CALLS.map(([, , command]) => command), 'write_pdf_page', 'register_native_emoji', 'set_drag_faded']);
-    expect(commands.size).toBe(112);
+    expect(commands.size).toBe(114);
   });
 
   it('resolves without a value for commands whose answer reads nothing', async () => {

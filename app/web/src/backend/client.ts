@@ -19,6 +19,7 @@ import type {
   RecentFacts,
   RegionShape,
 } from './records';
+import type { FrameRequest, WindowFrame } from '../main/windowEdges';
 
 export interface ClientOptions {
   fetch?: typeof fetch;
@@ -165,6 +166,8 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     newWindow: (paths: string[] = []) => run('new_window', { paths }),
     setWindowDirty: (count: number) => run('set_window_dirty', { count }),
     confirmQuit: () => run('confirm_quit'),
+    windowFrame: () => call<WindowFrame>('window_frame'),
+    setWindowFrame: (frame: FrameRequest) => run('set_window_frame', frame),
     centerWindow: () => run('center_window'),
     toggleFullscreen: () => call<boolean>('toggle_full_screen'),
     toggleFillScreen: () => call<boolean>('toggle_fill_screen'),
@@ -288,6 +291,16 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     screenCount: async () => ((await api.invoke(SHELL.monitors)) as unknown[]).length,
     closeWindow: () => run(SHELL.destroyWindow),
     setWindowTitle: (title: string) => run(SHELL.setTitle, { title }),
+    isFullScreen: () => api.invoke(SHELL.isFullScreen) as Promise<boolean>,
+    startWindowDrag: () => run(SHELL.startDragging),
+    // Where the pointer is on the desktop, in logical points.
+    cursorPosition: async () => {
+      const at = (await api.invoke(SHELL.cursorPosition)) as { x: number; y: number };
+      const scale = window.devicePixelRatio || 1;
+      return { x: at.x / scale, y: at.y / scale };
+    },
+    onFileDrop: (take: (paths: string[]) => void) =>
+      here<{ paths: string[] }>(SHELL.fileDrop, (payload) => take(payload.paths)),
     // The callback answers true to let the window close; false or nothing keeps it open.
     onCloseRequested: (decide: () => boolean | void | Promise<boolean | void>) =>
       here(SHELL.closeRequested, async () => {

@@ -10,9 +10,11 @@ function deferred<T>() {
 }
 
 function setUp(over: Partial<Record<keyof WindowCalls, Mock>> = {}) {
-  const handlers: { openPaths?: (paths: string[]) => void; quit?: (n: number) => void } = {};
+  const handlers: { openPaths?: (paths: string[]) => void; drop?: (paths: string[]) => void; quit?: (n: number) => void } = {};
   const calls = {
     openImage: vi.fn(async (path: string) => picture(1, path)),
+    // A file lists its folder with itself selected.
+    listFolder: vi.fn(async (path: string) => ({ folder: path.replace(/\/[^/]*$/, ''), entries: [{ path }], selectedIndex: 0 })),
     closeImage: vi.fn(async () => undefined),
     setWindowDirty: vi.fn(async () => undefined),
     confirmQuit: vi.fn(async () => undefined),
@@ -20,6 +22,7 @@ function setUp(over: Partial<Record<keyof WindowCalls, Mock>> = {}) {
     takeInitialPaths: vi.fn(async () => [] as string[]),
     uiReady: vi.fn(async () => [] as string[]),
     onOpenPaths: vi.fn(async (take: (paths: string[]) => void) => { handlers.openPaths = take; return () => undefined; }),
+    onFileDrop: vi.fn(async (take: (paths: string[]) => void) => { handlers.drop = take; return () => undefined; }),
     onQuitRequested: vi.fn(async (take: (n: number) => void) => { handlers.quit = take; return () => undefined; }),
     onCloseRequested: vi.fn(async () => () => undefined),
     closeWindow: vi.fn(async () => undefined),
@@ -60,6 +63,8 @@ it('shows only the second of two quick opens and closes the first picture', asyn
     openImage: vi.fn((path: string) => (path === '/first.png' ? first.promise : Promise.resolve(picture(2, path)))),
   });
   const slow = controller.openPath('/first.png');
+  // The first picture is being opened when the second open starts.
+  await vi.waitFor(() => expect(calls.openImage).toHaveBeenCalledWith('/first.png'));
   await controller.openPath('/second.png');
   first.resolve(picture(1, '/first.png'));
   await slow;
@@ -67,6 +72,47 @@ it('shows only the second of two quick opens and closes the first picture', asyn
   expect(calls.closeImage.mock.calls).toEqual([[1]]);
   expect(calls.recentAdd.mock.calls).toEqual([['/second.png']]);
   expect(controller.busy).toBe(false);
+});
+
+it.each([
+  ['a folder shows its first picture and is remembered as a folder', '/p/trip/',
+    { folder: '/p/trip', entries: [{ path: '/p/trip/a.jpg' }, { path: '/p/trip/b.jpg' }], selectedIndex: null },
+    [['/p/trip/a.jpg']], [['/p/trip', { fileType: 'folder' }]]],
+  ['a file of a kind the listing leaves out opens as itself', '/p/x.heic',
+    { folder: '/p', entries: [{ path: '/p/a.jpg' }], selectedIndex: null }, [['/p/x.heic']], [['/p/x.heic']]],
+])('%s', async (_what, path, listing, opened, recents) => {
+  const { calls, controller } = setUp({ listFolder: vi.fn(async () => listing) });
+  await controller.openPath(path);
+  expect(calls.openImage.mock.calls).toEqual(opened);
+  expect(calls.recentAdd.mock.calls).toEqual(recents);
+  expect(controller.busy).toBe(false);
+});
+
+it('opens a path whose folder cannot be listed as a picture, and reports the image engine\'s error', async () => {
+  const { calls, controller } = setUp({
+    listFolder: vi.fn(async () => Promise.reject({ code: 'io', message: 'Permission denied' })),
+    openImage: vi.fn(async () => Promise.reject({ code: 'not_found', message: '/locked/a.png does not exist' })),
+  });
+  await controller.openPath('/locked/a.png');
+  expect(calls.openImage.mock.calls).toEqual([['/locked/a.png']]);
+  expect(controller.error).toEqual({ code: 'not_found', message: '/locked/a.png does not exist' });
+});
+
+it('tells of a folder without pictures in the banner only', async () => {
+  const { calls, controller } = setUp({ listFolder: vi.fn(async () => ({ folder: '/p/empty', entries: [], selectedIndex: null })) });
+  await controller.openPath('/p/empty');
+  expect(controller.error).toEqual({ code: 'invalid', message: 'No supported images in that folder.' });
+  expect(controller.notifications.entries).toEqual([]);
+  expect(calls.openImage).not.toHaveBeenCalled();
+  expect(controller.busy).toBe(false);
+});
+
+it('opens the paths of files dropped on the window', async () => {
+  const { calls, handlers, controller } = setUp();
+  await controller.start();
+  handlers.drop!(['/d/dropped.png']);
+  await vi.waitFor(() => expect(controller.workspace.current?.path).toBe('/d/dropped.png'));
+  expect(calls.openImage.mock.calls).toEqual([['/d/dropped.png']]);
 });
 
 it('reports a failed open as the error banner and an error toast', async () => {

@@ -10,11 +10,30 @@ import { docIdOf, fileNameOf, Workspace, type DirtyDocument, type Origin } from 
 
 export type WindowCalls = Pick<
   Backend,
-  | 'openImage' | 'closeImage' | 'setWindowDirty' | 'confirmQuit' | 'recentAdd' | 'takeInitialPaths' | 'uiReady'
-  | 'onOpenPaths' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
+  | 'openImage' | 'listFolder' | 'closeImage' | 'setWindowDirty' | 'confirmQuit' | 'recentAdd' | 'takeInitialPaths' | 'uiReady'
+  | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
 >;
 
 const UNDO_KEYS = /Mac/.test(globalThis.navigator?.platform ?? '') ? '⌘Z' : 'Ctrl+Z';
+
+interface Listing {
+  folder: string;
+  entries: Array<{ path: string }>;
+  selectedIndex: number | null;
+}
+
+const withoutTrailingSlashes = (path: string) => path.replace(/(.)\/+$/, '$1');
+
+// The picture to show for `path`: itself when it is a file, the first entry when it is a folder (then
+// also the folder), none for a folder without pictures. A file of a kind the listing leaves out lists
+// its folder without a selected entry: it still opens as itself, and the image engine decides.
+function pictureOf(path: string, listing: Listing): { picture: string | null; folder: string | null } {
+  const asked = withoutTrailingSlashes(path);
+  const isFolder = listing.selectedIndex === null &&
+    (withoutTrailingSlashes(listing.folder) === asked || listing.entries.some((e) => e.path.startsWith(`${asked}/`)));
+  if (!isFolder) return { picture: path, folder: null };
+  return { picture: listing.entries[0]?.path ?? null, folder: asked };
+}
 
 const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
   title: dirty.length === 1 ? `Discard unsaved changes to “${dirty[0].name}”?` : `${dirty.length} images have unsaved changes`,
@@ -48,6 +67,7 @@ export class WindowController {
     this.workspace.start();
     const stops = await Promise.all([
       this.calls.onOpenPaths((paths) => void this.openPaths(paths)),
+      this.calls.onFileDrop((paths) => void this.openPaths(paths)),
       this.calls.onQuitRequested((unsaved) => void this.quitRequested(unsaved)),
       this.calls.onCloseRequested(() => this.mayCloseWindow()),
     ]);
@@ -79,8 +99,21 @@ export class WindowController {
     const generation = this.workspace.beginNavigation();
     this.setState(true, null);
     let summary: ImageSummary;
+    let folder: string | null;
+    let picture: string;
     try {
-      summary = await this.calls.openImage(path);
+      // A file in a folder that cannot be listed (no read permission on the folder) still opens: the image
+      // engine then has the say, and its error is the one reported.
+      const listing = await this.calls.listFolder(path).then((l) => l as unknown as Listing, () => null);
+      const chosen = listing ? pictureOf(path, listing) : { picture: path, folder: null };
+      if (!this.workspace.isLatest(generation)) return;
+      folder = chosen.folder;
+      if (chosen.picture === null) {
+        this.setState(false, { code: 'invalid', message: 'No supported images in that folder.' });
+        return;
+      }
+      picture = chosen.picture;
+      summary = await this.calls.openImage(picture);
     } catch (caught) {
       if (this.workspace.isLatest(generation)) this.reportError(caught);
       return;
@@ -90,9 +123,11 @@ export class WindowController {
       if (docId !== null) this.workspace.discard(docId);
       return;
     }
-    const shown = await this.showFile(summary, path);
+    const shown = await this.showFile(summary, picture);
     if (this.workspace.isLatest(generation)) this.setState(false, this.error);
-    if (shown) void this.calls.recentAdd(String(summary.path ?? path)).catch(() => undefined);
+    if (!shown) return;
+    const recent = folder === null ? this.calls.recentAdd(String(summary.path ?? picture)) : this.calls.recentAdd(folder, { fileType: 'folder' });
+    void recent.catch(() => undefined);
   }
 
   // A capture, a pasted picture or a blank document: the workspace it replaces can be brought back.

@@ -374,5 +374,8 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     'window:available_monitors': () => [{ name: 'Screen 1' }, { name: 'Screen 2' }],
     'window:destroy': () => ctx.page.close(),
     'window:set_title': ({ title }) => ctx.page.setTitle(title),
+    'window:is_fullscreen': () => fullScreen,
+    'window:start_dragging': () => null,
+    'window:cursor_position': () => ({ x: 0, y: 0 }),
   };
 }

@@ -58,6 +58,7 @@ const ANSWERS: Record<string, Check> = {
   recovery_restore: (v) => expect(v).toEqual({ code: 'not_found', message: 'recovery session not found' }),
   recovery_discard: nothing,
   take_initial_paths: emptyList, ui_ready: emptyList, new_window: nothing, set_window_dirty: nothing, confirm_quit: nothing,
+  window_frame: keys('x', 'y', 'width', 'height'), set_window_frame: nothing,
   center_window: nothing, toggle_full_screen: (v) => expect(v).toBe(true), toggle_fill_screen: (v) => expect(v).toBe(true),
   menu_strings: list(is('string')), set_menu_labels: nothing, capture_shortcuts: SHORTCUTS,
   set_capture_shortcuts: SHORTCUTS, share_services: list(keys('title', 'icon')), share_file: nothing,
@@ -103,9 +104,9 @@ describe('answers of every command', () => {
       events: new EventBus(), clock: realClock, store: localStore(undefined), params: readParams(''), pictures: new Map(),
       page: {} as MockPage, load: async () => new ArrayBuffer(0), showcase: Promise.resolve(null),
     });
-    const shellInterfaces = Object.values(SHELL).filter((name) => name !== SHELL.closeRequested);
+    const shellInterfaces = Object.values(SHELL).filter((name) => name !== SHELL.closeRequested && name !== SHELL.fileDrop);
     expect(Object.keys(commands).sort()).toEqual(
-      [...clientCommands(), 'window_frame', 'set_window_frame', ...shellInterfaces].sort(),
+      [...clientCommands(), ...shellInterfaces].sort(),
     );
   });
 
@@ -118,7 +119,7 @@ describe('answers of every command', () => {
   it('checks the answer of every command of the client\'s table', () => {
     const inTable = new Set(COMMAND_CALLS.map(([, , command]) => command));
     const fromClient = clientCommands();
-    expect(fromClient.size).toBe(112);
+    expect(fromClient.size).toBe(114);
     ['write_pdf_page', 'register_native_emoji', 'set_drag_faded'].forEach((c) => inTable.add(c));
     expect([...inTable].sort()).toEqual([...fromClient].sort());
     expect(Object.keys(ANSWERS).sort()).toEqual([...new Set(COMMAND_CALLS.map(([, , command]) => command))].sort());

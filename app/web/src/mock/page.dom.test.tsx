@@ -43,9 +43,11 @@ it('runs the editor on the stand-in in a plain browser, with events raised by ha
   const mock = await startPage('?window=w3');
   expect(mock.backend.isMock).toBe(true);
   await waitFor(() => expect(view()).toBe('App'));
-  // The editor starts listening a few awaits after it mounts; the event is raised until it is heard.
+  // The editor starts listening a few awaits after it mounts; the event is raised until it is heard
+  // (an open under way shows "Working…": raising it again then would only start the open over).
   await waitFor(() => {
-    if (shownName() !== 'Photo 001.jpg') mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
+    const opening = document.querySelector('.lv-busy') !== null;
+    if (shownName() !== 'Photo 001.jpg' && !opening) mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
     expect(shownName()).toBe('Photo 001.jpg');
   });
 });

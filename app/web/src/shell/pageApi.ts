@@ -41,8 +41,14 @@ export const SHELL = {
   monitors: 'window:available_monitors',
   destroyWindow: 'window:destroy',
   setTitle: 'window:set_title',
+  isFullScreen: 'window:is_fullscreen',
+  cursorPosition: 'window:cursor_position',
+  // Hands a move of the window to the desktop, from where the pointer is.
+  startDragging: 'window:start_dragging',
   // Sent by the shell to a window whose close was asked for; the page decides.
   closeRequested: 'window:close-requested',
+  // Sent by the shell when files from another program are dropped on the window: {paths}.
+  fileDrop: 'window:file-drop',
 } as const;
 
 // True when the page runs inside the application rather than in a plain browser.

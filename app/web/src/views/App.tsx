@@ -5,12 +5,16 @@ import { useEffect, useReducer, useRef, useState } from 'react';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
+import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
 import { WindowController } from '../main/windowController';
+import { WindowEdges } from '../main/WindowEdges';
+import { SidePanel } from '../main/SidePanel';
+import { readPanel, togglePanelTab, writePanel, type PanelState, type PanelTab } from '../main/sidePanel';
 import { fileNameOf } from '../main/workspace';
-import { NotificationCenter } from '../notify/NotificationCenter';
 import { ToastStack } from '../notify/ToastStack';
 import { AnnotationLayer } from '../annotate/layer/AnnotationLayer';
 import type { Annotation } from '../annotate/geometry/types';
+import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import '../main/main.css';
 
@@ -21,8 +25,17 @@ export default function App({ backend }: { backend: Backend }) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   const [zoom, setZoom] = useState<number | null>(null);
-  const [panelOpen, setPanelOpen] = useState(false);
+  const [panel, setPanel] = useState<PanelState>(() => readPanel(window.innerWidth));
+  const showPanel = (next: PanelState) => {
+    setPanel(next);
+    writePanel(next);
+  };
+  const togglePanel = (tab: PanelTab) => showPanel(togglePanelTab(panel, tab));
+  // The stickers and the action history belong to the annotation editor, which is not in this window yet.
+  const panelShown = panel.open && (panel.tab === 'info' || panel.tab === 'notifications');
   const [zoomTo, setZoomTo] = useState<{ percent: number | 'fit'; at: number } | null>(null);
+  const page = useRef<HTMLDivElement>(null);
+  const [titleDrag] = useState(() => new TitleBarDrag(() => void backend.startWindowDrag().catch(() => undefined)));
   const { workspace, notifications, dialogs } = controller;
   const current = workspace.current;
   const name = current ? fileNameOf(current) : null;
@@ -45,14 +58,41 @@ export default function App({ backend }: { backend: Backend }) {
     if (!current) setZoom(null);
   }, [current]);
 
+  // Files dropped from other programs reach the controller through the shell, with their paths; the
+  // page only has to accept the drop, or the desktop calls it refused.
+  useEffect(() => {
+    const accept = (e: DragEvent) => {
+      if (!e.dataTransfer?.types.includes('Files')) return;
+      e.preventDefault();
+      if (e.type === 'dragover') e.dataTransfer.dropEffect = 'copy';
+    };
+    window.addEventListener('dragover', accept);
+    window.addEventListener('drop', accept);
+    return () => {
+      window.removeEventListener('dragover', accept);
+      window.removeEventListener('drop', accept);
+    };
+  }, []);
+
   return (
-    <div className="lv-main" data-view="App">
-      <header className="lv-titlebar" role="toolbar" aria-label={t('Main toolbar')}>
+    <div className="lv-main" data-view="App" ref={page}>
+      <header className="lv-titlebar" role="toolbar" aria-label={t('Main toolbar')}
+        onPointerDown={(e) => {
+          if (titleDrag.press(e.button, e.clientX, e.clientY, isEmptyPart(e.target))) e.currentTarget.setPointerCapture(e.pointerId);
+        }}
+        onPointerMove={(e) => titleDrag.move(e.clientX, e.clientY, (e.buttons & 1) === 1)}
+        onPointerUp={() => titleDrag.release()}
+        onDoubleClick={(e) => isEmptyPart(e.target) && void backend.toggleFillScreen().catch((caught) => controller.reportError(caught))}>
         <span className="lv-docname">{name ?? 'Lorvane'}</span>
         {current && (
           <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
         )}
-        <button aria-pressed={panelOpen} title={t('Notifications')} onClick={() => setPanelOpen(!panelOpen)}>
+        <button aria-label={t('Toggle inspector')} aria-pressed={panelShown && panel.tab === 'info'} title={t('Inspector')}
+          onClick={() => togglePanel('info')}>
+          {t('Info')}
+        </button>
+        <button aria-pressed={panelShown && panel.tab === 'notifications'} title={t('Notifications')}
+          onClick={() => togglePanel('notifications')}>
           {t('Notifications')}
           {notifications.unread > 0 && (
             <span className="lv-badge" aria-label={t('{n} unread', { n: notifications.unread })}>
@@ -77,10 +117,9 @@ export default function App({ backend }: { backend: Backend }) {
           {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
           <ToastStack store={notifications} />
         </main>
-        {panelOpen && (
-          <aside className="lv-sidepanel">
-            <NotificationCenter store={notifications} />
-          </aside>
+        {panelShown && (
+          <SidePanel tab={panel.tab} current={current} notifications={notifications} backend={backend}
+            onClose={() => showPanel({ ...panel, open: false })} />
         )}
       </div>
       <footer className="lv-statusbar">
@@ -93,6 +132,7 @@ export default function App({ backend }: { backend: Backend }) {
         <span className="lv-filename">{name ?? ''}</span>
         {current && <span className="lv-dimensions">{`${current.width} × ${current.height}`}</span>}
       </footer>
+      {insideShell() && <WindowEdges backend={backend} page={page} />}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
     </div>
   );

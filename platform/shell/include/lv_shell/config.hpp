@@ -27,6 +27,9 @@ struct WindowConfig {
   int height = 800;
   int min_width = 800;
   int min_height = 500;
+  // Without the desktop's frame the page draws its own title area and resize edges, and moves and
+  // sizes the window through the shell.
+  bool system_frame = false;
 };
 
 // The window created at start-up: "main".

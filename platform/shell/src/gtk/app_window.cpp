@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../dropped_files.hpp"
 #include "../ipc_route.hpp"
 #include "lv_shell/permissions.hpp"
 #include "lv_base/json_write.hpp"
@@ -11,6 +12,8 @@ namespace lv_shell::detail {
 namespace {
 
 constexpr const char* label_key = "lv-window-label";
+
+GdkAtom uri_list_target() { return gdk_atom_intern_static_string("text/uri-list"); }
 
 std::string shim_script(const WindowConfig& config) {
   lv_base::json::Json settings = lv_base::json::Json::object();
@@ -55,6 +58,7 @@ AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig
     : owner_(owner), label_(config.label) {
   window_ = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(window_, config.title.c_str());
+  gtk_window_set_decorated(window_, config.system_frame ? TRUE : FALSE);
   gtk_window_set_default_size(window_, config.width, config.height);
   GdkGeometry limits{};
   limits.min_width = config.min_width;
@@ -65,6 +69,9 @@ AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig
   g_object_set_data_full(G_OBJECT(view_), label_key, g_strdup(label_.c_str()), g_free);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // Before the view's own handlers: the page's drop event carries File objects without their paths.
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+  g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
   // The bar is ours, above the page, whatever the desktop's settings say about showing menus.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
   column_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
@@ -194,6 +201,41 @@ gboolean AppWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) 
 gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
   return window->owner_.hand_close_to_page(window->label_) ? TRUE : FALSE;
+}
+
+void AppWindow::on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                                      guint, guint, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  if (gtk_selection_data_get_target(data) != uri_list_target()) return;
+  const guchar* bytes = gtk_selection_data_get_data(data);
+  const gint length = gtk_selection_data_get_length(data);
+  std::string_view text = bytes && length > 0 ? std::string_view(reinterpret_cast<const char*>(bytes),
+                                                                 static_cast<std::size_t>(length))
+                                              : std::string_view();
+  const bool waited = window->drop_waits_for_data_ && window->drag_ == context;
+  window->drag_ = context;
+  window->drag_paths_ = local_paths_in_uri_list(text);
+  window->drop_waits_for_data_ = false;
+  if (!waited) return;
+  if (!window->drag_paths_.empty()) window->owner_.files_dropped(window->label_, window->drag_paths_);
+  window->drag_ = nullptr;
+  window->drag_paths_.clear();
+}
+
+gboolean AppWindow::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
+                                 gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  if (window->drag_ == context) {
+    if (!window->drag_paths_.empty()) window->owner_.files_dropped(window->label_, window->drag_paths_);
+    window->drag_ = nullptr;
+    window->drag_paths_.clear();
+  } else if (g_list_find(gdk_drag_context_list_targets(context), uri_list_target())) {
+    // The view did not ask for the addresses while the drag moved: ask now, hand them on when they come.
+    window->drag_ = context;
+    window->drop_waits_for_data_ = true;
+    gtk_drag_get_data(widget, context, uri_list_target(), time);
+  }
+  return FALSE;  // the view finishes the drop, and the page hears of it too
 }
 
 }  // namespace lv_shell::detail

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "lv_shell/config.hpp"
 #include "lv_shell/window_event.hpp"
@@ -24,6 +25,8 @@ class WindowOwner {
   // The user asked to close the window. True when the page takes the decision (the window stays);
   // false lets the window close now.
   virtual bool hand_close_to_page(const std::string& label) = 0;
+  // Files from another program were dropped on the window's page.
+  virtual void files_dropped(const std::string& label, const std::vector<std::string>& paths) = 0;
 };
 
 struct ViewSettings {
@@ -63,6 +66,10 @@ class AppWindow {
   static gboolean on_state_changed(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                    GtkSelectionData* data, guint info, guint time, gpointer self);
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                               gpointer self);
 
   void report(WindowEventKind kind, bool full_screen = false);
 
@@ -75,6 +82,10 @@ class AppWindow {
   bool placed_ = false;  // a position was seen, so the next different one is a move
   int x_ = 0;
   int y_ = 0;
+  // The local files of the drag over the page, read when its data came in; handed on at the drop.
+  GdkDragContext* drag_ = nullptr;  // not owned: only compared
+  std::vector<std::string> drag_paths_;
+  bool drop_waits_for_data_ = false;
 };
 
 }  // namespace lv_shell::detail

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../dropped_files.hpp"
 #include "../second_launch.hpp"
 #include "compat.hpp"
 #include "file_drag.hpp"
@@ -196,6 +197,19 @@ std::expected<void, ShellError> Shell::Impl::start_file_drag(std::string_view la
   return started;
 }
 
+std::expected<PixelPoint, ShellError> Shell::Impl::cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::unexpected(ShellError{"no pointer"});
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  // GDK answers in logical points; the interface speaks physical pixels, like the monitors.
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return PixelPoint{x * scale, y * scale};
+}
+
 void Shell::Impl::page_replaced(const std::string& label) {
   routes.forget_window(label);
   window_event(WindowEvent{label, WindowEventKind::page_replaced});
@@ -216,6 +230,10 @@ void Shell::Impl::window_event(const WindowEvent& event) {
 }
 
 bool Shell::Impl::hand_close_to_page(const std::string& label) { return detail::hand_close_to_page(*this, label); }
+
+void Shell::Impl::files_dropped(const std::string& label, const std::vector<std::string>& paths) {
+  (void)detail::send_event(*this, detail::file_drop_event, label, detail::file_drop_payload(paths));
+}
 
 // --- Shell -------------------------------------------------------------------------------------
 

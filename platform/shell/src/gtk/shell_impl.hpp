@@ -88,12 +88,14 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   std::optional<std::filesystem::path> drag_out_root() override { return drag_root; }
   std::expected<void, ShellError> start_file_drag(std::string_view label, detail::FileDrag drag,
                                                   std::function<void(detail::DragEnd)> ended) override;
+  std::expected<PixelPoint, ShellError> cursor_position() override;
 
   // detail::WindowOwner
   void page_replaced(const std::string& label) override;
   void window_destroyed(const std::string& label) override;
   void window_event(const WindowEvent& event) override;
   bool hand_close_to_page(const std::string& label) override;
+  void files_dropped(const std::string& label, const std::vector<std::string>& paths) override;
 };
 
 }  // namespace lv_shell

@@ -60,6 +60,28 @@ void pointer_position(GtkWindow* window, int& x, int& y) {
   if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
 }
 
+// The window manager takes the pointer for the move, so the view never hears the button come up and
+// would take the next press for a move of a button still held: it is told of the release here.
+void release_button_in(GtkWidget* view) {
+  GdkWindow* target = gtk_widget_get_window(view);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!target || !pointer) return;
+  GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+  release->button.window = GDK_WINDOW(g_object_ref(target));
+  release->button.send_event = TRUE;
+  release->button.time = GDK_CURRENT_TIME;
+  release->button.button = GDK_BUTTON_PRIMARY;
+  release->button.state = GDK_BUTTON1_MASK;
+  gdk_event_set_device(release, pointer);
+  double x = 0, y = 0;
+  gdk_window_get_device_position_double(target, pointer, &x, &y, nullptr);
+  release->button.x = x;
+  release->button.y = y;
+  gtk_widget_event(view, release);
+  gdk_event_free(release);
+}
+
 }  // namespace
 
 bool Window::exists() const { return shell_->impl_->find_window(label_) != nullptr; }
@@ -190,7 +212,11 @@ std::expected<void, ShellError> Window::set_position(double x, double y) const {
 std::expected<void, ShellError> Window::set_size(double width, double height) const {
   GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
   if (!window) return std::unexpected(gone(label_));
-  gtk_window_resize(window, std::max(1, whole(width)), std::max(1, whole(height)));
+  // Without the desktop's frame the window manager grants any size asked for; a window larger than the
+  // whole screen shows nothing more and only costs memory (a view 32767 pixels square takes gigabytes).
+  GdkWindow* screen = gdk_screen_get_root_window(gtk_widget_get_screen(GTK_WIDGET(window)));
+  gtk_window_resize(window, std::clamp(whole(width), 1, std::max(1, gdk_window_get_width(screen))),
+                    std::clamp(whole(height), 1, std::max(1, gdk_window_get_height(screen))));
   return {};
 }
 
@@ -219,10 +245,12 @@ std::expected<void, ShellError> Window::set_faded(bool faded) const {
 }
 
 std::expected<void, ShellError> Window::start_move_drag() const {
-  return with_window(*shell_->impl_, label_, [](GtkWindow* window, GdkWindow*) {
+  detail::AppWindow* app_window = shell_->impl_->find_window(label_);
+  return with_window(*shell_->impl_, label_, [app_window](GtkWindow* window, GdkWindow*) {
     int x = 0, y = 0;
     pointer_position(window, x, y);
     gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+    release_button_in(GTK_WIDGET(app_window->web_view()));
   });
 }
 
