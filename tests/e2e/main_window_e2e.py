@@ -181,7 +181,9 @@ def scenario_frame(driver, args, world):
 
     # The title area, beside the name: once the pointer has travelled a few points the desktop moves the
     # window with it. The hand keeps moving until the window follows, however long the page takes.
-    start = (x + 300, y + 19)
+    # The window's menu bar stands over the page.
+    above = height - driver.run("return window.innerHeight;")
+    start = (x + 300, y + above + 19)
     x_tool(world, "xdotool", "mousemove", "--sync", *start)
     x_tool(world, "xdotool", "mousedown", 1)
     step = 0

@@ -23,11 +23,12 @@ export function WindowEdges({ backend, page }: { backend: EdgeCalls; page: RefOb
   }, [fullScreen]);
   if (fullScreen) return null;
 
-  const setPageSize = (size: { width: number; height: number } | null) => {
+  // `above` is what the window shows over the page (its menu bar): the page is that much shorter.
+  const setPageSize = (above: number, size: { width: number; height: number } | null) => {
     const style = page.current?.style;
     if (!style) return;
     style.width = size ? `${size.width}px` : '';
-    style.height = size ? `${size.height}px` : '';
+    style.height = size ? `${size.height - above}px` : '';
   };
 
   const grab = (edge: Edge, e: React.PointerEvent<HTMLDivElement>) => {
@@ -53,10 +54,11 @@ export function WindowEdges({ backend, page }: { backend: EdgeCalls; page: RefOb
     const inPage = { x: e.clientX, y: e.clientY };
     backend.windowFrame().then(
       (frame) => {
-        drag = new EdgeDrag(edge, frame, { x: frame.x + inPage.x, y: frame.y + inPage.y }, {
+        const above = Math.max(0, frame.height - window.innerHeight);
+        drag = new EdgeDrag(edge, frame, { x: frame.x + inPage.x, y: frame.y + above + inPage.y }, {
           pointer: () => backend.cursorPosition(),
           setWindowFrame: (f) => backend.setWindowFrame(f),
-          setPageSize,
+          setPageSize: (size) => setPageSize(above, size),
         });
         if (released) drag.release();
         else drag.move();
