@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "lv_base/child_process.hpp"
 #include "lv_meta/metadata.hpp"
+#include "lv_test/scratch_dir.hpp"
 
 namespace lv_meta {
 
@@ -67,13 +67,6 @@ std::string jpeg_with(const std::string& structure) {
 
 class ReadFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lv-meta-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return dir_ / name;
@@ -91,7 +84,8 @@ class ReadFile : public ::testing::Test {
                   }()}});
   }
 
-  fs::path dir_;
+  lv_test::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.path();
 };
 
 Entry entry_named(const Metadata& m, const std::string& tag) {

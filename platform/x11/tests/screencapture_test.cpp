@@ -74,6 +74,13 @@ class ScreenGrabHelper : public ::testing::Test {
     EXPECT_TRUE(png) << "no picture written";
     return png ? *png : Png{};
   }
+  // The test window's client area (red left half, blue right half) with its top-left corner at (left, top).
+  static void expect_test_window_at(const Png& png, int left, int top) {
+    EXPECT_EQ(png.at(left, top), kRed);
+    EXPECT_EQ(png.at(left + 119, top + 159), kRed);
+    EXPECT_EQ(png.at(left + 120, top), kBlue);
+    EXPECT_EQ(png.at(left + 239, top + 159), kBlue);
+  }
 
   static inline pid_t window_manager_ = 0;
   Scene scene;
@@ -94,10 +101,7 @@ TEST_F(ScreenGrabHelper, TheMonitorAtItsSizeAndContent) {
     EXPECT_EQ(png.width, 1280);
     EXPECT_EQ(png.height, 800);
     EXPECT_EQ(png.at(0, 0), kRoot);
-    EXPECT_EQ(png.at(x, y), kRed);
-    EXPECT_EQ(png.at(x + 119, y + 159), kRed);
-    EXPECT_EQ(png.at(x + 120, y), kBlue);
-    EXPECT_EQ(png.at(x + 239, y + 159), kBlue);
+    expect_test_window_at(png, x, y);
     EXPECT_EQ(png.at(x + 260, y + 159), kRoot);  // beyond the frame
     fs::remove(out());
   }
@@ -115,10 +119,7 @@ TEST_F(ScreenGrabHelper, TheClickedWindowWithoutItsFrame) {
   const Png png = picture();
   ASSERT_EQ(png.width, 240);
   ASSERT_EQ(png.height, 160);
-  EXPECT_EQ(png.at(0, 0), kRed);
-  EXPECT_EQ(png.at(119, 159), kRed);
-  EXPECT_EQ(png.at(120, 0), kBlue);
-  EXPECT_EQ(png.at(239, 159), kBlue);
+  expect_test_window_at(png, 0, 0);
 }
 
 TEST_F(ScreenGrabHelper, EscapeGivesNoFile) {
@@ -181,10 +182,7 @@ TEST_F(ScreenGrabHelper, AWindowByIdEvenWhenCovered) {
   const Png png = picture();
   ASSERT_EQ(png.width, 240);
   ASSERT_EQ(png.height, 160);
-  EXPECT_EQ(png.at(0, 0), kRed);
-  EXPECT_EQ(png.at(119, 80), kRed);
-  EXPECT_EQ(png.at(120, 80), kBlue);
-  EXPECT_EQ(png.at(239, 159), kBlue);
+  expect_test_window_at(png, 0, 0);
 
   // A window that does not exist gives no file, and the helper survives the server's refusal.
   const auto gone = run(LV_SCREENCAPTURE, {"-x", "-o", "-l", "0x7ffffff", (dir / "gone.png").string()});
