@@ -6,7 +6,7 @@ afterEach(cleanup);
 
 it('offers the five sizes as radio buttons named after the context and reports the one clicked', () => {
   const onChange = vi.fn();
-  render(<SizeChooser context={{ label: 'Border width', glyph: 'border' }} size="l" onChange={onChange} />);
+  const { rerender } = render(<SizeChooser context={{ label: 'Border width', glyph: 'border' }} size="l" onChange={onChange} />);
   const chips = screen.getAllByRole('radio');
   expect(chips.map((c) => [c.getAttribute('aria-label'), c.getAttribute('title'), c.getAttribute('aria-checked')])).toEqual([
     ['Border width: Small', 'Border width: Small', 'false'],
@@ -20,6 +20,10 @@ it('offers the five sizes as radio buttons named after the context and reports t
 
   fireEvent.click(screen.getByRole('radio', { name: 'Border width: Huge' }));
   expect(onChange).toHaveBeenCalledExactlyOnceWith('xxl');
+
+  // The checked chip follows the size it is given, not the default one.
+  rerender(<SizeChooser context={{ label: 'Border width', glyph: 'border' }} size="s" onChange={onChange} />);
+  expect(screen.getAllByRole('radio').map((c) => c.getAttribute('aria-checked'))).toEqual(['true', 'false', 'false', 'false', 'false']);
 });
 
 it('draws the arrow with barbs and the line without', () => {
