@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +17,7 @@
 
 #include "lv_base/private_temp.hpp"
 #include "lv_engine/store.hpp"
-#include "encode/png_writer.hpp"
+#include "encode/png_bands.hpp"
 
 namespace lv_engine {
 namespace {
@@ -55,17 +54,14 @@ bool process_runs(std::uint32_t pid) {
 }
 
 // Plain 8-bit RGBA PNG, so that the path handed to the front end is a picture any program can open;
-// speed over size, since one is written on every edit and capture and read back only after eviction.
+// speed over size, since one is written on every edit and capture (while the user waits for it) and read
+// back only after eviction.
 std::expected<void, EngineError> write_spill_png(std::FILE* out, const Raster& picture) {
-  const encode::PngLayout layout{.width = picture.width,
-                                 .height = picture.height,
-                                 .bit_depth = 8,
-                                 .color_type = PNG_COLOR_TYPE_RGB_ALPHA,
-                                 .compression_level = 1,
-                                 .filters = encode::PngFilters::sub};
-  auto written = encode::write_png(out, layout, picture.rgba, std::size_t{picture.width} * 4);
-  if (!written) return std::unexpected(EngineError::encode(std::move(written.error())));
-  if (std::fflush(out) != 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
+  auto png = encode::write_png_in_bands(picture.width, picture.height, picture.rgba, 1);
+  if (!png) return std::unexpected(EngineError::encode(std::move(png.error())));
+  if (std::fwrite(png->data(), 1, png->size(), out) != png->size() || std::fflush(out) != 0) {
+    return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
+  }
   return {};
 }
 

@@ -11,10 +11,8 @@
 namespace lv_engine::encode {
 namespace {
 
-// Where the bytes go: a buffer in memory, or a stream when `file` is set.
 struct WriteState {
   std::vector<std::uint8_t>* out;
-  std::FILE* file;
   char message[200];
 };
 
@@ -33,10 +31,7 @@ void on_flush(png_structp) {}
 bool write_all(png_structp png, png_infop info, WriteState& state, const PngLayout& layout,
                const std::uint8_t* rows, std::size_t stride) {
   if (setjmp(png_jmpbuf(png))) return false;
-  if (state.file != nullptr)
-    png_init_io(png, state.file);
-  else
-    png_set_write_fn(png, &state, on_write, on_flush);
+  png_set_write_fn(png, &state, on_write, on_flush);
   // libpng refuses sides above a million pixels by default; the pixel limit bounds our pictures instead.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_IHDR(png, info, layout.width, layout.height, layout.bit_depth, layout.color_type,
@@ -52,8 +47,7 @@ bool write_all(png_structp png, png_infop info, WriteState& state, const PngLayo
     png_set_tRNS(png, info, layout.transparency.data(), int(layout.transparency.size()), nullptr);
   png_set_compression_level(png, layout.compression_level);
   // libpng leaves indexed and low-depth pictures unfiltered unless asked.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                 layout.filters == PngFilters::sub ? PNG_FILTER_SUB : PNG_ALL_FILTERS);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < layout.height; ++y) png_write_row(png, rows + y * stride);
   png_write_end(png, info);
@@ -82,16 +76,10 @@ std::expected<std::vector<std::uint8_t>, std::string> write_png(const PngLayout&
                                                                 std::span<const std::uint8_t> rows,
                                                                 std::size_t stride) {
   std::vector<std::uint8_t> out;
-  WriteState state{&out, nullptr, "unknown error"};
+  WriteState state{&out, "unknown error"};
   auto written = write_with(state, layout, rows, stride);
   if (!written) return std::unexpected(std::move(written.error()));
   return out;
-}
-
-std::expected<void, std::string> write_png(std::FILE* out, const PngLayout& layout,
-                                           std::span<const std::uint8_t> rows, std::size_t stride) {
-  WriteState state{nullptr, out, "unknown error"};
-  return write_with(state, layout, rows, stride);
 }
 
 }  // namespace lv_engine::encode
