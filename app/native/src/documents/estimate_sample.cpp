@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lv_annotate/geometry.hpp"
-#include "lv_base/blake3.hpp"
+#include "documents/key_input.hpp"
 #include "lv_engine/shrink.hpp"
 
 namespace lv_app_lib::documents {
@@ -15,10 +15,6 @@ namespace {
 std::uint32_t scaled_side(std::uint32_t side, double scale) {
   const double rounded = std::round(side * scale);  // half away from zero
   return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::clamp(rounded, 0.0, 4294967295.0)));
-}
-
-void append(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace
@@ -49,22 +45,16 @@ std::uint64_t scale_up(std::uint64_t measured, std::uint64_t full, std::uint64_t
 std::uint64_t sample_key(std::uint64_t doc_id, std::span<const lv_annotate::model::Annotation> annotations,
                          const std::optional<lv_annotate::model::Rect>& crop,
                          const std::optional<Padding>& pad, std::optional<CanvasSize> open_size) {
-  std::vector<std::uint8_t> bytes;
-  append(bytes, doc_id, 8);
-  const std::string json = lv_annotate::model::to_json_text({annotations.begin(), annotations.end()});
-  bytes.insert(bytes.end(), json.begin(), json.end());
-  bytes.push_back(0xFF);
+  KeyInput input;
+  input.number(doc_id);
+  input.text(lv_annotate::model::to_json_text({annotations.begin(), annotations.end()}));
   if (crop) {
-    append(bytes, 4, 8);
-    for (double value : {crop->x, crop->y, crop->width, crop->height})
-      append(bytes, std::bit_cast<std::uint64_t>(value), 8);
+    input.number(4);
+    for (double value : {crop->x, crop->y, crop->width, crop->height}) input.number(std::bit_cast<std::uint64_t>(value));
   }
   const Padding padding = pad.value_or(Padding{});
-  for (std::uint32_t side : {padding.left, padding.top, padding.right, padding.bottom})
-    append(bytes, side, 4);
-  const lv_base::Blake3Digest digest = lv_base::blake3(bytes);
-  std::uint64_t key = 0;
-  for (int i = 7; i >= 0; --i) key = (key << 8) | digest[static_cast<std::size_t>(i)];
+  for (std::uint32_t side : {padding.left, padding.top, padding.right, padding.bottom}) input.number(side, 4);
+  std::uint64_t key = input.key();
   // The picture's size tells a document apart from an earlier one that had the same id.
   if (open_size) key ^= 0x9E3779B97F4A7C15ull * ((std::uint64_t{open_size->width} << 32) | open_size->height);
   return key;
