@@ -1,11 +1,11 @@
 #include "documents/export_estimate.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
 #include "documents/crop.hpp"
-#include "documents/drag_folder.hpp"
 #include "documents/ora_document.hpp"
 #include "documents/ora_error.hpp"
 #include "lv_engine/encode.hpp"
@@ -13,6 +13,7 @@
 #include "lv_engine/shrink.hpp"
 #include "lv_engine/store.hpp"
 #include "lv_ora/writer.hpp"
+#include "scratch_folders.hpp"
 
 namespace lv_app_lib::documents {
 namespace {
@@ -72,7 +73,9 @@ std::expected<std::uint64_t, CmdError> ora_estimate(
     document.width = sample.width;
     document.height = sample.height;
   }
-  auto folder = drag_folder();
+  // A scratch folder of its own: the drag folder is what the shell lets the page drag out.
+  static std::atomic<std::uint64_t> sequence{0};
+  auto folder = fresh_scratch_folder("Lorvane-estimates", sequence);
   if (!folder) return std::unexpected(std::move(folder.error()));
   const fs::path archive = *folder / "estimate.ora";
   auto written = lv_ora::write(archive, document);
