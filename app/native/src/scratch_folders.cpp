@@ -28,7 +28,7 @@ std::expected<std::filesystem::path, CmdError> animation_copy_path(std::string_v
   if (!folder) return std::unexpected(std::move(folder.error()));
   const std::string name = std::filesystem::path(file_name).filename().string();
   // "." and ".." would name a folder, not a file inside the fresh one.
-  const bool usable = !name.empty() && name != "." && name != ".." && lv_base::utf8::lossy(name) == name;
+  const bool usable = !name.empty() && name != "." && name != ".." && lv_base::utf8::is_valid(name);
   return *folder / (usable ? name : "animation.gif");
 }
 

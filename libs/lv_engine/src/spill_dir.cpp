@@ -17,7 +17,7 @@
 
 #include "lv_base/private_temp.hpp"
 #include "lv_engine/store.hpp"
-#include "encode/png_bands.hpp"
+#include "encode/writers.hpp"
 
 namespace lv_engine {
 namespace {
@@ -57,8 +57,8 @@ bool process_runs(std::uint32_t pid) {
 // speed over size, since one is written on every edit and capture (while the user waits for it) and read
 // back only after eviction.
 std::expected<void, EngineError> write_spill_png(std::FILE* out, const Raster& picture) {
-  auto png = encode::write_png_in_bands(picture.width, picture.height, picture.rgba, 1);
-  if (!png) return std::unexpected(EngineError::encode(std::move(png.error())));
+  auto png = encode::write_png_rgba(picture);
+  if (!png) return std::unexpected(std::move(png.error()));
   if (std::fwrite(png->data(), 1, png->size(), out) != png->size() || std::fflush(out) != 0) {
     return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
   }

@@ -19,6 +19,7 @@
 #include "lv_engine/encode.hpp"
 #include "lv_ora/reader.hpp"
 #include "lv_ora/writer.hpp"
+#include "lv_shell/config.hpp"
 #include "scratch_folders.hpp"
 
 namespace lv_app_lib::documents {
@@ -39,8 +40,6 @@ std::expected<void, CmdError> within_cap(std::string_view entry, std::uint64_t s
       ErrorCode::too_large,
       fmt::format("{} would hold {} bytes, more than the {} a document can open again", entry, size, cap)});
 }
-
-bool is_utf8(std::string_view text) { return lv_base::utf8::lossy(text) == text; }
 
 std::string source_entry_name(std::string_view source_name) {
   return fmt::format("lorvane/source.{}", source_ext(source_name));
@@ -76,7 +75,7 @@ std::expected<Source, CmdError> read_source(AppState& state, const SaveRequest& 
     auto bytes = read_source_file(*request.source_path, cap);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     const std::string name = fs::path(*request.source_path).filename().string();
-    return Source{std::move(*bytes), !name.empty() && is_utf8(name) ? name : "image"};
+    return Source{std::move(*bytes), !name.empty() && lv_base::utf8::is_valid(name) ? name : "image"};
   }
   // Encoded where the store holds it: a copy would only be read.
   const lv_engine::SharedImage image = state.store.get(request.doc_id);
@@ -92,7 +91,7 @@ std::string document_json(const SaveRequest& request, const std::string& entry_n
                           const std::string& source_name) {
   nlohmann::json entry = nlohmann::json::object();
   entry["annotations"] = nlohmann::json(request.annotations);
-  entry["app"] = "Lorvane 0.1.3";
+  entry["app"] = fmt::format("Lorvane {}", lv_shell::identity().version);
   entry["crop"] = request.crop ? lv_annotate::model::to_sorted_json(*request.crop) : nlohmann::json(nullptr);
   entry["format"] = "lorvane";
   entry["source"] = {{"entry", entry_name}, {"name", source_name}};
@@ -113,7 +112,7 @@ std::string canonical_text(const fs::path& path) {
 // The file stem when there is one in UTF-8, else `fallback`; usable as a single file name.
 std::string stem_or(const fs::path& path, std::string_view fallback) {
   const std::string stem = path.stem().string();
-  return filter_name(!stem.empty() && is_utf8(stem) ? stem : fallback);
+  return filter_name(!stem.empty() && lv_base::utf8::is_valid(stem) ? stem : fallback);
 }
 
 }  // namespace

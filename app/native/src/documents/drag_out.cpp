@@ -13,6 +13,7 @@
 #include "lv_base/utf8.hpp"
 #include "lv_engine/encode.hpp"
 #include "lv_engine/error.hpp"
+#include "support/capped_file.hpp"
 
 namespace lv_app_lib::documents {
 namespace {
@@ -24,16 +25,10 @@ std::expected<void, CmdError> write_new_file(const fs::path& path, std::span<con
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   auto failure = [] { return CmdError::from(lv_base::IoError::from_errno(errno)); };
   if (fd < 0) return std::unexpected(failure());
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const CmdError error = failure();
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    written += static_cast<std::size_t>(n);
+  if (!support::write_all(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+    const CmdError error = failure();
+    ::close(fd);
+    return std::unexpected(error);
   }
   if (::close(fd) != 0) return std::unexpected(failure());
   return {};

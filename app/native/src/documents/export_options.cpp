@@ -81,7 +81,7 @@ std::expected<ExportFormat, CmdError> flat_format(const ExportOptions& options) 
 std::expected<void, CmdError> check_extension(std::string_view destination, ExportKind kind) {
   std::string extension(extension_of(destination));
   // A name that is not UTF-8 has no extension to compare.
-  if (lv_base::utf8::lossy(extension) != extension) extension.clear();
+  if (!lv_base::utf8::is_valid(extension)) extension.clear();
   std::ranges::transform(extension, extension.begin(),
                          [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   const auto accepted = extensions_of(kind);

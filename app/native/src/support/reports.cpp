@@ -41,15 +41,6 @@ std::optional<std::string> read_folder_file(const LogDir* folder, const char* na
   return text;
 }
 
-bool is_blank(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    auto [c, size] = lv_base::utf8::next(text, i);
-    if (!lv_base::utf8::is_white_space(c)) return false;
-    i += size;
-  }
-  return true;
-}
-
 std::string last_lines(std::string_view text) {
   std::deque<std::string_view> lines;
   while (!text.empty()) {
@@ -98,7 +89,7 @@ std::optional<std::string> take_crash_report(const LogDir* folder, const std::op
   if (!text) return std::nullopt;
   ::unlinkat(folder->fd, crash_file_name, 0);
   if (home) *text = anonymize(*text, *home);
-  if (is_blank(*text)) return std::nullopt;
+  if (lv_base::utf8::trim_white_space(*text).empty()) return std::nullopt;
   return text;
 }
 
