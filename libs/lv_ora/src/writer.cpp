@@ -73,6 +73,8 @@ std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Documen
   const std::size_t count = document.layers.size();
   const std::size_t merged = count, first_extra = count + 2;
   std::vector<Compressed> encoded(first_extra + extras.size(), std::unexpected(OraError::png("not encoded")));
+  std::vector<std::optional<std::size_t>> shared(extras.size());
+  for (std::size_t i = 0; i < extras.size(); ++i) shared[i] = layer_sharing(document, extras[i]);
   run_parallel(count + 1 + extras.size(), [&](std::size_t job) {
     if (job == 0) {
       const lv_engine::Raster picture = composite(document);
@@ -82,12 +84,13 @@ std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Documen
       const Layer& stored = document.layers[count - 1 - layer];
       encoded[layer] = stored.png ? deflate_entry(layer_entry_name(layer), *stored.png, kDeflateLevel)
                                   : png_entry(layer_entry_name(layer), stored.pixels);
-    } else if (const ExtraEntry& extra = extras[layer - count]; !layer_sharing(document, extra)) {
+    } else if (!shared[layer - count]) {
+      const ExtraEntry& extra = extras[layer - count];
       encoded[first_extra + layer - count] = deflate_entry(extra.name, extra.bytes, kDeflateLevel);
     }
   });
   for (std::size_t i = 0; i < extras.size(); ++i) {
-    const auto layer = layer_sharing(document, extras[i]);
+    const auto layer = shared[i];
     if (!layer || !encoded[*layer]) continue;
     encoded[first_extra + i] = *encoded[*layer];
     encoded[first_extra + i]->name = extras[i].name;

@@ -338,8 +338,7 @@ std::expected<Window, ShellError> Shell::create_window(const WindowConfig& confi
   detail::ViewSettings view{impl_->context, impl_->automation};
   auto [made, added_now] =
       impl_->windows.emplace(config.label, std::make_unique<detail::AppWindow>(impl_->app, *impl_, config, view));
-  // Recording windows ("rec-...") are bars and overlays, never shown with the menu.
-  if (impl_->menu_bar && !config.label.starts_with("rec-")) made->second->set_menu_model(impl_->menu_bar->model());
+  if (impl_->menu_bar && shows_menu_bar(config.label)) made->second->set_menu_model(impl_->menu_bar->model());
   return Window(*this, config.label);
 }
 

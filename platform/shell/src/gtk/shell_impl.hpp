@@ -23,6 +23,9 @@
 
 namespace lv_shell {
 
+// Recording windows ("rec-...") are bars and overlays, never shown with the menu bar.
+inline bool shows_menu_bar(std::string_view label) { return !label.starts_with("rec-"); }
+
 struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   Impl(Shell& owner, ShellOptions shell_options) : shell(owner), options(std::move(shell_options)) {}
 

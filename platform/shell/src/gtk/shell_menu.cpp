@@ -14,7 +14,7 @@ std::expected<void, ShellError> Shell::set_menu_bar(const MenuBar& bar) {
   }
   if (auto installed = impl_->menu_bar->install(impl_->app, bar); !installed) return installed;
   for (const auto& [label, window] : impl_->windows) {
-    if (!label.starts_with("rec-")) window->set_menu_model(impl_->menu_bar->model());
+    if (shows_menu_bar(label)) window->set_menu_model(impl_->menu_bar->model());
   }
   return {};
 }
