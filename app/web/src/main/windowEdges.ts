@@ -1,6 +1,8 @@
 // Resizing a window that has no frame of the desktop's: the page's own edges turn a pointer drag into
 // window frames, sent through the core one at a time. No view code.
 
+import type { Point } from '../viewer/viewMath';
+
 export type Edge = 'n' | 's' | 'e' | 'w' | 'ne' | 'nw' | 'se' | 'sw';
 export const EDGES: readonly Edge[] = ['n', 's', 'e', 'w', 'ne', 'nw', 'se', 'sw'];
 
@@ -45,11 +47,6 @@ export function edgeFrame(edge: Edge, start: WindowFrame, dx: number, dy: number
     width: Math.round(width),
     height: Math.round(height),
   };
-}
-
-export interface Point {
-  x: number;
-  y: number;
 }
 
 export interface EdgeDragCalls {

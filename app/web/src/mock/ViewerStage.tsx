@@ -69,10 +69,10 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
         backend={backend}
         adjust={adjust}
         onZoom={() => {
+          // Every frame calls this: the render statistics are asked for only until the first full view.
+          if (timings.current.fullView !== null) return;
           const stats = handle.current?.renderStats();
-          if (timings.current.fullView === null && stats?.idle && stats.tilesLoaded > 0) {
-            timings.current.fullView = performance.now();
-          }
+          if (stats?.idle && stats.tilesLoaded > 0) timings.current.fullView = performance.now();
         }}
         onError={(message) => {
           errors.current.push(message);

@@ -45,14 +45,17 @@ function cleaned(raw: unknown): Policies {
 }
 
 function readPolicies(): Policies {
+  const stored = readSetting(POLICY_KEY);
   let raw: unknown = null;
   try {
-    raw = JSON.parse(readSetting(POLICY_KEY) ?? 'null');
+    raw = JSON.parse(stored ?? 'null');
   } catch {
     raw = null;
   }
   const policies = cleaned(raw);
-  writeSetting(POLICY_KEY, JSON.stringify(policies));
+  // Written back only when cleaning changed it, not at every window's start.
+  const text = JSON.stringify(policies);
+  if (text !== stored) writeSetting(POLICY_KEY, text);
   return policies;
 }
 

@@ -6,6 +6,7 @@ import { createPortal } from 'react-dom';
 import type { ImageSummary } from '../backend/records';
 import { t } from '../i18n';
 import { isValidView, viewsAgree } from './compareSync';
+import { isTextField } from './textField';
 import { Viewer, type ViewerHandle, type ViewerProps } from './Viewer';
 import type { PortableView } from './viewMath';
 import type { WheelMode } from './wheel';
@@ -29,9 +30,6 @@ export interface CompareViewProps {
 
 type Mode = 'side' | 'overlay';
 type Side = 'left' | 'right';
-
-const isTextField = (element: Element | null) =>
-  element instanceof HTMLElement && (element.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(element.tagName));
 
 export function CompareView({ left, right, backend, wheelMode = 'auto', onSwap, onClose, toolbarHost }: CompareViewProps) {
   const [mode, setMode] = useState<Mode>('side');

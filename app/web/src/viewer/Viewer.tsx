@@ -15,6 +15,7 @@ import { createTileRenderer, type DrawFigures, type RenderStats, type Rgba, type
 import { tiledPicture } from './tiles';
 import { ViewerController, type FrameState } from './viewerController';
 import { toScreen, type Point, type PortableView, type View, type Viewport } from './viewMath';
+import { isTextField } from './textField';
 import type { WheelMode } from './wheel';
 import './viewer.css';
 
@@ -93,9 +94,6 @@ interface TwoFinger {
   lastAngle: number;
   rotation: number;
 }
-
-const isTextField = (target: EventTarget | null) =>
-  target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
 
 // A warp matrix in picture pixels, seen through the view: V · W · V⁻¹ as a CSS matrix (column order).
 function warpTransform(warp: readonly number[], view: View, viewport: Viewport): string {
