@@ -203,13 +203,21 @@ def scenario_frame(driver, args, world):
     x, y, width, height = settled(world, window, lambda g: g[0] >= x + 50 and g[1] >= y + 50 and g[2:] == (1280, 800),
                                   f"the window moved from {(x, y)} by the title area")
 
+    # A loaded machine lays the page out again well after X has resized the window: an edge is grabbed
+    # only once the page has caught up with the window's size, or the press lands where the edge was.
+    def page_fills(width, height):
+        wait_until(lambda: driver.run("return [window.innerWidth, window.innerHeight];") == [width, height - above],
+                   f"the page to fill the window at {width}x{height}")
+
     # The west edge: the window grows to the left by what the pointer travelled, its right side still.
     drag(world, (x + 2, y + height // 2), (-100, 0))
     x, y, width, height = settled(world, window, (x - 100, y, width + 100, height), "the west edge's resize")
 
     # The south-east corner, then below the smallest size: 800 by 500 at most.
+    page_fills(width, height)
     drag(world, (x + width - 3, y + height - 3), (60, 40))
     x, y, width, height = settled(world, window, (x, y, width + 60, height + 40), "the south-east corner's resize")
+    page_fills(width, height)
     drag(world, (x + width - 3, y + height - 3), (-900, -600))
     settled(world, window, (x, y, 800, 500), "the smallest size")
 
