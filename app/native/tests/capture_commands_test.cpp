@@ -51,6 +51,8 @@ class CaptureCommands : public testing::FrontEndCalls {
   // start by creating "started".
   void use_helper(const std::string& body, lv_capture::ScreenLayout layout = {}) {
     const fs::path script = scratch / "helper";
+    // A mark left by an earlier helper would say this one started before it has.
+    fs::remove(scratch / "started");
     std::ofstream(script) << "#!/bin/sh\nfor out; do :; done\nknown='" << (scratch / "shot.png").string()
                           << "'\n: > '" << (scratch / "started").string() << "'\n" << body << "\n";
     fs::permissions(script, fs::perms::owner_all);
