@@ -1,7 +1,8 @@
 // The five size chips of the style toolbar, each a radio button showing its size as a glyph.
 
 import { t } from '../i18n';
-import { GLYPH_BOX, SIZE_KEYS, SIZE_NAMES, sizeGlyph, type Glyph, type SizeContext, type SizeKey } from './sizeGlyphs';
+import { SIZE_KEYS, SIZE_NAMES, type SizeKey } from '../annotate/editor/style';
+import { GLYPH_BOX, sizeGlyph, type Glyph, type SizeContext } from './sizeGlyphs';
 
 export function SizeChooser({ context, size, onChange }: {
   context: SizeContext;

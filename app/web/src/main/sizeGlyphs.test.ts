@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Annotation } from '../annotate/geometry/types';
-import { SIZE_KEYS, SIZE_NAMES, sizeContext, sizeGlyph, type GlyphKind, type ToolChoice } from './sizeGlyphs';
+import { SIZE_KEYS, SIZE_NAMES } from '../annotate/editor/style';
+import { sizeContext, sizeGlyph, type GlyphKind, type ToolChoice } from './sizeGlyphs';
 
 const ink = { r: 0, g: 0, b: 0, a: 255 };
 const at = { x: 1, y: 2 };

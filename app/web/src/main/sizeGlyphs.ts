@@ -2,18 +2,7 @@
 // picture that shows each of the five sizes in a 24-unit box.
 
 import type { Annotation, Point, Rect } from '../annotate/geometry/types';
-
-export type SizeKey = 's' | 'm' | 'l' | 'xl' | 'xxl';
-
-export const SIZE_KEYS: readonly SizeKey[] = ['s', 'm', 'l', 'xl', 'xxl'];
-
-export const SIZE_NAMES: Readonly<Record<SizeKey, string>> = {
-  s: 'Small', m: 'Medium', l: 'Large', xl: 'Extra large', xxl: 'Huge',
-};
-
-export type ToolId = 'select' | 'arrow' | 'text' | 'shape' | 'pen' | 'redact' | 'crop' | 'marker' | 'stamp';
-export type ShapeVariant = 'roundRect' | 'rect' | 'ellipse' | 'line' | 'highlightBox';
-export type PenVariant = 'pen' | 'highlighter';
+import { SIZE_KEYS, type PenVariant, type ShapeVariant, type SizeKey, type ToolId } from '../annotate/editor/style';
 
 // The tool with the variants that decide what its size means.
 export interface ToolChoice {
