@@ -3,6 +3,14 @@ import { WindowController, type WindowCalls } from './windowController';
 
 const picture = (docId: number, path: string) => ({ docId, path, fileName: path.split('/').pop()!, width: 10, height: 10 });
 
+let listings = 0;
+const listingOf = (folder: string, paths: string[], selectedIndex: number | null) => ({
+  listingId: ++listings,
+  folder,
+  entries: paths.map((path) => ({ path, name: path.split('/').pop()!, size: 1, modifiedMs: 0, width: 10, height: 10 })),
+  selectedIndex,
+});
+
 function deferred<T>() {
   let resolve!: (value: T) => void;
   const promise = new Promise<T>((r) => (resolve = r));
@@ -14,7 +22,9 @@ function setUp(over: Partial<Record<keyof WindowCalls, Mock>> = {}) {
   const calls = {
     openImage: vi.fn(async (path: string) => picture(1, path)),
     // A file lists its folder with itself selected.
-    listFolder: vi.fn(async (path: string) => ({ folder: path.replace(/\/[^/]*$/, ''), entries: [{ path }], selectedIndex: 0 })),
+    listFolder: vi.fn(async (path: string) => listingOf(path.replace(/\/[^/]*$/, ''), [path], 0)),
+    listPaths: vi.fn(async (paths: string[]) => listingOf('', paths, 0)),
+    preloadImages: vi.fn(async () => undefined),
     closeImage: vi.fn(async () => undefined),
     setWindowDirty: vi.fn(async () => undefined),
     confirmQuit: vi.fn(async () => undefined),
@@ -31,7 +41,7 @@ function setUp(over: Partial<Record<keyof WindowCalls, Mock>> = {}) {
   return { calls, handlers, controller: new WindowController(calls as unknown as WindowCalls) };
 }
 
-it('listens for forwarded paths before telling the core it is ready, and opens the launch paths', async () => {
+it('listens for forwarded paths before telling the core it is ready, and browses the launch paths', async () => {
   const order: string[] = [];
   const { calls, controller } = setUp({
     onOpenPaths: vi.fn(async () => { order.push('listen'); return () => undefined; }),
@@ -40,9 +50,12 @@ it('listens for forwarded paths before telling the core it is ready, and opens t
   });
   await controller.start();
   expect(order).toEqual(['listen', 'take', 'ready']);
+  expect(calls.listPaths.mock.calls).toEqual([[['/a.png', '/b.png'], 'name']]);
   expect(calls.openImage.mock.calls).toEqual([['/a.png']]);
   expect(controller.workspace.current?.path).toBe('/a.png');
-  expect(calls.recentAdd).toHaveBeenCalledWith('/a.png');
+  expect(controller.workspace.browsing).toMatchObject({ index: 0, filmstrip: true, virtualBase: ['/a.png', '/b.png'] });
+  expect(calls.recentAdd.mock.calls).toEqual([['/a.png']]);
+  expect(calls.preloadImages.mock.calls).toEqual([[['/b.png']]]);
   expect(calls.setWindowDirty.mock.calls).toEqual([[0]]);
   expect(controller.busy).toBe(false);
 });
@@ -76,10 +89,10 @@ it('shows only the second of two quick opens and closes the first picture', asyn
 
 it.each([
   ['a folder shows its first picture and is remembered as a folder', '/p/trip/',
-    { folder: '/p/trip', entries: [{ path: '/p/trip/a.jpg' }, { path: '/p/trip/b.jpg' }], selectedIndex: null },
-    [['/p/trip/a.jpg']], [['/p/trip', { fileType: 'folder' }]]],
+    listingOf('/p/trip', ['/p/trip/a.jpg', '/p/trip/b.jpg'], null),
+    [['/p/trip/a.jpg']], [['/p/trip/a.jpg'], ['/p/trip', { fileType: 'folder' }]]],
   ['a file of a kind the listing leaves out opens as itself', '/p/x.heic',
-    { folder: '/p', entries: [{ path: '/p/a.jpg' }], selectedIndex: null }, [['/p/x.heic']], [['/p/x.heic']]],
+    listingOf('/p', ['/p/a.jpg'], null), [['/p/x.heic']], [['/p/x.heic']]],
 ])('%s', async (_what, path, listing, opened, recents) => {
   const { calls, controller } = setUp({ listFolder: vi.fn(async () => listing) });
   await controller.openPath(path);
@@ -99,7 +112,7 @@ it('opens a path whose folder cannot be listed as a picture, and reports the ima
 });
 
 it('tells of a folder without pictures in the banner only', async () => {
-  const { calls, controller } = setUp({ listFolder: vi.fn(async () => ({ folder: '/p/empty', entries: [], selectedIndex: null })) });
+  const { calls, controller } = setUp({ listFolder: vi.fn(async () => listingOf('/p/empty', [], null)) });
   await controller.openPath('/p/empty');
   expect(controller.error).toEqual({ code: 'invalid', message: 'No supported images in that folder.' });
   expect(controller.notifications.entries).toEqual([]);
@@ -169,4 +182,103 @@ it('closes the image with an undo toast that brings it back', async () => {
   expect([toast.category, toast.text, toast.detail, toast.action?.label]).toEqual(['edit', 'Closed “shot.png”', 'Press Ctrl+Z to bring it back.', 'Undo']);
   toast.action!.run();
   expect(controller.workspace.current?.path).toBe('/p/shot.png');
+});
+
+const TRIP = ['/p/trip/a.jpg', '/p/trip/b.pdf', '/p/trip/c.jpg', '/p/trip/d.jpg'];
+const tripListing = (selected: number | null) => listingOf('/p/trip', TRIP, selected);
+
+it('browses the folder of an opened file from that file, and preloads its neighbours but not PDFs', async () => {
+  const { calls, controller } = setUp({ listFolder: vi.fn(async () => tripListing(2)) });
+  await controller.openPath('/p/trip/c.jpg');
+  expect(controller.workspace.current?.path).toBe('/p/trip/c.jpg');
+  expect(controller.workspace.browsing).toMatchObject({ index: 2, filmstrip: true, virtualBase: null });
+  expect(controller.workspace.browsing.listing?.folder).toBe('/p/trip');
+  expect(calls.preloadImages.mock.calls).toEqual([[['/p/trip/d.jpg']]]);
+
+  await controller.openEntry(3);
+  expect(controller.workspace.current?.path).toBe('/p/trip/d.jpg');
+  expect(controller.workspace.browsing.index).toBe(3);
+  expect(calls.preloadImages.mock.calls.at(-1)).toEqual([['/p/trip/c.jpg']]);
+});
+
+it.each([-1, 4, 1.5, Number.NaN])('ignores a step to entry %s, outside the listing', async (index) => {
+  const { calls, controller } = setUp({ listFolder: vi.fn(async () => tripListing(0)) });
+  await controller.openPath('/p/trip/a.jpg');
+  expect(await controller.openEntry(index)).toBe('failed');
+  expect(calls.openImage).toHaveBeenCalledTimes(1);
+  expect(controller.workspace.browsing.index).toBe(0);
+});
+
+it('marks the shown entry again when a step fails, and reports the failure', async () => {
+  const { controller } = setUp({
+    listFolder: vi.fn(async () => tripListing(0)),
+    openImage: vi.fn(async (path: string) =>
+      path === '/p/trip/c.jpg' ? Promise.reject({ code: 'decode', message: 'broken' }) : picture(1, path)),
+  });
+  await controller.openPath('/p/trip/a.jpg');
+  expect(await controller.openEntry(2)).toBe('failed');
+  expect(controller.workspace.current?.path).toBe('/p/trip/a.jpg');
+  expect(controller.workspace.browsing.index).toBe(0);
+  expect(controller.error).toEqual({ code: 'decode', message: 'broken' });
+});
+
+it('keeps browsing the old listing when the first picture of a new one fails to open', async () => {
+  const { controller } = setUp({
+    listFolder: vi.fn(async (path: string) => (path === '/q' ? listingOf('/q', ['/q/bad.jpg'], null) : tripListing(0))),
+    openImage: vi.fn(async (path: string) => (path === '/q/bad.jpg' ? Promise.reject({ code: 'decode', message: 'bad' }) : picture(1, path))),
+  });
+  await controller.openPath('/p/trip/a.jpg');
+  controller.showFilmstrip(false);
+  const before = controller.workspace.browsing;
+  await controller.openPath('/q');
+  expect(controller.workspace.browsing).toBe(before);
+  expect(controller.workspace.current?.path).toBe('/p/trip/a.jpg');
+});
+
+it('keeps a new listing when its first picture is overtaken by a step within it', async () => {
+  const first = deferred<ReturnType<typeof picture>>();
+  const { controller } = setUp({
+    listFolder: vi.fn(async () => tripListing(null)),
+    openImage: vi.fn((path: string) => (path === '/p/trip/a.jpg' ? first.promise : Promise.resolve(picture(3, path)))),
+  });
+  const opening = controller.openPath('/p/trip');
+  await vi.waitFor(() => expect(controller.workspace.browsing.listing?.folder).toBe('/p/trip'));
+  await controller.openEntry(3);
+  first.resolve(picture(1, '/p/trip/a.jpg'));
+  await opening;
+  expect(controller.workspace.current?.path).toBe('/p/trip/d.jpg');
+  expect(controller.workspace.browsing).toMatchObject({ index: 3, virtualBase: null });
+  expect(controller.workspace.browsing.listing?.folder).toBe('/p/trip');
+});
+
+it('brings back the picture, the listing and the hidden filmstrip when a close is undone', async () => {
+  const { controller } = setUp({ listFolder: vi.fn(async () => tripListing(2)) });
+  await controller.openPath('/p/trip/c.jpg');
+  controller.showFilmstrip(false);
+  const browsing = controller.workspace.browsing;
+  controller.closeImage();
+  expect(controller.workspace.browsing).toMatchObject({ listing: null, index: null, filmstrip: true });
+  controller.notifications.toasts.at(-1)!.action!.run();
+  expect(controller.workspace.current?.path).toBe('/p/trip/c.jpg');
+  expect(controller.workspace.browsing).toBe(browsing);
+});
+
+it('leaves the listing for a capture, and gets it back when the capture is undone', async () => {
+  const { controller } = setUp({ listFolder: vi.fn(async () => tripListing(0)) });
+  await controller.openPath('/p/trip/a.jpg');
+  const browsing = controller.workspace.browsing;
+  const origin = controller.workspace.newOrigin('capture', 7, 'Capture.png');
+  await controller.showReplacing(picture(7, '/tmp/capture.png'), origin);
+  expect(controller.workspace.browsing.listing).toBeNull();
+  expect(controller.workspace.undoReplacement()).toBe(true);
+  expect(controller.workspace.browsing).toBe(browsing);
+});
+
+it('shows a picture whose folder cannot be listed, without a listing, and reports the listing failure', async () => {
+  const { controller } = setUp({ listFolder: vi.fn(async () => Promise.reject({ code: 'io', message: 'Permission denied' })) });
+  await controller.openPath('/locked/a.png');
+  expect(controller.workspace.current?.path).toBe('/locked/a.png');
+  expect(controller.workspace.browsing.listing).toBeNull();
+  expect(controller.error).toEqual({ code: 'io', message: 'Permission denied' });
+  expect(controller.busy).toBe(false);
 });

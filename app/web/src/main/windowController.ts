@@ -6,33 +6,27 @@ import { normaliseError, type CommandError } from '../backend/errors';
 import type { ImageSummary } from '../backend/records';
 import { Notifications } from '../notify/notifications';
 import { DialogQueue, type Confirmation } from './dialogs';
+import { entryAt, indexOfPath, neighbourPaths, normalisePath, type FolderListing } from './listing';
 import { docIdOf, fileNameOf, Workspace, type DirtyDocument, type Origin } from './workspace';
 
 export type WindowCalls = Pick<
   Backend,
-  | 'openImage' | 'listFolder' | 'closeImage' | 'setWindowDirty' | 'confirmQuit' | 'recentAdd' | 'takeInitialPaths' | 'uiReady'
+  | 'openImage' | 'listFolder' | 'listPaths' | 'preloadImages' | 'closeImage' | 'setWindowDirty' | 'confirmQuit' | 'recentAdd' | 'takeInitialPaths' | 'uiReady'
   | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
 >;
 
+// What became of opening one picture: shown, not shown (failed or refused), or overtaken by a later open.
+type Opened = 'shown' | 'failed' | 'stale';
+
 const UNDO_KEYS = /Mac/.test(globalThis.navigator?.platform ?? '') ? '⌘Z' : 'Ctrl+Z';
 
-interface Listing {
-  folder: string;
-  entries: Array<{ path: string }>;
-  selectedIndex: number | null;
-}
-
-const withoutTrailingSlashes = (path: string) => path.replace(/(.)\/+$/, '$1');
-
-// The picture to show for `path`: itself when it is a file, the first entry when it is a folder (then
-// also the folder), none for a folder without pictures. A file of a kind the listing leaves out lists
-// its folder without a selected entry: it still opens as itself, and the image engine decides.
-function pictureOf(path: string, listing: Listing): { picture: string | null; folder: string | null } {
-  const asked = withoutTrailingSlashes(path);
-  const isFolder = listing.selectedIndex === null &&
-    (withoutTrailingSlashes(listing.folder) === asked || listing.entries.some((e) => e.path.startsWith(`${asked}/`)));
-  if (!isFolder) return { picture: path, folder: null };
-  return { picture: listing.entries[0]?.path ?? null, folder: asked };
+// A folder lists without a selected entry; a file lists its folder with itself selected. A file of a kind
+// the listing leaves out lists its folder without a selected entry: it still opens as itself, and the
+// image engine decides.
+function isFolderListing(path: string, listing: FolderListing): boolean {
+  const asked = normalisePath(path);
+  return listing.selectedIndex === null &&
+    (normalisePath(listing.folder) === asked || listing.entries.some((e) => normalisePath(e.path).startsWith(`${asked}/`)));
 }
 
 const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
@@ -90,44 +84,118 @@ export class WindowController {
     };
   }
 
-  // Several paths show the first; the window has no listing to browse the rest in yet.
+  // Several paths become a listing of their own, browsed like a folder.
   async openPaths(paths: readonly string[]): Promise<void> {
-    if (paths.length > 0) await this.openPath(paths[0]);
+    if (paths.length === 1) await this.openPath(paths[0]);
+    if (paths.length <= 1) return;
+    const generation = this.workspace.beginNavigation();
+    this.setState(true, null);
+    let listing: FolderListing;
+    try {
+      listing = (await this.calls.listPaths([...paths], 'name')) as unknown as FolderListing;
+    } catch (caught) {
+      if (this.workspace.isLatest(generation)) this.reportError(caught);
+      return;
+    }
+    if (this.workspace.isLatest(generation)) await this.showListing(listing, paths);
   }
 
   async openPath(path: string): Promise<void> {
     const generation = this.workspace.beginNavigation();
     this.setState(true, null);
-    let summary: ImageSummary;
-    let folder: string | null;
-    let picture: string;
-    try {
-      // A file in a folder that cannot be listed (no read permission on the folder) still opens: the image
-      // engine then has the say, and its error is the one reported.
-      const listing = await this.calls.listFolder(path).then((l) => l as unknown as Listing, () => null);
-      const chosen = listing ? pictureOf(path, listing) : { picture: path, folder: null };
-      if (!this.workspace.isLatest(generation)) return;
-      folder = chosen.folder;
-      if (chosen.picture === null) {
+    // A file in a folder that cannot be listed (no read permission on the folder) still opens: the image
+    // engine then has the say, and its error is the first one reported.
+    const listed = await this.calls.listFolder(path).then(
+      (listing) => ({ listing: listing as unknown as FolderListing, failure: null }),
+      (failure: unknown) => ({ listing: null, failure }),
+    );
+    if (!this.workspace.isLatest(generation)) return;
+    const { listing } = listed;
+    if (listing && isFolderListing(path, listing)) {
+      if (listing.entries.length === 0) {
         this.setState(false, { code: 'invalid', message: 'No supported images in that folder.' });
         return;
       }
-      picture = chosen.picture;
-      summary = await this.calls.openImage(picture);
+      if ((await this.showListing(listing, null)) && this.workspace.browsing.listing === listing) {
+        void this.calls.recentAdd(listing.folder, { fileType: 'folder' }).catch(() => undefined);
+      }
+      return;
+    }
+    const opened = await this.openPicture(path, generation);
+    if (typeof opened === 'string') return;
+    if (!listing) {
+      this.reportError(listed.failure);
+      return;
+    }
+    const index = listing.selectedIndex ?? indexOfPath(listing, String(opened.path ?? path));
+    this.workspace.setBrowsing({ ...this.workspace.browsing, listing, index, virtualBase: null });
+    this.preloadAround(index);
+  }
+
+  // A step through the listing (filmstrip, grid, arrow keys).
+  async openEntry(index: number): Promise<Opened> {
+    const browsing = this.workspace.browsing;
+    const entry = entryAt(browsing, index);
+    if (!entry) return 'failed';
+    const generation = this.workspace.beginNavigation();
+    this.workspace.setBrowsing({ ...browsing, index });
+    this.setState(true, null);
+    const opened = await this.openPicture(entry.path, generation);
+    if (opened === 'stale') return opened;
+    const now = this.workspace.browsing;
+    if (opened === 'failed') {
+      // The strip marks what is shown, not what was asked for.
+      const current = this.workspace.current;
+      if (now.listing === browsing.listing && now.listing) {
+        this.workspace.setBrowsing({ ...now, index: current ? indexOfPath(now.listing, String(current.path ?? '')) : null });
+      }
+      return opened;
+    }
+    if (now.listing === browsing.listing) this.preloadAround(index);
+    return 'shown';
+  }
+
+  showFilmstrip(shown: boolean): void {
+    this.workspace.setBrowsing({ ...this.workspace.browsing, filmstrip: shown });
+  }
+
+  // A new listing opens at its first entry; when that fails the window keeps browsing what it had.
+  private async showListing(listing: FolderListing, virtualBase: readonly string[] | null): Promise<boolean> {
+    const old = this.workspace.browsing;
+    this.workspace.setBrowsing({ listing, index: null, filmstrip: true, virtualBase });
+    const opened = await this.openEntry(0);
+    if (opened === 'failed' && this.workspace.browsing.listing === listing) this.workspace.setBrowsing(old);
+    return opened === 'shown';
+  }
+
+  // Opens, shows and remembers among the recent files one picture, unless a later open overtook it.
+  private async openPicture(path: string, generation: number): Promise<ImageSummary | Exclude<Opened, 'shown'>> {
+    let summary: ImageSummary;
+    try {
+      summary = await this.calls.openImage(path);
     } catch (caught) {
-      if (this.workspace.isLatest(generation)) this.reportError(caught);
-      return;
+      if (!this.workspace.isLatest(generation)) return 'stale';
+      this.reportError(caught);
+      return 'failed';
     }
-    const docId = docIdOf(summary);
     if (!this.workspace.isLatest(generation)) {
+      const docId = docIdOf(summary);
       if (docId !== null) this.workspace.discard(docId);
-      return;
+      return 'stale';
     }
-    const shown = await this.showFile(summary, picture);
-    if (this.workspace.isLatest(generation)) this.setState(false, this.error);
-    if (!shown) return;
-    const recent = folder === null ? this.calls.recentAdd(String(summary.path ?? picture)) : this.calls.recentAdd(folder, { fileType: 'folder' });
-    void recent.catch(() => undefined);
+    const shown = await this.showFile(summary, path);
+    if (!this.workspace.isLatest(generation)) return 'stale';
+    this.setState(false, this.error);
+    if (!shown) return 'failed';
+    void this.calls.recentAdd(String(summary.path ?? path)).catch(() => undefined);
+    return summary;
+  }
+
+  private preloadAround(index: number | null): void {
+    const listing = this.workspace.browsing.listing;
+    if (!listing || index === null) return;
+    const paths = neighbourPaths(listing, index);
+    if (paths.length > 0) void this.calls.preloadImages(paths).catch(() => undefined);
   }
 
   // A capture, a pasted picture or a blank document: the workspace it replaces can be brought back.

@@ -1,10 +1,11 @@
 // The workspace of one document window: the shown picture and its history, the histories, baselines and
 // origins of everything opened in the window, and the workspaces that captures, pastes and closes
-// replaced (so that they can be brought back). It keeps the dirty count the native quit guard needs.
+// replaced (so that they can be brought back), and the folder listing it browses. It keeps the dirty count the native quit guard needs.
 // No view code: the window's components read it and subscribe to it.
 
 import type { ImageSummary } from '../backend/records';
 import { EMPTY_HISTORY, historyDocIds, isDirty, worthKeeping, type Baseline, type HistorySnapshot } from './dirty';
+import { NO_BROWSING, type Browsing } from './listing';
 
 // A picture without a file of its own: a capture, a pasted picture or a blank document.
 export interface Origin {
@@ -27,6 +28,7 @@ interface Contents {
   origins: Map<string, Origin>;
   // docId of a picture made by an edit → when it was last seen referenced (0: never).
   derived: Map<number, number>;
+  browsing: Browsing;
 }
 
 interface Replacement {
@@ -50,6 +52,7 @@ const empty = (): Contents => ({
   baselines: new Map(),
   origins: new Map(),
   derived: new Map(),
+  browsing: NO_BROWSING,
 });
 
 const copy = (c: Contents): Contents => ({
@@ -102,6 +105,15 @@ export class Workspace {
 
   get history(): HistorySnapshot {
     return this.live.history;
+  }
+
+  get browsing(): Browsing {
+    return this.live.browsing;
+  }
+
+  setBrowsing(browsing: Browsing): void {
+    this.live.browsing = browsing;
+    this.changed();
   }
 
   get replacementCount(): number {
@@ -174,6 +186,8 @@ export class Workspace {
     this.live.history = this.live.histories.get(key) ?? EMPTY_HISTORY;
     this.live.histories.delete(key);
     if (previous !== null && previous !== docIdOf(summary)) this.discard(previous);
+    // A capture or a pasted picture belongs to no folder.
+    if (options.replace) this.live.browsing = NO_BROWSING;
     this.changed();
   }
 
