@@ -117,3 +117,13 @@ it('closes a derived picture left unreferenced after the grace time, and keeps o
   ws.sweepDerived();
   expect(host.closeImage.mock.calls).toEqual([[40]]);
 });
+
+it('marks as annotated every stored history and the shown picture only once it has annotations', () => {
+  const { ws } = setUp();
+  ws.show(picture(1));
+  ws.setHistory({ ...ws.history, crop: { x: 0, y: 0, width: 5, height: 5 } });
+  ws.show(picture(2));
+  expect([...ws.annotatedPaths()]).toEqual(['/p/1.png']);
+  ws.setHistory({ ...ws.history, annotations: [arrow] });
+  expect([...ws.annotatedPaths()]).toEqual(['/p/1.png', '/p/2.png']);
+});

@@ -116,6 +116,13 @@ export class Workspace {
     this.changed();
   }
 
+  // The documents this window holds work on: every stored history, and the shown one when it has annotations.
+  annotatedPaths(): Set<string> {
+    const paths = new Set(this.live.histories.keys());
+    if (this.live.current && this.live.history.annotations.length > 0) paths.add(keyOf(this.live.current));
+    return paths;
+  }
+
   get replacementCount(): number {
     return this.replacements.length;
   }

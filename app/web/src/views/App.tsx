@@ -1,5 +1,6 @@
 // The document window: title bar, error banner, the stage with the picture viewer (or the empty start
-// screen), the status bar, the toasts and the queued confirmations, over the window's controller.
+// screen), the filmstrip, the status bar, the toasts and the queued confirmations, over the window's
+// controller.
 
 import { useEffect, useReducer, useRef, useState } from 'react';
 import type { Backend } from '../backend/client';
@@ -8,6 +9,9 @@ import { ConfirmDialog } from '../main/ConfirmDialog';
 import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
 import { WindowController } from '../main/windowController';
 import { WindowEdges } from '../main/WindowEdges';
+import { Filmstrip } from '../main/Filmstrip';
+import { StatusBar, type ZoomChoice } from '../main/StatusBar';
+import type { ImageSummary } from '../backend/records';
 import { SidePanel } from '../main/SidePanel';
 import { readPanel, togglePanelTab, writePanel, type PanelState, type PanelTab } from '../main/sidePanel';
 import { fileNameOf } from '../main/workspace';
@@ -18,7 +22,7 @@ import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import '../main/main.css';
 
-const ZOOM_STEPS = [50, 100, 200, 400];
+const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
 
 export default function App({ backend }: { backend: Backend }) {
   const [controller] = useState(() => new WindowController(backend));
@@ -33,11 +37,12 @@ export default function App({ backend }: { backend: Backend }) {
   const togglePanel = (tab: PanelTab) => showPanel(togglePanelTab(panel, tab));
   // The stickers and the action history belong to the annotation editor, which is not in this window yet.
   const panelShown = panel.open && (panel.tab === 'info' || panel.tab === 'notifications');
-  const [zoomTo, setZoomTo] = useState<{ percent: number | 'fit'; at: number } | null>(null);
+  const [zoomTo, setZoomTo] = useState<{ percent: ZoomChoice; at: number } | null>(null);
   const page = useRef<HTMLDivElement>(null);
   const [titleDrag] = useState(() => new TitleBarDrag(() => void backend.startWindowDrag().catch(() => undefined)));
   const { workspace, notifications, dialogs } = controller;
   const current = workspace.current;
+  const browsing = workspace.browsing;
   const name = current ? fileNameOf(current) : null;
 
   useEffect(() => {
@@ -122,16 +127,14 @@ export default function App({ backend }: { backend: Backend }) {
             onClose={() => showPanel({ ...panel, open: false })} />
         )}
       </div>
-      <footer className="lv-statusbar">
-        <select aria-label={t('Zoom')} disabled={!current} value=""
-          onChange={(e) => setZoomTo({ percent: e.target.value === 'fit' ? 'fit' : Number(e.target.value), at: Date.now() })}>
-          <option value="" hidden>{zoom === null ? '—' : `${zoom}%`}</option>
-          <option value="fit">{t('Fit')}</option>
-          {ZOOM_STEPS.map((p) => <option key={p} value={p}>{`${p}%`}</option>)}
-        </select>
-        <span className="lv-filename">{name ?? ''}</span>
-        {current && <span className="lv-dimensions">{`${current.width} × ${current.height}`}</span>}
-      </footer>
+      {browsing.listing && browsing.filmstrip && (
+        <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
+          thumbUrl={backend.thumbUrl} onOpen={(index) => void controller.openEntry(index)} />
+      )}
+      <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
+        hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
+        onZoom={(percent) => setZoomTo({ percent, at: Date.now() })}
+        onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
     </div>
@@ -141,7 +144,7 @@ export default function App({ backend }: { backend: Backend }) {
 function ViewerFor({ controller, backend, zoomTo, onZoom }: {
   controller: WindowController;
   backend: Backend;
-  zoomTo: { percent: number | 'fit'; at: number } | null;
+  zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
 }) {
   const handle = useRef<ViewerHandle>(null);

@@ -1,0 +1,57 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, expect, it, vi } from 'vitest';
+import { StatusBar, type StatusBarProps } from './StatusBar';
+
+afterEach(cleanup);
+
+const bar = (over: Partial<StatusBarProps> = {}): StatusBarProps => ({
+  zoom: 62, fileName: 'tokyo.jpg', dimensions: { width: 4000, height: 3000 }, hasListing: true, filmstripShown: true,
+  onZoom: vi.fn(), onToggleFilmstrip: vi.fn(), ...over,
+});
+
+it('shows the zoom, the name and the size, and zooms to the choice of its menu', () => {
+  const props = bar();
+  render(<StatusBar {...props} />);
+  const zoom = screen.getByRole('button', { name: 'Zoom' });
+  expect(zoom.textContent).toBe('62%');
+  expect(screen.getByText('tokyo.jpg')).toBeTruthy();
+  expect(screen.getByText('4000 × 3000')).toBeTruthy();
+  fireEvent.click(zoom);
+  const menu = screen.getByRole('menu', { name: 'Zoom' });
+  expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['Fit', '50%', '100%', '200%', '400%']);
+  expect(document.activeElement?.textContent).toBe('Fit');
+  fireEvent.click(screen.getByRole('menuitem', { name: '200%' }));
+  expect(props.onZoom).toHaveBeenCalledExactlyOnceWith(200);
+  expect(screen.queryByRole('menu')).toBeNull();
+
+  fireEvent.click(zoom);
+  fireEvent.keyDown(screen.getByRole('menu'), { key: 'Escape' });
+  expect(screen.queryByRole('menu')).toBeNull();
+  expect(document.activeElement).toBe(zoom);
+  fireEvent.click(zoom);
+  fireEvent.pointerDown(document.body);
+  expect(screen.queryByRole('menu')).toBeNull();
+  expect(menu.isConnected).toBe(false);
+});
+
+it('shows a dash and no menu without a document', () => {
+  render(<StatusBar {...bar({ zoom: null, fileName: null, dimensions: null, hasListing: false })} />);
+  const zoom = screen.getByRole('button', { name: 'Zoom' });
+  expect(zoom.textContent).toBe('—');
+  fireEvent.click(zoom);
+  expect(screen.queryByRole('menu')).toBeNull();
+});
+
+it.each([
+  [true, true, false, 'true'],
+  [true, false, false, 'false'],
+  [false, true, true, 'false'],
+])('with a listing %s and the strip shown %s, the filmstrip toggle is disabled %s and pressed %s',
+  (hasListing, filmstripShown, disabled, pressed) => {
+    const props = bar({ hasListing, filmstripShown });
+    render(<StatusBar {...props} />);
+    const toggle = screen.getByRole('button', { name: 'Toggle filmstrip' }) as HTMLButtonElement;
+    expect([toggle.disabled, toggle.getAttribute('aria-pressed'), toggle.title]).toEqual([disabled, pressed, 'Filmstrip']);
+    fireEvent.click(toggle);
+    expect(props.onToggleFilmstrip).toHaveBeenCalledTimes(disabled ? 0 : 1);
+  });

@@ -1,0 +1,79 @@
+// The bar under the window: the zoom and its menu, the shown file's name and size, and the filmstrip
+// and keyboard-shortcut buttons.
+
+import { useEffect, useRef, useState } from 'react';
+import { t } from '../i18n';
+
+export type ZoomChoice = number | 'fit';
+const ZOOM_CHOICES: ZoomChoice[] = ['fit', 50, 100, 200, 400];
+
+export interface StatusBarProps {
+  // Percent of the picture's pixels per screen pixel; null without a document.
+  zoom: number | null;
+  fileName: string | null;
+  dimensions: { width: number; height: number } | null;
+  hasListing: boolean;
+  filmstripShown: boolean;
+  onZoom: (choice: ZoomChoice) => void;
+  onToggleFilmstrip: () => void;
+}
+
+export function StatusBar(props: StatusBarProps) {
+  const { zoom, fileName, dimensions, hasListing, filmstripShown, onToggleFilmstrip } = props;
+  return (
+    <footer className="lv-statusbar">
+      <ZoomMenu zoom={zoom} onZoom={props.onZoom} />
+      <span className="lv-filename">{fileName ?? ''}</span>
+      {dimensions && <span className="lv-dimensions">{`${dimensions.width} × ${dimensions.height}`}</span>}
+      <button aria-label={t('Toggle filmstrip')} title={t('Filmstrip')} disabled={!hasListing}
+        aria-pressed={hasListing && filmstripShown} onClick={onToggleFilmstrip}>
+        ▭
+      </button>
+      <button aria-label={t('Keyboard shortcuts')} title={t('Keyboard shortcuts')} disabled>?</button>
+    </footer>
+  );
+}
+
+function ZoomMenu({ zoom, onZoom }: { zoom: number | null; onZoom: (choice: ZoomChoice) => void }) {
+  const [open, setOpen] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const pressOutside = (e: PointerEvent) => {
+      if (!box.current?.contains(e.target as Node)) setOpen(false);
+    };
+    window.addEventListener('pointerdown', pressOutside);
+    box.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+    return () => window.removeEventListener('pointerdown', pressOutside);
+  }, [open]);
+
+  const choose = (choice: ZoomChoice) => {
+    setOpen(false);
+    onZoom(choice);
+  };
+  return (
+    <div className="lv-zoom" ref={box}>
+      <button ref={button} aria-label={t('Zoom')} aria-haspopup="menu" aria-expanded={open} disabled={zoom === null}
+        onClick={() => setOpen(!open)}>
+        {zoom === null ? '—' : `${zoom}%`}
+      </button>
+      {open && zoom !== null && (
+        <div role="menu" aria-label={t('Zoom')} className="lv-menu"
+          onKeyDown={(e) => {
+            if (e.key !== 'Escape') return;
+            e.stopPropagation();
+            setOpen(false);
+            button.current?.focus();
+          }}>
+          {ZOOM_CHOICES.map((choice) => (
+            <button key={choice} role="menuitem" onClick={() => choose(choice)}>
+              {choice === 'fit' ? t('Fit') : `${choice}%`}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
