@@ -20,17 +20,18 @@ import lv_e2e
 from lv_e2e import DEADLINE_S, Failure, check, close_window_as_user, run_scenarios, wait_for_page, wait_until
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "jpeg-exif")
-FIRST, SECOND = "Landscape_1.jpg", "tokyo.jpg"
+# In name order: the strip lists them so, and the middle one is preloaded beside either end.
+FIRST, MIDDLE, SECOND = "Landscape_1.jpg", "Landscape_2.jpg", "tokyo.jpg"
 
 
 class World(lv_e2e.World):
-    """A pictures folder holding two photos; the program starts with the first."""
+    """A pictures folder holding three photos; the program starts with the first."""
 
     def __init__(self, root):
         super().__init__(root)
         self.pictures = os.path.join(root, "pictures")
         os.makedirs(self.pictures)
-        for name in (FIRST, SECOND):
+        for name in (FIRST, MIDDLE, SECOND):
             shutil.copy(os.path.join(FIXTURES, name), self.pictures)
         self.cwd = self.pictures
         self.launch_args = (FIRST,)
@@ -99,11 +100,62 @@ def picture_drawn(driver, name):
     return colours if len(colours) > 40 else None
 
 
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+
+def filmstrip(driver):
+    """The strip's label, its cells' labels, the shown cell and the names of the cells whose thumbnail
+    has arrived."""
+    return driver.run("""
+        const strip = document.querySelector('.lv-filmstrip');
+        if (!strip) return null;
+        const cells = [...strip.querySelectorAll('button')];
+        return [strip.getAttribute('aria-label'), cells.map((c) => c.getAttribute('aria-label')),
+                cells.findIndex((c) => c.getAttribute('aria-current') === 'true'),
+                cells.filter((c) => c.querySelector('img').complete && c.querySelector('img').naturalWidth > 0)
+                     .map((c) => c.title)];""")
+
+
+def strip_shows(driver, world, current):
+    names = (FIRST, MIDDLE, SECOND)
+    expected = [f"Folder {world.pictures}, 3 images", [f"{n}, {i + 1} of 3" for i, n in enumerate(names)], current,
+                list(names)]
+    seen = []
+
+    def probe():
+        seen[:] = [filmstrip(driver)]
+        return seen[0] == expected
+    try:
+        wait_until(probe, f"the filmstrip with every thumbnail and entry {current} shown")
+    except Failure as failure:
+        raise Failure(f"{failure}; it shows {seen[0]!r}")
+
+
+def holds_two(driver, what):
+    seen = []
+
+    def probe():
+        seen[:] = [driver.run("return await window.__LORVANE__.invoke('engine_stats');")["openImages"]]
+        return seen[0] == 2
+    try:
+        wait_until(probe, f"the engine to hold {what}")
+    except Failure as failure:
+        raise Failure(f"{failure}; it holds {seen[0]} pictures")
+
+
+def click(driver, selector):
+    """A click as WebDriver makes it: the pointer moved onto the element, pressed and released."""
+    found = driver.call("POST", f"/session/{driver.session}/element", {"using": "css selector", "value": selector})
+    driver.call("POST", f"/session/{driver.session}/element/{found[ELEMENT]}/click", {})
+
+
 def scenario_photos(driver, args, world):
     wait_for_page(driver)
     first = wait_until(lambda: picture_drawn(driver, FIRST), "the launch photo drawn in the main window")
-    opened = driver.run("return await window.__LORVANE__.invoke('engine_stats');")
-    check(opened["openImages"] == 1, f"the launch photo was opened {opened['openImages']} times")
+    # The photo's folder is browsed from it.
+    strip_shows(driver, world, 0)
+    # The engine holds the photo once, and its neighbour in the folder read ahead.
+    holds_two(driver, "the launch photo and the photo after it")
 
     second = subprocess.run([args.program, SECOND], cwd=world.pictures, env=world.env, timeout=DEADLINE_S,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -113,8 +165,13 @@ def scenario_photos(driver, args, world):
         shown = picture_drawn(driver, SECOND)
         return shown if shown and len(shown & first) < len(shown) / 2 else None
     wait_until(second_drawn, "the second photo drawn in the same window, not the first")
-    stats = driver.run("return await window.__LORVANE__.invoke('engine_stats');")
-    check(stats["openImages"] == 1, f"the first photo was not closed: {stats!r}")
+    strip_shows(driver, world, 2)
+    holds_two(driver, "the second photo and the one before it, the first photo being closed")
+
+    # Back to the first photo by its cell in the strip.
+    click(driver, ".lv-filmstrip button[aria-label^='" + FIRST + "']")
+    wait_until(lambda: picture_drawn(driver, FIRST), "the first photo drawn again from the filmstrip")
+    strip_shows(driver, world, 0)
 
     close_window_as_user(world.env)
 
@@ -222,6 +279,27 @@ def scenario_frame(driver, args, world):
     settled(world, window, (x, y, 800, 500), "the smallest size")
 
 
+def scenario_fill_screen(driver, args, world):
+    """A double click on the title area's empty part fills the screen's work area; another puts the window
+    back. The pointer stays still between the two clicks, as a hand's would."""
+    wait_for_page(driver)
+    wait_until(lambda: shown_name(driver) == FIRST, "the launch photo")
+    window = managed_window(world)
+    before = geometry(world, window)
+    above = before[3] - driver.run("return window.innerHeight;")
+    screen = tuple(int(v) for v in x_tool(world, "xdotool", "getdisplaygeometry").split())
+
+    def double_click():
+        x, y, _, _ = geometry(world, window)
+        x_tool(world, "xdotool", "mousemove", "--sync", x + 300, y + above + 19)
+        time.sleep(0.3)
+        x_tool(world, "xdotool", "click", "--repeat", 2, "--delay", 80, 1)
+    double_click()
+    settled(world, window, (0, 0, *screen), "the window to fill the screen")
+    double_click()
+    settled(world, window, before, "the window back where it was")
+
+
 def scenario_drop(driver, args, world):
     wait_for_page(driver)
     wait_until(lambda: shown_name(driver) == FIRST, "the launch photo")
@@ -244,5 +322,6 @@ def scenario_drop(driver, args, world):
 
 
 if __name__ == "__main__":
-    sys.exit(run_scenarios({"photos": scenario_photos, "frame": scenario_frame, "drop": scenario_drop},
+    sys.exit(run_scenarios({"photos": scenario_photos, "frame": scenario_frame, "fill_screen": scenario_fill_screen,
+                            "drop": scenario_drop},
                            program_flag="--program", make_world=World))
