@@ -11,7 +11,8 @@ import { docIdOf, fileNameOf, Workspace, type DirtyDocument, type Origin } from 
 
 export type WindowCalls = Pick<
   Backend,
-  | 'openImage' | 'listFolder' | 'listPaths' | 'preloadImages' | 'closeImage' | 'setWindowDirty' | 'confirmQuit' | 'recentAdd' | 'takeInitialPaths' | 'uiReady'
+  | 'openImage' | 'listFolder' | 'listPaths' | 'preloadImages' | 'closeImage' | 'setWindowDirty' | 'confirmQuit'
+  | 'recentAdd' | 'takeInitialPaths' | 'uiReady'
   | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
 >;
 

@@ -1,6 +1,7 @@
 // The workspace of one document window: the shown picture and its history, the histories, baselines and
 // origins of everything opened in the window, and the workspaces that captures, pastes and closes
-// replaced (so that they can be brought back), and the folder listing it browses. It keeps the dirty count the native quit guard needs.
+// replaced (so that they can be brought back), and the folder listing it browses. It keeps the dirty
+// count the native quit guard needs.
 // No view code: the window's components read it and subscribe to it.
 
 import type { ImageSummary } from '../backend/records';
