@@ -290,6 +290,9 @@ def scenario_fill_screen(driver, args, world):
     screen = tuple(int(v) for v in x_tool(world, "xdotool", "getdisplaygeometry").split())
 
     def double_click():
+        # Clicks at the same place in the window within the desktop's double-click time count on: a pause
+        # keeps the second pair from reading as a third and fourth click.
+        time.sleep(1)
         x, y, _, _ = geometry(world, window)
         x_tool(world, "xdotool", "mousemove", "--sync", x + 300, y + above + 19)
         time.sleep(0.3)
