@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Lorvane as a new user meets it: started with a photo, which the main window shows; a second launch
-with another photo shows that one in the same window; closing the window quits the program. The window
-has no frame of the desktop's: its own title area moves it and its own edges resize it, under real
-pointer events.
+"""Lorvane as a new user meets it: started with a photo, which the main window shows with the photos of
+its folder in the filmstrip; a second launch with another photo shows that one in the same window; a
+click on a filmstrip cell goes back; closing the window quits the program. The window has no frame of
+the desktop's: its own title area moves it (and a double click on it fills the screen) and its own edges
+resize it, under real pointer events.
 
 Run under a display and a private session bus (CTest does):
     main_window_e2e.py --program build/app/lorvane --scenario photos
