@@ -12,8 +12,8 @@ import { SidePanel } from '../main/SidePanel';
 import { readPanel, togglePanelTab, writePanel, type PanelState, type PanelTab } from '../main/sidePanel';
 import { fileNameOf } from '../main/workspace';
 import { ToastStack } from '../notify/ToastStack';
-import { AnnotationLayer } from '../annotate/layer/AnnotationLayer';
-import type { Annotation } from '../annotate/geometry/types';
+import { canvasBindings, EditorLayer } from '../annotate/editor/EditorLayer';
+import { useAnnotator, type WindowEditor } from '../annotate/editor/useAnnotator';
 import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import '../main/main.css';
@@ -22,6 +22,7 @@ const ZOOM_STEPS = [50, 100, 200, 400];
 
 export default function App({ backend }: { backend: Backend }) {
   const [controller] = useState(() => new WindowController(backend));
+  const editor = useAnnotator(controller, backend);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   const [zoom, setZoom] = useState<number | null>(null);
@@ -110,7 +111,7 @@ export default function App({ backend }: { backend: Backend }) {
       <div className="lv-workspace">
         <main className="lv-stage">
           {current ? (
-            <ViewerFor controller={controller} backend={backend} zoomTo={zoomTo} onZoom={setZoom} />
+            <ViewerFor controller={controller} editor={editor} backend={backend} zoomTo={zoomTo} onZoom={setZoom} />
           ) : (
             <div className="lv-start" />
           )}
@@ -138,8 +139,9 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, backend, zoomTo, onZoom }: {
+function ViewerFor({ controller, editor, backend, zoomTo, onZoom }: {
   controller: WindowController;
+  editor: WindowEditor;
   backend: Backend;
   zoomTo: { percent: number | 'fit'; at: number } | null;
   onZoom: (percent: number) => void;
@@ -157,11 +159,9 @@ function ViewerFor({ controller, backend, zoomTo, onZoom }: {
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
+      {...canvasBindings(editor)}
     >
-      {(view, viewport, layer) => (
-        <AnnotationLayer view={view} viewport={viewport} layer={layer}
-          annotations={controller.workspace.history.annotations as unknown as Annotation[]} />
-      )}
+      {(view, viewport, layer) => <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} />}
     </Viewer>
   );
 }
