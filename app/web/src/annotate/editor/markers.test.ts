@@ -14,6 +14,8 @@ describe('step markers', () => {
     ['a new marker follows the existing ones', [...oneTwoThree, marker('d', 1)], ['a=1', 'b=2', 'c=3', 'd=4']],
     ['pasted markers follow in their own order', [marker('x', 8), ...oneTwoThree, marker('y', 7)], ['x=5', 'a=1', 'b=2', 'c=3', 'y=4']],
     ['a changed number reorders all from the smallest', [marker('a', 1), marker('b', 5), marker('c', 3)], ['a=1', 'b=3', 'c=2']],
+    ['with a changed number, new markers take their place by number', [marker('a', 1), marker('b', 5), marker('c', 3), marker('d', 2)],
+      ['a=1', 'b=4', 'c=3', 'd=2']],
     ['the last is kept within 999', [marker('a', 998), marker('b', 999), marker('c', 999)], ['a=997', 'b=998', 'c=999']],
   ])('%s', (_, after, expected) => {
     expect(steps(renumberMarkers(oneTwoThree, after))).toEqual(expected);
