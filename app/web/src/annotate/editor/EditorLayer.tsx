@@ -26,6 +26,9 @@ export function canvasBindings({ annotator, pointer }: WindowEditor): Partial<Vi
     onToolHover: (p, m) => pointer.hover(p, m),
     onToolDoubleClick: (p, m) => pointer.doubleClick(p, m),
     onToolContextMenu: (p, m) => pointer.contextMenu(p, m),
+    onGestureStart: () => pointer.gestureStart(),
+    onGestureUpdate: (scale, degrees) => pointer.gestureUpdate(scale, degrees),
+    onGestureEnd: () => pointer.gestureEnd(),
   };
 }
 

@@ -5,8 +5,7 @@
 import type { ImageSummary } from '../../backend/records';
 import { t } from '../../i18n';
 import { selectionPivot } from '../geometry/selection';
-import { translateAnnotation, MAX_SCALE, MIN_SCALE } from '../geometry/drag';
-import { applyHandleDrag } from '../geometry/drag';
+import { translateAnnotation } from '../geometry/drag';
 import { isLinkNote, newAnnotationId, ROTATABLE, withRotation, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
 import { clipboardText, readClipboardText } from './clipboard';
 import { commit, goToStep, guardedDrop, historyOf, redo, replacePresent, timeline, undo, EMPTY_STATE, type DocState, type History, type Timeline } from './history';
@@ -14,6 +13,7 @@ import { nextStepNumber, renumberMarkers, withNextStep, withStepNumber, FIRST_ST
 import { copiesMoved, keepRedactionInside, pastedCopies, type Size } from './placement';
 import { restyle, styleOf } from './restyle';
 import { dimension, pictureUnit } from './sizes';
+import { scaledAndTurned } from './transform';
 import { readToolStyle, STAMPS, writeToolStyle, type SizeKey, type StampKey, type ToolId, type ToolStyle } from './style';
 
 export type GuardAnswer = 'cancel' | 'fork' | 'continue';
@@ -316,22 +316,18 @@ export class Annotator {
     this.lastNudge = { at: now, list: this.h.present.list };
   }
 
-  private transformSelected(handle: Parameters<typeof applyHandleDrag>[0], to: (pivot: Point) => Point): void {
+  private transformSelected(factor: number, degrees: number): void {
     const selected = this.selected;
     if (!selected.length) return;
-    const pivot = selectionPivot(selected, this.measure);
-    const record = { list: this.h.present.list, ids: new Set(this.selectedIds), frame: null, pivot, start: { x: pivot.x + 100, y: pivot.y }, shift: false };
-    this.changeList(applyHandleDrag(handle, record, to(pivot)));
+    this.changeList(scaledAndTurned(this.h.present.list, new Set(this.selectedIds), selectionPivot(selected, this.measure), factor, degrees));
   }
 
   rotateSelected(degrees: number): void {
-    const r = (degrees * Math.PI) / 180;
-    this.transformSelected({ kind: 'rotate' }, (c) => ({ x: c.x + 100 * Math.cos(r), y: c.y + 100 * Math.sin(r) }));
+    this.transformSelected(1, degrees);
   }
 
   scaleSelected(factor: number): void {
-    const k = Math.min(MAX_SCALE, Math.max(MIN_SCALE, factor));
-    this.transformSelected({ kind: 'scale', h: 'se' }, (c) => ({ x: c.x + 100 * k, y: c.y }));
+    this.transformSelected(factor, 0);
   }
 
   resetRotation(): void {

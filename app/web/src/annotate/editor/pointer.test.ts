@@ -99,4 +99,20 @@ describe('the select tool', () => {
     editor.undo();
     expect(editor.annotations).toEqual([line, box]);
   });
+
+  it('scales and turns the selection with a gesture as one step', () => {
+    const { editor, pointer } = setUp();
+    editor.select(['box']);
+    pointer.gestureStart();
+    pointer.gestureUpdate(1.5, 30);
+    pointer.gestureUpdate(2, 90);
+    pointer.gestureEnd();
+    const [x, y, width, height, rotation] = (() => {
+      const b = editor.annotations[1] as Extract<Annotation, { kind: 'rect' }>;
+      return [b.bounds.x, b.bounds.y, b.bounds.width, b.bounds.height, b.rotation];
+    })();
+    expect([x, y, width, height, rotation].map((v) => Math.round(v! * 1000) / 1000)).toEqual([350, 0, 200, 200, 90]);
+    editor.undo();
+    expect(editor.annotations).toEqual([line, box]);
+  });
 });

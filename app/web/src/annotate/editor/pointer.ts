@@ -10,6 +10,7 @@ import { dist } from '../geometry/vec';
 import type { Annotator } from './annotator';
 import { drawn, hasSize, type DrawingTool } from './drawing';
 import { keepRedactionInside } from './placement';
+import { scaledAndTurned } from './transform';
 
 export interface Modifiers {
   // The view scale: screen pixels per picture pixel.
@@ -28,7 +29,8 @@ type Drag =
   | { kind: 'move'; start: Point; base: readonly Annotation[]; ids: readonly string[]; duplicate: boolean; started: boolean }
   | { kind: 'handle'; handle: Handle; record: DragRecord }
   | { kind: 'marquee'; start: Point; base: readonly string[]; started: boolean }
-  | { kind: 'draw'; tool: DrawingTool; id: string; points: Point[] };
+  | { kind: 'draw'; tool: DrawingTool; id: string; points: Point[] }
+  | { kind: 'gesture'; base: readonly Annotation[]; ids: ReadonlySet<string>; pivot: Point };
 
 const DRAWING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact']);
 const GRABBING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact', 'marker', 'stamp']);
@@ -178,7 +180,7 @@ export class PointerTool {
     if (!drag) return false;
     this.drag = null;
     const e = this.editor;
-    if (drag.kind === 'move' || drag.kind === 'handle') {
+    if (drag.kind === 'move' || drag.kind === 'handle' || drag.kind === 'gesture') {
       e.showPreview(null, drag.kind === 'move' ? drag.ids.filter((id) => drag.base.some((a) => a.id === id)) : undefined);
       e.setDragging(false);
     }
@@ -188,6 +190,26 @@ export class PointerTool {
     }
     if (drag.kind === 'draw') e.setDraft(null);
     return true;
+  }
+
+  // Two fingers on a selection scale and turn it about its pivot.
+  gestureStart(): void {
+    const e = this.editor;
+    const selected = e.selected;
+    if (!selected.length) return;
+    this.drag = { kind: 'gesture', base: e.annotations, ids: new Set(e.selectedIds), pivot: selectionPivot(selected, e.measure) };
+    e.setDragging(true);
+  }
+
+  gestureUpdate(scale: number, degrees: number): void {
+    const drag = this.drag;
+    if (drag?.kind === 'gesture') this.editor.showPreview(scaledAndTurned(drag.base, drag.ids, drag.pivot, scale, degrees));
+  }
+
+  gestureEnd(): void {
+    if (this.drag?.kind !== 'gesture') return;
+    this.drag = null;
+    this.editor.commitPreview();
   }
 
   get running(): boolean {
