@@ -1,6 +1,7 @@
 // The editor over the picture viewer: the viewer's tool inputs wired to the pointer handler, and the
 // annotation layer with the draft, the selection chrome and the text field drawn from the editor.
 
+import { useEffect } from 'react';
 import { AnnotationLayer, type LayerContext } from '../layer/AnnotationLayer';
 import type { View, Viewport } from '../../viewer/viewMath';
 import type { ViewerProps } from '../../viewer/Viewer';
@@ -35,6 +36,9 @@ export function canvasBindings({ annotator, pointer }: WindowEditor): Partial<Vi
 export function EditorLayer({ editor, view, viewport, layer }: { editor: WindowEditor; view: View; viewport: Viewport; layer: LayerContext }) {
   const { annotator } = editor;
   const edit = annotator.editor;
+  useEffect(() => {
+    annotator.viewCentre = { x: view.cx, y: view.cy };
+  }, [annotator, view.cx, view.cy]);
   return (
     <>
       <AnnotationLayer view={view} viewport={viewport} layer={layer} annotations={annotator.annotations} draft={annotator.draft}

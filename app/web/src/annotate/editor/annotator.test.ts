@@ -87,6 +87,28 @@ describe('the annotation clipboard', () => {
   });
 });
 
+describe('a pasted picture', () => {
+  const png = 'data:image/png;base64,iVBORw0KGgo=';
+  it('fits within 80 % of the picture, never enlarged, centred in view and kept on the picture', () => {
+    const { annotator } = editor();
+    expect(annotator.pastePicture({ dataUrl: png, width: 1200, height: 100 }, { x: 300, y: 150 })).toBe(true);
+    expect(annotator.pastePicture({ dataUrl: png, width: 40, height: 20 }, { x: 590, y: 5 })).toBe(true);
+    expect(annotator.annotations.map((a) => 'bounds' in a && a.bounds)).toEqual([
+      { x: 60, y: 130, width: 480, height: 40 }, { x: 560, y: 0, width: 40, height: 20 },
+    ]);
+    expect(annotator.selectedIds).toEqual([annotator.annotations[1].id]);
+  });
+
+  it.each([
+    ['a file named in place of PNG data', { dataUrl: 'file:///etc/passwd', width: 4, height: 4 }],
+    ['no size', { dataUrl: png, width: 0, height: 4 }],
+  ])('is refused: %s', (_, layer) => {
+    const { annotator } = editor();
+    expect(annotator.pastePicture(layer, null)).toBe(false);
+    expect(annotator.annotations).toEqual([]);
+  });
+});
+
 describe('texts', () => {
   it('adds a new text that is not blank and deletes an edited one left blank', () => {
     const { annotator } = editor();

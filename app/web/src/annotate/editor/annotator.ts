@@ -7,10 +7,10 @@ import { t } from '../../i18n';
 import { selectionPivot } from '../geometry/selection';
 import { translateAnnotation } from '../geometry/drag';
 import { isLinkNote, newAnnotationId, ROTATABLE, withRotation, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
-import { clipboardText, readClipboardText } from './clipboard';
+import { clipboardText, isPngData, readClipboardText } from './clipboard';
 import { commit, goToStep, guardedDrop, historyOf, redo, replacePresent, timeline, undo, EMPTY_STATE, type DocState, type History, type Timeline } from './history';
 import { nextStepNumber, renumberMarkers, withNextStep, withStepNumber, FIRST_STEP, LAST_STEP } from './markers';
-import { copiesMoved, keepRedactionInside, pastedCopies, type Size } from './placement';
+import { copiesMoved, keepRedactionInside, pastedCopies, shiftInside, type Size } from './placement';
 import { restyle, styleOf } from './restyle';
 import { dimension, pictureUnit } from './sizes';
 import { scaledAndTurned } from './transform';
@@ -44,6 +44,9 @@ export interface AnnotatorHost {
 }
 
 export const NUDGE_MERGE_MS = 600;
+
+// Pictures that are not still: a PDF page, a recording's live view, animations and videos.
+const MOVING_FORMATS: ReadonlySet<string> = new Set(['pdf', 'live', 'gif', 'apng', 'video']);
 
 const defaultHost: AnnotatorHost = {
   now: () => Date.now(),
@@ -79,6 +82,8 @@ export class Annotator {
   textBackground: Color | null = null;
   dragging = false;
   viewScale = 1;
+  // The picture point at the middle of the view, where pastes land.
+  viewCentre: Point | null = null;
 
   constructor(private readonly host: AnnotatorHost = defaultHost, style: ToolStyle = readToolStyle()) {
     this.style = style;
@@ -538,6 +543,23 @@ export class Annotator {
     const size = this.docSize;
     const centre = viewCentre ?? (size ? { x: size.width / 2, y: size.height / 2 } : { x: 0, y: 0 });
     this.insertAnnotations(pastedCopies(list, 2 * this.unit * count, size, centre, this.measure));
+    return true;
+  }
+
+  // The clipboard's picture as an image annotation: within 80 % of the picture, centred in view and on
+  // the picture. Only PNG data is taken, and only over a still picture.
+  pastePicture(layer: Readonly<Record<string, unknown>>, viewCentre: Point | null): boolean {
+    const size = this.docSize;
+    const format = String(this.displayDoc?.format ?? '');
+    const width = Number(layer.width);
+    const height = Number(layer.height);
+    if (!size || MOVING_FORMATS.has(format) || !isPngData(layer.dataUrl) || !(width > 0) || !(height > 0) || this.isEditing) return false;
+    const k = Math.min(1, (0.8 * size.width) / width, (0.8 * size.height) / height);
+    const centre = viewCentre ?? { x: size.width / 2, y: size.height / 2 };
+    const bounds = { x: centre.x - (k * width) / 2, y: centre.y - (k * height) / 2, width: k * width, height: k * height };
+    const d = shiftInside(bounds, size);
+    const picture: Annotation = { id: newAnnotationId(), kind: 'image', bounds: { ...bounds, x: bounds.x + d.x, y: bounds.y + d.y }, src: layer.dataUrl as string };
+    this.insertAnnotations([picture]);
     return true;
   }
 }

@@ -3,6 +3,12 @@
 
 import type { Annotator } from './annotator';
 import type { PointerTool } from './pointer';
+
+export interface ClipboardKeys {
+  copy(): void;
+  cut(): void;
+  paste(): void;
+}
 import { TOOLS } from './style';
 
 const NUDGE = 1;
@@ -17,13 +23,19 @@ function belongsElsewhere(target: EventTarget | null): boolean {
 }
 
 // True when the key was the editor's (the caller then stops its default action).
-export function handleEditorKey(e: KeyboardEvent, editor: Annotator, pointer: PointerTool, hasPicture: boolean): boolean {
+export function handleEditorKey(e: KeyboardEvent, editor: Annotator, pointer: PointerTool, clipboard: ClipboardKeys, hasPicture: boolean): boolean {
   if (!hasPicture || belongsElsewhere(e.target)) return false;
   const key = e.key.length === 1 ? e.key.toUpperCase() : e.key;
   if (e.ctrlKey || e.metaKey) {
-    if (e.altKey || key !== 'Z') return false;
-    if (e.shiftKey) editor.redo();
-    else editor.undo();
+    if (e.altKey) return false;
+    if (key === 'Z') {
+      if (e.shiftKey) editor.redo();
+      else editor.undo();
+      return true;
+    }
+    const action = e.shiftKey ? undefined : ({ C: clipboard.copy, X: clipboard.cut, V: clipboard.paste } as Record<string, (() => void) | undefined>)[key];
+    if (!action) return false;
+    action();
     return true;
   }
   if (e.altKey) return false;

@@ -9,6 +9,7 @@ import type { WindowController } from '../../main/windowController';
 import { fileNameOf } from '../../main/workspace';
 import { pageMeasure } from '../layer/measure';
 import { Annotator, type GuardAnswer } from './annotator';
+import { copyAnnotations, cutAnnotations, pasteIntoPicture, type ClipboardContext } from './clipboardActions';
 import { forkRequest } from './fork';
 import type { DocState, History } from './history';
 import { handleEditorKey } from './keys';
@@ -79,12 +80,21 @@ export function useAnnotator(controller: WindowController, backend: Backend): Wi
   }, [annotator, controller]);
 
   useEffect(() => {
+    const context: ClipboardContext = {
+      annotator, backend, notifications: controller.notifications, reportError: (caught) => controller.reportError(caught),
+      viewCentre: () => annotator.viewCentre,
+    };
+    const clipboard = {
+      copy: () => void copyAnnotations(context),
+      cut: () => void cutAnnotations(context),
+      paste: () => void pasteIntoPicture(context),
+    };
     const onKey = (e: KeyboardEvent) => {
-      if (handleEditorKey(e, annotator, pointer, workspace.current !== null)) e.preventDefault();
+      if (handleEditorKey(e, annotator, pointer, clipboard, workspace.current !== null)) e.preventDefault();
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [annotator, pointer, workspace]);
+  }, [annotator, pointer, workspace, backend, controller]);
 
   return editor;
 }
