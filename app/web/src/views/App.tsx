@@ -13,6 +13,7 @@ import { readPanel, togglePanelTab, writePanel, type PanelState, type PanelTab }
 import { fileNameOf } from '../main/workspace';
 import { ToastStack } from '../notify/ToastStack';
 import { canvasBindings, EditorLayer } from '../annotate/editor/EditorLayer';
+import { HistoryPanel } from '../annotate/editor/HistoryPanel';
 import { useAnnotator, type WindowEditor } from '../annotate/editor/useAnnotator';
 import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
@@ -32,8 +33,8 @@ export default function App({ backend }: { backend: Backend }) {
     writePanel(next);
   };
   const togglePanel = (tab: PanelTab) => showPanel(togglePanelTab(panel, tab));
-  // The stickers and the action history belong to the annotation editor, which is not in this window yet.
-  const panelShown = panel.open && (panel.tab === 'info' || panel.tab === 'notifications');
+  // The stickers belong to the tool palette, which is not in this window yet.
+  const panelShown = panel.open && panel.tab !== 'stickers';
   const [zoomTo, setZoomTo] = useState<{ percent: number | 'fit'; at: number } | null>(null);
   const page = useRef<HTMLDivElement>(null);
   const [titleDrag] = useState(() => new TitleBarDrag(() => void backend.startWindowDrag().catch(() => undefined)));
@@ -92,6 +93,9 @@ export default function App({ backend }: { backend: Backend }) {
           onClick={() => togglePanel('info')}>
           {t('Info')}
         </button>
+        <button aria-pressed={panelShown && panel.tab === 'history'} title={t('Action history')} onClick={() => togglePanel('history')}>
+          {t('History')}
+        </button>
         <button aria-pressed={panelShown && panel.tab === 'notifications'} title={t('Notifications')}
           onClick={() => togglePanel('notifications')}>
           {t('Notifications')}
@@ -120,6 +124,7 @@ export default function App({ backend }: { backend: Backend }) {
         </main>
         {panelShown && (
           <SidePanel tab={panel.tab} current={current} notifications={notifications} backend={backend}
+            history={<HistoryPanel annotator={editor.annotator} hasPicture={current !== null} />}
             onClose={() => showPanel({ ...panel, open: false })} />
         )}
       </div>

@@ -166,6 +166,12 @@ export class Annotator {
     this.moveInHistory(goToStep(this.h, n));
   }
 
+  // Any state of the timeline opened in a new window, this history untouched.
+  forkStep(n: number): void {
+    const state = this.timeline.states[n];
+    if (state) this.host.fork(state);
+  }
+
   private moveInHistory(next: History): void {
     if (next === this.h || this.isEditing) return;
     this.h = next;
