@@ -29,7 +29,7 @@ describe('annotation clipboard text', () => {
   });
 
   it('takes only the records of a known kind with an id and the points they need', () => {
-    const broken = [{ ...arrow, id: 3 }, { ...arrow, start: { x: 'a', y: 0 } }, { id: 'c', kind: 'constructor' }, { id: 'q', kind: 'pen', points: [] }];
+    const broken = [{ ...arrow, id: 3 }, { ...arrow, start: { x: 'a', y: 0 } }, { ...arrow, end: { x: 1e300, y: 0 } }, { id: 'c', kind: 'constructor' }, { id: 'q', kind: 'pen', points: [] }];
     expect(pasted([...broken, arrow])).toEqual([arrow]);
   });
 

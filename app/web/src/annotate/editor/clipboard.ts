@@ -10,7 +10,9 @@ export function clipboardText(list: readonly Annotation[]): string {
   return `${CLIPBOARD_PREFIX}\n${JSON.stringify(list.filter((a) => !isLinkNote(a)))}`;
 }
 
-const isNumber = (v: unknown) => typeof v === 'number' && Number.isFinite(v);
+// Far beyond any picture: a coordinate this large only overflows once moved or scaled.
+const COORDINATE_LIMIT = 1e7;
+const isNumber = (v: unknown) => typeof v === 'number' && Math.abs(v) <= COORDINATE_LIMIT;
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const isPoint = (v: unknown) => isRecord(v) && isNumber(v.x) && isNumber(v.y);
 const isRect = (v: unknown) => isRecord(v) && isNumber(v.x) && isNumber(v.y) && isNumber(v.width) && isNumber(v.height);
