@@ -48,6 +48,17 @@ describe('pressing with a drawing tool', () => {
     expect(editor.annotations).toEqual([line, box]);
   });
 
+  it('snaps the drawn arrow as soon as Shift is pressed, without a pointer move', () => {
+    const { editor, pointer } = setUp();
+    editor.setTool('arrow');
+    pointer.down({ x: 10, y: 200 }, plain);
+    pointer.move({ x: 60, y: 204 }, plain);
+    pointer.modifiersChanged({ shift: true, alt: false, mod: false });
+    expect(editor.draft).toMatchObject({ end: { x: 60, y: 200 } });
+    pointer.modifiersChanged({ shift: false, alt: false, mod: false });
+    expect(editor.draft).toMatchObject({ end: { x: 60, y: 204 } });
+  });
+
   it('adds nothing for a drag without size, and a marker on a click', () => {
     const { editor, drag, pointer } = setUp();
     editor.setTool('shape');

@@ -37,6 +37,7 @@ const GRABBING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact'
 
 export class PointerTool {
   private drag: Drag | null = null;
+  private last: { p: Point; m: Modifiers } | null = null;
 
   constructor(private readonly editor: Annotator, private readonly live = false) {}
 
@@ -114,6 +115,7 @@ export class PointerTool {
     const e = this.editor;
     const drag = this.drag;
     if (!drag) return;
+    this.last = { p, m };
     switch (drag.kind) {
       case 'move': {
         if (!drag.started) {
@@ -133,6 +135,7 @@ export class PointerTool {
         return;
       }
       case 'handle': {
+        drag.record = { ...drag.record, shift: m.shift };
         const moved = applyHandleDrag(drag.handle, drag.record, p);
         e.showPreview(drag.handle.kind === 'resize' ? moved.map((a) => keepRedactionInside(a, e.docSize)) : moved);
         return;
@@ -149,6 +152,11 @@ export class PointerTool {
         drag.points.push(p);
         e.setDraft(drawn({ tool: drag.tool, id: drag.id, style: e.style, unit: e.unit, points: drag.points, shift: m.shift, picture: e.docSize, live: this.live }));
     }
+  }
+
+  // Shift, Control or Alt pressed or released mid-drag: the drag is taken again at the last position.
+  modifiersChanged(m: Pick<Modifiers, 'shift' | 'alt' | 'mod'>): void {
+    if (this.last && this.drag && this.drag.kind !== 'gesture') this.move(this.last.p, { ...this.last.m, ...m });
   }
 
   up(p: Point, m: Modifiers): void {

@@ -17,6 +17,8 @@ import { PointerTool } from './pointer';
 import { fromSnapshot, toSnapshot } from './snapshot';
 import { writeToolStyle } from './style';
 
+const MODIFIER_KEYS: ReadonlySet<string> = new Set(['Shift', 'Control', 'Alt', 'Meta']);
+
 export interface WindowEditor {
   annotator: Annotator;
   pointer: PointerTool;
@@ -90,10 +92,18 @@ export function useAnnotator(controller: WindowController, backend: Backend): Wi
       paste: () => void pasteIntoPicture(context),
     };
     const onKey = (e: KeyboardEvent) => {
-      if (handleEditorKey(e, annotator, pointer, clipboard, workspace.current !== null)) e.preventDefault();
+      if (MODIFIER_KEYS.has(e.key)) pointer.modifiersChanged({ shift: e.shiftKey, alt: e.altKey, mod: e.ctrlKey || e.metaKey });
+      else if (handleEditorKey(e, annotator, pointer, clipboard, workspace.current !== null)) e.preventDefault();
+    };
+    const onKeyUp = (e: KeyboardEvent) => {
+      if (MODIFIER_KEYS.has(e.key)) pointer.modifiersChanged({ shift: e.shiftKey, alt: e.altKey, mod: e.ctrlKey || e.metaKey });
     };
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    window.addEventListener('keyup', onKeyUp);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keyup', onKeyUp);
+    };
   }, [annotator, pointer, workspace, backend, controller]);
 
   return editor;
