@@ -8,17 +8,14 @@ import type { ViewerProps } from '../../viewer/Viewer';
 import { textBox } from '../geometry/bounds';
 import { TextEditor } from './TextEditor';
 import type { WindowEditor } from './useAnnotator';
-import type { ToolId } from './style';
-
-// Drawing tools show a crosshair, the text tool an I-beam; the select tool leaves the viewer's own.
-const cursorOf = (tool: ToolId): string | null => (tool === 'select' ? null : tool === 'text' ? 'text' : 'crosshair');
+import { toolCursor } from './cursors';
 
 export function canvasBindings({ annotator, pointer }: WindowEditor): Partial<ViewerProps> {
   return {
     annotating: annotator.tool !== 'select',
     selecting: annotator.tool === 'select',
     hasSelection: annotator.selectedIds.length > 0,
-    cursor: cursorOf(annotator.tool),
+    cursor: toolCursor(annotator.tool, annotator.style.color, annotator.nextStep),
     onViewScale: (scale) => { annotator.viewScale = scale; },
     onToolDown: (p, m) => pointer.down(p, m),
     onToolMove: (p, m) => pointer.move(p, m),
