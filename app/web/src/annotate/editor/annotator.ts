@@ -14,7 +14,7 @@ import { copiesMoved, keepRedactionInside, pastedCopies, shiftInside, type Size 
 import { restyle, styleOf } from './restyle';
 import { dimension, pictureUnit } from './sizes';
 import { scaledAndTurned } from './transform';
-import { readToolStyle, STAMPS, writeToolStyle, type SizeKey, type StampKey, type ToolId, type ToolStyle } from './style';
+import { DEFAULT_STYLE, STAMPS, writeToolStyle, type SizeKey, type StampKey, type ToolId, type ToolStyle } from './style';
 
 export type GuardAnswer = 'cancel' | 'fork' | 'continue';
 export type FutureGuard = (dropped: number) => Promise<GuardAnswer>;
@@ -85,7 +85,7 @@ export class Annotator {
   // The picture point at the middle of the view, where pastes land.
   viewCentre: Point | null = null;
 
-  constructor(private readonly host: AnnotatorHost = defaultHost, style: ToolStyle = readToolStyle()) {
+  constructor(private readonly host: AnnotatorHost = defaultHost, style: ToolStyle = DEFAULT_STYLE) {
     this.style = style;
   }
 

@@ -97,16 +97,20 @@ describe('the select tool', () => {
     expect(editor.selectedIds).toEqual(['box']);
   });
 
-  it('resizes with a handle as one step, and a cancelled move puts everything back', () => {
+  it('resizes with a handle as one step, and a cancelled copying move puts the list and the selection back', () => {
     const { editor, pointer, drag } = setUp();
     pointer.down({ x: 400, y: 75 }, plain);
     pointer.up({ x: 400, y: 75 }, plain);
     drag({ x: 500, y: 150 }, { x: 550, y: 170 });
     expect(editor.annotations[1]).toMatchObject({ bounds: { x: 400, y: 50, width: 150, height: 120 } });
-    pointer.down({ x: 450, y: 52 }, plain);
-    pointer.move({ x: 480, y: 90 }, plain);
+    editor.select(['line']);
+    pointer.down({ x: 450, y: 52 }, { ...plain, alt: true });
+    pointer.move({ x: 480, y: 90 }, { ...plain, alt: true });
+    expect(editor.annotations).toHaveLength(3);
     expect(pointer.cancel()).toBe(true);
     expect(editor.annotations[1]).toMatchObject({ bounds: { x: 400, y: 50, width: 150, height: 120 } });
+    expect(editor.annotations).toHaveLength(2);
+    expect(editor.selectedIds).toEqual(['line']);
     editor.undo();
     expect(editor.annotations).toEqual([line, box]);
   });

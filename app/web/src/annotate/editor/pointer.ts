@@ -26,7 +26,7 @@ export const GRAB_REACH = 4;
 export const DRAG_THRESHOLD = 3;
 
 type Drag =
-  | { kind: 'move'; start: Point; base: readonly Annotation[]; ids: readonly string[]; duplicate: boolean; started: boolean }
+  | { kind: 'move'; start: Point; base: readonly Annotation[]; ids: readonly string[]; before: readonly string[]; duplicate: boolean; started: boolean }
   | { kind: 'handle'; handle: Handle; record: DragRecord }
   | { kind: 'marquee'; start: Point; base: readonly string[]; started: boolean }
   | { kind: 'draw'; tool: DrawingTool; id: string; points: Point[] }
@@ -97,7 +97,8 @@ export class PointerTool {
     }
     const hit = this.hitUnder(p, reach, m.scale);
     if (!hit) return false;
-    const selected = e.selectedIds.includes(hit.id);
+    const before = e.selectedIds;
+    const selected = before.includes(hit.id);
     if (e.tool === 'select' && m.shift) {
       if (selected) {
         e.select(e.selectedIds.filter((id) => id !== hit.id));
@@ -107,7 +108,7 @@ export class PointerTool {
     } else if (!selected || m.shift) {
       e.select([hit.id]);
     }
-    this.drag = { kind: 'move', start: p, base: e.annotations, ids: e.selectedIds, duplicate: m.alt, started: false };
+    this.drag = { kind: 'move', start: p, base: e.annotations, ids: e.selectedIds, before, duplicate: m.alt, started: false };
     return true;
   }
 
@@ -189,7 +190,7 @@ export class PointerTool {
     this.drag = null;
     const e = this.editor;
     if (drag.kind === 'move' || drag.kind === 'handle' || drag.kind === 'gesture') {
-      e.showPreview(null, drag.kind === 'move' ? drag.ids.filter((id) => drag.base.some((a) => a.id === id)) : undefined);
+      e.showPreview(null, drag.kind === 'move' ? drag.before : undefined);
       e.setDragging(false);
     }
     if (drag.kind === 'marquee') {
