@@ -37,10 +37,10 @@ it('goes to a clicked state and forks any state without touching the history', (
   act(() => fireEvent.click(within(rows()[2]).getByText('Opened')));
   expect(annotator.annotations).toEqual([]);
   expect(annotator.timeline.cursor).toBe(0);
-  const before = annotator.history;
+  const before = annotator.snapshot();
   fireEvent.click(within(rows()[0]).getByRole('button', { name: 'Fork: open this step in a new window' }));
   expect(forks.map((s) => s.list.map((a) => a.id))).toEqual([['a', 'b']]);
-  expect(annotator.history).toBe(before);
+  expect(annotator.snapshot()).toBe(before);
 });
 
 it('asks for a picture first', () => {

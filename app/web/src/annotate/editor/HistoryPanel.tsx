@@ -8,7 +8,7 @@ import { timelineLabels } from './labels';
 import './history.css';
 
 export function HistoryPanel({ annotator, hasPicture }: { annotator: Annotator; hasPicture: boolean }) {
-  const history = annotator.history;
+  const history = annotator.snapshot();
   const { states, cursor } = useMemo(() => annotator.timeline, [annotator, history]);
   const labels = useMemo(() => timelineLabels(states), [states]);
   if (!hasPicture) return <p className="lv-history-empty">{t('Open an image to see its history.')}</p>;

@@ -170,4 +170,39 @@ describe('selection operations', () => {
     annotator.undo();
     expect(annotator.annotations[0]).toMatchObject({ stroke: { width: 6 } });
   });
+
+  it('duplicates the selection two units down and right, and clears all but link notes', () => {
+    const { annotator } = editor();
+    const note: Annotation = { id: 'n', kind: 'highlight', bounds: { x: 0, y: 0, width: 5, height: 5 }, color: red, link: 'https://example.org/' };
+    annotator.insertAnnotations([arrow('a'), note], false);
+    annotator.select(['a']);
+    annotator.duplicateSelected();
+    expect(annotator.annotations[2]).toMatchObject({ kind: 'arrow', start: { x: 14, y: 14 } });
+    expect(annotator.selectedIds).toEqual([annotator.annotations[2].id]);
+    annotator.clear();
+    expect(ids(annotator)).toEqual(['n']);
+    expect(annotator.selectedIds).toEqual([]);
+  });
+
+  it('places a stamp selected with the select tool, in the label of its kind', () => {
+    const { annotator } = editor();
+    annotator.armStamp({ type: 'stamp', stamp: 'warning' });
+    expect(annotator.tool).toBe('stamp');
+    annotator.setAnnotationsHidden(true);
+    annotator.place({ type: 'stamp', stamp: 'warning' }, { x: 30, y: 40 });
+    expect(annotator.annotations[0]).toMatchObject({ kind: 'stamp', label: 'Warning', symbol: 'exclamation', radius: 5 * 2 * 2.4 });
+    expect([annotator.tool, annotator.annotationsHidden, annotator.selectedIds]).toEqual(['select', false, [annotator.annotations[0].id]]);
+  });
+
+  it('gives new texts, the open editor and the selected texts the text background', () => {
+    const { annotator } = editor();
+    const yellow = { r: 255, g: 204, b: 0, a: 255 };
+    annotator.openNewText({ x: 5, y: 5 });
+    annotator.commitText('One', annotator.editor!.key);
+    annotator.select([annotator.annotations[0].id]);
+    annotator.openNewText({ x: 50, y: 50 });
+    annotator.setTextBackground(yellow);
+    annotator.commitText('Two', annotator.editor!.key);
+    expect(annotator.annotations.map((a) => a.kind === 'text' && a.background)).toEqual([yellow, yellow]);
+  });
 });

@@ -6,7 +6,7 @@ import type { ImageSummary } from '../../backend/records';
 import { t } from '../../i18n';
 import { selectionPivot } from '../geometry/selection';
 import { translateAnnotation } from '../geometry/drag';
-import { isLinkNote, newAnnotationId, ROTATABLE, withRotation, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
+import { estimateMeasure, isLinkNote, newAnnotationId, ROTATABLE, withRotation, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
 import { clipboardText, isPngData, readClipboardText } from './clipboard';
 import { commit, goToStep, guardedDrop, historyOf, redo, replacePresent, timeline, undo, EMPTY_STATE, type DocState, type History, type Timeline } from './history';
 import { nextStepNumber, renumberMarkers, withNextStep, withStepNumber, FIRST_STEP, LAST_STEP } from './markers';
@@ -50,7 +50,7 @@ const MOVING_FORMATS: ReadonlySet<string> = new Set(['pdf', 'live', 'gif', 'apng
 
 const defaultHost: AnnotatorHost = {
   now: () => Date.now(),
-  measure: (text, size) => [...text].length * size * 0.58,
+  measure: estimateMeasure,
   fork: () => undefined,
   storeStyle: writeToolStyle,
 };
@@ -96,10 +96,6 @@ export class Annotator {
 
   private emit(): void {
     for (const listener of this.listeners) listener();
-  }
-
-  get history(): History {
-    return this.h;
   }
 
   get annotations(): readonly Annotation[] {

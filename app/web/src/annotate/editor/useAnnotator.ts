@@ -64,9 +64,9 @@ export function useAnnotator(controller: WindowController, backend: Backend): Wi
     let reported: History | null = null;
     return annotator.subscribe(() => {
       redraw();
-      if (annotator.history === reported) return;
-      reported = annotator.history;
-      workspace.setHistory(toSnapshot(annotator.history));
+      if (annotator.snapshot() === reported) return;
+      reported = annotator.snapshot();
+      workspace.setHistory(toSnapshot(annotator.snapshot()));
     });
   }, [annotator, workspace]);
 
