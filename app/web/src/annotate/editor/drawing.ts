@@ -3,11 +3,11 @@
 
 import { rectFromPoints, roundRectRadius } from '../geometry/shapes';
 import { snapAngle, snapRatio } from '../geometry/snap';
-import type { Annotation, Color, Point, Rect } from '../geometry/types';
+import type { Annotation, Color, Point } from '../geometry/types';
 import { dist } from '../geometry/vec';
 import { HIGHLIGHT_ALPHA } from './restyle';
 import { dimension } from './sizes';
-import type { Size } from './placement';
+import { clipToPicture, type Size } from './placement';
 import type { ToolStyle } from './style';
 
 export type DrawingTool = 'arrow' | 'shape' | 'pen' | 'redact';
@@ -28,12 +28,6 @@ export interface Stroke {
 const opaque = (c: Color): Color => ({ ...c, a: 255 });
 const clamp = (v: number, lo: number, hi: number) => Math.max(lo, Math.min(hi, v));
 
-function clip(r: Rect, size: Size | null): Rect {
-  if (!size) return r;
-  const x0 = clamp(r.x, 0, size.width);
-  const y0 = clamp(r.y, 0, size.height);
-  return { x: x0, y: y0, width: clamp(r.x + r.width, 0, size.width) - x0, height: clamp(r.y + r.height, 0, size.height) - y0 };
-}
 
 // Shift: a snapped box whose start is on the picture and whose end is pulled back along the drag onto it.
 function snappedInside(start: Point, end: Point, size: Size | null): [Point, Point] {
@@ -63,7 +57,7 @@ export function drawn(s: Stroke): Annotation {
       const [a, b] = s.shift ? snappedInside(start, last, s.picture) : [start, last];
       const round = style.redact === 'round' || style.redact === 'eraseRound';
       const method = s.live ? 'solid' : style.redact === 'erase' || style.redact === 'eraseRound' ? 'erase' : 'pixelate';
-      return { id, kind: 'redaction', bounds: clip(rectFromPoints(a, b), s.picture), method, shape: round ? 'ellipse' : 'rect' };
+      return { id, kind: 'redaction', bounds: clipToPicture(rectFromPoints(a, b), s.picture), method, shape: round ? 'ellipse' : 'rect' };
     }
     case 'shape': {
       if (style.shape === 'line') {

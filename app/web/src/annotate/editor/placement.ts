@@ -18,6 +18,14 @@ export function shiftInside(box: Rect, size: Size): Point {
   return { x: shiftInto(box.x, box.width, size.width), y: shiftInto(box.y, box.height, size.height) };
 }
 
+export function clipToPicture(r: Rect, size: Size | null): Rect {
+  if (!size) return r;
+  const clamp = (v: number, limit: number) => Math.max(0, Math.min(limit, v));
+  const x0 = clamp(r.x, size.width);
+  const y0 = clamp(r.y, size.height);
+  return { x: x0, y: y0, width: clamp(r.x + r.width, size.width) - x0, height: clamp(r.y + r.height, size.height) - y0 };
+}
+
 export function keepRedactionInside(a: Annotation, size: Size | null): Annotation {
   if (a.kind !== 'redaction' || !size) return a;
   const d = shiftInside(a.bounds, size);

@@ -130,4 +130,12 @@ describe('the select tool', () => {
     editor.undo();
     expect(editor.annotations).toEqual([line, box]);
   });
+
+  it('clips a redaction resized past the picture', () => {
+    const { editor, pointer, drag } = setUp();
+    editor.insertAnnotations([{ id: 'x', kind: 'redaction', bounds: { x: 500, y: 200, width: 50, height: 50 } }]);
+    drag({ x: 550, y: 250 }, { x: 700, y: 280 });
+    expect(editor.annotations.find((a) => a.id === 'x')).toMatchObject({ bounds: { x: 500, y: 200, width: 100, height: 80 } });
+    expect(pointer.running).toBe(false);
+  });
 });

@@ -9,7 +9,7 @@ import { newAnnotationId, type Annotation, type Point } from '../geometry/types'
 import { dist } from '../geometry/vec';
 import type { Annotator } from './annotator';
 import { drawn, hasSize, type DrawingTool } from './drawing';
-import { keepRedactionInside } from './placement';
+import { clipToPicture, keepRedactionInside } from './placement';
 import { scaledAndTurned } from './transform';
 
 export interface Modifiers {
@@ -138,7 +138,8 @@ export class PointerTool {
       case 'handle': {
         drag.record = { ...drag.record, shift: m.shift };
         const moved = applyHandleDrag(drag.handle, drag.record, p);
-        e.showPreview(drag.handle.kind === 'resize' ? moved.map((a) => keepRedactionInside(a, e.docSize)) : moved);
+        const clipped = (a: Annotation) => (a.kind === 'redaction' ? { ...a, bounds: clipToPicture(a.bounds, e.docSize) } : a);
+        e.showPreview(drag.handle.kind === 'resize' ? moved.map(clipped) : moved);
         return;
       }
       case 'marquee': {
