@@ -4,6 +4,7 @@
 
 import type { ImageSummary } from '../../backend/records';
 import { t } from '../../i18n';
+import type { PointMap } from '../geometry/editMap';
 import { selectionPivot } from '../geometry/selection';
 import { translateAnnotation } from '../geometry/drag';
 import { estimateMeasure, isLinkNote, newAnnotationId, ROTATABLE, withRotation, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
@@ -13,6 +14,7 @@ import { nextStepNumber, renumberMarkers, withNextStep, withStepNumber, FIRST_ST
 import { copiesMoved, keepRedactionInside, pastedCopies, shiftInside, type Size } from './placement';
 import { restyle, styleOf } from './restyle';
 import { dimension, pictureUnit } from './sizes';
+import { producedBy, referencedDocIds, stateAfterEdit, type ImageEditOptions } from './imageEdit';
 import { scaledAndTurned } from './transform';
 import { DEFAULT_STYLE, STAMPS, writeToolStyle, type SizeKey, type StampKey, type ToolId, type ToolStyle } from './style';
 
@@ -236,6 +238,22 @@ export class Annotator {
   private keepSelectionValid(): void {
     const ids = new Set(this.selectedIds);
     this.selectedIds = this.annotations.filter((a) => ids.has(a.id)).map((a) => a.id);
+  }
+
+  // --- edits of the picture
+
+  applyImageEdit(image: ImageSummary, map: PointMap | null, options: ImageEditOptions = {}): void {
+    const added = (options.annotations ?? []).map((a) => a.id);
+    this.commitState(stateAfterEdit(this.h.present, image, map, options, this.measure), added.length ? added : undefined);
+  }
+
+  // Undoes the last step when it was the one that made that picture.
+  undoImageEdit(docId: number): void {
+    if (producedBy(this.h, docId)) this.undo();
+  }
+
+  get referencedDocIds(): number[] {
+    return referencedDocIds(this.h);
   }
 
   // --- tool and style
