@@ -470,9 +470,82 @@ def scenario_layer_export(driver, args, world):
     check(not failures, "; ".join(failures))
 
 
+# WebDriver's codes of the keys the editor's test presses.
+CONTROL, SHIFT, ENTER = "\ue009", "\ue008", "\ue007"
+
+# The annotations the layer draws, by kind, in list order.
+SHOWN_KINDS = "return [...document.querySelectorAll('.lv-annotation-layer g[data-kind]')].map((g) => g.dataset.kind);"
+
+
+def scenario_annotate(driver, args, world):
+    """Arrows, rectangles and texts drawn by dragging and typing, undone and redone by their keys, and a text
+    that Enter does not commit while an input method composes."""
+    start_page(driver, world, "window=main&open=%2FSamples%2Fnotes.png")
+    wait_until(lambda: driver.run("return !!document.querySelector('.lv-annotation-layer');"), "the picture and its layer")
+    box = driver.run("const r = document.querySelector('.lv-viewer').getBoundingClientRect();"
+                     "return {x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2)};")
+    cx, cy = box["x"], box["y"]
+    session = f"/session/{driver.session}"
+
+    def keys(*strokes):
+        actions = []
+        for stroke in strokes:
+            actions += [{"type": "keyDown", "value": k} for k in stroke]
+            actions += [{"type": "keyUp", "value": k} for k in reversed(stroke)]
+        driver.call("POST", f"{session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+    def drag(x0, y0, x1, y1):
+        steps = [{"type": "pointerMove", "origin": "viewport", "x": x0 + (x1 - x0) * k // 4, "y": y0 + (y1 - y0) * k // 4,
+                  "duration": 20} for k in range(1, 5)]
+        driver.call("POST", f"{session}/actions", {"actions": [{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "origin": "viewport", "x": x0, "y": y0}, {"type": "pointerDown", "button": 0},
+                        *steps, {"type": "pointerUp", "button": 0}]}]})
+
+    def shown(expected, what):
+        wait_until(lambda: driver.run(SHOWN_KINDS) == expected, what)
+
+    def open_text(x, y):
+        drag(x, y, x, y)
+        wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Annotation text';"),
+                   "the text field to hold the focus")
+
+    keys("a")
+    drag(cx - 150, cy - 80, cx - 40, cy - 80)
+    shown(["arrow"], "the dragged arrow")
+    keys("r")
+    drag(cx - 150, cy - 20, cx - 40, cy + 60)
+    shown(["arrow", "rect"], "the dragged rectangle")
+    keys("t")
+    open_text(cx + 40, cy)
+    keys(*"Note")
+    keys(ENTER)
+    shown(["arrow", "rect", "text"], "the typed text")
+    content = driver.run("return document.querySelector('.lv-annotation-layer g[data-kind=text]').textContent;")
+    check(content == "Note", f"the text reads {content!r}")
+
+    keys((CONTROL, "z"))
+    keys((CONTROL, "z"))
+    shown(["arrow"], "two steps undone")
+    keys((CONTROL, SHIFT, "z"))
+    shown(["arrow", "rect"], "one step redone")
+
+    # Xvfb has no input method: the composition's events are raised in the page around real keys.
+    open_text(cx + 40, cy + 80)
+    keys(*"ka")
+    driver.run("document.activeElement.dispatchEvent(new CompositionEvent('compositionstart', {data: '', bubbles: true}));")
+    keys(ENTER)
+    state = driver.run("return {field: document.activeElement?.getAttribute('aria-label'), kinds: " + SHOWN_KINDS[len("return "):-1] + "};")
+    check(state == {"field": "Annotation text", "kinds": ["arrow", "rect"]}, f"Enter while composing gave {state!r}")
+    driver.run("document.activeElement.dispatchEvent(new CompositionEvent('compositionend', {data: 'ka', bubbles: true}));"
+               "await new Promise((done) => setTimeout(done, 300));")
+    keys(ENTER)
+    shown(["arrow", "rect", "text"], "the text committed after the composition")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
                            "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
-                           "layer_export": scenario_layer_export},
+                           "layer_export": scenario_layer_export, "annotate": scenario_annotate},
                            program_flag="--browser", make_world=ServedWorld))

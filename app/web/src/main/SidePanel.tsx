@@ -1,6 +1,6 @@
 // The side panel: the header with the tab's title and a close button, then the tab's content.
 
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import type { Backend } from '../backend/client';
 import type { ImageSummary } from '../backend/records';
 import { localiser, t } from '../i18n';
@@ -9,8 +9,10 @@ import type { Notifications } from '../notify/notifications';
 import { fileFacts, type FileStat } from './fileFacts';
 import { PANEL_TITLES, type PanelTab } from './sidePanel';
 
-export function SidePanel({ tab, current, notifications, backend, onClose }: {
+export function SidePanel({ tab, current, notifications, backend, history, onClose }: {
   tab: PanelTab;
+  // The annotation editor's action history.
+  history?: ReactNode;
   current: ImageSummary | null;
   notifications: Notifications;
   backend: Pick<Backend, 'fileStat'>;
@@ -24,6 +26,7 @@ export function SidePanel({ tab, current, notifications, backend, onClose }: {
       </div>
       {tab === 'notifications' && <NotificationCenter store={notifications} />}
       {tab === 'info' && <InfoPanel current={current} backend={backend} />}
+      {tab === 'history' && history}
     </aside>
   );
 }

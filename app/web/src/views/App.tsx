@@ -16,8 +16,9 @@ import { SidePanel } from '../main/SidePanel';
 import { readPanel, togglePanelTab, writePanel, type PanelState, type PanelTab } from '../main/sidePanel';
 import { fileNameOf } from '../main/workspace';
 import { ToastStack } from '../notify/ToastStack';
-import { AnnotationLayer } from '../annotate/layer/AnnotationLayer';
-import type { Annotation } from '../annotate/geometry/types';
+import { canvasBindings, EditorLayer } from '../annotate/editor/EditorLayer';
+import { HistoryPanel } from '../annotate/editor/HistoryPanel';
+import { useAnnotator, type WindowEditor } from '../annotate/editor/useAnnotator';
 import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import '../main/main.css';
@@ -26,6 +27,7 @@ const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width),
 
 export default function App({ backend }: { backend: Backend }) {
   const [controller] = useState(() => new WindowController(backend));
+  const editor = useAnnotator(controller, backend);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   const [zoom, setZoom] = useState<number | null>(null);
@@ -35,8 +37,8 @@ export default function App({ backend }: { backend: Backend }) {
     writePanel(next);
   };
   const togglePanel = (tab: PanelTab) => showPanel(togglePanelTab(panel, tab));
-  // The stickers and the action history belong to the annotation editor, which is not in this window yet.
-  const panelShown = panel.open && (panel.tab === 'info' || panel.tab === 'notifications');
+  // The stickers belong to the tool palette, which is not in this window yet.
+  const panelShown = panel.open && panel.tab !== 'stickers';
   const [zoomTo, setZoomTo] = useState<{ percent: ZoomChoice; at: number } | null>(null);
   const page = useRef<HTMLDivElement>(null);
   const [titleDrag] = useState(() => new TitleBarDrag(() => void backend.startWindowDrag().catch(() => undefined)));
@@ -96,6 +98,9 @@ export default function App({ backend }: { backend: Backend }) {
           onClick={() => togglePanel('info')}>
           {t('Info')}
         </button>
+        <button aria-pressed={panelShown && panel.tab === 'history'} title={t('Action history')} onClick={() => togglePanel('history')}>
+          {t('History')}
+        </button>
         <button aria-pressed={panelShown && panel.tab === 'notifications'} title={t('Notifications')}
           onClick={() => togglePanel('notifications')}>
           {t('Notifications')}
@@ -115,7 +120,7 @@ export default function App({ backend }: { backend: Backend }) {
       <div className="lv-workspace">
         <main className="lv-stage">
           {current ? (
-            <ViewerFor controller={controller} backend={backend} zoomTo={zoomTo} onZoom={setZoom} />
+            <ViewerFor controller={controller} editor={editor} backend={backend} zoomTo={zoomTo} onZoom={setZoom} />
           ) : (
             <div className="lv-start" />
           )}
@@ -124,6 +129,7 @@ export default function App({ backend }: { backend: Backend }) {
         </main>
         {panelShown && (
           <SidePanel tab={panel.tab} current={current} notifications={notifications} backend={backend}
+            history={<HistoryPanel annotator={editor.annotator} hasPicture={current !== null} />}
             onClose={() => showPanel({ ...panel, open: false })} />
         )}
       </div>
@@ -141,8 +147,9 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, backend, zoomTo, onZoom }: {
+function ViewerFor({ controller, editor, backend, zoomTo, onZoom }: {
   controller: WindowController;
+  editor: WindowEditor;
   backend: Backend;
   zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
@@ -160,11 +167,9 @@ function ViewerFor({ controller, backend, zoomTo, onZoom }: {
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
+      {...canvasBindings(editor)}
     >
-      {(view, viewport, layer) => (
-        <AnnotationLayer view={view} viewport={viewport} layer={layer}
-          annotations={controller.workspace.history.annotations as unknown as Annotation[]} />
-      )}
+      {(view, viewport, layer) => <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} />}
     </Viewer>
   );
 }

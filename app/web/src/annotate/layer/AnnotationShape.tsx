@@ -236,7 +236,7 @@ export function AnnotationShape({ annotation: a, measure, shadows, source }: Sha
   const turned = (node: ReactNode) => (pivot ? <g transform={`rotate(${turn} ${pivot.x} ${pivot.y})`}>{node}</g> : node);
   const under = underlay(a, measure);
   return (
-    <g data-id={a.id}>
+    <g data-id={a.id} data-kind={a.kind}>
       {under && turned(under)}
       <g filter={shadow ? `url(#${id}-shadow)` : undefined}>
         {shadow && (

@@ -1,0 +1,56 @@
+import { describe, expect, it, vi } from 'vitest';
+import { estimateMeasure, type Annotation } from '../geometry/types';
+import { Annotator } from './annotator';
+import { copyAnnotations, cutAnnotations, pasteIntoPicture, type ClipboardContext } from './clipboardActions';
+import { DEFAULT_STYLE } from './style';
+
+const black = { r: 0, g: 0, b: 0, a: 255 };
+const arrow = (id: string): Annotation => ({ id, kind: 'arrow', start: { x: 10, y: 10 }, end: { x: 50, y: 30 }, stroke: { color: black, width: 6 } });
+
+function context(clipboard: { text?: unknown; layer?: unknown; writeFails?: boolean } = {}) {
+  const annotator = new Annotator({ now: () => 0, measure: estimateMeasure, fork: () => undefined, storeStyle: () => undefined }, DEFAULT_STYLE);
+  annotator.restore({ present: { list: [arrow('a'), arrow('b')], crop: null, image: null }, past: [], future: [], leftBehind: false },
+    { docId: 1, width: 600, height: 300, format: 'png' });
+  let stored = clipboard.text ?? null;
+  const backend = {
+    writeClipboardText: vi.fn(async (text: string) => {
+      if (clipboard.writeFails) throw { code: 'io', message: 'no clipboard' };
+      stored = text;
+    }),
+    readClipboardText: vi.fn(async () => stored as string | null),
+    clipboardImageLayer: vi.fn(async () => (clipboard.layer ?? null) as never),
+  };
+  const notify = vi.fn();
+  const reportError = vi.fn();
+  const ctx: ClipboardContext = { annotator, backend, notifications: { notify }, reportError, viewCentre: () => null };
+  return { ctx, annotator, notify, reportError };
+}
+
+describe('annotation clipboard actions', () => {
+  it('copies with a notice and pastes the copies back', async () => {
+    const { ctx, annotator, notify } = context();
+    annotator.select(['a', 'b']);
+    await copyAnnotations(ctx);
+    expect(notify).toHaveBeenCalledWith('clipboard', '2 annotations copied');
+    expect(await pasteIntoPicture(ctx)).toBe(true);
+    expect(annotator.annotations).toHaveLength(4);
+  });
+
+  it('reports a failed write and keeps what a cut would delete', async () => {
+    const { ctx, annotator, notify, reportError } = context({ writeFails: true });
+    annotator.select(['a']);
+    await cutAnnotations(ctx);
+    expect(reportError).toHaveBeenCalledOnce();
+    expect(notify).not.toHaveBeenCalled();
+    expect(annotator.annotations).toHaveLength(2);
+  });
+
+  it.each([
+    ['PNG data', 'data:image/png;base64,iVBORw0KGgo=', 3],
+    ['a path named in the clipboard', '/home/user/.ssh/id_rsa', 2],
+  ])('pastes the clipboard picture only as %s', async (_, dataUrl, count) => {
+    const { ctx, annotator } = context({ text: 'hello', layer: { dataUrl, width: 10, height: 10 } });
+    await pasteIntoPicture(ctx);
+    expect(annotator.annotations).toHaveLength(count);
+  });
+});
