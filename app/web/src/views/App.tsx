@@ -16,6 +16,8 @@ import { AnnotationLayer } from '../annotate/layer/AnnotationLayer';
 import type { Annotation } from '../annotate/geometry/types';
 import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
+import { useCommandLayer } from '../commands/useCommandLayer';
+import { windowCommandHost } from '../main/windowCommands';
 import '../main/main.css';
 
 const ZOOM_STEPS = [50, 100, 200, 400];
@@ -39,6 +41,15 @@ export default function App({ backend }: { backend: Backend }) {
   const { workspace, notifications, dialogs } = controller;
   const current = workspace.current;
   const name = current ? fileNameOf(current) : null;
+  const zoomToPercent = (percent: number | 'fit') => setZoomTo({ percent, at: Date.now() });
+  const commandLayer = useCommandLayer(windowCommandHost(controller, backend, {
+    togglePanel,
+    zoomTo: zoomToPercent,
+    zoomStep: (direction) => {
+      const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
+      if (steps.length > 0) zoomToPercent(steps[0]);
+    },
+  }));
 
   useEffect(() => {
     let stop: (() => void) | undefined;
@@ -124,7 +135,7 @@ export default function App({ backend }: { backend: Backend }) {
       </div>
       <footer className="lv-statusbar">
         <select aria-label={t('Zoom')} disabled={!current} value=""
-          onChange={(e) => setZoomTo({ percent: e.target.value === 'fit' ? 'fit' : Number(e.target.value), at: Date.now() })}>
+          onChange={(e) => zoomToPercent(e.target.value === 'fit' ? 'fit' : Number(e.target.value))}>
           <option value="" hidden>{zoom === null ? '—' : `${zoom}%`}</option>
           <option value="fit">{t('Fit')}</option>
           {ZOOM_STEPS.map((p) => <option key={p} value={p}>{`${p}%`}</option>)}
@@ -134,6 +145,7 @@ export default function App({ backend }: { backend: Backend }) {
       </footer>
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
+      {commandLayer.layer}
     </div>
   );
 }
