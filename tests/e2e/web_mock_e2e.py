@@ -361,6 +361,42 @@ def scenario_input(driver, args, world):
     check(up == [["pointerup", "mouse", 80, 60, 0]], f"the release is {up!r}")
 
 
+CONTROL = "\ue009"
+
+
+def press_keys(driver, *values):
+    """Real key presses through WebKit: each value held down in turn, then all released in reverse."""
+    actions = [{"type": "keyDown", "value": v} for v in values] + [{"type": "keyUp", "value": v} for v in reversed(values)]
+    driver.call("POST", f"/session/{driver.session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+
+def scenario_commands(driver, args, world):
+    """The window's own keys: Ctrl+S is kept from the system and from later listeners, Ctrl+/ opens the
+    shortcuts sheet with the keys written for this system, Ctrl+K the command palette."""
+    start_page(driver, world, "window=w2&open=%2Fa.png")
+    wait_until(lambda: driver.run("return document.querySelector('.lv-docname')?.textContent;") == "a.png", "the picture")
+    driver.run("""
+        window.__keys = [];
+        window.addEventListener('keydown', (e) => window.__keys.push([e.key, e.ctrlKey, e.defaultPrevented]));""")
+    press_keys(driver, CONTROL, "s")
+    seen = wait_until(lambda: driver.run("return window.__keys.filter((k) => k[0].toLowerCase() === 's');"), "the Ctrl+S press")
+    check(seen == [["s", True, True]], f"Ctrl+S reached the page's later listeners as {seen!r}")
+
+    press_keys(driver, CONTROL, "/")
+    sheet = "document.querySelector('[role=dialog][aria-labelledby=lv-shortcuts-title]')"
+    text = wait_until(lambda: driver.run(f"return {sheet}?.textContent;"), "the shortcuts sheet")
+    check("Ctrl+Shift+S" in text and "⌘K" not in text, f"the shortcuts sheet reads {text[:200]!r}")
+    press_keys(driver, "\ue00c")
+    wait_until(lambda: driver.run(f"return !{sheet};"), "Escape to close the shortcuts sheet")
+
+    press_keys(driver, CONTROL, "k")
+    field = "document.querySelector('input[aria-label=\"Search commands\"]')"
+    wait_until(lambda: driver.run(f"return document.activeElement === {field};"), "the palette's search field to take the focus")
+    for letter in "zz":
+        press_keys(driver, letter)
+    wait_until(lambda: driver.run("return document.body.textContent.includes('No matching commands');"), "no match for zz")
+
+
 LAYER_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "annotations", "layer")
 # A pixel is compared when the exported picture is flat around it (no channel of a pixel within two pixels
 # differs from it by more than FLAT); there the two drawings must agree within TOLERANCE per channel.
@@ -474,5 +510,5 @@ if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
                            "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
-                           "layer_export": scenario_layer_export},
+                           "layer_export": scenario_layer_export, "commands": scenario_commands},
                            program_flag="--browser", make_world=ServedWorld))
