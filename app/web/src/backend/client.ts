@@ -97,6 +97,8 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     closeImage: (docId: number) => run('close_image', { docId }),
     preloadImages: (paths: string[]) => run('preload_images', { paths }),
     engineStats: () => call('engine_stats'),
+    // The system's colour picture of an emoji (a PNG data address), or null when it draws none.
+    emojiPicture: (glyph: string) => emoji.picture(glyph),
 
     // --- layered documents, flattened export, clipboard and drag-out
     exportFlattened: (
