@@ -8,6 +8,7 @@ import type { StampSymbol } from '../geometry/types';
 import { EMOJI, EMOJI_CATEGORIES, type EmojiCategory, type EmojiEntry } from './emojiCatalogue';
 import { emojiDrawing } from './emojiDrawings';
 import { recentEmoji, rememberEmoji, searchEmoji } from './emojiSearch';
+import './palette.css';
 import type { StampItem, ToolHost } from './toolHost';
 
 // A press that moves further than this is a drag.
