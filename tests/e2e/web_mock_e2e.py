@@ -397,6 +397,24 @@ def scenario_commands(driver, args, world):
     wait_until(lambda: driver.run("return document.body.textContent.includes('No matching commands');"), "no match for zz")
 
 
+def scenario_emoji(driver, args, world):
+    """The system's colour emoji font draws the sticker emoji as pictures the core can take; a glyph that
+    only a monochrome font has is refused, so the core keeps its own drawing."""
+    start_page(driver, world, "window=w2")
+    picture = lambda glyph: driver.call("POST", f"/session/{driver.session}/execute/async", {
+        "script": "const done = arguments[arguments.length - 1];"
+                  "window.__lvMock.backend.emojiPicture(arguments[0]).then(done, (e) => done('failed: ' + e));",
+        "args": [glyph]})
+    for glyph in ["1f600", "2764", "1f44d"]:
+        shown = picture(glyph)
+        check(isinstance(shown, str) and shown.startswith("data:image/png;base64,"), f"{glyph} gives {str(shown)[:60]!r}")
+        png = base64.b64decode(shown.split(",", 1)[1])
+        width, height = struct.unpack(">II", png[16:24])
+        check((width, height) == (160, 160), f"{glyph} is {width}x{height}")
+    # The place-of-interest sign is a text symbol: no colour font draws it.
+    check(picture("2318") is None, "a monochrome symbol was taken as a colour emoji")
+
+
 LAYER_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "annotations", "layer")
 # A pixel is compared when the exported picture is flat around it (no channel of a pixel within two pixels
 # differs from it by more than FLAT); there the two drawings must agree within TOLERANCE per channel.
@@ -510,5 +528,6 @@ if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
                            "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
-                           "layer_export": scenario_layer_export, "commands": scenario_commands},
+                           "layer_export": scenario_layer_export, "commands": scenario_commands,
+                           "emoji": scenario_emoji},
                            program_flag="--browser", make_world=ServedWorld))
