@@ -3,7 +3,7 @@
 // whichever way it is asked for.
 
 import { t } from '../i18n';
-import { TOOLS, type ToolId } from '../annotate/editor/style';
+import { TOOLS } from '../annotate/editor/style';
 import { acceleratorGlyphs, ON_MAC } from './shortcutText';
 
 export type CommandGroup =
@@ -265,8 +265,3 @@ export function buildRegistry(s: CommandState, perform: Perform): Command[] {
   }
   return commands;
 }
-
-export const toolOfCommand = (id: string): ToolId | null => {
-  const tool = TOOLS.find((x) => `tool.${x.id}` === id);
-  return tool ? tool.id : null;
-};
