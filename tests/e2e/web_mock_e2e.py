@@ -375,6 +375,10 @@ def scenario_commands(driver, args, world):
     shortcuts sheet with the keys written for this system, Ctrl+K the command palette."""
     start_page(driver, world, "window=w2&open=%2Fa.png")
     wait_until(lambda: driver.run("return document.querySelector('.lv-docname')?.textContent;") == "a.png", "the picture")
+    # A menu item whose command cannot run says why; a payload without an id is dropped on the way.
+    driver.run("window.__lvMock.emit('menu-command', null); window.__lvMock.emit('menu-command', {id: 'view.grid'});")
+    wait_until(lambda: driver.run("return [...document.querySelectorAll('.lv-toast')].some((t) => t.textContent.includes('No folder open'));"),
+               "the toast of a disabled menu command")
     driver.run("""
         window.__keys = [];
         window.addEventListener('keydown', (e) => window.__keys.push([e.key, e.ctrlKey, e.defaultPrevented]));""")

@@ -8,7 +8,7 @@ afterEach(cleanup);
 
 function setup(over: Partial<CommandHost> = {}, state: Partial<CommandHost['state']> = {}) {
   const performed: string[] = [];
-  let menuCommand: (id: string) => void = () => undefined;
+  let menuCommand: (id: unknown) => void = () => undefined;
   const host: CommandHost = {
     state: { ...PICTURE_SHOWN, ...state },
     scene: {
@@ -32,7 +32,7 @@ function setup(over: Partial<CommandHost> = {}, state: Partial<CommandHost['stat
     return <div><input aria-label="Name" />{layer.layer}</div>;
   }
   render(<Window />);
-  return { host, performed, menu: (id: string) => act(() => menuCommand(id)), openMenu: (m: MenuAt) => act(() => openMenu(m)) };
+  return { host, performed, menu: (id: unknown) => act(() => menuCommand(id)), openMenu: (m: MenuAt) => act(() => openMenu(m)) };
 }
 
 const key = (key: string, options: KeyboardEventInit = {}) => fireEvent.keyDown(document.activeElement ?? window, { key, ...options });
@@ -100,6 +100,13 @@ describe('keys of the window', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('takes a key event without a key (form autofill) in its stride', () => {
+    const { performed } = setup();
+    window.dispatchEvent(new Event('keydown'));
+    key('a');
+    expect(performed).toEqual(['tool.arrow']);
+  });
+
   it('leaves keys typed into a field alone and ignores what another listener handled', () => {
     const { performed } = setup();
     screen.getByRole('textbox', { name: 'Name' }).focus();
@@ -123,6 +130,13 @@ describe('menu commands', () => {
     expect(none.host.toast).toHaveBeenCalledWith('Open an image first');
     none.menu('file.open');
     expect(none.performed).toEqual(['file.open']);
+  });
+
+  it('ignore an id that is not a text', () => {
+    const { host, performed, menu } = setup({}, { picture: false });
+    for (const id of [null, 42, { id: 'file.save' }, ['file.save']]) menu(id);
+    expect(performed).toEqual([]);
+    expect(host.toast).not.toHaveBeenCalled();
   });
 
   it('leave undo to a focused text field', () => {

@@ -31,13 +31,14 @@ export interface CommandHost {
   openPath: (path: string) => void;
   windowUndo: (redo: boolean) => void;
   toast: (reason: string) => void;
-  onMenuCommand: (take: (id: string) => void) => Promise<() => void>;
+  onMenuCommand: (take: (id: unknown) => void) => Promise<() => void>;
 }
 
 type Overlay = { kind: 'none' } | { kind: 'palette' } | { kind: 'sheet' } | { kind: 'menu'; menu: MenuAt };
 
+// Some synthetic key events (form autofill) carry no key at all.
 const pressOf = (e: KeyboardEvent): KeyPress => ({
-  key: e.key, code: e.code, meta: e.metaKey, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey,
+  key: e.key ?? '', code: e.code ?? '', meta: e.metaKey, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey,
 });
 
 const within = (target: EventTarget | null, selector: string) => target instanceof Element && target.closest(selector) !== null;
@@ -98,7 +99,8 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
   useEffect(() => {
     let stop: (() => void) | undefined;
     let live = true;
-    const take = (id: string) => {
+    const take = (id: unknown) => {
+      if (typeof id !== 'string') return;
       const { host: h, commands: list, overlay: o } = newest.current;
       routeMenuCommand(id, {
         commands: list, blocked: h.scene.sheetOpen || o.kind !== 'none' || h.editing, textFieldFocused: takesTyping(document.activeElement),
