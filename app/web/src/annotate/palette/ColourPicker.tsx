@@ -57,7 +57,7 @@ export function ColourPicker({ colour, onApply, onClose, onPickFromImage }: {
   const typed = field ?? hex;
   const valid = parseHex(typed) !== null;
   return (
-    <div className="lv-colour-picker" role="dialog" aria-label={t('Custom colour')}>
+    <div className="lv-colour-picker">
       <div className="lv-sv" role="slider" tabIndex={0} aria-label={t('Saturation and brightness')}
         aria-valuetext={`${Math.round(hsv.s * 100)} %, ${Math.round(hsv.v * 100)} %`}
         style={{ backgroundColor: hexOf(colorOfHsv({ h: hsv.h, s: 1, v: 1 })) }} {...pointerProps('square')} {...keyProps('square')}>

@@ -34,6 +34,8 @@ export function Popover({ anchor, label, role = 'menu', columns = 1, onClose, ch
         if (e.relatedTarget && !box.current?.contains(e.relatedTarget as Node)) onClose();
       }}
       onKeyDown={(e) => {
+        // A control inside that used the key (a slider's arrows) keeps it.
+        if (e.defaultPrevented) return;
         if (e.key === 'Escape') {
           e.preventDefault();
           e.stopPropagation();

@@ -89,6 +89,16 @@ describe('tool palette', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Border' }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Custom colour…' }));
     expect(screen.getByRole('dialog', { name: 'Custom colour' })).toBeTruthy();
+    const hue = screen.getByRole('slider', { name: 'Hue' });
+    hue.focus();
+    fireEvent.keyDown(hue, { key: 'ArrowRight' });
+    expect(document.activeElement).toBe(hue);
+    const hex = screen.getByRole('textbox', { name: 'Hex' });
+    expect((hex as HTMLInputElement).value).toBe('#ffffff');
+    fireEvent.change(hex, { target: { value: '#00ff00' } });
+    fireEvent.keyDown(hex, { key: 'Enter' });
+    expect(h.setStyle).toHaveBeenLastCalledWith({ outline: { r: 0, g: 255, b: 0, a: 255 } });
+    expect(screen.queryByRole('dialog', { name: 'Custom colour' })).toBeNull();
   });
 
   it('is off without a picture', () => {

@@ -23,7 +23,7 @@ const MAX_COLUMNS = 6;
 const css = (c: Color) => `rgba(${c.r}, ${c.g}, ${c.b}, ${c.a / 255})`;
 const sameColour = (a: Color, b: Color) => a.r === b.r && a.g === b.g && a.b === b.b && a.a === b.a;
 
-type Open = { kind: 'variants'; tool: ToolId } | { kind: 'colour' | 'border' | 'size' | 'picker' } | null;
+type Open = { kind: 'variants'; tool: ToolId } | { kind: 'colour' | 'border' | 'size' } | { kind: 'picker'; target: 'color' | 'outline' } | null;
 
 export function ToolPalette({ host, hints, selected }: {
   host: ToolHost;
@@ -34,12 +34,13 @@ export function ToolPalette({ host, hints, selected }: {
 }) {
   const [open, setOpen] = useState<Open>(null);
   const close = useCallback(() => setOpen(null), []);
+  const root = useRef<HTMLDivElement>(null);
   const off = !host.picture;
   const { style } = host;
   const accent: CSSProperties = { ['--tool-accent' as string]: css(style.color) };
 
   return (
-    <div className="lv-tool-palette" role="toolbar" aria-label={t('Annotation tools')} aria-orientation="vertical" style={accent}
+    <div ref={root} className="lv-tool-palette" role="toolbar" aria-label={t('Annotation tools')} aria-orientation="vertical" style={accent}
       data-dark-ink={isDarkInk(style.color) || undefined}>
       {PALETTE_TOOLS.map((tool) => (
         <ToolButton key={tool} tool={tool} host={host} hints={hints} off={off}
@@ -47,18 +48,18 @@ export function ToolPalette({ host, hints, selected }: {
       ))}
       <Well kind="colour" label={t('Colour')} off={off} open={open} setOpen={setOpen} swatch={style.color}>
         <ColourGrid colours={COLOURS} current={style.color} pick={(color) => host.setStyle({ color })} close={close}
-          custom={() => setOpen({ kind: 'picker' })} eyedropper={() => (close(), host.pickFromImage())} />
+          custom={() => setOpen({ kind: 'picker', target: 'color' })} eyedropper={() => (close(), host.pickFromImage())} />
       </Well>
       <Well kind="border" label={t('Border')} off={off} open={open} setOpen={setOpen} swatch={style.outline} ring>
         <ColourGrid colours={BORDERS} current={style.outline} pick={(outline) => host.setStyle({ outline })} close={close}
-          custom={() => setOpen({ kind: 'picker' })} eyedropper={() => (close(), host.pickFromImage())} />
+          custom={() => setOpen({ kind: 'picker', target: 'outline' })} eyedropper={() => (close(), host.pickFromImage())} />
       </Well>
       <SizeWell host={host} selected={selected} off={off} open={open} setOpen={setOpen} close={close} />
       {open?.kind === 'picker' && (
-        <div className="lv-popover lv-picker-popover">
-          <ColourPicker colour={style.color} onApply={(color) => host.setStyle({ color })} onClose={close}
+        <Popover anchor={root} label={t('Custom colour')} role="dialog" onClose={close}>
+          <ColourPicker colour={style[open.target]} onApply={(c) => host.setStyle({ [open.target]: c })} onClose={close}
             onPickFromImage={() => (close(), host.pickFromImage())} />
-        </div>
+        </Popover>
       )}
     </div>
   );
