@@ -93,7 +93,7 @@ const needsMatches: Reason = (s) => needsPdfPage(s) ?? (s.findMatches ? null : '
 const needsListing: Reason = (s) => (s.listing ? null : 'No folder open');
 const always: Reason = () => null;
 
-interface Spec {
+interface Entry {
   id: string;
   title: string;
   group: CommandGroup;
@@ -102,7 +102,7 @@ interface Spec {
   when?: Reason;
 }
 
-const FILE_AND_WINDOW: readonly Spec[] = [
+const FILE_AND_WINDOW: readonly Entry[] = [
   { id: 'file.open', title: 'Open image…', group: 'File', shortcut: '⌘O', keywords: ['file', 'load'] },
   { id: 'file.openFolder', title: 'Open folder…', group: 'File', shortcut: '⇧⌘O', keywords: ['directory', 'browse'] },
   { id: 'file.copy', title: 'Copy flattened image', group: 'File', shortcut: '⌘C', keywords: ['clipboard'], when: needsPicture },
@@ -135,7 +135,7 @@ const RECORD_WORDS = ['video', 'record', 'recording', 'screencast', 'movie'];
 const SIZED_WORDS = ['window', 'size', 'resize', 'exact', 'pixels', 'dimensions'];
 const RECORD_MODE: Readonly<Record<CaptureMode, RecordMode>> = { region: 'recordRegion', window: 'recordWindow', screen: 'recordScreen' };
 
-const EDIT_AND_VIEW: readonly Spec[] = [
+const EDIT_AND_VIEW: readonly Entry[] = [
   { id: 'app.settings', title: 'Settings…', group: 'Window', shortcut: '⌘,', keywords: ['preferences', 'options', 'shortcuts', 'export defaults'] },
   { id: 'edit.undo', title: 'Undo', group: 'Edit', shortcut: '⌘Z', when: (s) => covered(s) ?? (s.canUndo ? null : 'Nothing to undo') },
   { id: 'edit.redo', title: 'Redo', group: 'Edit', shortcut: '⇧⌘Z', when: (s) => covered(s) ?? (s.canRedo ? null : 'Nothing to redo') },
@@ -162,7 +162,7 @@ const EDIT_AND_VIEW: readonly Spec[] = [
 const WHEEL_MODES = [['auto', 'Auto'], ['zoom', 'Zoom'], ['pan', 'Pan']] as const;
 const THEMES = [['system', 'Appearance: Match system'], ['light', 'Appearance: Light'], ['dark', 'Appearance: Dark']] as const;
 
-const ARRANGE_AND_PANELS: readonly Spec[] = [
+const ARRANGE_AND_PANELS: readonly Entry[] = [
   { id: 'arrange.selectAll', title: 'Select all', group: 'Arrange', shortcut: '⌘A', when: needsAnnotations },
   { id: 'arrange.duplicate', title: 'Duplicate selection', group: 'Arrange', shortcut: '⌘D', when: needsSelection },
   { id: 'arrange.delete', title: 'Delete selection', group: 'Arrange', shortcut: '⌫', keywords: ['remove'], when: needsSelection },
@@ -184,16 +184,16 @@ const fileName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 
 export function buildRegistry(s: CommandState, perform: Perform): Command[] {
   const commands: Command[] = [];
-  const add = (spec: Spec, composed = false) => commands.push({
-    id: spec.id, title: spec.title, composed, group: spec.group, keywords: spec.keywords ?? [], shortcut: spec.shortcut ?? null,
-    disabled: (spec.when ?? always)(s), run: () => perform(spec.id),
+  const add = (entry: Entry, composed = false) => commands.push({
+    id: entry.id, title: entry.title, composed, group: entry.group, keywords: entry.keywords ?? [], shortcut: entry.shortcut ?? null,
+    disabled: (entry.when ?? always)(s), run: () => perform(entry.id),
   });
 
   for (const tool of TOOLS.filter((x) => x.key !== null)) {
     add({ id: `tool.${tool.id}`, title: t('Tool: {name}', { name: t(tool.label) }), group: 'Tools', shortcut: tool.key ?? undefined,
       keywords: ['annotate', 'draw'], when: needsPicture }, true);
   }
-  FILE_AND_WINDOW.forEach((spec) => add(spec));
+  FILE_AND_WINDOW.forEach((entry) => add(entry));
 
   const captureReason = (mode: CaptureMode) => (s.captureModes.includes(mode) ? null : 'Screen capture is not available here');
   const recordAllowed = (mode: CaptureMode) => (s.recordModes.length === 0 ? mode !== 'window' : s.recordModes.includes(mode));
@@ -219,7 +219,7 @@ export function buildRegistry(s: CommandState, perform: Perform): Command[] {
       when: () => recordReason('window') });
   }
 
-  EDIT_AND_VIEW.forEach((spec) => add(spec));
+  EDIT_AND_VIEW.forEach((entry) => add(entry));
   const current = (title: string, active: boolean) => (active ? `${title} (${t('current')})` : title);
   for (const [mode, word] of WHEEL_MODES) {
     add({ id: `wheel.${mode}`, title: current(t('Wheel: {mode}', { mode: t(word) }), s.wheel === mode), group: 'View',
@@ -233,7 +233,7 @@ export function buildRegistry(s: CommandState, perform: Perform): Command[] {
     add({ id: `image.${image.id}`, title: image.label, group: 'Image', shortcut: image.shortcut ?? undefined, keywords: image.keywords,
       when: (state) => covered(state) ?? image.reason });
   }
-  ARRANGE_AND_PANELS.forEach((spec) => add(spec));
+  ARRANGE_AND_PANELS.forEach((entry) => add(entry));
 
   if (s.feedback) {
     add({ id: 'help.feedback', title: 'Send feedback…', group: 'Help',
