@@ -31,7 +31,7 @@ export function StampPreview({ item, stage, size }: {
   const stamp = item.type === 'stamp' ? STAMPS.find((s) => s.key === item.stamp) : undefined;
   const shown = item.type === 'emoji' ? emojiById(item.glyph)?.char ?? '' : t(stamp?.label ?? '');
   return (
-    <div className="lv-sticker-ghost lv-stamp-preview" aria-hidden="true"
+    <div className="lv-sticker-ghost lv-stamp-preview" aria-hidden="true" data-emoji={item.type === 'emoji' || undefined}
       style={{ left: at.x, top: at.y, fontSize: item.type === 'emoji' ? size : undefined, opacity: 0.7 }}>
       {shown}
     </div>

@@ -169,7 +169,7 @@ export function Stickers({ host, emojiPicture, hints, ghostSize }: {
         </div>
       </section>
       {drag?.moved && (
-        <div className="lv-sticker-ghost" aria-hidden="true"
+        <div className="lv-sticker-ghost" aria-hidden="true" data-emoji={drag.item.type === 'emoji' || undefined}
           style={{ left: drag.x, top: drag.y, fontSize: drag.item.type === 'emoji' ? ghostSize : undefined }}>
           {drag.label}
         </div>
