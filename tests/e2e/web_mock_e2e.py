@@ -361,6 +361,64 @@ def scenario_input(driver, args, world):
     check(up == [["pointerup", "mouse", 80, 60, 0]], f"the release is {up!r}")
 
 
+CONTROL = "\ue009"
+
+
+def press_keys(driver, *values):
+    """Real key presses through WebKit: each value held down in turn, then all released in reverse."""
+    actions = [{"type": "keyDown", "value": v} for v in values] + [{"type": "keyUp", "value": v} for v in reversed(values)]
+    driver.call("POST", f"/session/{driver.session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+
+def scenario_commands(driver, args, world):
+    """The window's own keys: Ctrl+S is kept from the system and from later listeners, Ctrl+/ opens the
+    shortcuts sheet with the keys written for this system, Ctrl+K the command palette."""
+    start_page(driver, world, "window=w2&open=%2Fa.png")
+    wait_until(lambda: driver.run("return document.querySelector('.lv-docname')?.textContent;") == "a.png", "the picture")
+    # A menu item whose command cannot run says why; a payload without an id is dropped on the way.
+    driver.run("window.__lvMock.emit('menu-command', null); window.__lvMock.emit('menu-command', {id: 'view.grid'});")
+    wait_until(lambda: driver.run("return [...document.querySelectorAll('.lv-toast')].some((t) => t.textContent.includes('No folder open'));"),
+               "the toast of a disabled menu command")
+    driver.run("""
+        window.__keys = [];
+        window.addEventListener('keydown', (e) => window.__keys.push([e.key, e.ctrlKey, e.defaultPrevented]));""")
+    press_keys(driver, CONTROL, "s")
+    seen = wait_until(lambda: driver.run("return window.__keys.filter((k) => k[0].toLowerCase() === 's');"), "the Ctrl+S press")
+    check(seen == [["s", True, True]], f"Ctrl+S reached the page's later listeners as {seen!r}")
+
+    press_keys(driver, CONTROL, "/")
+    sheet = "document.querySelector('[role=dialog][aria-labelledby=lv-shortcuts-title]')"
+    text = wait_until(lambda: driver.run(f"return {sheet}?.textContent;"), "the shortcuts sheet")
+    check("Ctrl+Shift+S" in text and "⌘K" not in text, f"the shortcuts sheet reads {text[:200]!r}")
+    press_keys(driver, "\ue00c")
+    wait_until(lambda: driver.run(f"return !{sheet};"), "Escape to close the shortcuts sheet")
+
+    press_keys(driver, CONTROL, "k")
+    field = "document.querySelector('input[aria-label=\"Search commands\"]')"
+    wait_until(lambda: driver.run(f"return document.activeElement === {field};"), "the palette's search field to take the focus")
+    for letter in "zz":
+        press_keys(driver, letter)
+    wait_until(lambda: driver.run("return document.body.textContent.includes('No matching commands');"), "no match for zz")
+
+
+def scenario_emoji(driver, args, world):
+    """The system's colour emoji font draws the sticker emoji as pictures the core can take; a glyph that
+    only a monochrome font has is refused, so the core keeps its own drawing."""
+    start_page(driver, world, "window=w2")
+    picture = lambda glyph: driver.call("POST", f"/session/{driver.session}/execute/async", {
+        "script": "const done = arguments[arguments.length - 1];"
+                  "window.__lvMock.backend.emojiPicture(arguments[0]).then(done, (e) => done('failed: ' + e));",
+        "args": [glyph]})
+    for glyph in ["1f600", "2764", "1f44d"]:
+        shown = picture(glyph)
+        check(isinstance(shown, str) and shown.startswith("data:image/png;base64,"), f"{glyph} gives {str(shown)[:60]!r}")
+        png = base64.b64decode(shown.split(",", 1)[1])
+        width, height = struct.unpack(">II", png[16:24])
+        check((width, height) == (160, 160), f"{glyph} is {width}x{height}")
+    # The place-of-interest sign is a text symbol: no colour font draws it.
+    check(picture("2318") is None, "a monochrome symbol was taken as a colour emoji")
+
+
 LAYER_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "annotations", "layer")
 # A pixel is compared when the exported picture is flat around it (no channel of a pixel within two pixels
 # differs from it by more than FLAT); there the two drawings must agree within TOLERANCE per channel.
@@ -547,5 +605,6 @@ if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
                            "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
-                           "layer_export": scenario_layer_export, "annotate": scenario_annotate},
+                           "layer_export": scenario_layer_export, "annotate": scenario_annotate,
+                           "commands": scenario_commands, "emoji": scenario_emoji},
                            program_flag="--browser", make_world=ServedWorld))

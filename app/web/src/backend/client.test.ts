@@ -160,6 +160,20 @@ describe('emoji registration before an export', () => {
   });
 });
 
+describe('emoji pictures for showing', () => {
+  it('share one rendering per glyph with the registration, and a refusal stays a refusal', async () => {
+    const shell = fakeShell();
+    const render = vi.fn(async (glyph: string) => (glyph === '1f600' ? [137, 80, 78, 71] : null));
+    const client = createClient(shell.api, { renderEmoji: render });
+    expect(await client.emojiPicture('1f600')).toBe('data:image/png;base64,iVBORw==');
+    expect(await client.emojiPicture('2764')).toBeNull();
+    await client.copyFlattened(1, [{ id: 'a', kind: 'emoji', glyph: '1f600' }, { id: 'b', kind: 'emoji', glyph: '2764' }]);
+    expect(await client.emojiPicture('2764')).toBeNull();
+    expect(render).toHaveBeenCalledTimes(2);
+    expect(shell.calls[0].args).toEqual({ items: [{ glyph: '1f600', png: [137, 80, 78, 71] }] });
+  });
+});
+
 describe('startDrag', () => {
   const file = { path: '/tmp/drag/x.png', icon: '/tmp/drag/x.png.drag-preview.png' };
 

@@ -97,6 +97,8 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     closeImage: (docId: number) => run('close_image', { docId }),
     preloadImages: (paths: string[]) => run('preload_images', { paths }),
     engineStats: () => call('engine_stats'),
+    // The system's colour picture of an emoji (a PNG data address), or null when it draws none.
+    emojiPicture: (glyph: string) => emoji.picture(glyph),
 
     // --- layered documents, flattened export, clipboard and drag-out
     exportFlattened: (
@@ -321,7 +323,8 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     onRecentsChanged: (take: () => void) => everywhere('recents-changed', () => take()),
     onOpenPaths: (take: (paths: string[]) => void) =>
       here<{ paths: string[] }>('open-paths', (payload) => take(payload.paths)),
-    onMenuCommand: (take: (id: string) => void) => here<{ id: string }>('menu-command', (payload) => take(payload.id)),
+    // The id is checked by the listener: a payload is what the shell sent, not what it should have.
+    onMenuCommand: (take: (id: unknown) => void) => here<{ id?: unknown } | null>('menu-command', (payload) => take(payload?.id)),
     onUpdateProgress: (take: (progress: JsonRecord) => void) => everywhere('update-progress', take),
     onQuitRequested: (take: (unsaved: number) => void) =>
       here<{ unsaved: number }>('quit-requested', (payload) => take(payload.unsaved)),

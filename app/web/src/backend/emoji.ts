@@ -27,9 +27,8 @@ export class EmojiRegistry {
   async registerFor(annotations: readonly unknown[]): Promise<void> {
     const items: NativeEmoji[] = [];
     for (const glyph of unsentGlyphs(annotations, this.sent)) {
-      if (!this.rendered.has(glyph)) this.rendered.set(glyph, await this.render(glyph).catch(() => null));
+      const png = await this.rendering(glyph);
       this.sent.add(glyph);
-      const png = this.rendered.get(glyph);
       if (png) items.push({ glyph, png });
     }
     if (items.length === 0) return;
@@ -39,6 +38,24 @@ export class EmojiRegistry {
       for (const item of items) this.sent.delete(item.glyph);
     }
   }
+
+  // The system's picture of the emoji as a PNG data address, for showing; null when the system has no
+  // coloured picture of it (the front end's own drawing is shown then).
+  async picture(glyph: string): Promise<string | null> {
+    const png = await this.rendering(glyph);
+    return png ? `data:image/png;base64,${base64(png)}` : null;
+  }
+
+  private async rendering(glyph: string): Promise<number[] | null> {
+    if (!this.rendered.has(glyph)) this.rendered.set(glyph, await this.render(glyph).catch(() => null));
+    return this.rendered.get(glyph) ?? null;
+  }
+}
+
+function base64(bytes: readonly number[]): string {
+  let text = '';
+  for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.slice(at, at + 0x8000));
+  return btoa(text);
 }
 
 function unsentGlyphs(annotations: readonly unknown[], sent: ReadonlySet<string>): string[] {

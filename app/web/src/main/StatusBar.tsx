@@ -5,7 +5,8 @@ import { useEffect, useRef, useState } from 'react';
 import { t } from '../i18n';
 
 export type ZoomChoice = number | 'fit';
-const ZOOM_CHOICES: ZoomChoice[] = ['fit', 50, 100, 200, 400];
+export const ZOOM_STEPS = [50, 100, 200, 400];
+const ZOOM_CHOICES: ZoomChoice[] = ['fit', ...ZOOM_STEPS];
 
 export interface StatusBarProps {
   // Percent of the picture's pixels per screen pixel; null without a document.

@@ -10,7 +10,7 @@ import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
 import { WindowController } from '../main/windowController';
 import { WindowEdges } from '../main/WindowEdges';
 import { Filmstrip } from '../main/Filmstrip';
-import { StatusBar, type ZoomChoice } from '../main/StatusBar';
+import { StatusBar, ZOOM_STEPS, type ZoomChoice } from '../main/StatusBar';
 import type { ImageSummary } from '../backend/records';
 import { SidePanel } from '../main/SidePanel';
 import { readPanel, togglePanelTab, writePanel, type PanelState, type PanelTab } from '../main/sidePanel';
@@ -21,6 +21,8 @@ import { HistoryPanel } from '../annotate/editor/HistoryPanel';
 import { useAnnotator, type WindowEditor } from '../annotate/editor/useAnnotator';
 import { insideShell } from '../shell/pageApi';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
+import { useCommandLayer } from '../commands/useCommandLayer';
+import { windowCommandHost } from '../main/windowCommands';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -46,6 +48,15 @@ export default function App({ backend }: { backend: Backend }) {
   const current = workspace.current;
   const browsing = workspace.browsing;
   const name = current ? fileNameOf(current) : null;
+  const zoomToPercent = (percent: ZoomChoice) => setZoomTo({ percent, at: Date.now() });
+  const commandLayer = useCommandLayer(windowCommandHost(controller, backend, {
+    togglePanel,
+    zoomTo: zoomToPercent,
+    zoomStep: (direction) => {
+      const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
+      if (steps.length > 0) zoomToPercent(steps[0]);
+    },
+  }));
 
   useEffect(() => {
     let stop: (() => void) | undefined;
@@ -139,10 +150,11 @@ export default function App({ backend }: { backend: Backend }) {
       )}
       <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
-        onZoom={(percent) => setZoomTo({ percent, at: Date.now() })}
+        onZoom={zoomToPercent}
         onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
+      {commandLayer.layer}
     </div>
   );
 }

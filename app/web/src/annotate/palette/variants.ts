@@ -1,0 +1,28 @@
+// The variants of the tools that have them, as their menus offer them.
+
+import type { PenVariant, RedactVariant, ShapeVariant, ToolStyle } from '../editor/style';
+
+export interface Variant {
+  label: string;
+  patch: Partial<ToolStyle>;
+  checked: (style: ToolStyle) => boolean;
+}
+
+const shape = (v: ShapeVariant, label: string): Variant => ({ label, patch: { shape: v }, checked: (s) => s.shape === v });
+const pen = (v: PenVariant, label: string): Variant => ({ label, patch: { pen: v }, checked: (s) => s.pen === v });
+const redact = (v: RedactVariant, label: string): Variant => ({ label, patch: { redact: v }, checked: (s) => s.redact === v });
+
+export const VARIANTS: Readonly<Partial<Record<'shape' | 'pen' | 'redact', readonly Variant[]>>> = {
+  shape: [
+    shape('roundRect', 'Rounded rectangle'), shape('rect', 'Rectangle'), shape('line', 'Line'), shape('ellipse', 'Ellipse'),
+    shape('highlightBox', 'Highlight box'),
+  ],
+  pen: [pen('pen', 'Pen'), pen('highlighter', 'Highlighter')],
+  redact: [
+    redact('pixelate', 'Obscure: rectangle (pixelate, not secure)'), redact('round', 'Obscure: round (pixelate, not secure)'),
+    redact('erase', 'Remove: rectangle (blend of the colours around)'), redact('eraseRound', 'Remove: round (blend of the colours around)'),
+  ],
+};
+
+// Outline and fill mean nothing to a highlight box or a line.
+export const fillApplies = (style: ToolStyle): boolean => style.shape !== 'highlightBox' && style.shape !== 'line';

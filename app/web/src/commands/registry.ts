@@ -1,0 +1,267 @@
+// The window's named commands, built afresh from its state on every render. The palette, the menu bar
+// and the keyboard all run commands from here, so a command is enabled, titled and run the same way
+// whichever way it is asked for.
+
+import { t } from '../i18n';
+import { TOOLS } from '../annotate/editor/style';
+import { acceleratorGlyphs, ON_MAC } from './shortcutText';
+
+export type CommandGroup =
+  | 'Tools' | 'File' | 'Edit' | 'View' | 'Image' | 'Arrange' | 'Panels' | 'Window' | 'Share' | 'Capture' | 'Help' | 'Recent';
+
+export interface Command {
+  id: string;
+  // English, translated when shown, unless `composed` says it was put together from translated pieces.
+  title: string;
+  composed: boolean;
+  group: CommandGroup;
+  keywords: readonly string[];
+  // In the glyphs of the Mac menus; converted for the system when shown.
+  shortcut: string | null;
+  // Why the command cannot run now; a disabled command stays listed.
+  disabled: string | null;
+  run: () => void;
+}
+
+export type CaptureMode = 'region' | 'window' | 'screen';
+export type RecordMode = 'recordRegion' | 'recordWindow' | 'recordScreen';
+
+export interface ImageCommandInfo {
+  id: string;
+  label: string;
+  shortcut: string | null;
+  keywords: readonly string[];
+  // The shell's reason for refusing it now (media, a running edit, no picture, the edit tools' own).
+  reason: string | null;
+}
+
+export interface UnsavedSession {
+  id: string;
+  items: readonly { name: string; source: string | null }[];
+}
+
+// What the window shows and can do, as far as the commands care.
+export interface CommandState {
+  picture: boolean;
+  // The grid or the comparison covers the stage.
+  covered: boolean;
+  pdfPage: boolean;
+  pdfTextSelected: boolean;
+  findMatches: boolean;
+  // Selected annotations, and annotations that are not link notes.
+  selected: number;
+  annotations: number;
+  canUndo: boolean;
+  canRedo: boolean;
+  listing: boolean;
+  wheel: 'auto' | 'zoom' | 'pan';
+  theme: 'system' | 'light' | 'dark';
+  captureModes: readonly CaptureMode[];
+  recordModes: readonly CaptureMode[];
+  shortcuts: Partial<Record<CaptureMode | RecordMode, string>>;
+  advanced: boolean;
+  sizedWindows: boolean;
+  // More than one screen, or the system offers its own picker: recording a screen asks which.
+  screenChoice: boolean;
+  imageCommands: readonly ImageCommandInfo[];
+  feedback: boolean;
+  updates: boolean;
+  diagnostics: boolean;
+  log: boolean;
+  lastOpened: string | null;
+  sessions: readonly UnsavedSession[];
+  restoring: boolean;
+  dirty: boolean;
+  // Recent files that still exist and are not PDF page pictures, newest first.
+  recent: readonly string[];
+}
+
+// Runs a command by id; the window knows what each id does.
+export type Perform = (id: string) => void;
+
+export const COVERED = 'Close the grid or comparison first';
+
+type Reason = (s: CommandState) => string | null;
+
+const covered: Reason = (s) => (s.covered ? COVERED : null);
+const needsPicture: Reason = (s) => covered(s) ?? (s.picture ? null : 'Open an image first');
+const needsPdfPage: Reason = (s) => covered(s) ?? (s.pdfPage ? null : 'Open a PDF first');
+const needsSelection: Reason = (s) => covered(s) ?? (s.selected > 0 ? null : 'Nothing selected');
+const needsAnnotations: Reason = (s) => covered(s) ?? (s.annotations > 0 ? null : 'No annotations');
+const needsPdfText: Reason = (s) => covered(s) ?? (s.pdfTextSelected ? null : 'Select some text of a PDF page first');
+const needsMatches: Reason = (s) => needsPdfPage(s) ?? (s.findMatches ? null : 'Find some text first');
+const needsListing: Reason = (s) => (s.listing ? null : 'No folder open');
+const always: Reason = () => null;
+
+interface Entry {
+  id: string;
+  title: string;
+  group: CommandGroup;
+  shortcut?: string;
+  keywords?: readonly string[];
+  when?: Reason;
+}
+
+const FILE_AND_WINDOW: readonly Entry[] = [
+  { id: 'file.open', title: 'Open image…', group: 'File', shortcut: '⌘O', keywords: ['file', 'load'] },
+  { id: 'file.openFolder', title: 'Open folder…', group: 'File', shortcut: '⇧⌘O', keywords: ['directory', 'browse'] },
+  { id: 'file.copy', title: 'Copy flattened image', group: 'File', shortcut: '⌘C', keywords: ['clipboard'], when: needsPicture },
+  { id: 'file.save', title: 'Save', group: 'File', shortcut: '⌘S', keywords: ['write', 'store'], when: needsPicture },
+  { id: 'file.saveAs', title: 'Save As / Export…', group: 'File', shortcut: '⇧⌘S',
+    keywords: ['export', 'png', 'jpg', 'jpeg', 'webp', 'tiff', 'bmp'], when: needsPicture },
+  { id: 'file.saveDocument', title: 'Save editable document…', group: 'File', shortcut: '⌥⌘S',
+    keywords: ['lorvane', 'project', 'layers', 'editable', 'keep objects', 'document'], when: needsPicture },
+  { id: 'app.about', title: 'About Lorvane', group: 'Help', keywords: ['version', 'credits', 'repository', 'source', 'github'] },
+  { id: 'window.fill', title: 'Zoom', group: 'Window', keywords: ['fill screen', 'maximize', 'expand', 'whole screen'] },
+  { id: 'window.center', title: 'Center', group: 'Window', keywords: ['middle', 'window'] },
+  { id: 'window.notifications', title: 'Notifications', group: 'Window', shortcut: '⌥⌘N', keywords: ['messages', 'alerts', 'history', 'mute'] },
+  { id: 'window.history', title: 'Action History', group: 'Edit', shortcut: '⌘Y', keywords: ['undo', 'steps', 'versions', 'fork', 'timeline'] },
+  { id: 'share.@desktop', title: 'Set Desktop Picture', group: 'Share', keywords: ['wallpaper', 'background'], when: needsPicture },
+  { id: 'file.newWindow', title: 'New window', group: 'File', shortcut: '⌘N', keywords: ['another', 'workspace'] },
+  { id: 'edit.paste', title: 'Paste', group: 'Edit', shortcut: '⌘V', keywords: ['clipboard', 'image', 'layer'] },
+  { id: 'edit.pasteReplace', title: 'Paste and Replace Image', group: 'Edit', shortcut: '⇧⌘V', keywords: ['paste', 'clipboard', 'image', 'new'] },
+  { id: 'file.newFromClipboard', title: 'New from clipboard', group: 'File', keywords: ['paste', 'image'] },
+  { id: 'file.close', title: 'Close image', group: 'File', shortcut: '⌘W', keywords: ['close', 'empty'] },
+  { id: 'file.closeWindow', title: 'Close window', group: 'File', shortcut: '⇧⌘W', keywords: ['quit'] },
+  { id: 'file.clearRecents', title: 'Clear recent files', group: 'File', keywords: ['history', 'recent', 'forget'] },
+];
+
+const CAPTURE: readonly { id: string; title: string; mode: CaptureMode; keywords: readonly string[] }[] = [
+  { id: 'capture.region', title: 'Capture region…', mode: 'region', keywords: ['screenshot', 'screen', 'grab', 'snip', 'region'] },
+  { id: 'capture.window', title: 'Capture window…', mode: 'window', keywords: ['screenshot', 'screen', 'grab', 'snip', 'window'] },
+  { id: 'capture.screen', title: 'Capture screen', mode: 'screen', keywords: ['screenshot', 'screen', 'grab', 'snip', 'screen'] },
+];
+const RECORD_WORDS = ['video', 'record', 'recording', 'screencast', 'movie'];
+const SIZED_WORDS = ['window', 'size', 'resize', 'exact', 'pixels', 'dimensions'];
+const RECORD_MODE: Readonly<Record<CaptureMode, RecordMode>> = { region: 'recordRegion', window: 'recordWindow', screen: 'recordScreen' };
+
+const EDIT_AND_VIEW: readonly Entry[] = [
+  { id: 'app.settings', title: 'Settings…', group: 'Window', shortcut: '⌘,', keywords: ['preferences', 'options', 'shortcuts', 'export defaults'] },
+  { id: 'edit.undo', title: 'Undo', group: 'Edit', shortcut: '⌘Z', when: (s) => covered(s) ?? (s.canUndo ? null : 'Nothing to undo') },
+  { id: 'edit.redo', title: 'Redo', group: 'Edit', shortcut: '⇧⌘Z', when: (s) => covered(s) ?? (s.canRedo ? null : 'Nothing to redo') },
+  { id: 'edit.pdfLink', title: 'Add link…', group: 'Edit', keywords: ['pdf', 'hyperlink', 'url', 'address', 'page'], when: needsPdfText },
+  { id: 'edit.pdfText', title: 'Edit text', group: 'Edit', keywords: ['pdf', 'line', 'change text', 'modify'], when: needsPdfText },
+  { id: 'edit.find', title: 'Find…', group: 'Edit', shortcut: '⌘F', keywords: ['search', 'pdf', 'text', 'look for'], when: needsPdfPage },
+  { id: 'edit.findNext', title: 'Find Next', group: 'Edit', shortcut: '⌘G', keywords: ['search', 'pdf', 'next match'], when: needsMatches },
+  { id: 'edit.findPrevious', title: 'Find Previous', group: 'Edit', shortcut: '⇧⌘G', keywords: ['search', 'pdf', 'previous match'], when: needsMatches },
+  { id: 'edit.clear', title: 'Clear annotations', group: 'Edit', keywords: ['remove all'], when: needsAnnotations },
+  { id: 'view.fit', title: 'Zoom to fit', group: 'View', shortcut: '⌘0', when: needsPicture },
+  { id: 'view.actual', title: 'Actual size (100%)', group: 'View', shortcut: '⌘1', keywords: ['zoom'], when: needsPicture },
+  { id: 'view.zoomIn', title: 'Zoom in', group: 'View', shortcut: '⌘=', when: needsPicture },
+  { id: 'view.zoomOut', title: 'Zoom out', group: 'View', shortcut: '⌘−', when: needsPicture },
+  { id: 'view.nextPage', title: 'Next Page', group: 'View', shortcut: '⌥↓', keywords: ['pdf', 'page down', 'forward'], when: needsPdfPage },
+  { id: 'view.prevPage', title: 'Previous Page', group: 'View', shortcut: '⌥↑', keywords: ['pdf', 'page up', 'back'], when: needsPdfPage },
+  { id: 'view.goToPage', title: 'Go to Page…', group: 'View', keywords: ['pdf', 'page number', 'jump'], when: needsPdfPage },
+  { id: 'view.grid', title: 'Grid view', group: 'View', shortcut: '⌘J', keywords: ['thumbnails', 'folder', 'contact sheet', 'browse'], when: needsListing },
+  { id: 'view.inspector', title: 'Inspector (file info and metadata)', group: 'View', shortcut: '⌘I',
+    keywords: ['info', 'exif', 'metadata', 'gps', 'camera', 'properties'] },
+  { id: 'view.compare', title: 'Compare with…', group: 'View', keywords: ['side by side', 'diff', 'before after', 'two images'],
+    when: (s) => (s.picture ? null : 'Open an image first') },
+];
+
+const WHEEL_MODES = [['auto', 'Auto'], ['zoom', 'Zoom'], ['pan', 'Pan']] as const;
+const THEMES = [['system', 'Appearance: Match system'], ['light', 'Appearance: Light'], ['dark', 'Appearance: Dark']] as const;
+
+const ARRANGE_AND_PANELS: readonly Entry[] = [
+  { id: 'arrange.selectAll', title: 'Select all', group: 'Arrange', shortcut: '⌘A', when: needsAnnotations },
+  { id: 'arrange.duplicate', title: 'Duplicate selection', group: 'Arrange', shortcut: '⌘D', when: needsSelection },
+  { id: 'arrange.delete', title: 'Delete selection', group: 'Arrange', shortcut: '⌫', keywords: ['remove'], when: needsSelection },
+  { id: 'arrange.front', title: 'Bring to front', group: 'Arrange', shortcut: '⇧⌘]', when: needsSelection },
+  { id: 'arrange.forward', title: 'Bring forward', group: 'Arrange', shortcut: '⌘]', when: needsSelection },
+  { id: 'arrange.backward', title: 'Send backward', group: 'Arrange', shortcut: '⌘[', when: needsSelection },
+  { id: 'arrange.back', title: 'Send to back', group: 'Arrange', shortcut: '⇧⌘[', when: needsSelection },
+  { id: 'arrange.rotateLeft', title: 'Rotate selection 90° left', group: 'Arrange', keywords: ['turn'], when: needsSelection },
+  { id: 'arrange.rotateRight', title: 'Rotate selection 90° right', group: 'Arrange', keywords: ['turn'], when: needsSelection },
+  { id: 'arrange.resetRotation', title: 'Reset rotation', group: 'Arrange', when: needsSelection },
+  { id: 'panel.stickers', title: 'Toggle stickers panel', group: 'Panels', shortcut: 'E', keywords: ['emoji'] },
+  { id: 'panel.filmstrip', title: 'Toggle filmstrip', group: 'Panels', keywords: ['folder', 'thumbnails'], when: needsListing },
+  { id: 'window.fullscreen', title: 'Enter Full Screen', group: 'Window', shortcut: ON_MAC ? '⌃⌘F' : '⌘↩',
+    keywords: ['full screen', 'fullscreen', 'presentation'] },
+  { id: 'help.shortcuts', title: 'Keyboard shortcuts', group: 'Help', shortcut: '⌘/', keywords: ['keys', 'help'] },
+];
+
+const fileName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
+
+export function buildRegistry(s: CommandState, perform: Perform): Command[] {
+  const commands: Command[] = [];
+  const add = (entry: Entry, composed = false) => commands.push({
+    id: entry.id, title: entry.title, composed, group: entry.group, keywords: entry.keywords ?? [], shortcut: entry.shortcut ?? null,
+    disabled: (entry.when ?? always)(s), run: () => perform(entry.id),
+  });
+
+  for (const tool of TOOLS.filter((x) => x.key !== null)) {
+    add({ id: `tool.${tool.id}`, title: t('Tool: {name}', { name: t(tool.label) }), group: 'Tools', shortcut: tool.key ?? undefined,
+      keywords: ['annotate', 'draw'], when: needsPicture }, true);
+  }
+  FILE_AND_WINDOW.forEach((entry) => add(entry));
+
+  const captureReason = (mode: CaptureMode) => (s.captureModes.includes(mode) ? null : 'Screen capture is not available here');
+  const recordAllowed = (mode: CaptureMode) => (s.recordModes.length === 0 ? mode !== 'window' : s.recordModes.includes(mode));
+  const recordReason = (mode: CaptureMode) => (recordAllowed(mode) ? null : 'Screen recording is not available here');
+  const accel = (mode: CaptureMode | RecordMode) => {
+    const text = s.shortcuts[mode];
+    return text ? acceleratorGlyphs(text) || undefined : undefined;
+  };
+  const sized = s.advanced && s.sizedWindows;
+  for (const c of CAPTURE) add({ id: c.id, title: c.title, group: 'Capture', keywords: c.keywords, shortcut: accel(c.mode), when: () => captureReason(c.mode) });
+  if (sized) {
+    add({ id: 'capture.windowSized', title: 'Capture sized window…', group: 'Capture', keywords: ['screenshot', ...SIZED_WORDS] });
+  }
+  const recordTitles: Readonly<Record<CaptureMode, string>> = {
+    region: 'Record region…', window: 'Record a window…', screen: s.screenChoice ? 'Record screen…' : 'Record screen',
+  };
+  for (const mode of ['region', 'window', 'screen'] as const) {
+    add({ id: `record.${mode}`, title: recordTitles[mode], group: 'Capture', keywords: [...RECORD_WORDS, mode],
+      shortcut: accel(RECORD_MODE[mode]), when: () => recordReason(mode) });
+  }
+  if (sized) {
+    add({ id: 'record.windowSized', title: 'Record sized window…', group: 'Capture', keywords: [...RECORD_WORDS, ...SIZED_WORDS],
+      when: () => recordReason('window') });
+  }
+
+  EDIT_AND_VIEW.forEach((entry) => add(entry));
+  const current = (title: string, active: boolean) => (active ? `${title} (${t('current')})` : title);
+  for (const [mode, word] of WHEEL_MODES) {
+    add({ id: `wheel.${mode}`, title: current(t('Wheel: {mode}', { mode: t(word) }), s.wheel === mode), group: 'View',
+      keywords: ['mouse', 'scroll', 'trackpad'] }, true);
+  }
+  for (const [theme, title] of THEMES) {
+    add({ id: `theme.${theme}`, title: current(t(title), s.theme === theme), group: 'View',
+      keywords: ['theme', 'dark', 'light', 'mode', 'appearance'] }, true);
+  }
+  for (const image of s.imageCommands) {
+    add({ id: `image.${image.id}`, title: image.label, group: 'Image', shortcut: image.shortcut ?? undefined, keywords: image.keywords,
+      when: (state) => covered(state) ?? image.reason });
+  }
+  ARRANGE_AND_PANELS.forEach((entry) => add(entry));
+
+  if (s.feedback) {
+    add({ id: 'help.feedback', title: 'Send feedback…', group: 'Help',
+      keywords: ['bug', 'report', 'idea', 'suggestion', 'problem', 'contact', 'beta'] });
+  }
+  if (s.updates) add({ id: 'app.checkUpdates', title: 'Check for updates…', group: 'Help', keywords: ['update', 'upgrade', 'new version', 'download'] });
+  if (s.diagnostics) {
+    add({ id: 'help.copyDiagnostics', title: 'Copy diagnostics', group: 'Help', keywords: ['bug', 'report', 'log', 'version', 'system', 'debug'] });
+  }
+  if (s.log) add({ id: 'help.showLog', title: 'Show log file', group: 'Help', keywords: ['log', 'debug', 'bug', 'report'] });
+
+  if (s.lastOpened !== null) {
+    add({ id: 'file.reopenLast', title: t('Reopen last image: {file name}', { 'file name': fileName(s.lastOpened) }), group: 'Recent',
+      keywords: ['last', 'previous', 'session', 'restore', 'continue', s.lastOpened] }, true);
+  }
+  const restoreReason = () => (s.restoring ? 'Restoring…' : s.dirty ? 'Save or close the current changes first' : null);
+  for (const session of s.sessions) {
+    const [first, ...more] = session.items;
+    const names = !first ? t('Untitled') : more.length > 0 ? t('{name} + {n} more', { name: first.name, n: more.length }) : first.name;
+    add({ id: `recover.${session.id}`, title: t('Restore unsaved: {names}', { names }), group: 'Recent',
+      keywords: ['recover', 'unsaved', 'crash', 'restore', ...session.items.map((i) => i.source ?? i.name)], when: restoreReason }, true);
+  }
+  if (s.sessions.length > 1) add({ id: 'recover.all', title: 'Restore all unsaved work', group: 'Recent', keywords: ['recover', 'crash'], when: restoreReason });
+  if (s.sessions.length > 0) {
+    add({ id: 'recover.discard', title: 'Discard unsaved work from last session', group: 'Recent', keywords: ['recover', 'crash', 'delete', 'forget'] });
+  }
+  for (const path of s.recent.slice(0, 10)) {
+    add({ id: `recent.${path}`, title: fileName(path), group: 'Recent', keywords: [path, 'recent', 'open'] }, true);
+  }
+  return commands;
+}
