@@ -1,16 +1,11 @@
-#include <gtk/gtk.h>
+#include "file_chooser.hpp"
 
-#include "lv_shell/file_choice.hpp"
 #include "lv_shell/window.hpp"
 #include "shell_impl.hpp"
 
 namespace lv_shell {
+namespace detail {
 namespace {
-
-GtkWindow* parent_of(const Shell::Impl& impl, const std::string& label) {
-  detail::AppWindow* window = impl.find_window(label);
-  return window ? window->gtk_window() : nullptr;
-}
 
 GtkFileChooserAction action_of(ChoiceMode mode) {
   switch (mode) {
@@ -86,10 +81,10 @@ void message_answered(GtkDialog* dialog, gint, gpointer held) {
 
 }  // namespace
 
-void Window::choose_paths(const FileChoice& choice, ChosenPaths done) const {
+void show_file_chooser(GtkWindow* parent, const FileChoice& choice, ChosenPaths done) {
   // Portal-aware: inside a sandbox or where the desktop asks for it, the desktop's own dialog shows.
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(choice.title.c_str(), parent_of(*shell_->impl_, label_), action_of(choice.mode),
+      gtk_file_chooser_native_new(choice.title.c_str(), parent, action_of(choice.mode),
                                   choice.accept_label ? choice.accept_label->c_str() : nullptr, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -103,8 +98,8 @@ void Window::choose_paths(const FileChoice& choice, ChosenPaths done) const {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void Window::show_message(const MessageBox& box, std::function<void()> done) const {
-  GtkWidget* dialog = gtk_message_dialog_new(parent_of(*shell_->impl_, label_),
+void show_message_box(GtkWindow* parent, const MessageBox& box, std::function<void()> done) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent,
                                              GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              message_type(box.kind), GTK_BUTTONS_OK, "%s", box.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
@@ -112,6 +107,25 @@ void Window::show_message(const MessageBox& box, std::function<void()> done) con
                         new std::function<void()>(std::move(done)), free_held<std::function<void()>>,
                         GConnectFlags{});
   gtk_widget_show(dialog);
+}
+
+}  // namespace detail
+
+namespace {
+
+GtkWindow* parent_of(const Shell::Impl& impl, const std::string& label) {
+  detail::AppWindow* window = impl.find_window(label);
+  return window ? window->gtk_window() : nullptr;
+}
+
+}  // namespace
+
+void Window::choose_paths(const FileChoice& choice, ChosenPaths done) const {
+  detail::show_file_chooser(parent_of(*shell_->impl_, label_), choice, std::move(done));
+}
+
+void Window::show_message(const MessageBox& box, std::function<void()> done) const {
+  detail::show_message_box(parent_of(*shell_->impl_, label_), box, std::move(done));
 }
 
 }  // namespace lv_shell
