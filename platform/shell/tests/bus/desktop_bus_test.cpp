@@ -1,10 +1,14 @@
-// The desktop services that go over the session bus, against stand-ins on a private bus
-// (dbus-run-session): the file manager that reveals files, and the absence of a desktop portal.
+// The desktop services, against stand-ins: a program of our own among the desktop's programs for PNG
+// pictures, and on a private session bus (dbus-run-session) the file manager that reveals files and
+// the absence of a desktop portal.
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -18,6 +22,24 @@
 
 namespace lv_shell {
 namespace {
+
+// The desktop's programs are read from the data folders once per process, at the first look: add a
+// folder of ours before any test runs.
+class OwnDataFolders {
+ public:
+  OwnDataFolders() {
+    ::setenv("XDG_DATA_HOME", (folder_.path() / "home").c_str(), 1);
+    // The system's folder stays for its type database; its programs may come along.
+    ::setenv("XDG_DATA_DIRS", "/usr/share", 1);
+    std::filesystem::create_directories(applications());
+  }
+  std::filesystem::path applications() const { return folder_.path() / "home" / "applications"; }
+  const std::filesystem::path& path() const { return folder_.path(); }
+
+ private:
+  lv_test::ScratchDir folder_;
+};
+const OwnDataFolders data_folders;
 
 constexpr const char* file_manager_name = "org.freedesktop.FileManager1";
 constexpr const char* file_manager_xml =
@@ -131,6 +153,44 @@ bool activatable(const std::string& name) {
   g_variant_unref(names);
   g_variant_unref(answer);
   return found;
+}
+
+TEST(DesktopApps, ThePicturesProgramsAreListedAndStartedWithTheFile) {
+  // Copies what it is given beside it: proof that it started with that file, by argument vector.
+  const auto copy = data_folders.path() / "received.png";
+  std::ofstream(data_folders.applications() / "lv-test-copier.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Copy \"Pictures\"\nExec=/bin/cp %f " << copy.string()
+      << "\nMimeType=image/png;\n";
+  // The desktop's index of programs by type, as its database tool writes it.
+  std::ofstream(data_folders.applications() / "mimeinfo.cache")
+      << "[MIME Cache]\nimage/png=lv-test-copier.desktop;\n";
+  const std::vector<DesktopApp> apps = apps_for_type("image/png");
+  const auto ours = std::find_if(apps.begin(), apps.end(),
+                                 [](const DesktopApp& app) { return app.id == "lv-test-copier.desktop"; });
+  ASSERT_NE(ours, apps.end());
+  EXPECT_EQ(ours->title, "Copy \"Pictures\"");
+  EXPECT_EQ(ours->icon, std::nullopt);  // no display, no icon theme
+  EXPECT_TRUE(apps_for_type("application/x-lv-test-nobody-opens").empty());
+
+  lv_test::ScratchDir dir;
+  const auto picture = dir / "it's a $(picture).png";
+  std::ofstream(picture) << "png bytes";
+  auto type = content_type_of(picture);
+  ASSERT_TRUE(type) << type.error().message;
+  EXPECT_EQ(*type, "image/png");
+  auto opened = open_with_app(ours->id, picture);
+  ASSERT_TRUE(opened) << opened.error().message;
+  // The copy appears once the program has run; it may be seen half written on the way.
+  std::string received;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (received != "png bytes" && std::chrono::steady_clock::now() < give_up) {
+    g_usleep(20'000);
+    std::ifstream copied(copy);
+    received.assign(std::istreambuf_iterator<char>(copied), {});
+  }
+  EXPECT_EQ(received, "png bytes");
+
+  EXPECT_FALSE(open_with_app("lv-test-missing.desktop", picture));
 }
 
 class DesktopBus : public ::testing::Test {
