@@ -24,7 +24,8 @@ struct DesktopApp {
 };
 
 // UI thread. The programs the desktop offers for files of `content_type` ("image/png"), its default
-// first; programs without a desktop file are left out, as they cannot be started by id.
+// first; programs without a desktop file are left out, as they cannot be started by id, and so is
+// this program.
 std::vector<DesktopApp> apps_for_type(const std::string& content_type);
 
 // Any thread. The content type of the file, from its name and its first bytes.

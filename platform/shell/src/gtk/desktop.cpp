@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "lv_base/regular_file.hpp"
+#include "lv_shell/config.hpp"
 
 namespace lv_shell {
 namespace {
@@ -118,13 +119,15 @@ bool portal_missing(const GError* error) {
 }  // namespace
 
 std::vector<DesktopApp> apps_for_type(const std::string& content_type) {
+  // Sharing a picture with this program itself would only open it again.
+  const std::string own_id = std::string(identity().identifier) + ".desktop";
   std::vector<DesktopApp> apps;
   GList* all = g_app_info_get_all_for_type(content_type.c_str());
   for (GList* item = all; item != nullptr; item = item->next) {
     auto* info = static_cast<GAppInfo*>(item->data);
     const char* id = g_app_info_get_id(info);
     const char* title = g_app_info_get_display_name(info);
-    if (id == nullptr || title == nullptr) continue;
+    if (id == nullptr || title == nullptr || id == own_id) continue;
     apps.push_back(DesktopApp{id, title, png_of(g_app_info_get_icon(info))});
   }
   g_list_free_full(all, g_object_unref);

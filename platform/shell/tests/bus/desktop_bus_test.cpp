@@ -161,13 +161,16 @@ TEST(DesktopApps, ThePicturesProgramsAreListedAndStartedWithTheFile) {
   std::ofstream(data_folders.applications() / "lv-test-copier.desktop")
       << "[Desktop Entry]\nType=Application\nName=Copy \"Pictures\"\nExec=/bin/cp %f " << copy.string()
       << "\nMimeType=image/png;\n";
+  std::ofstream(data_folders.applications() / "app.lorvane.Lorvane.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Lorvane\nExec=/bin/true %f\nMimeType=image/png;\n";
   // The desktop's index of programs by type, as its database tool writes it.
   std::ofstream(data_folders.applications() / "mimeinfo.cache")
-      << "[MIME Cache]\nimage/png=lv-test-copier.desktop;\n";
+      << "[MIME Cache]\nimage/png=lv-test-copier.desktop;app.lorvane.Lorvane.desktop;\n";
   const std::vector<DesktopApp> apps = apps_for_type("image/png");
   const auto ours = std::find_if(apps.begin(), apps.end(),
                                  [](const DesktopApp& app) { return app.id == "lv-test-copier.desktop"; });
   ASSERT_NE(ours, apps.end());
+  for (const DesktopApp& app : apps) EXPECT_NE(app.id, "app.lorvane.Lorvane.desktop");
   EXPECT_EQ(ours->title, "Copy \"Pictures\"");
   EXPECT_EQ(ours->icon, std::nullopt);  // no display, no icon theme
   EXPECT_TRUE(apps_for_type("application/x-lv-test-nobody-opens").empty());
