@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,8 @@ TEST_F(DesktopCommands, OnlyAnExistingFileCanBeSharedOrMadeTheDesktopPicture) {
   std::ofstream(dir / "picture.png") << "png";
   fs::create_symlink(dir / "gone.png", dir / "dangling.png");
   fs::create_directory(dir / "folder");
-  for (const std::string name : {"missing.png", "dangling.png", "folder"}) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);  // would hang a reader
+  for (const std::string name : {"missing.png", "dangling.png", "folder", "pipe.png"}) {
     SCOPED_TRACE(name);
     const std::string path = (dir / name).string();
     const Reply missing = failure("invalid", "the picture to share is missing");
