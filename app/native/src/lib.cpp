@@ -25,6 +25,7 @@
 #include "support/logging.hpp"
 #include "capture/capture_state.hpp"
 #include "clipboard/shell_clipboard.hpp"
+#include "desktop/open_panel.hpp"
 #include "documents/drag_folder.hpp"
 #include "files/watch_state.hpp"
 #include "windows/shell_window_host.hpp"
@@ -68,6 +69,7 @@ int run(int argc, char** argv) {
   std::shared_ptr<clipboard::Clipboard> board = std::make_shared<clipboard::ShellClipboard>(
       [&shell](std::function<void()> task) { return shell.post_to_ui(std::move(task)); });
   states.manage(board);
+  states.manage(desktop::shell_open_panel(shell));
   states.manage(std::make_shared<capture::CaptureState>(capture::screen_grab_helper()));
   Runtime runtime;
   Dispatcher dispatcher(app, states, runtime);

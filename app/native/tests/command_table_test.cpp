@@ -66,14 +66,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "request_resize_access",
       "sizable_windows",
       "capture_window_at_size",
-      // Desktop shell
-      "pick_open_paths",
-      "share_services",
-      "share_file",
-      "set_desktop_picture",
-      "cloud_folders",
-      "open_url",
-      "reveal_in_folder",
       // Image editing operations
       "detect_document",
       "recognize_text",

@@ -42,10 +42,12 @@ class FakeMenuHost final : public menu::MenuHost {
     return {};
   }
   std::size_t screen_count() override { return screens; }
+  std::vector<std::string> share_titles() override { return services; }
 
   std::vector<lv_shell::MenuBar> installed;
   std::vector<std::pair<std::string, std::vector<std::string>>> refills;
   std::size_t screens = 1;
+  std::vector<std::string> services;
 };
 
 }  // namespace lv_app_lib::testing

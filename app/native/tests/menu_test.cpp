@@ -181,6 +181,16 @@ TEST_F(MenuCommands, AMalformedMapIsRefusedAndChangesNothing) {
   EXPECT_EQ(menus->translations.tr("New Window"), "Neues Fenster");
 }
 
+TEST_F(MenuCommands, EachBuildListsTheSharingServicesOfThatMoment) {
+  EXPECT_EQ(lines(host->installed.back()[6].entries), (std::vector<std::string>{"share.@desktop|Set Desktop Picture|"}));
+  host->services = {"Image Viewer", "Thunderbird Mail"};
+  ASSERT_TRUE(menus->build_and_install());
+  EXPECT_EQ(lines(host->installed.back()[6].entries),
+            (std::vector<std::string>{"share.Image Viewer|Image Viewer|",
+                                      "share.Thunderbird Mail|Thunderbird Mail|CmdOrCtrl+Shift+M", "-",
+                                      "share.@desktop|Set Desktop Picture|"}));
+}
+
 TEST_F(MenuCommands, NewRecentsRefillOpenRecentInPlace) {
   menu::set_recents(ui, {"/p/one.png"});
   menu::set_recents(ui, {});

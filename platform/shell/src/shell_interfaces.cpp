@@ -13,6 +13,18 @@
 #include "lv_base/json_write.hpp"
 #include "lv_shell/config.hpp"
 
+namespace lv_shell {
+
+// {"name": ..., "extensions": [...]}, as the pages' dialog calls send them.
+static lv_base::json::Status read_json(const lv_base::json::Json& v, FileFilter& out,
+                                       const lv_base::json::ReadContext& ctx) {
+  const lv_base::json::Field fields[] = {lv_base::json::required("name", out.name),
+                                         lv_base::json::required("extensions", out.extensions)};
+  return lv_base::json::read_record(v, "struct FileFilter", fields, ctx);
+}
+
+}  // namespace lv_shell
+
 namespace lv_shell::detail {
 namespace {
 
@@ -256,11 +268,16 @@ std::expected<FileDrag, SchemeReply> read_file_drag(ShellHost& host, std::string
   return drag;
 }
 
+// The argument object of a call that answers later, or the refusal to send at once.
+std::expected<json::Json, SchemeReply> call_arguments(std::string_view interface, const Payload& payload) {
+  auto body = read_body(interface, payload);
+  if (!body) return std::unexpected(std::move(body.error()));
+  return arguments(interface, std::move(*body));
+}
+
 void start_drag(ShellHost& host, std::string_view caller, std::string_view interface, const Payload& payload,
                 Finish finish) {
-  auto body = read_body(interface, payload);
-  if (!body) return finish(std::move(body.error()));
-  auto args = arguments(interface, std::move(*body));
+  auto args = call_arguments(interface, payload);
   if (!args) return finish(std::move(args.error()));
   auto drag = read_file_drag(host, interface, *args);
   if (!drag) return finish(std::move(drag.error()));
@@ -270,6 +287,87 @@ void start_drag(ShellHost& host, std::string_view caller, std::string_view inter
     if (*once) std::exchange(*once, nullptr)(json_reply(std::string(drag_end_json(end))));
   });
   if (!started && *once) std::exchange(*once, nullptr)(shell_failure(started.error()));
+}
+
+constexpr std::string_view open_dialog_interface = "dialog:open";
+constexpr std::string_view save_dialog_interface = "dialog:save";
+constexpr std::string_view message_dialog_interface = "dialog:message";
+
+// The toolkit would end the text at a NUL and show another place.
+std::optional<SchemeReply> refuse_nul_path(std::string_view interface, const std::optional<std::string>& path) {
+  if (path && path->find('\0') != std::string::npos)
+    return invalid_arguments(interface, "defaultPath holds a NUL byte");
+  return std::nullopt;
+}
+
+// dialog:open {multiple, directory, filters, defaultPath, title} and dialog:save {filters, defaultPath,
+// title}; every key may be left out.
+std::expected<FileChoice, SchemeReply> read_file_choice(std::string_view interface, const json::Json& args) {
+  FileChoice choice;
+  bool directory = false;
+  std::optional<std::string> title;
+  std::optional<std::vector<FileFilter>> filters;
+  const bool save = interface == save_dialog_interface;
+  auto refusal = read_fields(interface, args,
+                             {json::optional("title", title), json::optional("defaultPath", choice.default_path),
+                              json::optional("filters", filters), json::defaulted("multiple", choice.multiple),
+                              json::defaulted("directory", directory)});
+  if (!refusal) refusal = refuse_nul_path(interface, choice.default_path);
+  if (refusal) return std::unexpected(std::move(*refusal));
+  choice.mode = save ? ChoiceMode::save : directory ? ChoiceMode::open_folder : ChoiceMode::open_files;
+  choice.multiple = choice.multiple && choice.mode == ChoiceMode::open_files;
+  choice.title = title.value_or(save ? "Save" : "Open");
+  choice.filters = std::move(filters).value_or(std::vector<FileFilter>{});
+  return choice;
+}
+
+// A dismissed dialog answers null; a multiple choice a list, any other a single path.
+json::Json chosen_json(const FileChoice& choice, const std::vector<std::string>& paths) {
+  if (paths.empty()) return nullptr;
+  if (choice.multiple) return paths;
+  return paths.front();
+}
+
+void choose_paths(ShellHost& host, std::string_view caller, std::string_view interface, const Payload& payload,
+                  Finish finish) {
+  auto args = call_arguments(interface, payload);
+  if (!args) return finish(std::move(args.error()));
+  auto choice = read_file_choice(interface, *args);
+  if (!choice) return finish(std::move(choice.error()));
+  host.choose_paths(caller, *choice, [finish = std::move(finish), choice = *choice](std::vector<std::string> paths) {
+    finish(answer_json(chosen_json(choice, paths)));
+  });
+}
+
+std::optional<MessageKind> message_kind(std::string_view name) {
+  static constexpr std::pair<std::string_view, MessageKind> kinds[] = {
+      {"info", MessageKind::info}, {"warning", MessageKind::warning}, {"error", MessageKind::error}};
+  for (const auto& [text, kind] : kinds) {
+    if (text == name) return kind;
+  }
+  return std::nullopt;
+}
+
+// dialog:message {message, title, kind}: answers null once the user has closed it.
+void show_message(ShellHost& host, std::string_view caller, std::string_view interface, const Payload& payload,
+                  Finish finish) {
+  auto args = call_arguments(interface, payload);
+  if (!args) return finish(std::move(args.error()));
+  MessageBox box;
+  std::optional<std::string> title;
+  std::optional<std::string> kind;
+  if (auto refusal = read_fields(interface, *args,
+                                 {json::required("message", box.message), json::optional("title", title),
+                                  json::optional("kind", kind)})) {
+    return finish(std::move(*refusal));
+  }
+  if (kind) {
+    auto known = message_kind(*kind);
+    if (!known) return finish(invalid_arguments(interface, fmt::format("unknown kind `{}`", *kind)));
+    box.kind = *known;
+  }
+  box.title = title.value_or(std::string(identity().product_name));
+  host.show_message(caller, box, [finish = std::move(finish)] { finish(answer_json(nullptr)); });
 }
 
 }  // namespace
@@ -324,6 +422,10 @@ SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_labe
 void answer_shell_call(ShellHost& host, std::string_view caller_label, std::string_view interface,
                        const Payload& payload, Finish finish) {
   if (interface == start_drag_interface) return start_drag(host, caller_label, interface, payload, std::move(finish));
+  if (interface == open_dialog_interface || interface == save_dialog_interface)
+    return choose_paths(host, caller_label, interface, payload, std::move(finish));
+  if (interface == message_dialog_interface)
+    return show_message(host, caller_label, interface, payload, std::move(finish));
   finish(answer_shell_interface(host, caller_label, interface, payload));
 }
 

@@ -15,6 +15,7 @@
 #include "event_routes.hpp"
 #include "lv_shell/call.hpp"
 #include "lv_shell/error.hpp"
+#include "lv_shell/file_choice.hpp"
 #include "lv_shell/monitor.hpp"
 #include "lv_shell/scheme.hpp"
 #include "lv_shell/window.hpp"
@@ -54,6 +55,9 @@ class ShellHost {
                                                           std::function<void(DragEnd)> ended) = 0;
   // Where the pointer is on the desktop, in physical pixels.
   virtual std::expected<PixelPoint, ShellError> cursor_position() = 0;
+  // Shows a file dialog or a message over window `label`; `done` runs once, when it closes.
+  virtual void choose_paths(std::string_view label, const FileChoice& choice, ChosenPaths done) = 0;
+  virtual void show_message(std::string_view label, const MessageBox& box, std::function<void()> done) = 0;
 };
 
 // A close asked for by the user or by the page: handed to the page when it listens for
@@ -71,8 +75,8 @@ SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_labe
 
 using Finish = std::function<void(SchemeReply)>;
 
-// Every shell interface: `finish` takes the answer exactly once, at once or, for a drag, when the drag
-// is over.
+// Every shell interface: `finish` takes the answer exactly once, at once or, for a drag or a dialog,
+// when it is over.
 void answer_shell_call(ShellHost& host, std::string_view caller_label, std::string_view interface,
                        const Payload& payload, Finish finish);
 

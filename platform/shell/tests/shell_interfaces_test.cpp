@@ -56,6 +56,14 @@ class FakeHost final : public ShellHost {
     if (gone) return std::unexpected(ShellError{"no pointer"});
     return pointer;
   }
+  void choose_paths(std::string_view label, const FileChoice& choice, ChosenPaths done) override {
+    choices.emplace_back(std::string(label), choice);
+    answer_choice = std::move(done);
+  }
+  void show_message(std::string_view label, const MessageBox& box, std::function<void()> done) override {
+    messages.emplace_back(std::string(label), box);
+    close_message = std::move(done);
+  }
 
   EventRoutes routes;
   std::vector<std::pair<std::string, std::string>> delivered;
@@ -69,6 +77,10 @@ class FakeHost final : public ShellHost {
   std::vector<std::pair<std::string, FileDrag>> drags;
   std::function<void(DragEnd)> end_drag;
   PixelPoint pointer{-40, 1200};
+  std::vector<std::pair<std::string, FileChoice>> choices;
+  ChosenPaths answer_choice;
+  std::vector<std::pair<std::string, MessageBox>> messages;
+  std::function<void()> close_message;
 };
 
 std::string text_of(const SchemeReply& reply) { return std::string(reply.body.begin(), reply.body.end()); }
@@ -371,6 +383,122 @@ TEST(ShellInterfaces, ADragThatCannotStartIsAnsweredAtOnce) {
   SchemeReply other;
   answer_shell_call(host, "main", "app:name", JsonText{"{}"}, [&other](SchemeReply r) { other = std::move(r); });
   EXPECT_EQ(text_of(other), "\"Lorvane\"");
+}
+
+// Every answer a call that may answer later gave so far.
+struct LaterAnswers {
+  std::vector<SchemeReply> replies;
+  Finish finish() {
+    return [this](SchemeReply reply) { replies.push_back(std::move(reply)); };
+  }
+};
+
+TEST(ShellInterfaces, OpenDialogsAnswerOnceTheUserHasChosen) {
+  FakeHost host;
+  LaterAnswers answers;
+  answer_shell_call(host, "w2", "dialog:open",
+                    JsonText{R"({"multiple":true,"directory":false,"filters":[{"name":"Images","extensions":["png","jpg"]}]})"},
+                    answers.finish());
+  ASSERT_EQ(host.choices.size(), 1u);
+  EXPECT_EQ(host.choices[0].first, "w2");
+  const FileChoice& choice = host.choices[0].second;
+  EXPECT_EQ(choice.mode, ChoiceMode::open_files);
+  EXPECT_TRUE(choice.multiple);
+  EXPECT_EQ(choice.title, "Open");
+  ASSERT_EQ(choice.filters.size(), 1u);
+  EXPECT_EQ(choice.filters[0].name, "Images");
+  EXPECT_EQ(choice.filters[0].extensions, (std::vector<std::string>{"png", "jpg"}));
+  EXPECT_TRUE(answers.replies.empty());  // the page waits while the dialog shows
+  host.answer_choice({"/a/one.png", "/b/two.jpg"});
+  ASSERT_EQ(answers.replies.size(), 1u);
+  EXPECT_EQ(answers.replies[0].status, 200);
+  EXPECT_EQ(text_of(answers.replies[0]), R"(["/a/one.png","/b/two.jpg"])");
+
+  // One folder: a single path; dismissed: null.
+  const struct {
+    const char* interface;
+    const char* arguments;
+    ChoiceMode mode;
+    std::vector<std::string> chosen;
+    const char* answer;
+  } cases[] = {
+      {"dialog:open", R"({"multiple":false,"directory":true,"filters":[]})", ChoiceMode::open_folder, {"/pictures"},
+       R"("/pictures")"},
+      {"dialog:open", R"({"directory":true})", ChoiceMode::open_folder, {}, "null"},
+      {"dialog:open", "{}", ChoiceMode::open_files, {"/x.png"}, R"("/x.png")"},
+      {"dialog:save", R"({"defaultPath":"/out/Export.png","filters":[]})", ChoiceMode::save, {"/out/final.png"},
+       R"("/out/final.png")"},
+      {"dialog:save", R"({"defaultPath":null})", ChoiceMode::save, {}, "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    FakeHost dialogs;
+    LaterAnswers later;
+    answer_shell_call(dialogs, "main", c.interface, JsonText{c.arguments}, later.finish());
+    ASSERT_EQ(dialogs.choices.size(), 1u);
+    EXPECT_EQ(dialogs.choices[0].second.mode, c.mode);
+    EXPECT_FALSE(dialogs.choices[0].second.multiple);
+    dialogs.answer_choice(c.chosen);
+    ASSERT_EQ(later.replies.size(), 1u);
+    EXPECT_EQ(text_of(later.replies[0]), c.answer);
+  }
+}
+
+TEST(ShellInterfaces, TheSaveDialogProposesThePagesPath) {
+  FakeHost host;
+  LaterAnswers answers;
+  answer_shell_call(host, "main", "dialog:save",
+                    JsonText{R"({"defaultPath":"/out/Export.png","filters":[{"name":"PNG","extensions":["png"]}]})"},
+                    answers.finish());
+  ASSERT_EQ(host.choices.size(), 1u);
+  EXPECT_EQ(host.choices[0].second.title, "Save");
+  EXPECT_EQ(host.choices[0].second.default_path, "/out/Export.png");
+}
+
+TEST(ShellInterfaces, DialogCallsThatCannotBeReadAreRefusedAtOnce) {
+  const struct {
+    const char* interface;
+    std::string arguments;
+    std::string text;
+  } cases[] = {
+      {"dialog:open", R"({"filters":[{"name":"Images"}]})",
+       "invalid arguments for dialog:open: missing field `extensions`"},
+      {"dialog:open", R"({"multiple":"yes"})",
+       "invalid arguments for dialog:open: invalid type: string \"yes\", expected a boolean"},
+      {"dialog:save", std::string(R"({"defaultPath":"/out/a)") + "\\u0000" + R"(.png"})",
+       "invalid arguments for dialog:save: defaultPath holds a NUL byte"},
+      {"dialog:save", "[]", "invalid arguments for dialog:save: invalid type: sequence, expected a map"},
+      {"dialog:message", R"({"title":"Note"})", "invalid arguments for dialog:message: missing field `message`"},
+      {"dialog:message", R"({"message":"Hi","kind":"shout"})",
+       "invalid arguments for dialog:message: unknown kind `shout`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    FakeHost host;
+    LaterAnswers answers;
+    answer_shell_call(host, "main", c.interface, JsonText{c.arguments}, answers.finish());
+    ASSERT_EQ(answers.replies.size(), 1u);
+    EXPECT_EQ(answers.replies[0].status, 400);
+    EXPECT_EQ(text_of(answers.replies[0]), c.text);
+    EXPECT_TRUE(host.choices.empty());
+    EXPECT_TRUE(host.messages.empty());
+  }
+}
+
+TEST(ShellInterfaces, AMessageIsAnsweredWhenClosed) {
+  FakeHost host;
+  LaterAnswers answers;
+  answer_shell_call(host, "w1", "dialog:message", JsonText{R"({"message":"Saved","kind":"warning"})"},
+                    answers.finish());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].first, "w1");
+  EXPECT_EQ(host.messages[0].second.message, "Saved");
+  EXPECT_EQ(host.messages[0].second.title, "Lorvane");
+  EXPECT_EQ(host.messages[0].second.kind, MessageKind::warning);
+  EXPECT_TRUE(answers.replies.empty());
+  host.close_message();
+  ASSERT_EQ(answers.replies.size(), 1u);
+  EXPECT_EQ(text_of(answers.replies[0]), "null");
 }
 
 }  // namespace

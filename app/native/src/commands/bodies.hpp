@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/capture_state.hpp"
+#include "desktop/open_panel.hpp"
 #include "clipboard/clipboard.hpp"
 #include "commands/capture_mode_arg.hpp"
 #include "commands/command.hpp"
@@ -200,6 +201,24 @@ Outcome capture_shortcuts(Context& ctx, std::shared_ptr<shortcuts::Shortcuts> sh
 // answer, not returned.
 Outcome set_capture_shortcuts(Context& ctx, AppHandle& app, std::shared_ptr<shortcuts::Shortcuts> shortcuts,
                               shortcuts::CaptureShortcuts configured);
+
+// --- Desktop shell: open dialog, sharing, cloud folders, addresses (desktop.cpp) ---
+
+// The paths chosen in the open dialog over `window`; an empty list when it was dismissed.
+Outcome pick_open_paths(Context& ctx, AppHandle& app, std::shared_ptr<desktop::OpenPanel> panel, std::string window,
+                        std::vector<std::string> extensions);
+// The desktop's programs for PNG pictures as [{title, icon}].
+Outcome share_services(Context& ctx, AppHandle& app);
+// Opens the file with the first program of that exact title among those for the file's type.
+Outcome share_file(Context& ctx, AppHandle& app, std::string title, std::string path);
+// Asks the desktop portal to make the picture the desktop background.
+Outcome set_desktop_picture(Context& ctx, std::string path);
+// The cloud-storage folders under $HOME as [{id, name, path, icon}].
+Outcome cloud_folders(Context& ctx, AppHandle& app);
+// Hands a web or mail address to its default program.
+Outcome open_url(Context& ctx, std::string url);
+// Shows the file or folder selected in the file manager, else opens the folder that holds it.
+Outcome reveal_in_folder(Context& ctx, std::string path);
 
 // --- Support: log, crash reports, diagnostics, self-test (support.cpp) ---
 

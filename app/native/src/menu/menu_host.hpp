@@ -1,9 +1,10 @@
 #pragma once
 // The menu bar's view of the shell: install a whole bar, refill one submenu in place, count the
-// screens. Over the real shell (shell_menu_host.hpp); over a fake in tests. UI thread only.
+// screens, list the sharing services. Over the real shell (shell_menu_host.hpp); over a fake in tests. UI thread only.
 
 #include <cstddef>
 #include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,8 @@ class MenuHost {
   virtual std::expected<void, lv_shell::ShellError> refill(std::string_view submenu_id,
                                                            const std::vector<lv_shell::MenuEntry>& entries) = 0;
   virtual std::size_t screen_count() = 0;
+  // The titles of the desktop's programs that take a picture, in the desktop's order.
+  virtual std::vector<std::string> share_titles() = 0;
 };
 
 }  // namespace lv_app_lib::menu

@@ -28,7 +28,9 @@ std::vector<std::string> Menus::recents() const {
 std::expected<void, lv_shell::ShellError> Menus::build_and_install() {
   screen_asks_ = host_->screen_count() >= 2;
   const Translate tr = [this](std::string_view english) { return translations.tr(english); };
-  return host_->install(menu_bar(tr, MenuInputs{recents(), screen_asks_, {}}));
+  std::vector<ShareService> services;
+  for (std::string& title : host_->share_titles()) services.push_back({std::move(title)});
+  return host_->install(menu_bar(tr, MenuInputs{recents(), screen_asks_, std::move(services)}));
 }
 
 std::expected<void, lv_shell::ShellError> Menus::refill_recents(const std::vector<std::string>& paths) {

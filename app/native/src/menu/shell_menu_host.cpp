@@ -1,5 +1,6 @@
 #include "menu/shell_menu_host.hpp"
 
+#include "lv_shell/desktop.hpp"
 #include "lv_shell/shell.hpp"
 
 namespace lv_app_lib::menu {
@@ -14,5 +15,11 @@ std::expected<void, lv_shell::ShellError> ShellMenuHost::refill(std::string_view
 }
 
 std::size_t ShellMenuHost::screen_count() { return shell_.monitors().size(); }
+
+std::vector<std::string> ShellMenuHost::share_titles() {
+  std::vector<std::string> titles;
+  for (lv_shell::DesktopApp& app : lv_shell::apps_for_type("image/png")) titles.push_back(std::move(app.title));
+  return titles;
+}
 
 }  // namespace lv_app_lib::menu

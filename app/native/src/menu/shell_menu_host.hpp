@@ -17,6 +17,7 @@ class ShellMenuHost final : public MenuHost {
   std::expected<void, lv_shell::ShellError> refill(std::string_view submenu_id,
                                                    const std::vector<lv_shell::MenuEntry>& entries) override;
   std::size_t screen_count() override;
+  std::vector<std::string> share_titles() override;
 
  private:
   lv_shell::Shell& shell_;

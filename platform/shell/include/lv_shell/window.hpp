@@ -4,10 +4,12 @@
 // text. UI thread only.
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "lv_shell/error.hpp"
+#include "lv_shell/file_choice.hpp"
 #include "lv_shell/monitor.hpp"
 
 namespace lv_shell {
@@ -55,6 +57,12 @@ class Window {
   // Hands the pointer to the window manager to move or resize the window, as a press on its frame would.
   std::expected<void, ShellError> start_move_drag() const;
   std::expected<void, ShellError> start_resize_drag(ResizeEdge edge) const;
+
+  // --- dialogs ---
+  // Shows the dialog over the window (on its own once the window is gone) and returns at once; `done`
+  // runs once, when the dialog closes, unless the program ends first.
+  void choose_paths(const FileChoice& choice, ChosenPaths done) const;
+  void show_message(const MessageBox& box, std::function<void()> done) const;
 
  private:
   Shell* shell_;

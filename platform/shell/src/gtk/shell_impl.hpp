@@ -92,6 +92,12 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   std::expected<void, ShellError> start_file_drag(std::string_view label, detail::FileDrag drag,
                                                   std::function<void(detail::DragEnd)> ended) override;
   std::expected<PixelPoint, ShellError> cursor_position() override;
+  void choose_paths(std::string_view label, const FileChoice& choice, ChosenPaths done) override {
+    Window(shell, std::string(label)).choose_paths(choice, std::move(done));
+  }
+  void show_message(std::string_view label, const MessageBox& box, std::function<void()> done) override {
+    Window(shell, std::string(label)).show_message(box, std::move(done));
+  }
 
   // detail::WindowOwner
   void page_replaced(const std::string& label) override;
