@@ -61,9 +61,15 @@ class Targets {
   std::size_t row_count(std::uint32_t y) const { return offsets_[y + 1] - offsets_[y]; }
   bool beside_source(std::uint32_t y) const { return y >= geom_.top && y < geom_.top + geom_.h; }
   // Whether (x, y), which may lie anywhere, is a canvas pixel outside the source.
-  bool is_target(std::int64_t x, std::int64_t y) const;
+  bool is_target(std::int64_t x, std::int64_t y) const {
+    if (x < 0 || y < 0 || x >= geom_.canvas_width() || y >= geom_.canvas_height()) return false;
+    return !(beside_source(static_cast<std::uint32_t>(y)) && x >= geom_.left && x < std::int64_t{geom_.left} + geom_.w);
+  }
   // The index of the target (x, y).
-  std::size_t index(std::uint32_t x, std::uint32_t y) const;
+  std::size_t index(std::uint32_t x, std::uint32_t y) const {
+    const bool right_of_source = beside_source(y) && x >= geom_.left + geom_.w;
+    return offsets_[y] + (right_of_source ? x - geom_.w : x);
+  }
   // The canvas column of the target at `position` in row y's target order.
   std::uint32_t column(std::uint32_t y, std::size_t position) const {
     const bool right_of_source = beside_source(y) && position >= geom_.left;

@@ -3,42 +3,17 @@
 // another's work in progress and the result does not depend on scheduling.
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "bands.hpp"
 #include "patchmatch.hpp"
+#include "patchmatch_distance.hpp"
 #include "patchmatch_random.hpp"
 
 namespace lv_edit::patchmatch {
 namespace {
 
-constexpr int kMaxRadius = 3;
 constexpr std::uint32_t kUnbounded = std::numeric_limits<std::uint32_t>::max();
-
-// The patch around a target, four channels per pixel, row by row.
-using Patch = std::array<std::int16_t, (2 * kMaxRadius + 1) * (2 * kMaxRadius + 1) * 4>;
-
-// The sum of squared differences between `patch` and the source patch around (cx, cy), row by row. Once
-// a row brings the sum to `bound` the rest cannot win, and `bound` is returned.
-template <int R>
-std::uint32_t distance(const Patch& patch, const RgbaRaster& source, std::int32_t cx, std::int32_t cy,
-                       std::uint32_t bound) {
-  constexpr int kRowValues = (2 * R + 1) * 4;
-  const std::size_t stride = std::size_t{source.width} * 4;
-  const std::uint8_t* row =
-      source.rgba.data() + static_cast<std::size_t>(cy - R) * stride + static_cast<std::size_t>(cx - R) * 4;
-  const std::int16_t* wanted = patch.data();
-  std::uint32_t sum = 0;
-  for (int dy = 0; dy < 2 * R + 1; ++dy, row += stride, wanted += kRowValues) {
-    for (int k = 0; k < kRowValues; ++k) {
-      const int d = int{row[k]} - wanted[k];
-      sum += static_cast<std::uint32_t>(d * d);
-    }
-    if (sum >= bound) return bound;
-  }
-  return sum;
-}
 
 // The matches of the row just above and just below a band, as they were before the pass.
 struct BoundaryRows {
@@ -103,11 +78,17 @@ class BandSearch {
   void gather(std::uint32_t x, std::uint32_t y) {
     const std::int64_t last_x = std::int64_t{canvas_.width} - 1;
     const std::int64_t last_y = std::int64_t{canvas_.height} - 1;
+    const bool inside = x >= R && y >= R && x + R <= last_x && y + R <= last_y;
     std::int16_t* out = patch_.data();
     for (int dy = -R; dy <= R; ++dy) {
       const std::uint8_t* row =
           canvas_.rgba.data() +
           static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{y} + dy, 0, last_y)) * canvas_.width * 4;
+      if (inside) {
+        const std::uint8_t* p = row + (std::size_t{x} - R) * 4;
+        for (int k = 0; k < (2 * R + 1) * 4; ++k) *out++ = p[k];
+        continue;
+      }
       for (int dx = -R; dx <= R; ++dx) {
         const std::uint8_t* p = row + std::clamp<std::int64_t>(std::int64_t{x} + dx, 0, last_x) * 4;
         for (int c = 0; c < 4; ++c) *out++ = p[c];

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "patchmatch.hpp"
+#include "patchmatch_distance.hpp"
 #include "patchmatch_random.hpp"
 #include "pictures.hpp"
 
@@ -94,6 +95,46 @@ TEST(PatchMatchInit, UpsamplingDoublesMatchesAndDrawsWhereTheHalfFallsOnTheSourc
   const auto x = static_cast<std::int32_t>(1 + random.below(6));
   const auto y = static_cast<std::int32_t>(1 + random.below(6));
   EXPECT_EQ(field[targets.index(4, 0)], (Match{x, y}));
+}
+
+// The sum of squared differences written out plainly, for every patch radius, and the bound: a sum that
+// reaches it after some patch row comes back as the bound itself.
+TEST(PatchMatchDistance, MatchesThePlainSumAndStopsAtTheBound) {
+  Random random(1, 2, 3);
+  RgbaRaster source{16, 9, std::vector<std::uint8_t>(16 * 9 * 4)};
+  for (std::uint8_t& v : source.rgba) v = static_cast<std::uint8_t>(random.below(256));
+  for (int radius = 0; radius <= kMaxRadius; ++radius) {
+    SCOPED_TRACE(radius);
+    const int side = 2 * radius + 1;
+    for (int trial = 0; trial < 20; ++trial) {
+      Patch patch{};
+      for (int i = 0; i < side * side * 4; ++i) patch[i] = static_cast<std::int16_t>(random.below(256));
+      const auto cx = static_cast<std::int32_t>(radius + random.below(16 - 2 * radius));
+      const auto cy = static_cast<std::int32_t>(radius + random.below(9 - 2 * radius));
+      std::uint32_t plain = 0;
+      std::uint32_t first_row = 0;
+      for (int dy = 0; dy < side; ++dy) {
+        for (int dx = 0; dx < side; ++dx) {
+          for (int c = 0; c < 4; ++c) {
+            const int d = source.rgba[((cy - radius + dy) * 16 + cx - radius + dx) * 4 + c] -
+                          patch[(dy * side + dx) * 4 + c];
+            plain += static_cast<std::uint32_t>(d * d);
+          }
+        }
+        if (dy == 0) first_row = plain;
+      }
+      const auto run = [&](std::uint32_t bound) {
+        constexpr std::uint32_t (*kByRadius[])(const Patch&, const RgbaRaster&, std::int32_t, std::int32_t,
+                                              std::uint32_t) = {&distance<0>, &distance<1>, &distance<2>,
+                                                                &distance<3>};
+        return kByRadius[radius](patch, source, cx, cy, bound);
+      };
+      EXPECT_EQ(run(0xFFFFFFFFu), plain);
+      EXPECT_EQ(run(plain + 1), plain);
+      EXPECT_EQ(run(plain), plain);  // reached: rejected all the same
+      EXPECT_EQ(run(first_row), first_row);
+    }
+  }
 }
 
 // A 3 × 1 source with two target columns right of it, patches of one pixel and no random search: the
