@@ -78,6 +78,7 @@ TEST(ExtendLevels, SettingsFollowTheSourceAndTheCanvasSide) {
       {{4, 4, 8, 8, 8, 8}, 1, {1, 6, 1, 20}},  // a 20 × 20 canvas is the smallest level already
       {{2, 5, 1, 0, 1, 0}, 1, {0, 6, 0, 5}},
       {{11, 30, 1, 0, 0, 0}, 1, {1, 6, 1, 30}},
+      {{40, 20, 12, 0, 12, 0}, 1, {2, 6, 2, 64}},  // 64 × 20 fits in 64 × 64
       {{12, 23, 0, 0, 500, 0}, 3, {2, 6, 2, 128}},
       {{2000, 100, 320, 0, 0, 0}, 6, {3, 4, 1, 128}},
       {{100, 10, 1437, 0, 0, 0}, 3, {1, 4, 1, 128}},  // a source 3 high would halve below 3
@@ -181,6 +182,23 @@ TEST(Extend, TheInputComesBackByteForByteAndTheNewAreaFromItsPixels) {
     }
     if (translucent) {
       EXPECT_TRUE(some_new_alpha_zero);
+    }
+  }
+}
+
+// Every new pixel of a uniform picture is the mean of equal premultiplied pixels, (100, 50, 25, 128),
+// taken back to straight colour with rounding: (199, 100, 50, 128).
+TEST(Extend, TranslucentPicturesAreFilledInPremultipliedForm) {
+  const RgbaRaster picture = testing::solid(12, 9, {200, 100, 50, 128});
+  RecordingContext recording;
+  auto out = extend(picture, {3, 0, 5, 2}, kLimit, recording.context());
+  ASSERT_TRUE(out) << out.error().text();
+  for (std::uint32_t y = 0; y < out->picture.height; ++y) {
+    for (std::uint32_t x = 0; x < out->picture.width; ++x) {
+      const bool inside = x >= 3 && x < 15 && y < 9;
+      EXPECT_EQ(testing::pixel(out->picture, x, y),
+                inside ? (std::vector<std::uint8_t>{200, 100, 50, 128}) : (std::vector<std::uint8_t>{199, 100, 50, 128}))
+          << x << "," << y;
     }
   }
 }

@@ -25,6 +25,9 @@ TEST(PatchMatchRandom, SeedsAndDrawsFollowSplitMix64AndXorshift64Star) {
   Random initial(0, kInitialSalt, 0);
   EXPECT_EQ(initial.below(10), 6u);  // (2936855399 × 10) >> 32
 
+  // A SplitMix64 output that is even gets its lowest bit set.
+  EXPECT_EQ(seed_from_key(seed_key(0, kUpsampleSalt, 3)), 0x376FA29413F52039ULL);
+
   // Level, salt and row each have their own bits of the key.
   EXPECT_EQ(seed_key(2, 3, 17), 0x0002000300000011ULL);
   EXPECT_EQ(seed_from_key(seed_key(2, 3, 17)), 0x665670F32BBBC62DULL);
@@ -170,6 +173,27 @@ TEST(PatchMatchSearch, AProposalReplacesTheMatchOnlyWhenStrictlyCloser) {
     ASSERT_TRUE(search_pass(Level{targets, source, 0}, canvas, field, 0, 0, 0, "Extend", progress));
     EXPECT_EQ(field[0], (Match{0, 0}));  // its neighbour is a source pixel: nothing to propose
     EXPECT_EQ(field[1], c.expected);
+  }
+}
+
+// Two target columns left of a 3 × 1 source. Forward, target (0, 0) comes first and has no neighbour to
+// hear from; backward, target (1, 0) comes first, and its match (2, 0) shifted left proposes (1, 0), the
+// exact pixel, to target (0, 0).
+TEST(PatchMatchSearch, ABackwardPassVisitsRightToLeftAndProposesFromTheRight) {
+  const std::array<std::uint8_t, 4> wanted{40, 50, 60, 255};
+  RgbaRaster source = testing::solid(3, 1, {0, 0, 0, 255});
+  std::copy(wanted.begin(), wanted.end(), source.rgba.begin() + 4);
+  const Targets targets(Geom{3, 1, 2, 0, 0, 0});
+  RgbaRaster canvas = testing::solid(5, 1, {0, 0, 0, 255});
+  std::copy(wanted.begin(), wanted.end(), canvas.rgba.begin());
+  const std::atomic<bool> cancel{false};
+  const EditContext context{[](float, std::string_view) {}, cancel};
+  for (const std::uint32_t pass : {0u, 1u}) {
+    SCOPED_TRACE(pass);
+    MatchField field{{0, 0}, {2, 0}};
+    BandProgress progress(context, 2);
+    ASSERT_TRUE(search_pass(Level{targets, source, 0}, canvas, field, pass, 0, 0, "Extend", progress));
+    EXPECT_EQ(field[0], pass == 0 ? (Match{0, 0}) : (Match{1, 0}));
   }
 }
 
