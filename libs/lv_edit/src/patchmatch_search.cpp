@@ -58,11 +58,12 @@ class BandSearch {
       const std::uint32_t d = distance<R>(patch_, level_.source, candidate.x, candidate.y, best_distance);
       if (d < best_distance) best = candidate, best_distance = d;
     };
-    const auto propose = [&](const Match* neighbour, Match shifted) {
-      if (neighbour != nullptr && valid(shifted)) consider(shifted);
+    // A neighbour visited before proposes its match moved back by the step between the two targets.
+    const auto propose = [&](Match shifted) {
+      if (valid(shifted)) consider(shifted);
     };
-    if (const Match* m = neighbour(std::int64_t{x} + step_, y)) propose(m, {m->x - step_, m->y});
-    if (const Match* m = neighbour(x, std::int64_t{y} + step_)) propose(m, {m->x, m->y - step_});
+    if (const Match* m = neighbour(std::int64_t{x} + step_, y)) propose({m->x - step_, m->y});
+    if (const Match* m = neighbour(x, std::int64_t{y} + step_)) propose({m->x, m->y - step_});
 
     for (std::int64_t radius = search_radius_; radius > 0; radius /= 2) {
       const auto span = static_cast<std::uint32_t>(2 * radius + 1);

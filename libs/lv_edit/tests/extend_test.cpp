@@ -186,6 +186,29 @@ TEST(Extend, TheInputComesBackByteForByteAndTheNewAreaFromItsPixels) {
   }
 }
 
+// Pictures too small for a 3 × 3 patch, strips, and margins on one side only: every shape fills its new
+// area and keeps the input in place.
+TEST(Extend, TinyAndLopsidedPicturesAreFilled) {
+  struct Case {
+    std::uint32_t width, height;
+    Margins margins;
+  };
+  const Case cases[] = {
+      {1, 1, {2, 2, 2, 2}}, {1, 9, {2, 0, 0, 18}}, {9, 1, {0, 2, 18, 0}}, {2, 2, {4, 4, 0, 0}},
+      {3, 70, {6, 0, 6, 0}}, {70, 3, {0, 6, 0, 6}}, {5, 5, {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    const RgbaRaster picture = busy(c.width, c.height, false);
+    RecordingContext recording;
+    auto out = extend(picture, c.margins, kLimit, recording.context());
+    ASSERT_TRUE(out) << out.error().text();
+    ASSERT_EQ(out->picture.width, c.width + c.margins.left + c.margins.right);
+    ASSERT_EQ(out->picture.height, c.height + c.margins.top + c.margins.bottom);
+    EXPECT_EQ(inner(out->picture, c.margins, c.width, c.height).rgba, picture.rgba);
+  }
+}
+
 // Every new pixel of a uniform picture is the mean of equal premultiplied pixels, (100, 50, 25, 128),
 // taken back to straight colour with rounding: (199, 100, 50, 128).
 TEST(Extend, TranslucentPicturesAreFilledInPremultipliedForm) {
