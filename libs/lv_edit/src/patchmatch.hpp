@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lv_edit/context.hpp"
@@ -32,14 +34,34 @@ struct Geom {
   friend bool operator==(const Geom&, const Geom&) = default;
 };
 
-// A source pixel, the centre of a patch.
+// A source pixel, the centre of a patch. Left uninitialised by default, see MatchField.
 struct Match {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
+  std::int32_t x;
+  std::int32_t y;
   friend bool operator==(const Match&, const Match&) = default;
 };
 
-using MatchField = std::vector<Match>;
+// Gives new elements no value. A large match field is then first written, and its pages first touched,
+// by the parallel bands that fill it; zeroing it beforehand would fault in every page on one thread,
+// which on a virtual machine is a noticeable part of the whole extension.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// One match per target, in target order.
+using MatchField = std::vector<Match, UninitialisedAllocator<Match>>;
 
 // The targets of one level, numbered row by row; in a row beside the source, the columns left of it come
 // before those right of it.
