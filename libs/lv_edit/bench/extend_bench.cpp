@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
   const auto one = reporter.milliseconds.find("1");
   const auto eight = reporter.milliseconds.find("8");
   if (one != reporter.milliseconds.end() && eight != reporter.milliseconds.end()) {
-    std::printf("\nmedian: 1 thread %.0f ms, 8 threads %.0f ms (goal under 5000 ms), speed-up %.2fx (goal 4x)\n",
-                one->second, eight->second, one->second / eight->second);
+    std::printf(
+        "\nmedian: 1 thread %.0f ms, 8 threads %.0f ms (goal under 5000 ms), speed-up %.2fx (goal 4x)\n",
+        one->second, eight->second, one->second / eight->second);
   }
   return 0;
 }

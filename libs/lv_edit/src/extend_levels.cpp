@@ -17,8 +17,8 @@ std::vector<patchmatch::Geom> levels(const patchmatch::Geom& full_size) {
   std::vector<patchmatch::Geom> out{full_size};
   for (;;) {
     const patchmatch::Geom& last = out.back();
-    const patchmatch::Geom half{half_up(last.w),    half_up(last.h),     half_up(last.left),
-                                half_up(last.top),  half_up(last.right), half_up(last.bottom)};
+    const patchmatch::Geom half{half_up(last.w),   half_up(last.h),     half_up(last.left),
+                                half_up(last.top), half_up(last.right), half_up(last.bottom)};
     if (std::max(last.canvas_width(), last.canvas_height()) <= kSmallestCanvasSide ||
         std::min(half.w, half.h) < kSmallestSourceSide)
       return out;

@@ -2,6 +2,8 @@
 // larger level starts from the doubled matches of the one below. Only one canvas and two match fields
 // are alive at a time.
 
+#include "extend_synthesis.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <utility>
 
 #include "bands.hpp"
-#include "extend_synthesis.hpp"
 
 namespace lv_edit::extend {
 namespace {
@@ -100,8 +101,8 @@ std::expected<RgbaRaster, EditError> synthesize(const RgbaRaster& picture, const
         return std::unexpected(voted.error());
     }
     for (std::uint32_t pass = 0; pass < settings.passes; ++pass) {
-      auto searched = patchmatch::search_pass(level, canvas, field, pass, index, settings.search_radius, stage,
-                                              progress);
+      auto searched =
+          patchmatch::search_pass(level, canvas, field, pass, index, settings.search_radius, stage, progress);
       if (!searched) return std::unexpected(searched.error());
       if (auto voted = patchmatch::vote(level, field, canvas, settings.vote_radius, context); !voted)
         return std::unexpected(voted.error());

@@ -85,7 +85,8 @@ class Targets {
   // Whether (x, y), which may lie anywhere, is a canvas pixel outside the source.
   bool is_target(std::int64_t x, std::int64_t y) const {
     if (x < 0 || y < 0 || x >= geom_.canvas_width() || y >= geom_.canvas_height()) return false;
-    return !(beside_source(static_cast<std::uint32_t>(y)) && x >= geom_.left && x < std::int64_t{geom_.left} + geom_.w);
+    return !(beside_source(static_cast<std::uint32_t>(y)) && x >= geom_.left &&
+             x < std::int64_t{geom_.left} + geom_.w);
   }
   // The index of the target (x, y).
   std::size_t index(std::uint32_t x, std::uint32_t y) const {

@@ -41,8 +41,8 @@ std::uint32_t distance(const Patch& patch, const RgbaRaster& source, std::int32_
 // a patch row of 7 pixels is read as pixels 0 … 3 and 3 … 6, both within the row, with the second copy
 // of pixel 3 masked out. Sums of squares of byte differences are exact in 32-bit lanes.
 template <>
-inline std::uint32_t distance<3>(const Patch& patch, const RgbaRaster& source, std::int32_t cx, std::int32_t cy,
-                          std::uint32_t bound) {
+inline std::uint32_t distance<3>(const Patch& patch, const RgbaRaster& source, std::int32_t cx,
+                                 std::int32_t cy, std::uint32_t bound) {
   const std::size_t stride = std::size_t{source.width} * 4;
   const std::uint8_t* row =
       source.rgba.data() + static_cast<std::size_t>(cy - 3) * stride + static_cast<std::size_t>(cx - 3) * 4;
@@ -60,7 +60,8 @@ inline std::uint32_t distance<3>(const Patch& patch, const RgbaRaster& source, s
     const auto at = [wanted](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(wanted + i)); };
     __m128i total = _mm_add_epi32(squares(_mm_unpacklo_epi8(left, zero), at(0)),
                                   squares(_mm_unpackhi_epi8(left, zero), at(8)));
-    const __m128i overlap = _mm_and_si128(_mm_sub_epi16(_mm_unpacklo_epi8(right, zero), at(12)), without_first_pixel);
+    const __m128i overlap =
+        _mm_and_si128(_mm_sub_epi16(_mm_unpacklo_epi8(right, zero), at(12)), without_first_pixel);
     total = _mm_add_epi32(total, _mm_madd_epi16(overlap, overlap));
     total = _mm_add_epi32(total, squares(_mm_unpackhi_epi8(right, zero), at(20)));
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));

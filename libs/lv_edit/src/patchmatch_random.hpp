@@ -38,7 +38,9 @@ class Random {
     return static_cast<std::uint32_t>((state_ * 0x2545F4914F6CDD1DULL) >> 32);
   }
   // A number in [0, n), n ≥ 1, by scaling rather than a remainder.
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>((std::uint64_t{draw()} * n) >> 32); }
+  std::uint32_t below(std::uint32_t n) {
+    return static_cast<std::uint32_t>((std::uint64_t{draw()} * n) >> 32);
+  }
 
  private:
   std::uint64_t state_;

@@ -69,8 +69,9 @@ class BandSearch {
       const auto span = static_cast<std::uint32_t>(2 * radius + 1);
       const std::int64_t dx = random_.below(span);
       const std::int64_t dy = random_.below(span);
-      consider({static_cast<std::int32_t>(std::clamp<std::int64_t>(best.x - radius + dx, R, geom_.w - R - 1)),
-                static_cast<std::int32_t>(std::clamp<std::int64_t>(best.y - radius + dy, R, geom_.h - R - 1))});
+      consider(
+          {static_cast<std::int32_t>(std::clamp<std::int64_t>(best.x - radius + dx, R, geom_.w - R - 1)),
+           static_cast<std::int32_t>(std::clamp<std::int64_t>(best.y - radius + dy, R, geom_.h - R - 1))});
     }
     stored = best;
   }
@@ -82,9 +83,9 @@ class BandSearch {
     const bool inside = x >= R && y >= R && x + R <= last_x && y + R <= last_y;
     std::int16_t* out = patch_.data();
     for (int dy = -R; dy <= R; ++dy) {
-      const std::uint8_t* row =
-          canvas_.rgba.data() +
-          static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{y} + dy, 0, last_y)) * canvas_.width * 4;
+      const std::uint8_t* row = canvas_.rgba.data() + static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                                          std::int64_t{y} + dy, 0, last_y)) *
+                                                          canvas_.width * 4;
       if (inside) {
         const std::uint8_t* p = row + (std::size_t{x} - R) * 4;
         for (int k = 0; k < (2 * R + 1) * 4; ++k) *out++ = p[k];
@@ -98,7 +99,8 @@ class BandSearch {
   }
 
   bool valid(Match m) const {
-    return m.x >= R && m.y >= R && m.x <= std::int64_t{geom_.w} - R - 1 && m.y <= std::int64_t{geom_.h} - R - 1;
+    return m.x >= R && m.y >= R && m.x <= std::int64_t{geom_.w} - R - 1 &&
+           m.y <= std::int64_t{geom_.h} - R - 1;
   }
 
   // The current match of the target at (x, y): this band's own when the row is the band's, else the copy
@@ -131,8 +133,8 @@ void search_band(const Level& level, const RgbaRaster& canvas, const Targets::Ba
   BandSearch<R>(level, canvas, band, boundary, pass, level_index, search_radius).run();
 }
 
-using BandSearchFunction = void (*)(const Level&, const RgbaRaster&, const Targets::Band&, const BoundaryRows&,
-                                    std::uint32_t, std::uint32_t, std::uint32_t);
+using BandSearchFunction = void (*)(const Level&, const RgbaRaster&, const Targets::Band&,
+                                    const BoundaryRows&, std::uint32_t, std::uint32_t, std::uint32_t);
 constexpr BandSearchFunction kSearchByRadius[] = {&search_band<0>, &search_band<1>, &search_band<2>,
                                                   &search_band<3>};
 
@@ -149,7 +151,8 @@ std::expected<void, EditError> search_pass(const Level& level, const RgbaRaster&
                                            BandProgress& progress) {
   const Targets& targets = level.targets;
   const std::uint32_t height = targets.geom().canvas_height();
-  const std::vector<Targets::Band> bands = targets.bands(field, pass_band_rows(targets.geom().canvas_width()));
+  const std::vector<Targets::Band> bands =
+      targets.bands(field, pass_band_rows(targets.geom().canvas_width()));
   std::vector<BoundaryRows> boundaries(bands.size());
   for (std::size_t b = 0; b < bands.size(); ++b) {
     if (bands[b].first > 0) boundaries[b].above = copy_row(field, targets, bands[b].first - 1);

@@ -22,9 +22,11 @@ void vote_band(const Level& level, const MatchField& field, RgbaRaster& canvas, 
           const std::int64_t qx = std::int64_t{x} + dx;
           const std::int64_t qy = std::int64_t{y} + dy;
           if (!targets.is_target(qx, qy)) continue;
-          const Match m = field[targets.index(static_cast<std::uint32_t>(qx), static_cast<std::uint32_t>(qy))];
+          const Match m =
+              field[targets.index(static_cast<std::uint32_t>(qx), static_cast<std::uint32_t>(qy))];
           const std::uint8_t* s =
-              source + (static_cast<std::size_t>(m.y - dy) * source_width + static_cast<std::size_t>(m.x - dx)) * 4;
+              source +
+              (static_cast<std::size_t>(m.y - dy) * source_width + static_cast<std::size_t>(m.x - dx)) * 4;
           for (int c = 0; c < 4; ++c) sum[c] += s[c];
           ++count;
         }

@@ -47,7 +47,8 @@ class Seam {
   static const std::uint8_t* pixel(const RgbaRaster& picture, std::int64_t x, std::int64_t y) {
     const auto cx = std::clamp<std::int64_t>(x, 0, std::int64_t{picture.width} - 1);
     const auto cy = std::clamp<std::int64_t>(y, 0, std::int64_t{picture.height} - 1);
-    return picture.rgba.data() + (static_cast<std::size_t>(cy) * picture.width + static_cast<std::size_t>(cx)) * 4;
+    return picture.rgba.data() +
+           (static_cast<std::size_t>(cy) * picture.width + static_cast<std::size_t>(cx)) * 4;
   }
 
   const RgbaRaster& canvas_;
@@ -87,21 +88,23 @@ void feather_seam(RgbaRaster& canvas, const RgbaRaster& source, const patchmatch
   const auto after = profile_if(geom.right != 0, [&] { return seam.down_column(left + w); });
 
   for (std::int64_t y = std::max<std::int64_t>(top - kReach, 0); y < std::min(top + h + kReach, ch); ++y) {
-    for (std::int64_t x = std::max<std::int64_t>(left - kReach, 0); x < std::min(left + w + kReach, cw); ++x) {
+    for (std::int64_t x = std::max<std::int64_t>(left - kReach, 0); x < std::min(left + w + kReach, cw);
+         ++x) {
       const std::int64_t across = std::max({left - x, x - (left + w - 1), std::int64_t{0}});
       const std::int64_t down = std::max({top - y, y - (top + h - 1), std::int64_t{0}});
       const std::int64_t d = std::max(across, down);
       if (d < 1 || d > kReach) continue;
       const std::int64_t along = std::clamp(x, left - 1, left + w) - (left - 1);
-      const std::array<float, 4>& correction =
-          y < top        ? (*above)[static_cast<std::size_t>(along)]
-          : y >= top + h ? (*below)[static_cast<std::size_t>(along)]
-          : x < left     ? (*before)[static_cast<std::size_t>(y - top)]
-                         : (*after)[static_cast<std::size_t>(y - top)];
+      const std::array<float, 4>& correction = y < top        ? (*above)[static_cast<std::size_t>(along)]
+                                               : y >= top + h ? (*below)[static_cast<std::size_t>(along)]
+                                               : x < left     ? (*before)[static_cast<std::size_t>(y - top)]
+                                                              : (*after)[static_cast<std::size_t>(y - top)];
       const float weight = float(kReach + 1 - d) * 0.125f;
-      std::uint8_t* p = canvas.rgba.data() + (static_cast<std::size_t>(y) * canvas.width + static_cast<std::size_t>(x)) * 4;
+      std::uint8_t* p =
+          canvas.rgba.data() + (static_cast<std::size_t>(y) * canvas.width + static_cast<std::size_t>(x)) * 4;
       for (int c = 0; c < 4; ++c)
-        p[c] = static_cast<std::uint8_t>(std::clamp(std::round(float(p[c]) + weight * correction[c]), 0.0f, 255.0f));
+        p[c] = static_cast<std::uint8_t>(
+            std::clamp(std::round(float(p[c]) + weight * correction[c]), 0.0f, 255.0f));
     }
   }
 }

@@ -21,7 +21,8 @@ using patchmatch::Geom;
 using testing::RecordingContext;
 
 constexpr std::uint64_t kLimit = 268'435'456;
-constexpr const char* kNote = "Extend: content-aware fill from the image's own pixels (PatchMatch), not generative.";
+constexpr const char* kNote =
+    "Extend: content-aware fill from the image's own pixels (PatchMatch), not generative.";
 
 // Something to match: blocks of flat colour on a gradient with a few marks, so that neither every patch
 // nor every random draw is alike. Translucent, its left half is fully transparent yet keeps its colour.
@@ -76,11 +77,9 @@ TEST(ExtendLevels, SettingsFollowTheSourceAndTheCanvasSide) {
   };
   const Case cases[] = {
       {{4, 4, 8, 8, 8, 8}, 1, {1, 6, 1, 20}},  // a 20 × 20 canvas is the smallest level already
-      {{2, 5, 1, 0, 1, 0}, 1, {0, 6, 0, 5}},
-      {{11, 30, 1, 0, 0, 0}, 1, {1, 6, 1, 30}},
+      {{2, 5, 1, 0, 1, 0}, 1, {0, 6, 0, 5}},         {{11, 30, 1, 0, 0, 0}, 1, {1, 6, 1, 30}},
       {{40, 20, 12, 0, 12, 0}, 1, {2, 6, 2, 64}},  // 64 × 20 fits in 64 × 64
-      {{12, 23, 0, 0, 500, 0}, 3, {2, 6, 2, 128}},
-      {{2000, 100, 320, 0, 0, 0}, 6, {3, 4, 1, 128}},
+      {{12, 23, 0, 0, 500, 0}, 3, {2, 6, 2, 128}},   {{2000, 100, 320, 0, 0, 0}, 6, {3, 4, 1, 128}},
       {{100, 10, 1437, 0, 0, 0}, 3, {1, 4, 1, 128}},  // a source 3 high would halve below 3
   };
   for (const Case& c : cases) {
@@ -110,16 +109,23 @@ TEST(Extend, ChecksComeInOrder) {
     std::uint64_t limit;
     EditError error;
   };
-  const auto invalid_margin = EditError::invalid("each margin must be at most twice the image side on its axis");
+  const auto invalid_margin =
+      EditError::invalid("each margin must be at most twice the image side on its axis");
   const Case cases[] = {
       {"empty", {0, 5, {}}, {9999, 0, 0, 0}, 0, EditError::invalid("image is empty")},
       {"left over twice the width", {100, 50, {}}, {201, 0, 0, 0}, kLimit, invalid_margin},
       {"right over twice the width", {100, 50, {}}, {0, 0, 201, 0}, kLimit, invalid_margin},
       {"top over twice the height", {100, 50, {}}, {0, 101, 0, 0}, kLimit, invalid_margin},
       {"bottom over twice the height", {100, 50, {}}, {0, 0, 0, 101}, 0, invalid_margin},
-      {"a side of 2^32", {2147483648u, 1, {}}, {2147483648u, 0, 0, 0}, kLimit,
+      {"a side of 2^32",
+       {2147483648u, 1, {}},
+       {2147483648u, 0, 0, 0},
+       kLimit,
        EditError::too_large(4294967296u, 1, 64'000'000)},
-      {"above 64,000,000 pixels with no margins", {8001, 8000, {}}, {}, kLimit,
+      {"above 64,000,000 pixels with no margins",
+       {8001, 8000, {}},
+       {},
+       kLimit,
        EditError::too_large(8001, 8000, 64'000'000)},
       {"above the caller's limit", {10, 10, {}}, {1, 0, 0, 0}, 109, EditError::too_large(11, 10, 109)},
   };
@@ -194,7 +200,7 @@ TEST(Extend, TinyAndLopsidedPicturesAreFilled) {
     Margins margins;
   };
   const Case cases[] = {
-      {1, 1, {2, 2, 2, 2}}, {1, 9, {2, 0, 0, 18}}, {9, 1, {0, 2, 18, 0}}, {2, 2, {4, 4, 0, 0}},
+      {1, 1, {2, 2, 2, 2}},  {1, 9, {2, 0, 0, 18}}, {9, 1, {0, 2, 18, 0}}, {2, 2, {4, 4, 0, 0}},
       {3, 70, {6, 0, 6, 0}}, {70, 3, {0, 6, 0, 6}}, {5, 5, {0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
@@ -219,8 +225,8 @@ TEST(Extend, TranslucentPicturesAreFilledInPremultipliedForm) {
   for (std::uint32_t y = 0; y < out->picture.height; ++y) {
     for (std::uint32_t x = 0; x < out->picture.width; ++x) {
       const bool inside = x >= 3 && x < 15 && y < 9;
-      EXPECT_EQ(testing::pixel(out->picture, x, y),
-                inside ? (std::vector<std::uint8_t>{200, 100, 50, 128}) : (std::vector<std::uint8_t>{199, 100, 50, 128}))
+      EXPECT_EQ(testing::pixel(out->picture, x, y), inside ? (std::vector<std::uint8_t>{200, 100, 50, 128})
+                                                           : (std::vector<std::uint8_t>{199, 100, 50, 128}))
           << x << "," << y;
     }
   }
@@ -287,8 +293,9 @@ TEST(ExtendFeather, OnlyTheEightColumnsBesideTheInputChange) {
             << x << "," << y;
       }
     }
-    EXPECT_EQ(std::count(canvas.rgba.begin(), canvas.rgba.end(), 90),
-              std::count(before.rgba.begin(), before.rgba.end(), 90) - std::ptrdiff_t{6} * 3 * std::min(right, 8u));
+    EXPECT_EQ(
+        std::count(canvas.rgba.begin(), canvas.rgba.end(), 90),
+        std::count(before.rgba.begin(), before.rgba.end(), 90) - std::ptrdiff_t{6} * 3 * std::min(right, 8u));
   }
 }
 

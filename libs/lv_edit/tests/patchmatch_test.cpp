@@ -1,11 +1,12 @@
 // The patch matcher's fixed parts: its random numbers, the numbering of targets, the doubling of matches
 // from a smaller level, the strict comparison of the search and the rounding of the vote.
 
+#include "patchmatch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "patchmatch.hpp"
 #include "patchmatch_distance.hpp"
 #include "patchmatch_random.hpp"
 #include "pictures.hpp"
@@ -128,8 +129,8 @@ TEST(PatchMatchDistance, MatchesThePlainSumAndStopsAtTheBound) {
       }
       const auto run = [&](std::uint32_t bound) {
         constexpr std::uint32_t (*kByRadius[])(const Patch&, const RgbaRaster&, std::int32_t, std::int32_t,
-                                              std::uint32_t) = {&distance<0>, &distance<1>, &distance<2>,
-                                                                &distance<3>};
+                                               std::uint32_t) = {&distance<0>, &distance<1>, &distance<2>,
+                                                                 &distance<3>};
         return kByRadius[radius](patch, source, cx, cy, bound);
       };
       EXPECT_EQ(run(0xFFFFFFFFu), plain);
@@ -230,7 +231,8 @@ TEST(PatchMatchVote, ASetCancelFlagStopsTheVote) {
   RgbaRaster canvas = testing::solid(5, 3, {0, 0, 0, 0});
   const std::atomic<bool> cancel{true};
   const EditContext context{[](float, std::string_view) {}, cancel};
-  EXPECT_EQ(vote(Level{targets, source, 1}, field, canvas, 1, context), std::unexpected(EditError::cancelled()));
+  EXPECT_EQ(vote(Level{targets, source, 1}, field, canvas, 1, context),
+            std::unexpected(EditError::cancelled()));
   EXPECT_EQ(canvas.rgba, std::vector<std::uint8_t>(5 * 3 * 4, 0));
 }
 
