@@ -1,6 +1,5 @@
 #include "lv_edit/apply.hpp"
 
-#include <fmt/format.h>
 
 #include <new>
 
@@ -8,6 +7,7 @@
 #include "lv_edit/adjust.hpp"
 #include "lv_edit/angle.hpp"
 #include "lv_edit/background.hpp"
+#include "lv_edit/extend.hpp"
 #include "lv_edit/foreground_mask.hpp"
 #include "lv_edit/perspective.hpp"
 #include "lv_edit/redeye.hpp"
@@ -30,6 +30,9 @@ EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t l
           [&](const EditOp::Rotate& r) { return transform::rotate(picture, r.quarter_turns, limit); },
           [&](const EditOp::Flip& f) { return transform::flip(picture, f.axis, limit); },
           [&](const EditOp::Crop& c) { return transform::crop(picture, c.rect, limit); },
+          [&](const EditOp::Extend& e) {
+            return extend::extend(picture, {e.left, e.top, e.right, e.bottom}, limit, context);
+          },
           [&](const EditOp::Upscale& u) { return upscale::upscale(picture, u.factor, limit, context); },
           [&](const EditOp::Perspective& p) {
             return perspective::perspective(picture, p.quad, limit, context);
@@ -45,9 +48,6 @@ EditResult dispatch(const RgbaRaster& picture, const EditOp& op, std::uint64_t l
           },
           [&](const EditOp::Adjust& a) { return adjust::adjust(picture, a, limit, context); },
           [&](const EditOp::Clear&) { return clear(picture); },
-          [&](const auto&) -> EditResult {
-            return std::unexpected(EditError::unavailable(fmt::format("{} is not available yet", op.name())));
-          },
       },
       op.value);
 }

@@ -1,4 +1,4 @@
-// The dispatcher: the cancel flag first, clear, the pixel limit, and the operations still to come.
+// The dispatcher: the cancel flag first, clear, and the pixel limit.
 
 #include "lv_edit/apply.hpp"
 
@@ -57,6 +57,7 @@ TEST_F(Apply, AResultAtTheLimitPassesAndOnePixelLessFails) {
       {{EditOp::Rotate{2}}, 67, 130},
       {{EditOp::Flip{FlipAxis::vertical}}, 67, 130},
       {{EditOp::Crop{{10, 20, 30, 40}}}, 30, 40},
+      {{EditOp::Extend{1, 2, 3, 4}}, 71, 136},
       {{EditOp::RedEye{{{5, 5, 3}}}}, 67, 130},
       {{EditOp::RemoveBackground{RemoveBackgroundMethod::flat}}, 67, 130},
       {{EditOp::Adjust{0, 0, 0, 0, 10}}, 67, 130},
@@ -70,12 +71,6 @@ TEST_F(Apply, AResultAtTheLimitPassesAndOnePixelLessFails) {
     EXPECT_EQ(run(picture, c.op, limit - 1),
               std::unexpected(EditError::too_large(c.width, c.height, limit - 1)));
   }
-}
-
-TEST_F(Apply, OperationsNotBuiltYetSaySo) {
-  const RgbaRaster picture = numbered(2, 2);
-  EXPECT_EQ(run(picture, EditOp{EditOp::Extend{1, 1, 1, 1}}),
-            std::unexpected(EditError::unavailable("extend is not available yet")));
 }
 
 TEST(BackgroundMethods, OnlyTheFlatMethodIsOffered) {
