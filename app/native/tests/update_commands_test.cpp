@@ -247,6 +247,8 @@ TEST_F(UpdateCommands, OnlyHttpsIsSpokenAcrossRedirectsToo) {
   ASSERT_EQ(call("update_check", "{}"), answer(found_020));
   const Reply redirected = call("update_install", "{}");
   EXPECT_EQ(Json::parse(redirected.body)["code"], "unavailable") << redirected.body;
+  EXPECT_TRUE(Json::parse(redirected.body)["message"].get<std::string>().starts_with("Unsupported protocol"))
+      << redirected.body;
 
   server.route("/package", {{"status", 404}});
   ASSERT_EQ(call("update_check", "{}"), answer(found_020));

@@ -92,8 +92,8 @@ std::expected<ResponseHead, std::string> https_get(const std::string& url, std::
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  // Holds for every request of the transfer, redirects included.
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, max_redirects);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connect_timeout_s);
