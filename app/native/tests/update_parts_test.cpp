@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "lv_test/scratch_dir.hpp"
 #include "support/installation.hpp"
 #include "support/package_signature.hpp"
+#include "support/restart.hpp"
 #include "support/release.hpp"
 #include "support/semver.hpp"
 #include "support/unpack.hpp"
@@ -307,6 +309,53 @@ TEST(Installation, AFailedReplacementLeavesThePreviousCopyInPlace) {
   EXPECT_FALSE(missing);
   EXPECT_EQ(read_file(dir / "apps/Lorvane/lorvane"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "apps"), fs::directory_iterator()), 1) << "nothing left over";
+}
+
+// The status of a child process that calls restart_into(program), or exits with 99 when that returns.
+int status_after_restart_into(const fs::path& program) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    restart_into(program);
+    ::_exit(99);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Restart, ReplacesTheProcessWithTheInstalledProgramOrGoesOn) {
+  lv_test::ScratchDir dir;
+  std::ofstream(dir / "lorvane") << "#!/bin/sh\nexit 7\n";
+  fs::permissions(dir / "lorvane", fs::perms::owner_all);
+  EXPECT_EQ(status_after_restart_into(dir / "lorvane"), 7);
+  EXPECT_EQ(status_after_restart_into(dir / "missing"), 99);
+
+  request_restart(dir / "lorvane");
+  EXPECT_EQ(take_restart_request(), dir / "lorvane");
+  EXPECT_EQ(take_restart_request(), std::nullopt) << "asked for once, taken once";
+}
+
+TEST(Unpack, StopsAtItsBudgetOfEntriesAndBytes) {
+  const std::string archive = archive_of({{"Lorvane/lorvane", AE_IFREG, std::string(600, 'x')},
+                                          {"Lorvane/a", AE_IFREG, std::string(400, 'y')},
+                                          {"Lorvane/b", AE_IFDIR, ""}});
+  const struct {
+    UnpackBudget budget;
+    std::string message;
+  } cases[] = {
+      {{1000, 2}, "the update package holds more than 2 entries"},
+      {{999, 3}, "the update package unpacks to more than 999 bytes"},
+  };
+  for (const auto& c : cases) {
+    lv_test::ScratchDir dir;
+    fs::create_directory(dir / "into");
+    auto bundle = unpack_package(bytes_of(archive), dir / "into", "lorvane", c.budget);
+    ASSERT_FALSE(bundle) << c.message;
+    EXPECT_EQ(bundle.error(), c.message);
+  }
+  lv_test::ScratchDir dir;
+  fs::create_directory(dir / "into");
+  EXPECT_TRUE(unpack_package(bytes_of(archive), dir / "into", "lorvane", {1000, 3})) << "exactly at the budget";
 }
 
 TEST(Updater, IsConfiguredOnlyWithAKeyThatIsNotBlank) {

@@ -57,13 +57,17 @@ std::expected<void, std::string> copy_data(archive* in, archive* out) {
   }
 }
 
-std::expected<void, std::string> unpack_entries(archive* in, archive* out, const fs::path& into) {
-  std::uint64_t budget = max_unpacked_bytes;
-  while (true) {
+std::expected<void, std::string> unpack_entries(archive* in, archive* out, const fs::path& into,
+                                                UnpackBudget budget) {
+  std::uint64_t bytes_left = budget.bytes;
+  for (std::size_t count = 0;; ++count) {
     archive_entry* entry = nullptr;
     const int next = archive_read_next_header(in, &entry);
     if (next == ARCHIVE_EOF) return {};
     if (next != ARCHIVE_OK) return std::unexpected(fmt::format("the update package is damaged: {}", archive_error_string(in)));
+    if (count == budget.entries) {
+      return std::unexpected(fmt::format("the update package holds more than {} entries", budget.entries));
+    }
     const char* raw_name = archive_entry_pathname(entry);
     const std::string name = raw_name == nullptr ? "" : raw_name;
     if (!stays_inside(name)) return std::unexpected(refused(name, "leads outside its folder"));
@@ -76,8 +80,10 @@ std::expected<void, std::string> unpack_entries(archive* in, archive* out, const
       if (target == nullptr || !link_stays_inside(name, target)) return std::unexpected(refused(name, "links outside its folder"));
     }
     const auto size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
-    if (size > budget) return std::unexpected(fmt::format("the update package unpacks to more than {} bytes", max_unpacked_bytes));
-    budget -= size;
+    if (size > bytes_left) {
+      return std::unexpected(fmt::format("the update package unpacks to more than {} bytes", budget.bytes));
+    }
+    bytes_left -= size;
     archive_entry_set_pathname(entry, (into / name).c_str());
     if (archive_write_header(out, entry) != ARCHIVE_OK) {
       return std::unexpected(refused(name, fmt::format("cannot be written: {}", archive_error_string(out))));
@@ -108,7 +114,7 @@ std::expected<fs::path, std::string> only_folder(const fs::path& into) {
 }  // namespace
 
 std::expected<fs::path, std::string> unpack_package(std::span<const unsigned char> bytes, const fs::path& into,
-                                                    const std::string& program) {
+                                                    const std::string& program, UnpackBudget budget) {
   Reader in(archive_read_new(), &archive_read_free);
   Writer out(archive_write_disk_new(), &archive_write_free);
   if (!in || !out) return std::unexpected(std::string("the unpacker could not be set up"));
@@ -121,7 +127,7 @@ std::expected<fs::path, std::string> unpack_package(std::span<const unsigned cha
   if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     return std::unexpected(fmt::format("the update package is damaged: {}", archive_error_string(in.get())));
   }
-  if (auto unpacked = unpack_entries(in.get(), out.get(), into); !unpacked) return std::unexpected(unpacked.error());
+  if (auto unpacked = unpack_entries(in.get(), out.get(), into, budget); !unpacked) return std::unexpected(unpacked.error());
   if (archive_write_close(out.get()) != ARCHIVE_OK) {
     return std::unexpected(fmt::format("the update package cannot be unpacked: {}", archive_error_string(out.get())));
   }

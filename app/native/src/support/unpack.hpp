@@ -11,13 +11,17 @@
 
 namespace lv_app_lib::support {
 
-// More unpacked bytes than this is not an update of this program.
-inline constexpr std::uint64_t max_unpacked_bytes = std::uint64_t{2} << 30;
+// More than this is not an update of this program.
+struct UnpackBudget {
+  std::uint64_t bytes = std::uint64_t{2} << 30;
+  std::size_t entries = 100'000;
+};
 
 // Unpacks `archive` into `into` (an existing empty folder) and answers the one folder it held, which
 // must contain a regular file named `program`.
 std::expected<std::filesystem::path, std::string> unpack_package(std::span<const unsigned char> archive,
                                                                  const std::filesystem::path& into,
-                                                                 const std::string& program);
+                                                                 const std::string& program,
+                                                                 UnpackBudget budget = {});
 
 }  // namespace lv_app_lib::support
