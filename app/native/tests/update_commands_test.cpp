@@ -254,9 +254,32 @@ TEST_F(UpdateCommands, OnlyHttpsIsSpokenAcrossRedirectsToo) {
   ASSERT_EQ(call("update_check", "{}"), answer(found_020));
   EXPECT_EQ(call("update_install", "{}"), failure("unavailable", "`Download request failed with status: 404 Not Found`"));
 
+  std::ofstream(dir / "plain.json") << Json{{"version", "0.2.0"}, {"url", plain}, {"signature", "s"}}.dump();
+  server.route(release_path, {{"status", 200}, {"body", (dir / "plain.json").string()}});
+  ASSERT_EQ(call("update_check", "{}"), answer({{"version", "0.2.0"}, {"currentVersion", "0.1.3"}, {"notes", nullptr}}));
+  EXPECT_EQ(call("update_install", "{}"),
+            failure("unavailable", "the update download URL " + plain + " does not use the `https` protocol"));
+  EXPECT_EQ(server.requests().back(), release_path) << "no plain request";
+
+  server.route(release_path, {{"status", 302}, {"location", server.url(release_path)}});
+  EXPECT_EQ(call("update_check", "{}"), failure("unavailable", "Number of redirects hit maximum amount: Maximum (5) redirects followed"));
+
   updater->setup.endpoints = {plain};
   EXPECT_EQ(call("update_check", "{}"),
             failure("unavailable", "The configured updater endpoint must use a secure protocol like `https`."));
+}
+
+TEST_F(UpdateCommands, APackageAddressWithANulIsRefusedNotCut) {
+  std::ofstream(dir / "nul.json")
+      << Json{{"version", "0.2.0"},
+              {"url", server.url("/package") + std::string(1, '\0') + "elsewhere"},
+              {"signature", base64_of(read_file(fixtures / "lorvane-0.2.0.tar.gz.minisig"))}}
+             .dump();
+  server.route(release_path, {{"status", 200}, {"body", (dir / "nul.json").string()}});
+  server.route("/package", {{"status", 200}, {"body", (fixtures / "lorvane-0.2.0.tar.gz").string()}});
+  ASSERT_EQ(call("update_check", "{}").kind, Reply::Kind::json);
+  EXPECT_EQ(call("update_install", "{}"), failure("unavailable", "the address holds a NUL character"));
+  expect_untouched();
 }
 
 TEST_F(UpdateCommands, AReleaseDescriptionPastItsCapIsRefused) {

@@ -81,6 +81,8 @@ bool is_https(std::string_view url) { return starts_with_ignoring_case(url, "htt
 
 std::expected<ResponseHead, std::string> https_get(const std::string& url, std::string_view accept,
                                                    const HttpsOptions& options, const BodySink& sink) {
+  // The client reads the address up to its first NUL: whatever follows would silently go.
+  if (url.find('\0') != std::string::npos) return std::unexpected(std::string("the address holds a NUL character"));
   init_once();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return std::unexpected(std::string("the HTTP client could not be set up"));
