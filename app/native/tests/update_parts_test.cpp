@@ -46,6 +46,12 @@ std::span<const unsigned char> bytes_of(const std::string& text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
+// The error, or a text no expectation matches when there is none.
+template <class T>
+std::string error_of(const std::expected<T, std::string>& result) {
+  return result ? "(no error)" : result.error();
+}
+
 SemVer version(std::string_view text) {
   auto parsed = parse_semver(text);
   EXPECT_TRUE(parsed) << text << ": " << parsed.error();
@@ -193,12 +199,12 @@ TEST_F(PackageSignature, RefusesEveryTamperingWithItsOwnReason) {
 TEST_F(PackageSignature, RefusesKeysAndSignaturesThatAreNotBase64Text) {
   const SemVer announced = version("0.2.0");
   auto bad_key = verify_package(bytes_of(package), "not base64!", base64_of(signature), announced);
-  EXPECT_EQ(bad_key.error(), "the update public key is not valid base64 text");
+  EXPECT_EQ(error_of(bad_key), "the update public key is not valid base64 text");
   auto binary = verify_package(bytes_of(package), base64_of(read_file(fixtures / "key.pub")), base64_of("\xff\xfe"),
                                announced);
-  EXPECT_EQ(binary.error(), "the update signature \"//4=\" is not text; expected a valid base64 string");
+  EXPECT_EQ(error_of(binary), "the update signature \"//4=\" is not text; expected a valid base64 string");
   auto blank_key = verify_package(bytes_of(package), "", base64_of(signature), announced);
-  EXPECT_EQ(blank_key.error(), "the update public key is not a minisign public key");
+  EXPECT_EQ(error_of(blank_key), "the update public key is not a minisign public key");
 }
 
 // --- Unpacking ---
@@ -286,12 +292,12 @@ TEST(Installation, OnlyAUserOwnedCopyUnderHomeOutsideThePackageManagerUpdatesIts
   EXPECT_TRUE(check_self_update(mine, {dir / "home", dir / "dpkg"}));
 
   auto outside = check_self_update(mine, {dir / "elsewhere-home", dir / "dpkg"});
-  EXPECT_EQ(outside.error(), "this copy of lorvane is not installed under your home folder; update it the way it was installed");
+  EXPECT_EQ(error_of(outside), "this copy of lorvane is not installed under your home folder; update it the way it was installed");
   auto system = check_self_update({"/usr/bin", "env"}, {dir / "home", dir / "dpkg"});
   EXPECT_FALSE(system);
   std::ofstream(dir / "dpkg/lorvane.list") << "/.\n" << (dir / "home/apps/Lorvane/lorvane").string() << "\n";
   auto packaged = check_self_update(mine, {dir / "home", dir / "dpkg"});
-  EXPECT_EQ(packaged.error(), "this copy of lorvane is managed by the package manager; update it there");
+  EXPECT_EQ(error_of(packaged), "this copy of lorvane is managed by the package manager; update it there");
 }
 
 TEST(Installation, TheRunningProgramIsFoundThroughProc) {
