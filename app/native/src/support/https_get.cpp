@@ -96,6 +96,8 @@ std::expected<ResponseHead, std::string> https_get(const std::string& url, std::
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   // Holds for every request of the transfer, redirects included.
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  // A failed download names the status with its reason phrase, which HTTP/2 no longer sends.
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, max_redirects);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connect_timeout_s);

@@ -33,7 +33,8 @@ std::span<const std::string_view> platform_keys();
 // The error is the reader's text.
 std::expected<Release, std::string> read_release(std::string_view json_text);
 
-// True for "2026-12-16T19:40:00Z" and "2026-12-16t19:40:00.25+01:00"; the error says why not.
+// Succeeds for "2026-12-16T19:40:00Z" or "2026-12-16t19:40:00.25+01:00"; the error says why a text is
+// not an RFC 3339 date and time.
 std::expected<void, std::string> check_rfc3339(std::string_view text);
 
 }  // namespace lv_app_lib::support
