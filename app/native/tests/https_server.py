@@ -6,7 +6,8 @@ Usage: https_server.py CERT KEY ROUTES
 Listens on 127.0.0.1 on a port of the system's choice and prints that port as one line. Every request
 reads ROUTES afresh (a JSON object from path to response), so a test changes the answers between
 requests by rewriting the file. A response is an object with "status", and optionally "body" (a file
-whose bytes are sent), "length" (false: no Content-Length, the body ends when the connection closes),
+whose bytes are sent), "length" (false: no Content-Length, the body ends when the connection closes; a number: that
+Content-Length, whatever the body's size),
 "location" (a Location header) and "chunk" (bytes per write, 1024 by default). Unknown paths get 404.
 Every request's path is appended to ROUTES + ".log". The server ends when its standard input closes, so
 it never outlives the test that started it.
@@ -34,8 +35,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(route["status"])
         if "location" in route:
             self.send_header("Location", route["location"])
-        if route.get("length", True):
+        length = route.get("length", True)
+        if length is True:
             self.send_header("Content-Length", str(len(body)))
+        elif length is not False:
+            self.send_header("Content-Length", str(length))
         self.end_headers()
         chunk = route.get("chunk", 1024)
         for start in range(0, len(body), chunk):

@@ -269,6 +269,20 @@ TEST_F(UpdateCommands, OnlyHttpsIsSpokenAcrossRedirectsToo) {
             failure("unavailable", "The configured updater endpoint must use a secure protocol like `https`."));
 }
 
+TEST_F(UpdateCommands, ABodyShorterThanItsAnnouncedSizeInstallsNothing) {
+  const auto size = fs::file_size(fixtures / "lorvane-0.2.0.tar.gz");
+  serve_release("0.2.0");
+  server.route("/package",
+               {{"status", 200}, {"body", (fixtures / "lorvane-0.2.0.tar.gz").string()}, {"length", size + 100}});
+  ASSERT_EQ(call("update_check", "{}"), answer(found_020));
+  const Reply cut = call("update_install", "{}");
+  ASSERT_EQ(cut.kind, Reply::Kind::command_error);
+  EXPECT_EQ(Json::parse(cut.body)["code"], "unavailable");
+  EXPECT_NE(Json::parse(cut.body)["message"].get<std::string>().find("100 bytes remaining"), std::string::npos)
+      << cut.body;
+  expect_untouched();
+}
+
 TEST_F(UpdateCommands, APackageAddressWithANulIsRefusedNotCut) {
   std::ofstream(dir / "nul.json")
       << Json{{"version", "0.2.0"},
