@@ -52,7 +52,7 @@ std::expected<std::optional<FoundUpdate>, std::string> check_for_update(const Up
   if (release->version <= *current) return std::nullopt;
   if (!release->package) return std::unexpected(std::move(release->package.error()));
   return FoundUpdate{std::move(release->version), std::move(*current), std::move(release->notes),
-                     std::move(release->pub_date), std::move(*release->package), setup.pubkey};
+                     std::move(*release->package), setup.pubkey};
 }
 
 lv_base::json::Json update_info(const FoundUpdate& found) {

@@ -29,7 +29,6 @@ struct FoundUpdate {
   SemVer version;
   SemVer current_version;
   std::optional<std::string> notes;
-  std::optional<std::string> pub_date;
   Package package;
   std::string pubkey;
 };
