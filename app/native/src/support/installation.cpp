@@ -77,7 +77,9 @@ std::expected<void, std::string> check_self_update(const Installation& installat
     return std::unexpected(fmt::format("the folder {} may not be written, so this copy cannot update itself",
                                        folder.parent_path().string()));
   }
-  if (listed_by_package_manager(folder / installation.program, places.package_lists)) {
+  // The package manager runs as root and leaves its files to root (or to system users): a program
+  // owned by an ordinary user is not its, and the lists (megabytes) are read only for root's own.
+  if (::geteuid() == 0 && listed_by_package_manager(folder / installation.program, places.package_lists)) {
     return std::unexpected(fmt::format("this copy of {} is managed by the package manager; update it there",
                                        installation.program));
   }
