@@ -5,7 +5,6 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -321,24 +320,24 @@ TEST(Installation, AFailedReplacementLeavesThePreviousCopyInPlace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "apps"), fs::directory_iterator()), 1) << "nothing left over";
 }
 
-// The status of a child process that calls restart_into(program), or exits with 99 when that returns.
-int status_after_restart_into(const fs::path& program) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    restart_into(program);
-    ::_exit(99);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(Restart, ReplacesTheProcessWithTheInstalledProgramOrGoesOn) {
+// In a child process of its own: exec from a process with threads is safe only in a fresh one.
+TEST(RestartDeathTest, ReplacesTheProcessWithTheInstalledProgramOrGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   lv_test::ScratchDir dir;
   std::ofstream(dir / "lorvane") << "#!/bin/sh\nexit 7\n";
   fs::permissions(dir / "lorvane", fs::perms::owner_all);
-  EXPECT_EQ(status_after_restart_into(dir / "lorvane"), 7);
-  EXPECT_EQ(status_after_restart_into(dir / "missing"), 99);
+  EXPECT_EXIT(
+      {
+        restart_into(dir / "lorvane");
+        ::_exit(99);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(
+      {
+        restart_into(dir / "missing");
+        ::_exit(99);
+      },
+      ::testing::ExitedWithCode(99), "");
 
   request_restart(dir / "lorvane");
   EXPECT_EQ(take_restart_request(), dir / "lorvane");
