@@ -23,6 +23,8 @@
 #include "startup/picture_readers.hpp"
 #include "startup/setup.hpp"
 #include "support/logging.hpp"
+#include "support/restart.hpp"
+#include "support/updater.hpp"
 #include "capture/capture_state.hpp"
 #include "clipboard/shell_clipboard.hpp"
 #include "desktop/open_panel.hpp"
@@ -59,6 +61,7 @@ int run(int argc, char** argv) {
   states.manage(state);
   states.manage(windows_state);
   states.manage(watches);
+  states.manage(support::updater_of_this_build());
 
   // Destroyed in reverse order: the runtime waits for the work still running, which may reach the
   // shell through the app handle, before either goes.
@@ -98,7 +101,10 @@ int run(int argc, char** argv) {
   const int status = shell.run(argc, argv);
   // The watchers' threads send through the shell, which goes before the states do.
   watches->clear();
-  return finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);
+  const int end = finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);
+  // An installed update takes over from here; should it not start, this run ends as it would have.
+  if (auto update = support::take_restart_request()) support::restart_into(*update);
+  return end;
 }
 
 }  // namespace lv_app_lib

@@ -40,9 +40,9 @@ TEST(CommandTable, HasTheCommandsOfTheFrontEndInTheirShapes) {
   }
   EXPECT_EQ(shapes[Shape::sync], 45);
   EXPECT_EQ(shapes[Shape::inline_body], 4);
-  EXPECT_EQ(shapes[Shape::task], 8);
+  EXPECT_EQ(shapes[Shape::task], 6);
   EXPECT_EQ(shapes[Shape::job], 51);  // the two raw-bytes commands included
-  EXPECT_EQ(shapes[Shape::jobs], 2);
+  EXPECT_EQ(shapes[Shape::jobs], 4);  // the update check and install wait on the network as jobs
   EXPECT_EQ(shapes[Shape::detached], 1);
   EXPECT_EQ(shapes[Shape::hop], 3);
   EXPECT_EQ(shapes[Shape::hop_in_job], 1);
@@ -106,10 +106,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "write_pdf_page",
       "export_pdf",
       "prepare_pdf_drag",
-      // Support
-      "update_supported",
-      "update_check",
-      "update_install",
   };
   std::set<std::string_view> pending;
   for (const auto& command : commands::command_table().commands()) {

@@ -25,6 +25,11 @@ WindowConfig main_window_config() { return window_config("main"); }
 
 std::string_view site_origin() { return LV_SITE_ORIGIN; }
 
+const UpdaterSettings& updater_settings() {
+  static const UpdaterSettings value{{std::string(LV_SITE_ORIGIN) + "/download/latest.json"}, LV_UPDATER_PUBKEY};
+  return value;
+}
+
 std::string content_security_policy(const PolicyOrigins& origins) {
   // Each custom scheme is named in both forms a webview may use for it: the scheme itself and
   // http://<scheme>.localhost.

@@ -24,6 +24,13 @@ TEST(Config, IdentityAndMainWindow) {
   EXPECT_FALSE(other.system_frame);
 }
 
+TEST(Config, TheUpdaterAsksTheSiteOverHttps) {
+  const UpdaterSettings& updater = updater_settings();
+  ASSERT_EQ(updater.endpoints.size(), 1u);
+  EXPECT_EQ(updater.endpoints[0], std::string(site_origin()) + "/download/latest.json");
+  EXPECT_TRUE(updater.endpoints[0].starts_with("https://")) << updater.endpoints[0];
+}
+
 TEST(Config, ContentSecurityPolicyNamesEachSchemeInBothForms) {
   EXPECT_EQ(content_security_policy({"https://site.example", ""}),
             "default-src 'self'; "

@@ -25,6 +25,7 @@
 #include "menu/menus.hpp"
 #include "session/recovery.hpp"
 #include "shortcuts/shortcuts.hpp"
+#include "support/updater.hpp"
 #include "windows/window_host.hpp"
 #include "windows/windows_state.hpp"
 
@@ -232,5 +233,14 @@ Outcome log_ui_error(Context& ctx, std::string message);
 Outcome selftest_enabled(Context& ctx);
 // Writes the self-test report and ends the program with its status; failures are bare texts.
 Outcome selftest_report(Context& ctx, AppHandle& app, AnyJson report);
+
+// --- Updates (updates.cpp) ---
+
+// Whether this build has an update key and this copy may replace itself.
+Outcome update_supported(Context& ctx, std::shared_ptr<support::Updater> updater);
+// {"version", "currentVersion", "notes"} of a newer release, kept pending; null when there is none.
+Outcome update_check(Context& ctx, std::shared_ptr<support::Updater> updater);
+// Installs the pending update with "update-progress" events to every window, then restarts.
+Outcome update_install(Context& ctx, AppHandle& app, std::shared_ptr<support::Updater> updater);
 
 }  // namespace lv_app_lib::commands

@@ -5,6 +5,7 @@
 #include "support/logging.hpp"
 #include "support/reports.hpp"
 #include "support/system_info.hpp"
+#include "support/updater.hpp"
 
 namespace lv_app_lib::commands {
 namespace {
@@ -27,9 +28,9 @@ Outcome take_crash_report(Context&) {
 }
 
 Outcome diagnostics(Context&, AppHandle& app) {
-  // This build carries no updater key, so updates are never configured.
   const support::DiagnosticsFacts facts{std::string(lv_shell::identity().version), support::system_description(),
-                                        app.web_engine_version().value_or("unknown"), false};
+                                        app.web_engine_version().value_or("unknown"),
+                                        support::updates_configured(lv_shell::updater_settings().pubkey)};
   return Json(support::diagnostics_text(facts, support::log_dir(), support::home_folder()));
 }
 

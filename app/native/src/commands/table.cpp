@@ -252,9 +252,9 @@ std::vector<Command> all_commands() {
       command("diagnostics", S::sync, diagnostics, app()),
       command("log_path", S::sync, log_path),
       command("log_ui_error", S::sync, log_ui_error, key<string>("message")),
-      command("update_supported", S::sync, pending, app()),
-      command("update_check", S::task, pending, app()),
-      command("update_install", S::task, pending, app()),
+      command("update_supported", S::sync, update_supported, state<support::Updater>()),
+      command("update_check", S::jobs, update_check, state<support::Updater>()),
+      command("update_install", S::jobs, update_install, app(), state<support::Updater>()),
       command("selftest_enabled", S::sync, selftest_enabled),
       command("selftest_report", S::sync, selftest_report, app(), key<AnyJson>("report")),
   };

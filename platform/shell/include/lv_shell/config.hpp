@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lv_shell {
 
@@ -48,5 +49,15 @@ std::string_view site_origin();
 
 // The Content-Security-Policy header of every page.
 std::string content_security_policy(const PolicyOrigins& origins);
+
+// Where the program asks for a newer release, and the key every update package must be signed with:
+// base64 text of a minisign public-key file. Both are build settings; a build without a key has no
+// updates.
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;  // https addresses of the release description
+  std::string pubkey;
+};
+
+const UpdaterSettings& updater_settings();
 
 }  // namespace lv_shell
