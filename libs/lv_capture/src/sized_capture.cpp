@@ -30,7 +30,13 @@ std::expected<SizedShot, CaptureError> shot_at_size(SizedCaptureKit kit, const W
     shot = std::unexpected(std::move(settled.error()));
   }
   if (restore) {
-    if (auto now = fresh(kit.watch.windows, window)) (void)kit.resizer.set_size(*now, window.w, window.h);
+    if (auto now = fresh(kit.watch.windows, window)) {
+      // A window manager keeps a grown window on its screen by moving it: that is undone as well.
+      if (std::abs(now->x - window.x) >= kReachedWithin || std::abs(now->y - window.y) >= kReachedWithin) {
+        (void)kit.resizer.set_position(*now, window.x, window.y);
+      }
+      (void)kit.resizer.set_size(*now, window.w, window.h);
+    }
   }
   if (!shot) return std::unexpected(std::move(shot.error()));
   return fit(std::move(*shot), width, height, tolerance);

@@ -42,6 +42,7 @@ class FakeDesktop final : public WindowSource, public Resizer, public WindowShoo
   bool gone = false;
   bool keeps_full_screen = false;  // never leaves full screen
   bool ignores_position = false;
+  bool keeps_on_screen = false;  // moves a window that grows past the screen's right edge
   double min_w = 0, min_h = 0;  // the application's minimum size
   double scale = 1;             // pixels per point of the shots
   bool gone_after_first_shot = false;
@@ -68,6 +69,7 @@ class FakeDesktop final : public WindowSource, public Resizer, public WindowShoo
     calls.push_back("size " + number(w) + "x" + number(h));
     frame.w = std::max(w, min_w);
     frame.h = std::max(h, min_h);
+    if (keeps_on_screen) frame.x = std::min(frame.x, kScreen.w - frame.w);
     return {};
   }
   bool full_screen(const WindowInfo&) override { return is_full_screen; }

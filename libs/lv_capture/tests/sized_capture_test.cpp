@@ -100,6 +100,14 @@ TEST_F(SizedCapture, WithoutRestoreTheWindowKeepsItsNewSize) {
   EXPECT_EQ(desk.frame, (Frame{100, 80, 300, 200}));
 }
 
+TEST_F(SizedCapture, AWindowTheWindowManagerMovedToKeepOnScreenIsMovedBack) {
+  desk.keeps_on_screen = true;
+  desk.frame = {1000, 80, 300, 200};
+  ASSERT_TRUE(capture(1000, 200, true));
+  EXPECT_EQ(desk.calls, (Calls{"size 1000x200", "move 1000,80", "size 300x200"}));
+  EXPECT_EQ(desk.frame, (Frame{1000, 80, 300, 200}));
+}
+
 TEST_F(SizedCapture, AWindowOfTheRightSizeIsShotOnceAndNotTouched) {
   desk.frame.w = 640.3;
   auto shot = capture(640, 480, true);

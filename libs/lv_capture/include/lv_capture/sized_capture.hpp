@@ -2,7 +2,8 @@
 // A screenshot of one window at an exact size in pixels: the window is measured with a first shot,
 // resized so that its picture comes out at that size, shot again once it has settled, and the few
 // pixels that rounding may add are trimmed. Optionally the window gets its size (and full screen)
-// back afterwards; its position is never changed.
+// back afterwards; its position is never changed, and where the window manager moved it to keep it
+// on screen, the restore moves it back.
 
 #include <cstdint>
 #include <expected>
