@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "capture/offered_windows.hpp"
+#include "capture/own_windows.hpp"
 #include "front_end_calls.hpp"
 #include "lv_base/json_read.hpp"
 #include "test_files.hpp"
@@ -55,6 +56,13 @@ TEST(OfferedWindows, KeepsOtherProcessesAndOwnDocumentWindowsInOrder) {
   EXPECT_EQ(windows[0].id, 1u);
   EXPECT_EQ(windows[1].id, 3u) << "a window without a process counts as another application's";
   EXPECT_EQ(windows[2].id, 4u);
+}
+
+TEST(OwnLabel, NamesTheOwnDocumentWindowOnlyForThisProcess) {
+  const std::vector<capture::OwnWindow> own{{"doc-2", 21}, {"doc-3", 30}};
+  EXPECT_EQ(capture::own_label(own, {30, kOwnPid, "Lorvane", "x", 0, 0, 100, 100}), "doc-3");
+  EXPECT_EQ(capture::own_label(own, {30, 4242, "Other", "x", 0, 0, 100, 100}), std::nullopt);
+  EXPECT_EQ(capture::own_label(own, {31, kOwnPid, "Lorvane", "x", 0, 0, 100, 100}), std::nullopt);
 }
 
 // The X server's list and the window manager, as the command's window system.
