@@ -102,6 +102,43 @@ TEST_F(EwmhWindowsUnderOpenbox, ListsOtherProcessesWindowsFrontToBackWithTheirFa
   EXPECT_EQ(lv_capture::window(windows, front.id), front);
 }
 
+// Windows as odd programs leave them: an old Latin-1 title without an EWMH one, no class, no pid, a
+// fully transparent window and a panel.
+TEST_F(EwmhWindowsUnderOpenbox, ReadsOddWindowsAsTheFiltersExpect) {
+  Scene scene;
+  Display* d = scene.display();
+  const auto latin = scene.window(60, 500, 120, 90, {1, 2, 3}, {1, 2, 3}, true);
+  const unsigned char latin1_title[] = {'C', 'a', 'f', 0xe9};
+  XChangeProperty(d, latin, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1_title, 4);
+  const auto clear = scene.window(200, 500, 120, 90, {1, 2, 3}, {1, 2, 3}, true);
+  const unsigned long transparent = 0;
+  XChangeProperty(d, clear, XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&transparent), 1);
+  const auto panel = scene.window(340, 500, 120, 90, {1, 2, 3}, {1, 2, 3}, true);
+  const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(d, panel, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dock), 1);
+  XSync(d, False);
+
+  const auto raw = windows.by_id(latin);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->title, "Café");
+  EXPECT_EQ(raw->app, "");
+  EXPECT_EQ(raw->pid, std::nullopt);
+  ASSERT_TRUE(windows.by_id(clear));
+  EXPECT_EQ(windows.by_id(clear)->alpha, 0.0);
+  EXPECT_FALSE(windows.by_id(panel)->ordinary);
+
+  std::vector<std::uint64_t> listed;
+  for (const WindowInfo& w : lv_capture::list_with_own(windows)) listed.push_back(w.id);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), latin), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), clear), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), panel), listed.end());
+  EXPECT_EQ(lv_capture::window(windows, latin)->pid, 0u);
+  for (const Window w : {latin, clear, panel}) XDestroyWindow(d, w);
+  XSync(d, False);
+}
+
 TEST_F(EwmhWindowsUnderOpenbox, AWindowThatDoesNotExistIsNoneAndRefusesRequests) {
   constexpr std::uint64_t kNoSuchWindow = 0x7ffffff0;
   EXPECT_EQ(lv_capture::window(windows, kNoSuchWindow), std::nullopt);
