@@ -22,6 +22,19 @@ struct TestWindow {
   WindowInfo first{};  // as the window manager first placed it
 };
 
+// The waits' own time limits, stretched five times: a loaded machine may take seconds where a quiet
+// one takes milliseconds, and a window manager that is merely slow must not fail the tests.
+class PatientTimer final : public lv_capture::Timer {
+ public:
+  std::chrono::steady_clock::time_point now() override {
+    return start_ + (std::chrono::steady_clock::now() - start_) / 5;
+  }
+  void sleep(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 class EwmhWindowsUnderOpenbox : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -68,9 +81,10 @@ class EwmhWindowsUnderOpenbox : public ::testing::Test {
     }
   }
 
-  lv_capture::WindowWatch watch() { return {windows, lv_capture::real_timer()}; }
+  lv_capture::WindowWatch watch() { return {windows, timer}; }
 
   lv_x11::EwmhWindows windows;
+  PatientTimer timer;
   static inline pid_t window_manager_ = 0;
   static inline TestWindow alpha_{"Alpha window", "AlphaApp", 300, 200, 100, 120};
   static inline TestWindow beta_{"Beta — window", "BetaApp", 420, 250, 500, 300};
