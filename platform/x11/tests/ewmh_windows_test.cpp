@@ -116,7 +116,7 @@ TEST_F(EwmhWindowsUnderOpenbox, ListsOtherProcessesWindowsFrontToBackWithTheirFa
   EXPECT_EQ(lv_capture::window(windows, front.id), front);
 }
 
-// Windows as odd programs leave them: an old Latin-1 title without an EWMH one, no class, no pid, a
+// Windows as odd programs leave them: an old Latin-1 title beside a broken EWMH one, no class, no pid, a
 // fully transparent window and a panel.
 TEST_F(EwmhWindowsUnderOpenbox, ReadsOddWindowsAsTheFiltersExpect) {
   Scene scene;
@@ -124,6 +124,10 @@ TEST_F(EwmhWindowsUnderOpenbox, ReadsOddWindowsAsTheFiltersExpect) {
   const auto latin = scene.window(60, 500, 120, 90, {1, 2, 3}, {1, 2, 3}, true);
   const unsigned char latin1_title[] = {'C', 'a', 'f', 0xe9};
   XChangeProperty(d, latin, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1_title, 4);
+  // An EWMH title that is not UTF-8 (an overlong NUL) is passed over for the old one.
+  const unsigned char overlong[] = {'x', 0xc0, 0x80};
+  XChangeProperty(d, latin, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                  PropModeReplace, overlong, 3);
   const auto clear = scene.window(200, 500, 120, 90, {1, 2, 3}, {1, 2, 3}, true);
   const unsigned long transparent = 0;
   XChangeProperty(d, clear, XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32, PropModeReplace,
