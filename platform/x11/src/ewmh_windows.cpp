@@ -4,6 +4,7 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -26,6 +27,8 @@ constexpr std::size_t kMaxWindows = 4096;
 constexpr std::uint32_t kMaxTextWords = 1024;
 // X geometry is 16-bit.
 constexpr double kMaxSide = 32767;
+// How long a window manager may take to carry out a move, as the waits allow it.
+constexpr std::chrono::seconds kMoveTakesAtMost{2};
 
 template <typename T>
 struct FreeReply {
@@ -120,8 +123,12 @@ struct EwmhWindows::Connection {
   int screen_number = 0;
   xcb_window_t root = 0;
   xcb_atom_t opacity = XCB_ATOM_NONE;
-  // The content position each window was last asked to take through this connection.
-  std::unordered_map<xcb_window_t, std::pair<std::uint32_t, std::uint32_t>> asked_positions;
+  // The content position each window was last asked to take through this connection, and when.
+  struct AskedPosition {
+    std::uint32_t x = 0, y = 0;
+    std::chrono::steady_clock::time_point when;
+  };
+  std::unordered_map<xcb_window_t, AskedPosition> asked_positions;
 
   Connection() {
     connection = xcb_connect(nullptr, &screen_number);
@@ -278,9 +285,11 @@ std::expected<void, CaptureError> EwmhWindows::set_size(const WindowInfo& window
   if (!x_->usable()) return std::unexpected(no_display());
   const auto id = xcb_window_t(window.id);
   std::optional<std::pair<std::uint32_t, std::uint32_t>> position;
-  // A move asked for a moment ago may not have happened yet: the resize must not undo it.
-  if (const auto asked = x_->asked_positions.find(id); asked != x_->asked_positions.end()) {
-    position = asked->second;
+  // A move asked for a moment ago may not have happened yet: the resize must not undo it. An older
+  // one has happened, or the user has moved the window since, and the window's place is the truth.
+  const auto asked = x_->asked_positions.find(id);
+  if (asked != x_->asked_positions.end() && std::chrono::steady_clock::now() - asked->second.when < kMoveTakesAtMost) {
+    position = std::pair{asked->second.x, asked->second.y};
   } else if (auto now = by_id(window.id)) {
     position = std::pair{coordinate(now->x), coordinate(now->y)};
   }
@@ -295,7 +304,7 @@ std::expected<void, CaptureError> EwmhWindows::set_position(const WindowInfo& wi
   if (!x_->usable()) return std::unexpected(no_display());
   if (!x_->exists(window.id)) return std::unexpected(lv_capture::window_gone());
   const auto id = xcb_window_t(window.id);
-  x_->asked_positions[id] = {coordinate(x), coordinate(y)};
+  x_->asked_positions[id] = {coordinate(x), coordinate(y), std::chrono::steady_clock::now()};
   x_->move_resize(id, XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y, coordinate(x), coordinate(y), 0, 0);
   return {};
 }
