@@ -62,10 +62,6 @@ TEST(CommandTable, MatchesNamesExactly) {
 // Each later subsystem removes its lines here when it wires its bodies.
 TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   const std::set<std::string_view> still_pending = {
-      // Screen capture
-      "request_resize_access",
-      "sizable_windows",
-      "capture_window_at_size",
       // Image editing operations
       "detect_document",
       "recognize_text",
@@ -261,8 +257,8 @@ TEST_F(FrontEndCalls, EveryJsonBodyIsReadEvenWhenTheCommandTakesNoKey) {
            "invalid args for command `read_clipboard_text`: parse error at line 1, column 1: syntax error "
            "while parsing value - unexpected end of input; expected '[', '{', or a literal")},
       // Keys a command does not declare, and a body that is not an object, are ignored.
-      {"request_resize_access", R"({"anything":[1,{"b":null}]})", not_yet("request_resize_access")},
-      {"request_resize_access", "[1]", not_yet("request_resize_access")},
+      {"request_resize_access", R"({"anything":[1,{"b":null}]})", Reply{Reply::Kind::json, "null"}},
+      {"request_resize_access", "[1]", Reply{Reply::Kind::json, "null"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.payload);
@@ -362,7 +358,7 @@ TEST_F(FrontEndCalls, RawBytesReachOnlyTheCommandThatTakesThem) {
           "but the IPC call used a bytes payload"));
   EXPECT_EQ(call("write_pdf_page", raw()), not_yet("write_pdf_page"));
   // A command without JSON keys does not look at its payload.
-  EXPECT_EQ(call("request_resize_access", raw()), not_yet("request_resize_access"));
+  EXPECT_EQ(call("request_resize_access", raw()), (Reply{Reply::Kind::json, "null"}));
 }
 
 TEST_F(FrontEndCalls, TheDispatchersOwnBodiesAnswerForThisSystem) {

@@ -31,6 +31,7 @@ struct FakeWindow {
   lv_shell::PixelPoint position;  // physical
   lv_shell::PixelSize size{1280, 800};
   std::optional<lv_shell::Monitor> monitor;
+  std::optional<std::uint64_t> native_id;
 };
 
 struct Emitted {
@@ -110,6 +111,10 @@ class FakeWindowHost final : public windows::WindowHost {
     return (*window)->monitor;
   }
   std::vector<lv_shell::Monitor> monitors() override { return screens; }
+  std::optional<std::uint64_t> native_id(const std::string& label) override {
+    auto window = find(label);
+    return window ? (*window)->native_id : std::nullopt;
+  }
   std::expected<void, ShellError> request(const std::string& label, WindowRequest request) override {
     auto window = find(label);
     if (!window) return std::unexpected(window.error());

@@ -1,16 +1,11 @@
 #include "lv_capture/screenshot.hpp"
 
 #include <fmt/format.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
-#include <cerrno>
-#include <cstring>
-#include <utility>
 
+#include "capture_folder.hpp"
 #include "lv_base/child_process.hpp"
-#include "lv_base/private_temp.hpp"
 #include "png_file.hpp"
 
 namespace lv_capture {
@@ -26,45 +21,12 @@ bool contains(const DisplayRect& d, const PointerPosition& p) {
   return d.x <= p.x && p.x < d.x + d.width && d.y <= p.y && p.y < d.y + d.height;
 }
 
-// The folder and all in it go when the capture ends, however it ends.
-class CaptureFolder {
- public:
-  static std::expected<CaptureFolder, CaptureError> make() {
-    auto base = lv_base::private_temp_base();
-    if (!base) return std::unexpected(no_folder(base.error().message));
-    std::string pattern = (*base / "lv-capture-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(no_folder(std::strerror(errno)));
-    return CaptureFolder(pattern);
-  }
-  CaptureFolder(CaptureFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  CaptureFolder(const CaptureFolder&) = delete;
-  CaptureFolder& operator=(const CaptureFolder&) = delete;
-  CaptureFolder& operator=(CaptureFolder&&) = delete;
-  ~CaptureFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  explicit CaptureFolder(std::filesystem::path path) : path_(std::move(path)) {}
-  static CaptureError no_folder(std::string_view why) {
-    return CaptureError::failed(fmt::format("cannot create a temporary folder: {}", why));
-  }
-  std::filesystem::path path_;
-};
-
 std::optional<DisplayRect> shot_display(const ScreenLayout& layout, std::optional<std::uint32_t> number) {
   if (number) return layout.displays[*number - 1];
   for (std::size_t i = 0; i < std::min(layout.displays.size(), kMaxDisplays); ++i) {
     if (layout.displays[i].main) return layout.displays[i];
   }
   return std::nullopt;
-}
-
-bool non_empty_file(const std::filesystem::path& file) {
-  struct stat info {};
-  return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
 }  // namespace

@@ -3,21 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <fstream>
-
-#include <X11/Xatom.h>
 
 #include "lv_capture/screenshot.hpp"
 #include "lv_test/scratch_dir.hpp"
 #include "lv_x11/screen_layout.hpp"
 #include "x_scene.hpp"
-
-extern char** environ;
 
 namespace lv_x11::test {
 namespace {
@@ -29,37 +22,8 @@ constexpr Colour kRoot{64, 64, 64}, kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0,
 
 class ScreenGrabHelper : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    char program[] = "/usr/bin/openbox";
-    char* argv[] = {program, nullptr};
-    ASSERT_EQ(::posix_spawn(&window_manager_, program, nullptr, nullptr, argv, environ), 0);
-    Scene probe;
-    const Atom check = XInternAtom(probe.display(), "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 500; ++i) {
-      Atom type = None;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(probe.display(), DefaultRootWindow(probe.display()), check, 0, 1, False, XA_WINDOW, &type,
-                         &format, &items, &after, &data);
-      if (data != nullptr) XFree(data);
-      if (items == 1) break;
-      std::this_thread::sleep_for(10ms);
-    }
-    // Openbox names itself before it manages windows: the first one it frames shows it is ready.
-    const Window first = probe.window(0, 0, 50, 50, kRoot, kRoot, true);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(probe.display(), first, &attributes);
-    ASSERT_EQ(attributes.map_state, IsViewable) << "openbox does not manage windows";
-    XDestroyWindow(probe.display(), first);
-    XSync(probe.display(), False);
-  }
-  static void TearDownTestSuite() {
-    if (window_manager_ > 0) {
-      ::kill(window_manager_, SIGTERM);
-      ::waitpid(window_manager_, nullptr, 0);
-    }
-  }
+  static void SetUpTestSuite() { start_openbox(window_manager_); }
+  static void TearDownTestSuite() { stop(window_manager_); }
 
   void SetUp() override {
     ASSERT_NE(scene.display(), nullptr) << "no X display";

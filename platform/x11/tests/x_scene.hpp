@@ -6,9 +6,13 @@
 // GoogleTest first: Xlib defines None, Bool and Status as macros.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +23,8 @@
 #include <vector>
 
 #include "lv_base/child_process.hpp"
+
+extern char** environ;
 
 namespace lv_x11::test {
 
@@ -132,6 +138,42 @@ class Scene {
   }
   Display* display_;
 };
+
+// Openbox on the test's display, managing windows once this returns; `pid` is for `stop`.
+inline void start_openbox(pid_t& pid) {
+  char program[] = "/usr/bin/openbox";
+  char* argv[] = {program, nullptr};
+  ASSERT_EQ(::posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
+  Scene probe;
+  const Atom check = XInternAtom(probe.display(), "_NET_SUPPORTING_WM_CHECK", False);
+  for (int i = 0; i < 500; ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(probe.display(), DefaultRootWindow(probe.display()), check, 0, 1, False, XA_WINDOW, &type,
+                       &format, &items, &after, &data);
+    if (data != nullptr) XFree(data);
+    if (items == 1) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  // Openbox names itself before it manages windows: the first one it frames shows it is ready.
+  constexpr Colour kGrey{64, 64, 64};
+  const Window first = probe.window(0, 0, 50, 50, kGrey, kGrey, true);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(probe.display(), first, &attributes);
+  ASSERT_EQ(attributes.map_state, IsViewable) << "openbox does not manage windows";
+  XDestroyWindow(probe.display(), first);
+  XSync(probe.display(), False);
+}
+
+// Ends a child of the test and waits for it.
+inline void stop(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  pid = 0;
+}
 
 inline lv_base::ChildOutcome run(const std::filesystem::path& program, std::vector<std::string> args) {
   auto outcome = lv_base::run_child({.program = program, .arguments = std::move(args), .max_output = 1 << 16,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "lv_x11/ewmh_windows.hpp"
 #include "lv_x11/screen_layout.hpp"
 
 namespace lv_app_lib::capture {
@@ -22,6 +23,12 @@ std::filesystem::path helper_program() {
 std::optional<CaptureGuard> CaptureGuard::take(CaptureState& state) {
   if (state.busy.exchange(true)) return std::nullopt;
   return CaptureGuard(state);
+}
+
+WindowSystem x11_window_system() {
+  auto x = std::make_shared<lv_x11::EwmhWindows>();
+  const bool allowed = x->resizing_supported();
+  return {x, x, allowed};
 }
 
 lv_capture::ScreenshotTool screen_grab_helper() { return {helper_program(), lv_x11::screen_layout}; }

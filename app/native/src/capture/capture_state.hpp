@@ -3,13 +3,28 @@
 // flag of the running one, and the helper that takes the shots.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "lv_capture/resizer.hpp"
 #include "lv_capture/screenshot.hpp"
+#include "lv_capture/window_list.hpp"
+#include "lv_capture/window_waits.hpp"
 
 namespace lv_app_lib::capture {
+
+// Other applications' windows as one command sees them: listed, and resized through the window
+// manager, which `resizing_allowed` says runs and takes such requests.
+struct WindowSystem {
+  std::shared_ptr<lv_capture::WindowSource> windows;
+  std::shared_ptr<lv_capture::Resizer> resizer;
+  bool resizing_allowed = false;
+};
+
+// A fresh connection to the X display this process runs on.
+WindowSystem x11_window_system();
 
 struct CaptureState {
   explicit CaptureState(lv_capture::ScreenshotTool tool) : tool(std::move(tool)) {}
@@ -18,6 +33,9 @@ struct CaptureState {
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> busy = false;
   lv_capture::ScreenshotTool tool;  // fixed before the first capture
+  // Both fixed before the first capture; stand-ins in tests.
+  std::function<WindowSystem()> window_system = x11_window_system;
+  lv_capture::Timer* timer = &lv_capture::real_timer();
 };
 
 // Holds `busy` for one guarded command and gives it back however the command ends.

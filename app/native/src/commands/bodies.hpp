@@ -114,6 +114,15 @@ Outcome capture_screen(Context& ctx, std::string window, std::shared_ptr<AppStat
 // The calling window as shot on screen, as a new open picture "Bug report {local time}".
 Outcome capture_app_window(Context& ctx, std::string window, std::shared_ptr<AppState> state,
                            std::shared_ptr<capture::CaptureState> capture, std::shared_ptr<windows::WindowHost> host);
+Outcome request_resize_access(Context& ctx);
+// The windows the caller may capture at a chosen size: [{"id", "title"}].
+Outcome sizable_windows(Context& ctx, std::string window, std::shared_ptr<capture::CaptureState> capture,
+                        std::shared_ptr<windows::WindowHost> host);
+// {"summary", "exact"}: the window `id` shot at width × height pixels, put back when `restore`.
+Outcome capture_window_at_size(Context& ctx, std::string window, std::shared_ptr<AppState> state,
+                               std::shared_ptr<capture::CaptureState> capture,
+                               std::shared_ptr<windows::WindowHost> host, std::uint64_t id, std::uint32_t width,
+                               std::uint32_t height, bool restore, bool hide_window);
 // The clipboard's picture as a new open picture "Pasted image {local time}", or null when it holds none.
 Outcome paste_image(Context& ctx, std::shared_ptr<AppState> state, std::shared_ptr<clipboard::Clipboard> board);
 // The clipboard's picture as a PNG layer, or null when it holds none.

@@ -4,13 +4,17 @@
 #include <thread>
 
 #include "capture/capture_state.hpp"
+#include "capture/offered_windows.hpp"
+#include "capture/own_windows.hpp"
 #include "capture/window_crop.hpp"
 #include "commands/bodies.hpp"
 #include "commands/capture_mode_arg.hpp"
 #include "documents/picture_layer.hpp"
 #include "lv_capture/capabilities.hpp"
 #include "lv_capture/clipboard.hpp"
+#include "lv_capture/sized_capture.hpp"
 #include "lv_capture/timestamp.hpp"
+#include "lv_capture/window_shot.hpp"
 #include "lv_engine/error.hpp"
 
 namespace lv_capture {
@@ -106,6 +110,18 @@ lv_capture::Picture cropped(const lv_capture::Picture& picture, const capture::C
   return part;
 }
 
+std::vector<std::uint64_t> ids_of(const std::vector<capture::OwnWindow>& own) {
+  std::vector<std::uint64_t> ids;
+  for (const capture::OwnWindow& w : own) ids.push_back(w.id);
+  return ids;
+}
+
+// The window to capture among those offered to the caller, and the caller's own window it is, if any.
+struct SizedTarget {
+  lv_capture::WindowInfo window;
+  std::optional<std::string> own_label;
+};
+
 }  // namespace
 
 Outcome capture_capabilities(Context&) {
@@ -192,6 +208,61 @@ Outcome clipboard_image_layer(Context&, std::shared_ptr<clipboard::Clipboard> bo
   auto layer = documents::png_layer(**picture);
   if (!layer) return std::unexpected(std::move(layer.error()));
   return documents::to_json(*layer);
+}
+
+// X11 has no permission for moving other applications' windows: there is nothing to ask for.
+Outcome request_resize_access(Context&) { return Json(nullptr); }
+
+// Every offered window can be asked to change size through the window manager, so all with a title
+// to show are listed.
+Outcome sizable_windows(Context& ctx, std::string window, std::shared_ptr<CaptureState> capture,
+                        std::shared_ptr<WindowHost> host) {
+  const std::vector<capture::OwnWindow> own = capture::own_document_windows(ctx, host, window);
+  const capture::WindowSystem system = capture->window_system();
+  Json list = Json::array();
+  for (const capture::SizableWindow& w : capture::sizable_windows(capture::offered_windows(*system.windows, ids_of(own)))) {
+    list.push_back(Json{{"id", w.id}, {"title", w.title}});
+  }
+  return list;
+}
+
+Outcome capture_window_at_size(Context& ctx, std::string window, std::shared_ptr<AppState> state,
+                               std::shared_ptr<CaptureState> capture, std::shared_ptr<WindowHost> host,
+                               std::uint64_t id, std::uint32_t width, std::uint32_t height, bool restore,
+                               bool hide_window) {
+  auto guard = CaptureGuard::take(*capture);
+  if (!guard) return std::unexpected(busy());
+  const capture::WindowSystem system = capture->window_system();
+  auto target = ctx.await_job([&]() -> std::expected<SizedTarget, CmdError> {
+    const std::vector<capture::OwnWindow> own = capture::own_document_windows(ctx, host, window);
+    for (const lv_capture::WindowInfo& offered : capture::offered_windows(*system.windows, ids_of(own))) {
+      if (offered.id == id) return SizedTarget{offered, capture::own_label(own, offered)};
+    }
+    return std::unexpected(CmdError{ErrorCode::not_found, "the window is no longer on screen"});
+  });
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (!*target) return std::unexpected(std::move(target->error()));
+  const SizedTarget& chosen = **target;
+  if (!chosen.own_label && !system.resizing_allowed) {
+    return std::unexpected(capture_error({lv_capture::CaptureError::Kind::resize_denied, {}}));
+  }
+  if (hide_window) ask_window(ctx, host, window, {WindowRequest::hide});
+  auto shot = ctx.await_job([&] {
+    if (hide_window) std::this_thread::sleep_for(kHideTime);
+    std::optional<capture::OwnResizer> own_resizer;
+    if (chosen.own_label) own_resizer.emplace(ctx, host, *chosen.own_label);
+    lv_capture::Resizer& resizer = own_resizer ? static_cast<lv_capture::Resizer&>(*own_resizer) : *system.resizer;
+    lv_capture::HelperWindowShooter shooter(capture->tool.program, *system.windows);
+    return lv_capture::capture_with({{*system.windows, *capture->timer}, shooter, resizer}, chosen.window, width,
+                                    height, restore);
+  });
+  if (hide_window) ask_window(ctx, host, window, {WindowRequest::show, WindowRequest::unminimize, WindowRequest::focus});
+  if (!shot) return std::unexpected(std::move(shot.error()));
+  if (!*shot) return std::unexpected(capture_error(shot->error()));
+  const bool exact = (*shot)->exact;
+  auto summary = register_picture(*state, raster_of(std::move((*shot)->image)), "Screenshot");
+  if (!summary) return std::unexpected(std::move(summary.error()));
+  return Json{{"summary", std::get<Json>(*summary)}, {"exact", exact}};
 }
 
 }  // namespace lv_app_lib::commands

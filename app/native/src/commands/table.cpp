@@ -132,10 +132,11 @@ std::vector<Command> all_commands() {
       command("paste_image", S::job, paste_image, state<AppState>(), state<Clipboard>()),
       command("clipboard_image_layer", S::job, clipboard_image_layer, state<Clipboard>()),
       command("cancel_capture", S::sync, cancel_capture, state<CaptureState>()),
-      command("request_resize_access", S::sync, pending),
+      command("request_resize_access", S::sync, request_resize_access),
       command("open_capture_settings", S::sync, open_capture_settings),
-      command("sizable_windows", S::job, pending, window()),
-      command("capture_window_at_size", S::jobs, pending, window(), state<AppState>(), key<u64>("id"),
+      command("sizable_windows", S::job, sizable_windows, window(), state<CaptureState>(), state<WindowHost>()),
+      command("capture_window_at_size", S::jobs, capture_window_at_size, window(), state<AppState>(),
+              state<CaptureState>(), state<WindowHost>(), key<u64>("id"),
               key<u32>("width"), key<u32>("height"), key<bool>("restore"), key<bool>("hideWindow")),
 
       // Workspace persistence

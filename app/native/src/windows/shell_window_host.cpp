@@ -50,6 +50,12 @@ std::expected<PixelPoint, ShellError> ShellWindowHost::inner_position(const std:
   return lv_shell::Window(shell_, label).inner_position();
 }
 
+std::optional<std::uint64_t> ShellWindowHost::native_id(const std::string& label) {
+  auto id = lv_shell::Window(shell_, label).native_id();
+  if (!id) return std::nullopt;
+  return *id;
+}
+
 std::expected<std::optional<Monitor>, ShellError> ShellWindowHost::current_monitor(const std::string& label) {
   return lv_shell::Window(shell_, label).current_monitor();
 }

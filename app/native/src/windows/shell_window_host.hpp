@@ -27,6 +27,7 @@ class ShellWindowHost final : public WindowHost {
   std::expected<PixelPoint, ShellError> inner_position(const std::string& label) override;
   std::expected<std::optional<Monitor>, ShellError> current_monitor(const std::string& label) override;
   std::vector<Monitor> monitors() override;
+  std::optional<std::uint64_t> native_id(const std::string& label) override;
   std::expected<void, ShellError> request(const std::string& label, WindowRequest request) override;
   std::expected<void, ShellError> set_position(const std::string& label, double x, double y) override;
   std::expected<void, ShellError> set_size(const std::string& label, double width, double height) override;

@@ -4,6 +4,7 @@
 // tests, so that the subsystem's logic runs without a display. UI thread only, except `emit`.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -44,6 +45,8 @@ class WindowHost {
   virtual std::expected<PixelPoint, ShellError> inner_position(const std::string& label) = 0;
   virtual std::expected<std::optional<Monitor>, ShellError> current_monitor(const std::string& label) = 0;
   virtual std::vector<Monitor> monitors() = 0;
+  // The window's number in the X server's window list; none before it is shown.
+  virtual std::optional<std::uint64_t> native_id(const std::string& label) = 0;
 
   virtual std::expected<void, ShellError> request(const std::string& label, WindowRequest request) = 0;
   // Logical points.

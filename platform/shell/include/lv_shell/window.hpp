@@ -3,6 +3,7 @@
 // the plain calls do nothing, `exists()` says false and the calls that answer fail with the shell's
 // text. UI thread only.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -42,6 +43,8 @@ class Window {
   std::expected<PixelPoint, ShellError> inner_position() const;
   // The screen that holds most of the window; none before the window is on a screen.
   std::expected<std::optional<Monitor>, ShellError> current_monitor() const;
+  // The X window the window manager lists for it (other programs' window lists name it so).
+  std::expected<std::uint64_t, ShellError> native_id() const;
 
   // --- requests (logical points) ---
   std::expected<void, ShellError> unminimize() const;

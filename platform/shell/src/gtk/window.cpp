@@ -1,5 +1,7 @@
 #include "lv_shell/window.hpp"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -157,6 +159,16 @@ std::expected<PixelPoint, ShellError> Window::inner_position() const {
     const int scale = scale_of(window);
     return PixelPoint{x * scale, y * scale};
   });
+}
+
+std::expected<std::uint64_t, ShellError> Window::native_id() const {
+  auto id = with_window(*shell_->impl_, label_, [](GtkWindow*, GdkWindow* native) -> std::optional<std::uint64_t> {
+    if (!GDK_IS_X11_WINDOW(native)) return std::nullopt;
+    return std::uint64_t(gdk_x11_window_get_xid(native));
+  });
+  if (!id) return std::unexpected(id.error());
+  if (!*id) return std::unexpected(ShellError{"window " + label_ + " is not an X window"});
+  return **id;
 }
 
 std::expected<std::optional<Monitor>, ShellError> Window::current_monitor() const {
