@@ -127,6 +127,10 @@ export default function App({ backend }: { backend: Backend }) {
           onClick={() => togglePanel('info')}>
           {t('Info')}
         </button>
+        <button aria-label={t('Toggle stickers panel')} aria-pressed={panelShown && panel.tab === 'stickers'} title={t('Stickers panel')}
+          onClick={() => togglePanel('stickers')}>
+          {t('Stickers')}
+        </button>
         <button aria-pressed={panelShown && panel.tab === 'notifications'} title={t('Notifications')}
           onClick={() => togglePanel('notifications')}>
           {t('Notifications')}

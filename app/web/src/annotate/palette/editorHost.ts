@@ -19,8 +19,7 @@ export function editorHost(annotator: Annotator, side: WindowSide): OptionHost {
     ...side,
     tool: annotator.tool,
     setTool: (tool) => annotator.setTool(tool),
-    // The wells show the selection's style while there is one.
-    style: annotator.selectionStyle ?? annotator.style,
+    style: annotator.style,
     setStyle: (patch) => annotator.setStyle(patch),
     stampItem: annotator.tool === 'stamp' ? annotator.stampItem : null,
     armStamp: (item) => annotator.armStamp(item),
