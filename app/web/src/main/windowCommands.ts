@@ -1,7 +1,7 @@
 // The commands of the document window as it stands: the state the registry reads and what each id
 // does here. Commands whose work is not in this window yet stay listed and do nothing.
 
-import { copyAnnotations, cutAnnotations, pasteIntoPicture, type ClipboardContext } from '../annotate/editor/clipboardActions';
+import { copyAnnotations, cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
 import type { Annotator } from '../annotate/editor/annotator';
 import { TOOLS } from '../annotate/editor/style';
 import { isLinkNote } from '../annotate/geometry/types';
@@ -9,6 +9,7 @@ import type { Backend } from '../backend/client';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
+import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { WindowController } from './windowController';
 
@@ -50,7 +51,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'edit.redo': () => windowUndo(controller, annotator, true),
     'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : undefined),
     'edit.cut': () => void cutAnnotations(clipboard),
-    'edit.paste': () => void (picture ? pasteIntoPicture(clipboard) : undefined),
+    'edit.paste': () => void paste(clipboard, controller, backend),
+    'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
+    'file.newFromClipboard': () => void pasteNewPicture(controller, backend),
     'edit.clear': () => clearWithToast(controller, annotator),
     'arrange.selectAll': () => annotator.selectAll(),
     'arrange.duplicate': () => annotator.duplicateSelected(),
