@@ -20,7 +20,8 @@ export interface WindowActions {
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
-  covered: false, pdfPage: false, pdfTextSelected: false, findMatches: false, listing: false, wheel: 'auto', theme: 'system', captureModes: [], recordModes: [], shortcuts: {}, advanced: false,
+  covered: false, pdfPage: false, pdfTextSelected: false, findMatches: false, listing: false, wheel: 'auto', theme: 'system',
+  captureModes: [], recordModes: [], shortcuts: {}, advanced: false,
   sizedWindows: false, screenChoice: false, imageCommands: [], feedback: false, updates: false, diagnostics: false, log: false,
   lastOpened: null, sessions: [], restoring: false, dirty: false, recent: [],
 };
@@ -84,8 +85,8 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, picture, selected, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length, canUndo: annotator.canUndo || controller.workspace.canUndoReplacement(),
-      canRedo: annotator.canRedo,
+      ...IDLE_STATE, picture, selected, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
+      canUndo: annotator.canUndo || controller.workspace.canUndoReplacement(), canRedo: annotator.canRedo,
     },
     scene: {
       sheetOpen: controller.dialogs.shown !== null, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,

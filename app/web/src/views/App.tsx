@@ -1,6 +1,6 @@
-// The document window: title bar, error banner, the stage with the picture viewer (or the empty start
-// screen), the filmstrip, the status bar, the toasts and the queued confirmations, over the window's
-// controller.
+// The document window: title bar, error banner, the tool palette, the option band over the stage with
+// the picture viewer and its editor (or the empty start screen), the side panel, the filmstrip, the
+// status bar, the toasts and the queued confirmations, over the window's controller.
 
 import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
@@ -26,6 +26,7 @@ import { StampPreview } from '../annotate/palette/StampPreview';
 import { Stickers } from '../annotate/palette/Stickers';
 import { ToolPalette } from '../annotate/palette/ToolPalette';
 import { insideShell } from '../shell/pageApi';
+import { Eyedropper } from '../viewer/Eyedropper';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
@@ -45,7 +46,6 @@ export default function App({ backend }: { backend: Backend }) {
     writePanel(next);
   };
   const togglePanel = (tab: PanelTab) => showPanel(togglePanelTab(panel, tab));
-  const panelShown = panel.open;
   const [zoomTo, setZoomTo] = useState<{ percent: ZoomChoice; at: number } | null>(null);
   const page = useRef<HTMLDivElement>(null);
   const stage = useRef<HTMLElement>(null);
@@ -123,15 +123,15 @@ export default function App({ backend }: { backend: Backend }) {
         {current && (
           <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
         )}
-        <button aria-label={t('Toggle inspector')} aria-pressed={panelShown && panel.tab === 'info'} title={t('Inspector')}
+        <button aria-label={t('Toggle inspector')} aria-pressed={panel.open && panel.tab === 'info'} title={t('Inspector')}
           onClick={() => togglePanel('info')}>
           {t('Info')}
         </button>
-        <button aria-label={t('Toggle stickers panel')} aria-pressed={panelShown && panel.tab === 'stickers'} title={t('Stickers panel')}
+        <button aria-label={t('Toggle stickers panel')} aria-pressed={panel.open && panel.tab === 'stickers'} title={t('Stickers panel')}
           onClick={() => togglePanel('stickers')}>
           {t('Stickers')}
         </button>
-        <button aria-pressed={panelShown && panel.tab === 'notifications'} title={t('Notifications')}
+        <button aria-pressed={panel.open && panel.tab === 'notifications'} title={t('Notifications')}
           onClick={() => togglePanel('notifications')}>
           {t('Notifications')}
           {notifications.unread > 0 && (
@@ -155,7 +155,10 @@ export default function App({ backend }: { backend: Backend }) {
           </div>
           <main className="lv-stage" ref={stage}>
             {current ? (
-              <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} />
+              <>
+                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} />
+                <Eyedropper viewer={viewer} doc={current} />
+              </>
             ) : (
               <div className="lv-start" />
             )}
@@ -163,7 +166,7 @@ export default function App({ backend }: { backend: Backend }) {
             <ToastStack store={notifications} />
           </main>
         </div>
-        {panelShown && (
+        {panel.open && (
           <SidePanel tab={panel.tab} current={current} notifications={notifications} backend={backend}
             history={<HistoryPanel annotator={annotator} hasPicture={current !== null} />}
             stickers={<Stickers host={host} emojiPicture={backend.emojiPicture} hints={false} ghostSize={onScreen('m')} />}

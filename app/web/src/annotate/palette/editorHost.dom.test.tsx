@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect, useReducer } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { pickColour } from '../../viewer/eyedropperStore';
 import { Annotator } from '../editor/annotator';
 import { DEFAULT_STYLE } from '../editor/style';
 import { estimateMeasure, type Annotation } from '../geometry/types';
@@ -48,6 +49,14 @@ describe('the palette over the editor', () => {
     expect(annotator.tool).toBe('arrow');
     expect(annotator.style).toMatchObject({ color: RED, size: 'xl' });
     expect(screen.getByRole('button', { name: 'Line width' }).textContent).toBe('XL');
+  });
+
+  it('takes the colour picked from the picture', () => {
+    const { annotator } = show();
+    fireEvent.click(screen.getByRole('button', { name: 'Colour' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Pick a colour from the image' }));
+    act(() => pickColour('#00ff00'));
+    expect(annotator.style.color).toEqual({ r: 0, g: 255, b: 0, a: 255 });
   });
 
   it('restyles the selection as one undoable step, and its wells show the selection', () => {
