@@ -600,6 +600,15 @@ def scenario_annotate(driver, args, world):
     keys(ENTER)
     shown(["arrow", "rect", "text"], "the text committed after the composition")
 
+    # The tool palette beside the stage: its shape tool chosen by a click, then a rectangle dragged with it.
+    pressed = "return document.querySelector('.lv-tool-palette [data-tool=shape]').getAttribute('aria-pressed');"
+    check(driver.run(pressed) == "false", "the palette's shape tool is up while the text tool is active")
+    found = driver.call("POST", f"{session}/element", {"using": "css selector", "value": ".lv-tool-palette [data-tool=shape]"})
+    driver.call("POST", f"{session}/element/{found[ELEMENT]}/click", {})
+    wait_until(lambda: driver.run(pressed) == "true", "the palette's shape tool pressed")
+    drag(cx + 60, cy - 140, cx + 160, cy - 90)
+    shown(["arrow", "rect", "text", "rect"], "the rectangle drawn with the palette's tool")
+
 
 if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,

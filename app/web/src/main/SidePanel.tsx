@@ -9,10 +9,11 @@ import type { Notifications } from '../notify/notifications';
 import { fileFacts, type FileStat } from './fileFacts';
 import { PANEL_TITLES, type PanelTab } from './sidePanel';
 
-export function SidePanel({ tab, current, notifications, backend, history, onClose }: {
+export function SidePanel({ tab, current, notifications, backend, history, stickers, onClose }: {
   tab: PanelTab;
   // The annotation editor's action history.
   history?: ReactNode;
+  stickers?: ReactNode;
   current: ImageSummary | null;
   notifications: Notifications;
   backend: Pick<Backend, 'fileStat'>;
@@ -27,6 +28,7 @@ export function SidePanel({ tab, current, notifications, backend, history, onClo
       {tab === 'notifications' && <NotificationCenter store={notifications} />}
       {tab === 'info' && <InfoPanel current={current} backend={backend} />}
       {tab === 'history' && history}
+      {tab === 'stickers' && stickers}
     </aside>
   );
 }

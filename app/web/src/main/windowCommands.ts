@@ -1,9 +1,15 @@
 // The commands of the document window as it stands: the state the registry reads and what each id
 // does here. Commands whose work is not in this window yet stay listed and do nothing.
 
+import { copyAnnotations, cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
+import type { Annotator } from '../annotate/editor/annotator';
+import { TOOLS } from '../annotate/editor/style';
+import { isLinkNote } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
+import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
+import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { WindowController } from './windowController';
 
@@ -13,16 +19,55 @@ export interface WindowActions {
   zoomStep: (direction: 1 | -1) => void;
 }
 
-const IDLE_STATE: Omit<CommandState, 'picture'> = {
-  covered: false, pdfPage: false, pdfTextSelected: false, findMatches: false, selected: 0, annotations: 0, canUndo: false,
-  canRedo: false, listing: false, wheel: 'auto', theme: 'system', captureModes: [], recordModes: [], shortcuts: {}, advanced: false,
+const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
+  covered: false, pdfPage: false, pdfTextSelected: false, findMatches: false, listing: false, wheel: 'auto', theme: 'system',
+  captureModes: [], recordModes: [], shortcuts: {}, advanced: false,
   sizedWindows: false, screenChoice: false, imageCommands: [], feedback: false, updates: false, diagnostics: false, log: false,
   lastOpened: null, sessions: [], restoring: false, dirty: false, recent: [],
 };
 
-export function windowCommandHost(controller: WindowController, backend: Backend, actions: WindowActions): CommandHost {
+// The editor undoes while it can; with nothing left to undo, ⌘Z brings back what a capture, a paste
+// or a close replaced.
+function windowUndo(controller: WindowController, annotator: Annotator, redo: boolean): void {
+  if (redo) annotator.redo();
+  else if (annotator.canUndo || !controller.workspace.canUndoReplacement()) annotator.undo();
+  else controller.workspace.undoReplacement();
+}
+
+export function clearWithToast(controller: WindowController, annotator: Annotator): void {
+  clearAnnotations(() => annotator.clear(), (category, text, detail) => void controller.notifications.notify(category, text, detail));
+}
+
+export function windowCommandHost(controller: WindowController, backend: Backend, annotator: Annotator, actions: WindowActions): CommandHost {
   const failed = (caught: unknown) => controller.reportError(caught);
+  const clipboard: ClipboardContext = {
+    annotator, backend, notifications: controller.notifications, reportError: failed, viewCentre: () => annotator.viewCentre,
+  };
+  const picture = controller.workspace.current !== null;
+  const selected = annotator.selectedIds.length;
+  const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
   const runs: Record<string, () => void> = {
+    ...tools,
+    'edit.undo': () => windowUndo(controller, annotator, false),
+    'edit.redo': () => windowUndo(controller, annotator, true),
+    'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : undefined),
+    'edit.cut': () => void cutAnnotations(clipboard),
+    'edit.paste': () => void paste(clipboard, controller, backend),
+    'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
+    'file.newFromClipboard': () => void pasteNewPicture(controller, backend),
+    'edit.clear': () => clearWithToast(controller, annotator),
+    'arrange.selectAll': () => annotator.selectAll(),
+    'arrange.duplicate': () => annotator.duplicateSelected(),
+    'arrange.delete': () => annotator.deleteSelected(),
+    'arrange.front': () => annotator.arrange('front'),
+    'arrange.forward': () => annotator.arrange('forward'),
+    'arrange.backward': () => annotator.arrange('backward'),
+    'arrange.back': () => annotator.arrange('back'),
+    'arrange.rotateLeft': () => annotator.rotateSelected(-90),
+    'arrange.rotateRight': () => annotator.rotateSelected(90),
+    'arrange.resetRotation': () => annotator.resetRotation(),
+    'panel.stickers': () => actions.togglePanel('stickers'),
+    'window.history': () => actions.togglePanel('history'),
     'file.open': () => void backend.pickFiles().then((paths) => controller.openPaths(paths), failed),
     'file.openFolder': () => void backend.pickFolder().then((path) => (path === null ? undefined : controller.openPath(path)), failed),
     'file.newWindow': () => void backend.newWindow().catch(failed),
@@ -38,14 +83,16 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.zoomIn': () => actions.zoomStep(1),
     'view.zoomOut': () => actions.zoomStep(-1),
   };
-  const picture = controller.workspace.current !== null;
   return {
-    state: { ...IDLE_STATE, picture },
+    state: {
+      ...IDLE_STATE, picture, selected, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
+      canUndo: annotator.canUndo || controller.workspace.canUndoReplacement(), canRedo: annotator.canRedo,
+    },
     scene: {
       sheetOpen: controller.dialogs.shown !== null, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
-      transferring: controller.busy, editingText: false,
-      annotationsSelected: false, pixelSelection: false, listing: null, pdfFromFolder: false, filmstripShown: false,
-      selectTool: true, cropDraft: false, pageStripOpen: false,
+      transferring: controller.busy, editingText: annotator.editor !== null,
+      annotationsSelected: selected > 0, pixelSelection: false, listing: null, pdfFromFolder: false, filmstripShown: false,
+      selectTool: annotator.tool === 'select', cropDraft: false, pageStripOpen: false,
     },
     perform: (id) => runs[id]?.(),
     editing: false,
@@ -53,7 +100,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     captureShortcuts: null,
     share: () => undefined,
     openPath: (path) => void controller.openPath(path),
-    windowUndo: () => undefined,
+    windowUndo: (redo) => windowUndo(controller, annotator, redo),
     toast: (reason) => void controller.notifications.notify('app', reason),
     onMenuCommand: (take) => backend.onMenuCommand(take),
   };

@@ -1,8 +1,8 @@
-// The document window: title bar, error banner, the stage with the picture viewer (or the empty start
-// screen), the filmstrip, the status bar, the toasts and the queued confirmations, over the window's
-// controller.
+// The document window: title bar, error banner, the tool palette, the option band over the stage with
+// the picture viewer and its editor (or the empty start screen), the side panel, the filmstrip, the
+// status bar, the toasts and the queued confirmations, over the window's controller.
 
-import { useEffect, useReducer, useRef, useState } from 'react';
+import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
@@ -19,10 +19,17 @@ import { ToastStack } from '../notify/ToastStack';
 import { canvasBindings, EditorLayer } from '../annotate/editor/EditorLayer';
 import { HistoryPanel } from '../annotate/editor/HistoryPanel';
 import { useAnnotator, type WindowEditor } from '../annotate/editor/useAnnotator';
+import type { SizeKey } from '../annotate/editor/style';
+import { editorHost } from '../annotate/palette/editorHost';
+import { OptionBar } from '../annotate/palette/OptionBar';
+import { StampPreview } from '../annotate/palette/StampPreview';
+import { Stickers } from '../annotate/palette/Stickers';
+import { ToolPalette } from '../annotate/palette/ToolPalette';
 import { insideShell } from '../shell/pageApi';
+import { Eyedropper } from '../viewer/Eyedropper';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import { useCommandLayer } from '../commands/useCommandLayer';
-import { windowCommandHost } from '../main/windowCommands';
+import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -39,17 +46,28 @@ export default function App({ backend }: { backend: Backend }) {
     writePanel(next);
   };
   const togglePanel = (tab: PanelTab) => showPanel(togglePanelTab(panel, tab));
-  // The stickers belong to the tool palette, which is not in this window yet.
-  const panelShown = panel.open && panel.tab !== 'stickers';
   const [zoomTo, setZoomTo] = useState<{ percent: ZoomChoice; at: number } | null>(null);
   const page = useRef<HTMLDivElement>(null);
+  const stage = useRef<HTMLElement>(null);
+  const viewer = useRef<ViewerHandle>(null);
   const [titleDrag] = useState(() => new TitleBarDrag(() => void backend.startWindowDrag().catch(() => undefined)));
   const { workspace, notifications, dialogs } = controller;
   const current = workspace.current;
   const browsing = workspace.browsing;
   const name = current ? fileNameOf(current) : null;
   const zoomToPercent = (percent: ZoomChoice) => setZoomTo({ percent, at: Date.now() });
-  const commandLayer = useCommandLayer(windowCommandHost(controller, backend, {
+  const { annotator } = editor;
+  const host = editorHost(annotator, {
+    picture: current !== null,
+    pictureAt: (clientX, clientY) => {
+      const box = stage.current?.getBoundingClientRect();
+      const inside = box && clientX >= box.left && clientX < box.right && clientY >= box.top && clientY < box.bottom;
+      return inside && viewer.current ? viewer.current.clientToDoc(clientX, clientY) : null;
+    },
+    clear: () => clearWithToast(controller, annotator),
+  });
+  const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
+  const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {
@@ -105,14 +123,15 @@ export default function App({ backend }: { backend: Backend }) {
         {current && (
           <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
         )}
-        <button aria-label={t('Toggle inspector')} aria-pressed={panelShown && panel.tab === 'info'} title={t('Inspector')}
+        <button aria-label={t('Toggle inspector')} aria-pressed={panel.open && panel.tab === 'info'} title={t('Inspector')}
           onClick={() => togglePanel('info')}>
           {t('Info')}
         </button>
-        <button aria-pressed={panelShown && panel.tab === 'history'} title={t('Action history')} onClick={() => togglePanel('history')}>
-          {t('History')}
+        <button aria-label={t('Toggle stickers panel')} aria-pressed={panel.open && panel.tab === 'stickers'} title={t('Stickers panel')}
+          onClick={() => togglePanel('stickers')}>
+          {t('Stickers')}
         </button>
-        <button aria-pressed={panelShown && panel.tab === 'notifications'} title={t('Notifications')}
+        <button aria-pressed={panel.open && panel.tab === 'notifications'} title={t('Notifications')}
           onClick={() => togglePanel('notifications')}>
           {t('Notifications')}
           {notifications.unread > 0 && (
@@ -129,21 +148,32 @@ export default function App({ backend }: { backend: Backend }) {
         </div>
       )}
       <div className="lv-workspace">
-        <main className="lv-stage">
-          {current ? (
-            <ViewerFor controller={controller} editor={editor} backend={backend} zoomTo={zoomTo} onZoom={setZoom} />
-          ) : (
-            <div className="lv-start" />
-          )}
-          {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
-          <ToastStack store={notifications} />
-        </main>
-        {panelShown && (
+        <ToolPalette host={host} hints={false} selected={annotator.selected[0] ?? null} />
+        <div className="lv-stage-column">
+          <div className="lv-band">
+            <OptionBar host={host} full={false} cropDraft={false} cropBar={null} />
+          </div>
+          <main className="lv-stage" ref={stage}>
+            {current ? (
+              <>
+                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} />
+                <Eyedropper viewer={viewer} doc={current} />
+              </>
+            ) : (
+              <div className="lv-start" />
+            )}
+            {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
+            <ToastStack store={notifications} />
+          </main>
+        </div>
+        {panel.open && (
           <SidePanel tab={panel.tab} current={current} notifications={notifications} backend={backend}
-            history={<HistoryPanel annotator={editor.annotator} hasPicture={current !== null} />}
+            history={<HistoryPanel annotator={annotator} hasPicture={current !== null} />}
+            stickers={<Stickers host={host} emojiPicture={backend.emojiPicture} hints={false} ghostSize={onScreen('m')} />}
             onClose={() => showPanel({ ...panel, open: false })} />
         )}
       </div>
+      {host.stampItem && current && <StampPreview item={host.stampItem} stage={stage} size={onScreen(annotator.style.size)} />}
       {browsing.listing && browsing.filmstrip && (
         <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
           thumbUrl={backend.thumbUrl} onOpen={(index) => void controller.openEntry(index)} />
@@ -159,19 +189,19 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, backend, zoomTo, onZoom }: {
+function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom }: {
   controller: WindowController;
   editor: WindowEditor;
   backend: Backend;
+  handle: RefObject<ViewerHandle | null>;
   zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
 }) {
-  const handle = useRef<ViewerHandle>(null);
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
     if (zoomTo.percent === 'fit') handle.current.fit();
     else handle.current.zoomToPercent(zoomTo.percent);
-  }, [zoomTo]);
+  }, [zoomTo, handle]);
   return (
     <Viewer
       ref={handle}

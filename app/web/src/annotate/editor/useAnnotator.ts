@@ -9,7 +9,6 @@ import type { WindowController } from '../../main/windowController';
 import { fileNameOf } from '../../main/workspace';
 import { pageMeasure } from '../layer/measure';
 import { Annotator, type GuardAnswer } from './annotator';
-import { copyAnnotations, cutAnnotations, pasteIntoPicture, type ClipboardContext } from './clipboardActions';
 import { forkRequest } from './fork';
 import type { DocState, History } from './history';
 import { handleEditorKey } from './keys';
@@ -82,18 +81,9 @@ export function useAnnotator(controller: WindowController, backend: Backend): Wi
   }, [annotator, controller]);
 
   useEffect(() => {
-    const context: ClipboardContext = {
-      annotator, backend, notifications: controller.notifications, reportError: (caught) => controller.reportError(caught),
-      viewCentre: () => annotator.viewCentre,
-    };
-    const clipboard = {
-      copy: () => void copyAnnotations(context),
-      cut: () => void cutAnnotations(context),
-      paste: () => void pasteIntoPicture(context),
-    };
     const onKey = (e: KeyboardEvent) => {
       if (MODIFIER_KEYS.has(e.key)) pointer.modifiersChanged({ shift: e.shiftKey, alt: e.altKey, mod: e.ctrlKey || e.metaKey });
-      else if (handleEditorKey(e, annotator, pointer, clipboard, workspace.current !== null)) e.preventDefault();
+      else if (handleEditorKey(e, annotator, pointer, workspace.current !== null)) e.preventDefault();
     };
     const onKeyUp = (e: KeyboardEvent) => {
       if (MODIFIER_KEYS.has(e.key)) pointer.modifiersChanged({ shift: e.shiftKey, alt: e.altKey, mod: e.ctrlKey || e.metaKey });
@@ -104,7 +94,7 @@ export function useAnnotator(controller: WindowController, backend: Backend): Wi
       window.removeEventListener('keydown', onKey);
       window.removeEventListener('keyup', onKeyUp);
     };
-  }, [annotator, pointer, workspace, backend, controller]);
+  }, [annotator, pointer, workspace]);
 
   return editor;
 }

@@ -61,6 +61,15 @@ describe('tool palette', () => {
     expect(document.activeElement).toBe(toolButton('shape'));
   });
 
+  it.each([[16, 16, 'chooses the tool'], [26, 26, 'opens the variants']] as const)('a click at (%i, %i) of a 32 px button %s', (x, y, outcome) => {
+    const h = show();
+    const button = toolButton('shape');
+    button.getBoundingClientRect = () => DOMRect.fromRect({ x: 100, y: 200, width: 32, height: 32 });
+    fireEvent.click(button, { detail: 1, clientX: 100 + x, clientY: 200 + y });
+    expect(screen.queryByRole('menu', { name: 'Shape variants' }) !== null).toBe(outcome === 'opens the variants');
+    expect(h.setTool).toHaveBeenCalledTimes(outcome === 'chooses the tool' ? 1 : 0);
+  });
+
   it('opens the variants after a 420 ms press, not before', () => {
     vi.useFakeTimers();
     const h = show();

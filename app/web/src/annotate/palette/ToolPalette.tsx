@@ -16,7 +16,8 @@ import './palette.css';
 
 const PALETTE_TOOLS: readonly ToolId[] = ['arrow', 'text', 'shape', 'pen', 'redact', 'crop'];
 const HOLD_MS = 420;
-// A click this close to a tool's bottom-right corner opens its variants.
+// A click this close to a tool's bottom-right corner opens its variants; measured as a distance, so that
+// the middle of a small button still chooses the tool.
 const CORNER_PX = 16;
 const MAX_COLUMNS = 6;
 
@@ -100,7 +101,7 @@ function ToolButton({ tool, host, hints, off, variantsOpen, openVariants, close 
     stopHold();
     if (held.current) return;
     const r = e.currentTarget.getBoundingClientRect();
-    if (variants && e.detail > 0 && r.right - e.clientX <= CORNER_PX && r.bottom - e.clientY <= CORNER_PX && r.width > 0) {
+    if (variants && e.detail > 0 && r.width > 0 && Math.hypot(r.right - e.clientX, r.bottom - e.clientY) <= CORNER_PX) {
       openVariants();
       return;
     }

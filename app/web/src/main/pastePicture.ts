@@ -1,0 +1,43 @@
+// A paste in the document window: annotations or a picture layer from the clipboard go into the shown
+// picture; when none applies, the clipboard's picture opens as a new document without a file, replacing
+// the shown one so that ⌘Z brings it back.
+
+import { pasteIntoPicture, type ClipboardContext } from '../annotate/editor/clipboardActions';
+import type { Backend } from '../backend/client';
+import { t } from '../i18n';
+import { ON_MAC } from '../commands/shortcutText';
+import type { WindowController } from './windowController';
+import { docIdOf, fileNameOf } from './workspace';
+
+export async function pasteNewPicture(controller: WindowController, backend: Pick<Backend, 'pasteImage'>): Promise<void> {
+  const { workspace, notifications } = controller;
+  try {
+    const summary = await backend.pasteImage();
+    const docId = summary ? docIdOf(summary) : null;
+    if (!summary || docId === null) {
+      notifications.notify('clipboard', 'The clipboard has no image');
+      return;
+    }
+    const replaced = workspace.current !== null;
+    const shown = await controller.showReplacing(summary, workspace.newOrigin('clipboard', docId, fileNameOf(summary)));
+    if (shown && replaced) {
+      notifications.notify('edit', 'Image replaced', t('{keys} to undo', { keys: ON_MAC ? '⌘Z' : 'Ctrl+Z' }), {
+        label: 'Undo', run: () => void workspace.undoReplacement(),
+      });
+    }
+  } catch {
+    notifications.notify('error', 'Paste failed');
+  }
+}
+
+export async function paste(context: ClipboardContext, controller: WindowController, backend: Pick<Backend, 'pasteImage'>): Promise<void> {
+  if (controller.workspace.current !== null) {
+    try {
+      if (await pasteIntoPicture(context)) return;
+    } catch {
+      controller.notifications.notify('error', 'Paste failed');
+      return;
+    }
+  }
+  await pasteNewPicture(controller, backend);
+}

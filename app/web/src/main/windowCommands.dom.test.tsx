@@ -1,0 +1,93 @@
+import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { useEffect, useReducer } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { Annotator } from '../annotate/editor/annotator';
+import { useAnnotator } from '../annotate/editor/useAnnotator';
+import type { Annotation } from '../annotate/geometry/types';
+import type { Backend } from '../backend/client';
+import { useCommandLayer } from '../commands/useCommandLayer';
+import { windowCommandHost, type WindowActions } from './windowCommands';
+import { WindowController, type WindowCalls } from './windowController';
+
+afterEach(cleanup);
+
+const black = { r: 0, g: 0, b: 0, a: 255 };
+const rect = (id: string): Annotation => ({ id, kind: 'rect', bounds: { x: 10, y: 10, width: 20, height: 20 }, stroke: { color: black, width: 2 } });
+const picture = (docId: number) => ({ docId, path: `/p/${docId}.png`, fileName: `${docId}.png`, width: 100, height: 100 });
+
+// The editor and the command layer of one window, as the window mounts them, over a core that answers nothing.
+function showWindow() {
+  const quiet = new Proxy({}, { get: () => async () => undefined });
+  const controller = new WindowController(quiet as WindowCalls);
+  let menuCommand: (id: unknown) => void = () => undefined;
+  const backend = new Proxy({}, {
+    get: (_, name) => (name === 'onMenuCommand' ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined) : async () => null),
+  }) as Backend;
+  const actions: WindowActions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn() };
+  let annotator!: Annotator;
+  function Window() {
+    const [, redraw] = useReducer((n: number) => n + 1, 0);
+    useEffect(() => controller.subscribe(redraw), []);
+    const editor = useAnnotator(controller, backend);
+    annotator = editor.annotator;
+    return <>{useCommandLayer(windowCommandHost(controller, backend, annotator, actions)).layer}</>;
+  }
+  render(<Window />);
+  act(() => controller.workspace.show(picture(1)));
+  return { controller, annotator, actions, menu: (id: string) => act(() => menuCommand(id)) };
+}
+
+const key = (k: string, init: KeyboardEventInit = {}) => act(() => void fireEvent.keyDown(document.body, { key: k, ...init }));
+
+describe('the window commands on the editor', () => {
+  it('undoes and redoes exactly one step per key press', () => {
+    const { annotator } = showWindow();
+    act(() => ['a', 'b', 'c'].forEach((id) => annotator.add(rect(id))));
+    key('z', { ctrlKey: true });
+    expect(annotator.annotations.map((a) => a.id)).toEqual(['a', 'b']);
+    key('Z', { ctrlKey: true, shiftKey: true });
+    expect(annotator.annotations.map((a) => a.id)).toEqual(['a', 'b', 'c']);
+  });
+
+  it('deletes the selection once and chooses tools by their letters', () => {
+    const { annotator } = showWindow();
+    act(() => ['a', 'b'].forEach((id) => annotator.add(rect(id))));
+    act(() => annotator.select(['a', 'b']));
+    key('Delete');
+    expect(annotator.annotations).toEqual([]);
+    key('z', { ctrlKey: true });
+    expect(annotator.annotations.map((a) => a.id)).toEqual(['a', 'b']);
+    key('r');
+    expect(annotator.tool).toBe('shape');
+  });
+
+  it('brings back a replaced picture with Control+Z when its history has nothing to undo', () => {
+    const { annotator, controller } = showWindow();
+    act(() => controller.workspace.show(picture(2), { replace: true }));
+    key('z', { ctrlKey: true });
+    expect(controller.workspace.current?.docId).toBe(1);
+    expect(annotator.canUndo).toBe(false);
+  });
+
+  it('clears from the menu with the toast that says how to undo it, and opens the history tab', () => {
+    const { annotator, controller, actions, menu } = showWindow();
+    act(() => annotator.add(rect('a')));
+    menu('edit.clear');
+    expect(annotator.annotations).toEqual([]);
+    expect(controller.notifications.entries.map((e) => [e.text, e.detail])).toEqual([['Annotations cleared', 'Press Ctrl+Z to bring them back.']]);
+    menu('window.history');
+    expect(actions.togglePanel).toHaveBeenCalledWith('history');
+  });
+
+  it('gives the reasons of the editor\'s commands from its state', () => {
+    const { annotator, controller } = showWindow();
+    const reasons = () => {
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn() });
+      return [state.canUndo, state.canRedo, state.selected, state.annotations];
+    };
+    expect(reasons()).toEqual([false, false, 0, 0]);
+    act(() => annotator.add(rect('a')));
+    act(() => annotator.select(['a']));
+    expect(reasons()).toEqual([true, false, 1, 1]);
+  });
+});
