@@ -52,7 +52,6 @@ Reading read_results(Api& api, std::uint32_t width, std::uint32_t height) {
   if (!it) return reading;
   std::size_t cursor = 0;
   do {
-    if (it->Empty(tesseract::RIL_WORD)) continue;
     if (reading.lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
       std::string text = text_of(*it, tesseract::RIL_TEXTLINE);
       // The engine ends every line with a line break of its own: the break is not part of the line.
@@ -60,6 +59,7 @@ Reading read_results(Api& api, std::uint32_t width, std::uint32_t height) {
       reading.lines.push_back({to_utf16(text), box_of(*it, tesseract::RIL_TEXTLINE), {}});
       cursor = 0;
     }
+    if (it->Empty(tesseract::RIL_WORD)) continue;
     add_run(reading.lines.back(), cursor, to_utf16(text_of(*it, tesseract::RIL_WORD)),
             box_of(*it, tesseract::RIL_WORD));
   } while (it->Next(tesseract::RIL_WORD));
@@ -126,8 +126,9 @@ std::expected<Reading, EditError> TesseractBackend::read(const RgbaRaster& premu
   auto api = engines_->take(data_folder_);
   if (!api) return std::unexpected(std::move(api.error()));
   // Tesseract's OpenMP teams spin while they wait: beside other busy threads a small picture took
-  // seconds instead of a fraction of one. With no active parallel level allowed, this thread runs the
-  // engine's parallel loops alone; concurrent calls are parallel enough.
+  // seconds instead of a fraction of one. With no active parallel level allowed, the engine's parallel
+  // loops run on the calling thread; concurrent calls are parallel enough. Nothing else of ours uses
+  // OpenMP (our pixel loops run on TBB).
   omp_set_max_active_levels(0);
   (*api)->SetImage(premultiplied.rgba.data(), static_cast<int>(premultiplied.width),
                    static_cast<int>(premultiplied.height), 4, static_cast<int>(premultiplied.width * 4));

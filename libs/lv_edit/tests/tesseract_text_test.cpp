@@ -44,6 +44,14 @@ TEST(TesseractText, APictureWithoutTextHasNoLines) {
   EXPECT_TRUE(lines->empty());
 }
 
+TEST(TesseractText, TinyPicturesHaveNoLines) {
+  for (std::uint32_t side : {1u, 2u, 3u, 5u}) {
+    auto lines = recognize_text(testing::solid(side, side, {0, 0, 0, 255}), system_text_backend());
+    ASSERT_TRUE(lines) << side << ": " << lines.error().text();
+    EXPECT_TRUE(lines->empty()) << side;
+  }
+}
+
 TEST(TesseractText, MissingLanguageDataNamesThePackageToInstall) {
   const std::filesystem::path empty = std::filesystem::path(::testing::TempDir()) / "no-tessdata";
   std::filesystem::create_directories(empty);
