@@ -74,9 +74,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "cloud_folders",
       "open_url",
       "reveal_in_folder",
-      // Image editing operations
-      "detect_document",
-      "recognize_text",
       // Screen recording
       "record_screen",
       "stop_recording",
