@@ -100,6 +100,10 @@ double area(const Quad& q) {
   return std::abs(sum) / 2;
 }
 
+}  // namespace
+
+namespace detect {
+
 // Sheets seen at a slant still have no corner sharper than 30° or blunter than 150°.
 bool corners_square_enough(const Quad& q) {
   for (std::size_t t = 0; t < 4; ++t) {
@@ -115,7 +119,7 @@ bool corners_square_enough(const Quad& q) {
   return true;
 }
 
-}  // namespace
+}  // namespace detect
 
 std::optional<DocumentCorners> detect_document(const RgbaRaster& picture) {
   if (picture.width < kSmallestSide || picture.height < kSmallestSide) return std::nullopt;
@@ -132,7 +136,7 @@ std::optional<DocumentCorners> detect_document(const RgbaRaster& picture) {
     const std::optional<Quad> quad = detect::best_quad(hull);
     if (!quad) continue;
     const double quad_area = area(*quad);
-    if (quad_area < least_area || !corners_square_enough(*quad)) continue;
+    if (quad_area < least_area || !detect::corners_square_enough(*quad)) continue;
     const float support = detect::edge_support(*quad, edges);
     if (support < kLeastSupport) continue;
     const double score = quad_area * support;

@@ -38,7 +38,14 @@ struct Edges {
   }
 };
 
+// The strong-edge threshold: the 92nd percentile of the non-zero gradient magnitudes in whole units
+// (bins of one, the last holding everything from 2047 up), never below 100; weak edges start at 0.4 of it.
+float high_threshold(const std::vector<float>& magnitudes);
+
 using Quad = std::array<Point, 4>;
+
+// Whether every corner's angle lies within 30 … 150 degrees; a side of length 0 fails.
+bool corners_square_enough(const Quad& quad);
 
 // The convex hull without collinear points, clockwise on screen from the point with the smallest x (then
 // y); empty for fewer than three distinct points.

@@ -53,11 +53,12 @@ Gradients sobel(const std::vector<std::uint8_t>& p, std::size_t w, std::size_t h
   return g;
 }
 
-// The 92nd percentile of the non-zero magnitudes in whole units, never below 100.
-float high_threshold(const std::vector<float>& magnitude) {
+}  // namespace
+
+float high_threshold(const std::vector<float>& magnitudes) {
   std::vector<std::uint64_t> bins(kBins, 0);
   std::uint64_t count = 0;
-  for (float m : magnitude) {
+  for (float m : magnitudes) {
     if (m <= 0) continue;
     ++bins[static_cast<std::size_t>(std::min(std::trunc(m), float(kBins - 1)))];
     ++count;
@@ -72,8 +73,6 @@ float high_threshold(const std::vector<float>& magnitude) {
   }
   return std::max(float(bin), kLowestHigh);
 }
-
-}  // namespace
 
 Edges Edges::compute(const GrayGrid& grid) {
   const std::size_t w = grid.width, h = grid.height;

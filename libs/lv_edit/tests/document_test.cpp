@@ -153,6 +153,42 @@ TEST(DocumentEdges, AStepBecomesAThinEdgeAndAFlatPictureHasNone) {
   }
 }
 
+TEST(DocumentEdges, TheStrongThresholdIsThe92ndPercentileAndNeverBelow100) {
+  std::vector<float> one_to_thousand;
+  for (int m = 1; m <= 1000; ++m) one_to_thousand.push_back(float(m));
+  struct Case {
+    std::vector<float> magnitudes;
+    float high;
+  };
+  const Case cases[] = {
+      {{}, 100},
+      {{0, 0, 0}, 100},                   // only zeros: no gradient
+      {one_to_thousand, 921},             // 920 of 1000 at or below 920: the next bin passes the target
+      {{50.5f, 60, 70}, 100},             // raised to the floor
+      {{0, 150.9f, 150.2f, 400}, 400},    // zeros do not count; 2 of 3 is not past floor(2.76)
+      {{3000, 5000}, 2047},               // the last bin holds everything above it
+  };
+  for (const Case& c : cases) EXPECT_EQ(detect::high_threshold(c.magnitudes), c.high) << c.magnitudes.size();
+}
+
+TEST(DocumentShape, CornerAnglesMustLieWithin30And150Degrees) {
+  // A rhombus whose corners alternate between the given angle and its supplement.
+  const auto rhombus = [](double degrees) {
+    const double c = 100 * std::cos(degrees * std::numbers::pi / 180), s = 100 * std::sin(degrees * std::numbers::pi / 180);
+    return detect::Quad{{{0, 0}, {100, 0}, {100 + c, s}, {c, s}}};
+  };
+  EXPECT_TRUE(detect::corners_square_enough(rhombus(90)));
+  EXPECT_TRUE(detect::corners_square_enough(rhombus(30.01)));
+  EXPECT_FALSE(detect::corners_square_enough(rhombus(29.99)));
+  EXPECT_TRUE(detect::corners_square_enough(rhombus(149.99)));
+  EXPECT_FALSE(detect::corners_square_enough(rhombus(150.01)));
+  EXPECT_FALSE(detect::corners_square_enough(detect::Quad{{{0, 0}, {0, 0}, {10, 10}, {0, 10}}}));  // a side of length 0
+  // Corners of 25, 90, 120 and 125 degrees: only the sharp one is out of bounds.
+  EXPECT_FALSE(detect::corners_square_enough(detect::Quad{{{0, 0}, {100, 0}, {100, 20}, {74.44, 34.76}}}));
+  // Corners of about 56, 157, 56 and 90 degrees: only the blunt one is out of bounds.
+  EXPECT_FALSE(detect::corners_square_enough(detect::Quad{{{0, 50}, {50, 40}, {100, 50}, {50, 100}}}));
+}
+
 TEST(DocumentShape, TheHullDropsInnerCollinearAndRepeatedPointsAndRunsClockwise) {
   EXPECT_EQ(detect::convex_hull({{4, 4}, {2, 0}, {0, 0}, {2, 2}, {0, 4}, {4, 0}, {0, 0}, {0, 2}}),
             (std::vector<Point>{{0, 0}, {4, 0}, {4, 4}, {0, 4}}));
