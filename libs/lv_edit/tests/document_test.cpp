@@ -82,6 +82,16 @@ TEST(DocumentDetection, PicturesWithoutASheetHaveNone) {
   }
 }
 
+TEST(DocumentDetection, ExtremeShapesAndNoisePicturesEndWithNothing) {
+  // A strip becomes a grid one pixel high, too thin for any gradient; stripes every other pixel blur to
+  // nothing; neither may read outside its buffers.
+  RgbaRaster stripes = testing::solid(300, 200, kPaper);
+  for (std::size_t i = 0; i < stripes.rgba.size(); i += 8) std::fill_n(stripes.rgba.begin() + std::ptrdiff_t(i), 3, 0);
+  const RgbaRaster cases[] = {sheet(20000, 16, rectangle(5000, 4, 15000, 12)),
+                              sheet(16, 20000, rectangle(4, 5000, 12, 15000)), stripes};
+  for (const RgbaRaster& picture : cases) EXPECT_FALSE(detect_document(picture)) << picture.width;
+}
+
 TEST(DocumentDetection, ASlantedSheetIsFoundUnlessACornerIsTooSharp) {
   // Parallelograms with a 400-pixel rise, their long sides slanted at the given angle.
   struct Case {
