@@ -46,21 +46,21 @@ void add_run(ReadLine& line, std::size_t& cursor, const std::u16string& word, Ed
   cursor = at + word.size();
 }
 
-Reading read_results(Api& api, std::uint32_t width, std::uint32_t height) {
-  Reading reading{width, height, {}};
+Reading read_results(Api& api) {
+  Reading reading;
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   if (!it) return reading;
   std::size_t cursor = 0;
   do {
-    if (reading.lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+    if (reading.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
       std::string text = text_of(*it, tesseract::RIL_TEXTLINE);
       // The engine ends every line with a line break of its own: the break is not part of the line.
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      reading.lines.push_back({to_utf16(text), box_of(*it, tesseract::RIL_TEXTLINE), {}});
+      reading.push_back({to_utf16(text), box_of(*it, tesseract::RIL_TEXTLINE), {}});
       cursor = 0;
     }
     if (it->Empty(tesseract::RIL_WORD)) continue;
-    add_run(reading.lines.back(), cursor, to_utf16(text_of(*it, tesseract::RIL_WORD)),
+    add_run(reading.back(), cursor, to_utf16(text_of(*it, tesseract::RIL_WORD)),
             box_of(*it, tesseract::RIL_WORD));
   } while (it->Next(tesseract::RIL_WORD));
   return reading;
@@ -136,7 +136,7 @@ std::expected<Reading, EditError> TesseractBackend::read(const RgbaRaster& premu
     engines_->give_back(std::move(*api));
     return std::unexpected(EditError::failed("the text recognition engine could not read the picture"));
   }
-  Reading reading = read_results(**api, premultiplied.width, premultiplied.height);
+  Reading reading = read_results(**api);
   engines_->give_back(std::move(*api));
   return reading;
 }

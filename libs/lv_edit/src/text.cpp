@@ -13,17 +13,11 @@ namespace {
 
 using lv_base::json::Json;
 
-// The engine's grid may be an enlarged copy of the picture: its edges are scaled back.
-struct GridScale {
-  double x = 1;
-  double y = 1;
-};
-
-void place(const EdgeBox& box, GridScale scale, double& x, double& y, double& w, double& h) {
-  x = box.left * scale.x;
-  y = box.top * scale.y;
-  w = (static_cast<double>(box.right) - box.left) * scale.x;
-  h = (static_cast<double>(box.bottom) - box.top) * scale.y;
+void place(const EdgeBox& box, double& x, double& y, double& w, double& h) {
+  x = box.left;
+  y = box.top;
+  w = static_cast<double>(box.right) - box.left;
+  h = static_cast<double>(box.bottom) - box.top;
 }
 
 // The smallest box around every placed run that shares a code unit with the word; none when no run does.
@@ -44,17 +38,17 @@ std::optional<EdgeBox> box_of(const CodeUnitRange& word, const std::vector<Place
   return box;
 }
 
-TextLine line_of(const ReadLine& read, GridScale scale) {
+TextLine line_of(const ReadLine& read) {
   TextLine line;
   line.text = to_utf8(read.text);
-  place(read.box, scale, line.x, line.y, line.w, line.h);
+  place(read.box, line.x, line.y, line.w, line.h);
   const std::u16string_view text = read.text;
   for (const CodeUnitRange& range : split_words(text)) {
     const std::optional<EdgeBox> box = box_of(range, read.runs);
     if (!box) continue;
     TextWord word;
     word.text = to_utf8(text.substr(range.first, range.count));
-    place(*box, scale, word.x, word.y, word.w, word.h);
+    place(*box, word.x, word.y, word.w, word.h);
     line.words.push_back(std::move(word));
   }
   return line;
@@ -77,16 +71,12 @@ std::expected<std::vector<TextLine>, EditError> recognize_text(const RgbaRaster&
   if (picture.width == 0 || picture.height == 0) return std::vector<TextLine>{};
   auto reading = backend.read(raster::premultiplied(picture));
   if (!reading) return std::unexpected(std::move(reading.error()));
-  if (reading->width == 0 || reading->height == 0) {
-    return std::unexpected(EditError::failed("the text engine answered for an empty picture"));
-  }
-  const GridScale scale{static_cast<double>(picture.width) / reading->width, static_cast<double>(picture.height) / reading->height};
 
   std::vector<TextLine> lines;
-  lines.reserve(reading->lines.size());
-  for (const ReadLine& read : reading->lines) {
+  lines.reserve(reading->size());
+  for (const ReadLine& read : *reading) {
     if (is_blank(read.text)) continue;
-    lines.push_back(line_of(read, scale));
+    lines.push_back(line_of(read));
   }
   order_lines(lines);
   return lines;

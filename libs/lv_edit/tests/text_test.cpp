@@ -48,7 +48,7 @@ TEST(TextRecognition, TheEngineReadsAPremultipliedCopy) {
   RgbaRaster picture = testing::solid(3, 1, {200, 100, 50, 128});
   picture.rgba[4] = 7, picture.rgba[5] = 8, picture.rgba[6] = 9, picture.rgba[7] = 0;  // hidden colour
   picture.rgba[8] = 1, picture.rgba[9] = 2, picture.rgba[10] = 3, picture.rgba[11] = 255;
-  ScriptedBackend backend(Reading{3, 1, {}});
+  ScriptedBackend backend(Reading{});
   ASSERT_TRUE(recognize_text(picture, backend));
   // (200 × 128 + 127) div 255 = 100; a transparent pixel reads as black; an opaque one is unchanged.
   EXPECT_EQ(backend.handed.rgba, (std::vector<std::uint8_t>{100, 50, 25, 128, 0, 0, 0, 0, 1, 2, 3, 255}));
@@ -73,25 +73,24 @@ TEST(TextRecognition, TheEnginesFailureIsTheResult) {
   EXPECT_EQ(lines.error(), EditError::unavailable("no language data"));
 }
 
-TEST(TextRecognition, BoxesAreScaledFromTheEnginesGridToThePicture) {
+TEST(TextRecognition, EdgeBoxesBecomeLeftTopWidthAndHeight) {
   struct Case {
-    std::uint32_t grid_width, grid_height;
     EdgeBox box;
     double x, y, w, h;
   };
   const Case cases[] = {
-      {400, 200, {100, 50, 300, 100}, 100, 50, 200, 50},   // the picture's own grid: edges as they are
-      {800, 400, {100, 50, 301, 100}, 50, 25, 100.5, 25},  // an enlarged copy: halved, not rounded
-      {400, 100, {0, 0, 1, 1}, 0, 0, 1, 2},                // one axis enlarged only
+      {{100, 50, 300, 100}, 100, 50, 200, 50},
+      {{0, 0, 1, 1}, 0, 0, 1, 1},
+      {{-3, -2, 4, 5}, -3, -2, 7, 7},  // the engine may reach past the picture's edge
+      {{-2147483000, 0, 2147483000, 1}, -2147483000, 0, 4294966000, 1},  // wider than 32 bits can count
   };
   for (const Case& c : cases) {
-    ReadLine line{u"total", c.box, {{0, 5, c.box}}};
-    ScriptedBackend backend(Reading{c.grid_width, c.grid_height, {line}});
+    ScriptedBackend backend(Reading{ReadLine{u"total", c.box, {{0, 5, c.box}}}});
     auto lines = recognize_text(testing::solid(400, 200, {255, 255, 255, 255}), backend);
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 1u);
     const TextLine& got = lines->front();
-    EXPECT_EQ((std::array{got.x, got.y, got.w, got.h}), (std::array{c.x, c.y, c.w, c.h})) << c.grid_width;
+    EXPECT_EQ((std::array{got.x, got.y, got.w, got.h}), (std::array{c.x, c.y, c.w, c.h}));
     ASSERT_EQ(got.words.size(), 1u);
     EXPECT_EQ((std::array{got.words[0].x, got.words[0].y, got.words[0].w, got.words[0].h}),
               (std::array{c.x, c.y, c.w, c.h}));
@@ -102,7 +101,7 @@ TEST(TextRecognition, LinesKeepTheirSpacesAndBlankLinesAreLeftOut) {
   ReadLine spaced{u"  total  ", {0, 0, 90, 10}, {{2, 5, {20, 0, 70, 10}}}};
   ReadLine blank = line_with_runs(u" \t\u00A0\u3000 ", {0, 20, 50, 30});
   ReadLine empty = line_with_runs(u"", {0, 40, 50, 50});
-  ScriptedBackend backend(Reading{100, 100, {blank, spaced, empty}});
+  ScriptedBackend backend(Reading{blank, spaced, empty});
   auto lines = recognize_text(testing::solid(100, 100, {255, 255, 255, 255}), backend);
   ASSERT_TRUE(lines);
   const std::vector<TextLine> expected{
@@ -116,7 +115,7 @@ TEST(TextRecognition, AWordIsBoxedByTheRunsItOverlapsOrLeftOut) {
   ReadLine line{u"ab cd ef",
                 {0, 0, 80, 10},
                 {{0, 2, {0, 0, 20, 10}}, {3, 1, {30, 2, 40, 9}}, {4, 1, {41, 1, 50, 12}}}};
-  ScriptedBackend backend(Reading{100, 100, {line}});
+  ScriptedBackend backend(Reading{line});
   auto lines = recognize_text(testing::solid(100, 100, {255, 255, 255, 255}), backend);
   ASSERT_TRUE(lines);
   ASSERT_EQ(lines->size(), 1u);
@@ -153,7 +152,7 @@ TEST(TextWords, UnpairedSurrogatesBecomeReplacementCharacters) {
 
 TEST(TextRecognition, AnAstralWordIsOneWordAndKeepsItsCharacters) {
   ReadLine line{u"\U0001F600\U0001F601 ok", {0, 0, 50, 10}, {{0, 4, {0, 0, 20, 10}}, {5, 2, {30, 0, 50, 10}}}};
-  ScriptedBackend backend(Reading{100, 100, {line}});
+  ScriptedBackend backend(Reading{line});
   auto lines = recognize_text(testing::solid(100, 100, {255, 255, 255, 255}), backend);
   ASSERT_TRUE(lines);
   ASSERT_EQ(lines->front().words.size(), 2u);

@@ -15,7 +15,7 @@
 
 namespace lv_edit::vision {
 
-// Pixel edges in the grid the engine read; right and bottom lie just past the box.
+// Pixel edges in the picture; right and bottom lie just past the box.
 struct EdgeBox {
   std::int32_t left = 0;
   std::int32_t top = 0;
@@ -37,12 +37,7 @@ struct ReadLine {
   std::vector<PlacedRun> runs;
 };
 
-struct Reading {
-  // The grid the boxes refer to: the picture's own size unless the engine read an enlarged copy.
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<ReadLine> lines;  // in the engine's order
-};
+using Reading = std::vector<ReadLine>;  // in the engine's order
 
 class TextBackend {
  public:
