@@ -19,8 +19,13 @@ namespace {
 
 using Api = tesseract::TessBaseAPI;
 
-// Tesseract keeps its own copy of the picture as a Leptonica image, whose sides are 16-bit.
+// Tesseract keeps its own copy of the picture as a Leptonica image, whose sides are 16-bit. A taller
+// picture, such as a long scrolling capture, is read in bands, each answering for the lines whose top
+// lies in its own rows and reading a margin above and below them, so that a line across a seam is read
+// whole once.
 constexpr std::uint32_t kLargestSide = 32767;
+constexpr std::uint32_t kBandRows = 16384;
+constexpr std::uint32_t kBandMargin = 1024;
 // Each idle engine holds its model (tens of MB): a few are kept for the next calls, the rest let go.
 constexpr std::size_t kIdleEngines = 2;
 constexpr const char* kLanguage = "eng";
@@ -44,6 +49,16 @@ void add_run(ReadLine& line, std::size_t& cursor, const std::u16string& word, Ed
   if (at == std::u16string::npos) return;
   line.runs.push_back({at, word.size(), box});
   cursor = at + word.size();
+}
+
+// From band rows to picture rows.
+void shift_down(ReadLine& line, std::int32_t rows) {
+  line.box.top += rows;
+  line.box.bottom += rows;
+  for (PlacedRun& run : line.runs) {
+    run.box.top += rows;
+    run.box.bottom += rows;
+  }
 }
 
 Reading read_results(Api& api) {
@@ -118,10 +133,10 @@ TesseractBackend::TesseractBackend(std::filesystem::path data_folder)
 TesseractBackend::~TesseractBackend() = default;
 
 std::expected<Reading, EditError> TesseractBackend::read(const RgbaRaster& premultiplied) const {
-  if (premultiplied.width > kLargestSide || premultiplied.height > kLargestSide) {
+  const std::uint32_t width = premultiplied.width, height = premultiplied.height;
+  if (width > kLargestSide) {
     return std::unexpected(EditError::failed(
-        fmt::format("text recognition reads pictures of at most {0}x{0} pixels, not {1}x{2}", kLargestSide,
-                    premultiplied.width, premultiplied.height)));
+        fmt::format("text recognition reads pictures at most {} pixels wide, not {}", kLargestSide, width)));
   }
   auto api = engines_->take(data_folder_);
   if (!api) return std::unexpected(std::move(api.error()));
@@ -130,13 +145,27 @@ std::expected<Reading, EditError> TesseractBackend::read(const RgbaRaster& premu
   // loops run on the calling thread; concurrent calls are parallel enough. Nothing else of ours uses
   // OpenMP (our pixel loops run on TBB).
   omp_set_max_active_levels(0);
-  (*api)->SetImage(premultiplied.rgba.data(), static_cast<int>(premultiplied.width),
-                   static_cast<int>(premultiplied.height), 4, static_cast<int>(premultiplied.width * 4));
-  if ((*api)->Recognize(nullptr) != 0) {
-    engines_->give_back(std::move(*api));
-    return std::unexpected(EditError::failed("the text recognition engine could not read the picture"));
+
+  const std::uint32_t band_rows = height <= kLargestSide ? height : kBandRows;
+  Reading reading;
+  for (std::uint32_t own = 0; own < height; own += band_rows) {
+    const std::uint32_t top = own == 0 ? 0 : own - kBandMargin;
+    const std::uint32_t bottom = height - own <= band_rows + kBandMargin ? height : own + band_rows + kBandMargin;
+    const std::uint32_t own_end = bottom == height ? height : own + band_rows;
+    (*api)->SetImage(premultiplied.rgba.data() + std::size_t{top} * width * 4, static_cast<int>(width),
+                     static_cast<int>(bottom - top), 4, static_cast<int>(width * 4));
+    if ((*api)->Recognize(nullptr) != 0) {
+      engines_->give_back(std::move(*api));
+      return std::unexpected(EditError::failed("the text recognition engine could not read the picture"));
+    }
+    for (ReadLine& line : read_results(**api)) {
+      const std::int64_t line_top = std::int64_t{line.box.top} + top;
+      if (line_top < own || line_top >= own_end) continue;
+      shift_down(line, static_cast<std::int32_t>(top));
+      reading.push_back(std::move(line));
+    }
+    if (bottom == height) break;
   }
-  Reading reading = read_results(**api);
   engines_->give_back(std::move(*api));
   return reading;
 }

@@ -52,6 +52,31 @@ TEST(TesseractText, TinyPicturesHaveNoLines) {
   }
 }
 
+TEST(TesseractText, APictureTallerThanTheEngineTakesIsReadInBandsEachLineOnce) {
+  // 40000 rows: bands answer for rows from 0, 16384 and 32768. One line straddles the first seam, one
+  // starts just below it, one lies in the last band.
+  RgbaRaster tall = testing::solid(300, 40000, {245, 245, 244, 255});
+  struct Placed {
+    std::uint32_t top;
+    std::string text;
+  };
+  const Placed placed[] = {{100, "First"}, {16364, "Across"}, {16420, "Below"}, {39900, "Last"}};
+  for (const Placed& p : placed) {
+    const testing::DrawnText drawn = testing::draw_text(300, 40, {{10, 28, 22, p.text}});
+    std::copy(drawn.picture.rgba.begin(), drawn.picture.rgba.end(),
+              tall.rgba.begin() + std::ptrdiff_t(std::size_t{p.top} * 300 * 4));
+  }
+  auto lines = recognize_text(tall, system_text_backend());
+  ASSERT_TRUE(lines) << lines.error().text();
+  std::string texts;
+  for (const TextLine& line : *lines) texts += line.text + "@" + std::to_string(line.y) + " ";
+  ASSERT_EQ(lines->size(), std::size(placed)) << texts;
+  for (std::size_t i = 0; i < std::size(placed); ++i) {
+    EXPECT_EQ((*lines)[i].text, placed[i].text) << texts;
+    EXPECT_NEAR((*lines)[i].y, placed[i].top + 12, 6) << placed[i].text;
+  }
+}
+
 TEST(TesseractText, MissingLanguageDataNamesThePackageToInstall) {
   const std::filesystem::path empty = std::filesystem::path(::testing::TempDir()) / "no-tessdata";
   std::filesystem::create_directories(empty);
@@ -77,7 +102,7 @@ TEST(TesseractText, APictureTooWideForTheEngineIsRefused) {
   auto lines = recognize_text(testing::solid(32768, 1, {255, 255, 255, 255}), system_text_backend());
   ASSERT_FALSE(lines);
   EXPECT_EQ(lines.error().text(),
-            "edit failed: text recognition reads pictures of at most 32767x32767 pixels, not 32768x1");
+            "edit failed: text recognition reads pictures at most 32767 pixels wide, not 32768");
 }
 
 }  // namespace
