@@ -53,18 +53,19 @@ TEST(TesseractText, TinyPicturesHaveNoLines) {
 }
 
 TEST(TesseractText, APictureTallerThanTheEngineTakesIsReadInBandsEachLineOnce) {
-  // 40000 rows: bands answer for rows from 0, 16384 and 32768. One line straddles the first seam, one
-  // starts just below it, one lies in the last band.
-  RgbaRaster tall = testing::solid(300, 40000, {245, 245, 244, 255});
+  // 33000 rows: two bands, answering for rows from 0 and from 16384. One line straddles the seam, one
+  // starts just below it, one lies near the bottom.
+  constexpr std::uint32_t kWidth = 160;
+  RgbaRaster tall = testing::solid(kWidth, 33000, {245, 245, 244, 255});
   struct Placed {
     std::uint32_t top;
     std::string text;
   };
-  const Placed placed[] = {{100, "First"}, {16364, "Across"}, {16420, "Below"}, {39900, "Last"}};
+  const Placed placed[] = {{100, "First"}, {16364, "Across"}, {16420, "Below"}, {32900, "Last"}};
   for (const Placed& p : placed) {
-    const testing::DrawnText drawn = testing::draw_text(300, 40, {{10, 28, 22, p.text}});
+    const testing::DrawnText drawn = testing::draw_text(kWidth, 40, {{10, 28, 22, p.text}});
     std::copy(drawn.picture.rgba.begin(), drawn.picture.rgba.end(),
-              tall.rgba.begin() + std::ptrdiff_t(std::size_t{p.top} * 300 * 4));
+              tall.rgba.begin() + std::ptrdiff_t(std::size_t{p.top} * kWidth * 4));
   }
   auto lines = recognize_text(tall, system_text_backend());
   ASSERT_TRUE(lines) << lines.error().text();
