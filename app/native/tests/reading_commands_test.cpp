@@ -35,7 +35,8 @@ std::vector<std::uint8_t> sheet_rgba(std::uint32_t width, std::uint32_t height, 
 class ScriptedText final : public lv_edit::vision::TextBackend {
  public:
   explicit ScriptedText(lv_edit::EditError error) : error_(std::move(error)) {}
-  std::expected<lv_edit::vision::Reading, lv_edit::EditError> read(const lv_edit::RgbaRaster&) const override {
+  std::expected<lv_edit::vision::Reading, lv_edit::EditError> read(
+      const lv_edit::RgbaRaster&) const override {
     return std::unexpected(error_);
   }
 

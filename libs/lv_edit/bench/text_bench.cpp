@@ -23,8 +23,8 @@ using lv_edit::testing::TextRun;
 const DrawnText& window_screenshot() {
   static const DrawnText drawn = [] {
     std::vector<TextRun> runs{{16, 22, 14, "File Edit View Image Tools Window Help"}};
-    const char* sidebar[] = {"Recent captures", "Screenshots",       "Documents",      "Downloads",
-                             "Pictures",        "Shared with me",    "Trash",          "Settings",
+    const char* sidebar[] = {"Recent captures",    "Screenshots",    "Documents",     "Downloads",
+                             "Pictures",           "Shared with me", "Trash",         "Settings",
                              "Keyboard shortcuts", "Export presets", "Cloud folders", "Tags"};
     for (std::size_t i = 0; i < std::size(sidebar); ++i) runs.push_back({24, 80 + 34.0 * i, 13, sidebar[i]});
     const char* body[] = {
@@ -39,7 +39,8 @@ const DrawnText& window_screenshot() {
     };
     for (std::size_t i = 0; i < std::size(body); ++i) runs.push_back({320, 120 + 30.0 * i, 16, body[i]});
     const char* buttons[] = {"Cancel", "Save copy", "Export", "Share"};
-    for (std::size_t i = 0; i < std::size(buttons); ++i) runs.push_back({1300 + 140.0 * i, 980, 14, buttons[i]});
+    for (std::size_t i = 0; i < std::size(buttons); ++i)
+      runs.push_back({1300 + 140.0 * i, 980, 14, buttons[i]});
     runs.push_back({16, 1060, 12, "Ready 1920 by 1080 pixels at 100 percent zoom"});
     return lv_edit::testing::draw_text(1920, 1080, runs);
   }();

@@ -1,3 +1,5 @@
+#include "lv_edit/document.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "document_detection.hpp"
-#include "lv_edit/document.hpp"
 
 namespace lv_edit {
 namespace {
@@ -113,7 +114,8 @@ bool corners_square_enough(const Quad& q) {
     const double ux = before.x - c.x, uy = before.y - c.y, vx = after.x - c.x, vy = after.y - c.y;
     const double lengths = std::hypot(ux, uy) * std::hypot(vx, vy);
     if (!(lengths > 0)) return false;
-    const double degrees = std::acos(std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0)) * 180 / std::numbers::pi;
+    const double degrees =
+        std::acos(std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0)) * 180 / std::numbers::pi;
     if (!(degrees >= kNarrowestAngle && degrees <= kWidestAngle)) return false;
   }
   return true;

@@ -20,7 +20,9 @@ std::vector<std::uint8_t> blur(const GrayGrid& grid) {
   std::vector<std::uint8_t> across(grid.pixels.size()), out(grid.pixels.size());
   const auto pass = [](const std::uint8_t* in, std::uint8_t* to, std::int64_t length, std::int64_t step) {
     for (std::int64_t i = 0; i < length; ++i) {
-      const auto p = [&](std::int64_t d) { return int{in[std::clamp(i + d, std::int64_t{0}, length - 1) * step]}; };
+      const auto p = [&](std::int64_t d) {
+        return int{in[std::clamp(i + d, std::int64_t{0}, length - 1) * step]};
+      };
       to[i * step] = static_cast<std::uint8_t>((p(-2) + 4 * p(-1) + 6 * p(0) + 4 * p(1) + p(2)) >> 4);
     }
   };
@@ -35,7 +37,8 @@ struct Gradients {
 };
 
 Gradients sobel(const std::vector<std::uint8_t>& p, std::size_t w, std::size_t h) {
-  Gradients g{std::vector<std::int32_t>(w * h, 0), std::vector<std::int32_t>(w * h, 0), std::vector<float>(w * h, 0)};
+  Gradients g{std::vector<std::int32_t>(w * h, 0), std::vector<std::int32_t>(w * h, 0),
+              std::vector<float>(w * h, 0)};
   if (w < 3 || h < 3) return g;
   for (std::size_t y = 1; y + 1 < h; ++y) {
     for (std::size_t x = 1; x + 1 < w; ++x) {

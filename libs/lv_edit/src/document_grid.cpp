@@ -16,7 +16,8 @@ constexpr std::uint32_t kMostSamples = 4;
 std::uint32_t grid_side(double side) {
   const double whole = std::ceil(side);
   if (!(whole >= 1)) return 1;
-  if (whole >= double(std::numeric_limits<std::uint32_t>::max())) return std::numeric_limits<std::uint32_t>::max();
+  if (whole >= double(std::numeric_limits<std::uint32_t>::max()))
+    return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(whole);
 }
 
@@ -57,21 +58,22 @@ GrayGrid downscale_gray(const RgbaRaster& picture) {
   const std::uint8_t* rgba = picture.rgba.data();
   std::uint8_t* out = grid.pixels.data();
   const std::uint32_t width = grid.width;
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, grid.height), [&](const tbb::blocked_range<std::uint32_t>& rows) {
-    for (std::uint32_t gy = rows.begin(); gy != rows.end(); ++gy) {
-      for (std::uint32_t gx = 0; gx < width; ++gx) {
-        std::uint32_t sum = 0;
-        for (std::uint32_t i = 0; i < ny; ++i) {
-          const std::uint8_t* row = rgba + std::size_t{ys[std::size_t{gy} * ny + i]} * W * 4;
-          for (std::uint32_t k = 0; k < nx; ++k) {
-            const std::uint8_t* p = row + std::size_t{xs[std::size_t{gx} * nx + k]} * 4;
-            sum += (77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8;
+  tbb::parallel_for(
+      tbb::blocked_range<std::uint32_t>(0, grid.height), [&](const tbb::blocked_range<std::uint32_t>& rows) {
+        for (std::uint32_t gy = rows.begin(); gy != rows.end(); ++gy) {
+          for (std::uint32_t gx = 0; gx < width; ++gx) {
+            std::uint32_t sum = 0;
+            for (std::uint32_t i = 0; i < ny; ++i) {
+              const std::uint8_t* row = rgba + std::size_t{ys[std::size_t{gy} * ny + i]} * W * 4;
+              for (std::uint32_t k = 0; k < nx; ++k) {
+                const std::uint8_t* p = row + std::size_t{xs[std::size_t{gx} * nx + k]} * 4;
+                sum += (77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8;
+              }
+            }
+            out[std::size_t{gy} * width + gx] = static_cast<std::uint8_t>(sum / (nx * ny));
           }
         }
-        out[std::size_t{gy} * width + gx] = static_cast<std::uint8_t>(sum / (nx * ny));
-      }
-    }
-  });
+      });
   return grid;
 }
 

@@ -17,7 +17,8 @@ double turn(const Point& a, const Point& b, const Point& p) {
 
 std::int32_t nearest_int32(double v) {
   const double r = std::round(v);  // halves away from zero
-  if (!(r >= double(std::numeric_limits<std::int32_t>::min()))) return std::numeric_limits<std::int32_t>::min();
+  if (!(r >= double(std::numeric_limits<std::int32_t>::min())))
+    return std::numeric_limits<std::int32_t>::min();
   if (r >= double(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(r);
 }
@@ -32,9 +33,8 @@ bool supported(const Edges& edges, std::int64_t x, std::int64_t y) {
 }  // namespace
 
 std::vector<Point> convex_hull(std::vector<Point> points) {
-  std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
-    return a.x != b.x ? a.x < b.x : a.y < b.y;
-  });
+  std::sort(points.begin(), points.end(),
+            [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   points.erase(std::unique(points.begin(), points.end()), points.end());
   if (points.size() < 3) return {};
 
@@ -93,7 +93,8 @@ float edge_support(const Quad& quad, const Edges& edges) {
     for (std::uint32_t s = 0; s <= steps; ++s) {
       const double f = double(s) / steps;
       ++samples;
-      if (supported(edges, nearest_int32(p.x + (q.x - p.x) * f), nearest_int32(p.y + (q.y - p.y) * f))) ++hits;
+      if (supported(edges, nearest_int32(p.x + (q.x - p.x) * f), nearest_int32(p.y + (q.y - p.y) * f)))
+        ++hits;
     }
   }
   return float(hits) / float(samples);

@@ -10,7 +10,8 @@ namespace lv_edit::vision {
 namespace {
 
 // Sorts lines[first, last) through `spare`, a buffer of the same length as `lines`.
-void merge_sort(std::vector<TextLine>& lines, std::vector<TextLine>& spare, std::size_t first, std::size_t last) {
+void merge_sort(std::vector<TextLine>& lines, std::vector<TextLine>& spare, std::size_t first,
+                std::size_t last) {
   if (last - first < 2) return;
   const std::size_t middle = first + (last - first) / 2;
   merge_sort(lines, spare, first, middle);
@@ -22,15 +23,14 @@ void merge_sort(std::vector<TextLine>& lines, std::vector<TextLine>& spare, std:
   }
   while (left < middle) spare[out++] = std::move(lines[left++]);
   while (right < last) spare[out++] = std::move(lines[right++]);
-  std::move(spare.begin() + static_cast<std::ptrdiff_t>(first), spare.begin() + static_cast<std::ptrdiff_t>(last),
+  std::move(spare.begin() + static_cast<std::ptrdiff_t>(first),
+            spare.begin() + static_cast<std::ptrdiff_t>(last),
             lines.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 }  // namespace
 
-bool same_row(const TextLine& a, const TextLine& b) {
-  return std::min(a.h, b.h) * 0.5 > std::abs(a.y - b.y);
-}
+bool same_row(const TextLine& a, const TextLine& b) { return std::min(a.h, b.h) * 0.5 > std::abs(a.y - b.y); }
 
 bool reads_before(const TextLine& a, const TextLine& b) {
   return same_row(a, b) ? std::strong_order(a.x, b.x) < 0 : std::strong_order(a.y, b.y) < 0;

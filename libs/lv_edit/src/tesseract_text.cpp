@@ -150,7 +150,8 @@ std::expected<Reading, EditError> TesseractBackend::read(const RgbaRaster& premu
   Reading reading;
   for (std::uint32_t own = 0; own < height; own += band_rows) {
     const std::uint32_t top = own == 0 ? 0 : own - kBandMargin;
-    const std::uint32_t bottom = height - own <= band_rows + kBandMargin ? height : own + band_rows + kBandMargin;
+    const std::uint32_t bottom =
+        height - own <= band_rows + kBandMargin ? height : own + band_rows + kBandMargin;
     const std::uint32_t own_end = bottom == height ? height : own + band_rows;
     (*api)->SetImage(premultiplied.rgba.data() + std::size_t{top} * width * 4, static_cast<int>(width),
                      static_cast<int>(bottom - top), 4, static_cast<int>(width * 4));

@@ -85,7 +85,8 @@ std::expected<std::vector<TextLine>, EditError> recognize_text(const RgbaRaster&
 Json to_json(const TextLine& line) {
   Json out = box_json(line.text, line.x, line.y, line.w, line.h);
   Json words = Json::array();
-  for (const TextWord& word : line.words) words.push_back(box_json(word.text, word.x, word.y, word.w, word.h));
+  for (const TextWord& word : line.words)
+    words.push_back(box_json(word.text, word.x, word.y, word.w, word.h));
   out["words"] = std::move(words);
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace lv_edit::vision {
 namespace {
@@ -70,13 +71,11 @@ std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t 
 }  // namespace
 
 bool is_white_space(char16_t unit) {
-  switch (unit) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020: case 0x0085:
-    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return unit >= 0x2000 && unit <= 0x200A;
-  }
+  // Unicode White_Space outside the run U+2000 … U+200A.
+  constexpr char16_t kSingles[] = {0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085,
+                                   0x00A0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  return (unit >= 0x2000 && unit <= 0x200A) ||
+         std::find(std::begin(kSingles), std::end(kSingles), unit) != std::end(kSingles);
 }
 
 std::vector<CodeUnitRange> split_words(std::u16string_view text) {

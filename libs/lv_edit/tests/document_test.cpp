@@ -1,6 +1,8 @@
 // Document detection on drawn sheets, and its stages on their own: the working grid, the edge map and the
 // shape helpers.
 
+#include "lv_edit/document.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "document_detection.hpp"
-#include "lv_edit/document.hpp"
 #include "lv_edit/perspective.hpp"
 #include "pictures.hpp"
 
@@ -71,11 +72,11 @@ TEST(DocumentDetection, ALargePictureIsExaminedOnItsGridAndAnsweredInItsOwnPixel
 
 TEST(DocumentDetection, PicturesWithoutASheetHaveNone) {
   const RgbaRaster cases[] = {
-      testing::solid(15, 400, {0, 0, 0, 255}),                 // too narrow to look at
-      testing::solid(400, 15, {0, 0, 0, 255}),                 // too low
-      testing::solid(640, 480, kPaper),                        // no gradient anywhere
-      sheet(15, 300, rectangle(4, 75, 11, 225)),               // a sheet, but in too narrow a picture
-      sheet(800, 600, rectangle(240, 180, 560, 420)),          // 16 % of the picture: too small
+      testing::solid(15, 400, {0, 0, 0, 255}),         // too narrow to look at
+      testing::solid(400, 15, {0, 0, 0, 255}),         // too low
+      testing::solid(640, 480, kPaper),                // no gradient anywhere
+      sheet(15, 300, rectangle(4, 75, 11, 225)),       // a sheet, but in too narrow a picture
+      sheet(800, 600, rectangle(240, 180, 560, 420)),  // 16 % of the picture: too small
   };
   for (const RgbaRaster& picture : cases) {
     EXPECT_FALSE(detect_document(picture)) << picture.width << "x" << picture.height;
@@ -86,7 +87,8 @@ TEST(DocumentDetection, ExtremeShapesAndNoisePicturesEndWithNothing) {
   // A strip becomes a grid one pixel high, too thin for any gradient; stripes every other pixel blur to
   // nothing; neither may read outside its buffers.
   RgbaRaster stripes = testing::solid(300, 200, kPaper);
-  for (std::size_t i = 0; i < stripes.rgba.size(); i += 8) std::fill_n(stripes.rgba.begin() + std::ptrdiff_t(i), 3, 0);
+  for (std::size_t i = 0; i < stripes.rgba.size(); i += 8)
+    std::fill_n(stripes.rgba.begin() + std::ptrdiff_t(i), 3, 0);
   const RgbaRaster cases[] = {sheet(20000, 16, rectangle(5000, 4, 15000, 12)),
                               sheet(16, 20000, rectangle(4, 5000, 12, 15000)), stripes};
   for (const RgbaRaster& picture : cases) EXPECT_FALSE(detect_document(picture)) << picture.width;
@@ -101,7 +103,8 @@ TEST(DocumentDetection, ASlantedSheetIsFoundUnlessACornerIsTooSharp) {
   for (const Case c : {Case{40, true}, Case{25, false}}) {
     const double run = 400 / std::tan(c.degrees * std::numbers::pi / 180);
     const double base = c.degrees > 30 ? 600 : 640;
-    const RgbaRaster picture = sheet(1600, 600, {{50 + run, 100}, {50 + run + base, 100}, {50 + base, 500}, {50, 500}});
+    const RgbaRaster picture =
+        sheet(1600, 600, {{50 + run, 100}, {50 + run + base, 100}, {50 + base, 500}, {50, 500}});
     EXPECT_EQ(detect_document(picture).has_value(), c.found) << c.degrees;
   }
 }
@@ -172,11 +175,11 @@ TEST(DocumentEdges, TheStrongThresholdIsThe92ndPercentileAndNeverBelow100) {
   };
   const Case cases[] = {
       {{}, 100},
-      {{0, 0, 0}, 100},                   // only zeros: no gradient
-      {one_to_thousand, 921},             // 920 of 1000 at or below 920: the next bin passes the target
-      {{50.5f, 60, 70}, 100},             // raised to the floor
-      {{0, 150.9f, 150.2f, 400}, 400},    // zeros do not count; 2 of 3 is not past floor(2.76)
-      {{3000, 5000}, 2047},               // the last bin holds everything above it
+      {{0, 0, 0}, 100},                 // only zeros: no gradient
+      {one_to_thousand, 921},           // 920 of 1000 at or below 920: the next bin passes the target
+      {{50.5f, 60, 70}, 100},           // raised to the floor
+      {{0, 150.9f, 150.2f, 400}, 400},  // zeros do not count; 2 of 3 is not past floor(2.76)
+      {{3000, 5000}, 2047},             // the last bin holds everything above it
   };
   for (const Case& c : cases) EXPECT_EQ(detect::high_threshold(c.magnitudes), c.high) << c.magnitudes.size();
 }
@@ -184,7 +187,8 @@ TEST(DocumentEdges, TheStrongThresholdIsThe92ndPercentileAndNeverBelow100) {
 TEST(DocumentShape, CornerAnglesMustLieWithin30And150Degrees) {
   // A rhombus whose corners alternate between the given angle and its supplement.
   const auto rhombus = [](double degrees) {
-    const double c = 100 * std::cos(degrees * std::numbers::pi / 180), s = 100 * std::sin(degrees * std::numbers::pi / 180);
+    const double c = 100 * std::cos(degrees * std::numbers::pi / 180),
+                 s = 100 * std::sin(degrees * std::numbers::pi / 180);
     return detect::Quad{{{0, 0}, {100, 0}, {100 + c, s}, {c, s}}};
   };
   EXPECT_TRUE(detect::corners_square_enough(rhombus(90)));
@@ -192,7 +196,8 @@ TEST(DocumentShape, CornerAnglesMustLieWithin30And150Degrees) {
   EXPECT_FALSE(detect::corners_square_enough(rhombus(29.99)));
   EXPECT_TRUE(detect::corners_square_enough(rhombus(149.99)));
   EXPECT_FALSE(detect::corners_square_enough(rhombus(150.01)));
-  EXPECT_FALSE(detect::corners_square_enough(detect::Quad{{{0, 0}, {0, 0}, {10, 10}, {0, 10}}}));  // a side of length 0
+  EXPECT_FALSE(detect::corners_square_enough(
+      detect::Quad{{{0, 0}, {0, 0}, {10, 10}, {0, 10}}}));  // a side of length 0
   // Corners of 25, 90, 120 and 125 degrees: only the sharp one is out of bounds.
   EXPECT_FALSE(detect::corners_square_enough(detect::Quad{{{0, 0}, {100, 0}, {100, 20}, {74.44, 34.76}}}));
   // Corners of about 56, 157, 56 and 90 degrees: only the blunt one is out of bounds.
@@ -222,7 +227,8 @@ TEST(DocumentShape, SupportIsTheShareOfSamplesNearAnEdge) {
   const detect::Quad square{{{10, 10}, {30, 10}, {30, 30}, {10, 30}}};
   // 21 samples a side: the whole top, and on each upright side the four within three rows of the top.
   EXPECT_EQ(detect::edge_support(square, edges), 29.0f / 84.0f);
-  for (std::size_t y = 10; y <= 30; ++y) edges.map[y * 40 + 10] = edges.map[y * 40 + 30] = edges.map[30 * 40 + y] = 1;
+  for (std::size_t y = 10; y <= 30; ++y)
+    edges.map[y * 40 + 10] = edges.map[y * 40 + 30] = edges.map[30 * 40 + y] = 1;
   EXPECT_EQ(detect::edge_support(square, edges), 1.0f);
 }
 

@@ -16,8 +16,8 @@ namespace lv_edit::vision {
 namespace {
 
 TEST(TesseractText, ReadsDrawnWordsWithTheirInkBoxes) {
-  const testing::DrawnText drawn = testing::draw_text(
-      480, 150, {{20, 50, 26, "Open recent files"}, {20, 115, 26, "Export settings"}});
+  const testing::DrawnText drawn =
+      testing::draw_text(480, 150, {{20, 50, 26, "Open recent files"}, {20, 115, 26, "Export settings"}});
   auto lines = recognize_text(drawn.picture, system_text_backend());
   ASSERT_TRUE(lines) << lines.error().text();
   ASSERT_EQ(lines->size(), 2u);

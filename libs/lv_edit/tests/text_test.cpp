@@ -1,6 +1,8 @@
 // Text recognition around a scripted engine: what the engine is handed, how its answer becomes lines and
 // words, and the reading order.
 
+#include "lv_edit/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "line_order.hpp"
-#include "lv_edit/text.hpp"
 #include "pictures.hpp"
 #include "utf16_text.hpp"
 
@@ -112,9 +113,8 @@ TEST(TextRecognition, LinesKeepTheirSpacesAndBlankLinesAreLeftOut) {
 
 TEST(TextRecognition, AWordIsBoxedByTheRunsItOverlapsOrLeftOut) {
   // "ab cd ef": "ab" is one run, "cd" spans two runs, "ef" has none and is dropped; the line stays.
-  ReadLine line{u"ab cd ef",
-                {0, 0, 80, 10},
-                {{0, 2, {0, 0, 20, 10}}, {3, 1, {30, 2, 40, 9}}, {4, 1, {41, 1, 50, 12}}}};
+  ReadLine line{
+      u"ab cd ef", {0, 0, 80, 10}, {{0, 2, {0, 0, 20, 10}}, {3, 1, {30, 2, 40, 9}}, {4, 1, {41, 1, 50, 12}}}};
   ScriptedBackend backend(Reading{line});
   auto lines = recognize_text(testing::solid(100, 100, {255, 255, 255, 255}), backend);
   ASSERT_TRUE(lines);
@@ -142,16 +142,23 @@ TEST(TextWords, WordsAreRunsOfCodeUnitsThatAreNotWhiteSpace) {
 
 TEST(TextWords, UnpairedSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(to_utf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(to_utf8(std::u16string{u'a', char16_t(0xD83D), u'b'}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(to_utf8(std::u16string{u'a', char16_t(0xD83D), u'b'}),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(to_utf8(std::u16string{char16_t(0xDE00), char16_t(0xD83D)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(to_utf16("\xF0\x9F\x98\x80 \xC3\xA9"), u"\U0001F600 \u00E9");
   // Malformed bytes: a lone continuation, an over-long slash, a truncated sequence, an encoded surrogate.
-  EXPECT_EQ(to_utf16("\x80" "a" "\xC0\xAF" "\xE2\x82" "\xED\xA0\x80"),
+  EXPECT_EQ(to_utf16("\x80"
+                     "a"
+                     "\xC0\xAF"
+                     "\xE2\x82"
+                     "\xED\xA0\x80"),
             std::u16string(u"\uFFFDa\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"));
 }
 
 TEST(TextRecognition, AnAstralWordIsOneWordAndKeepsItsCharacters) {
-  ReadLine line{u"\U0001F600\U0001F601 ok", {0, 0, 50, 10}, {{0, 4, {0, 0, 20, 10}}, {5, 2, {30, 0, 50, 10}}}};
+  ReadLine line{
+      u"\U0001F600\U0001F601 ok", {0, 0, 50, 10}, {{0, 4, {0, 0, 20, 10}}, {5, 2, {30, 0, 50, 10}}}};
   ScriptedBackend backend(Reading{line});
   auto lines = recognize_text(testing::solid(100, 100, {255, 255, 255, 255}), backend);
   ASSERT_TRUE(lines);
@@ -160,7 +167,9 @@ TEST(TextRecognition, AnAstralWordIsOneWordAndKeepsItsCharacters) {
   EXPECT_EQ(lines->front().words[1].text, "ok");
 }
 
-TextLine at(std::string name, double x, double y, double h) { return TextLine{std::move(name), x, y, 10, h, {}}; }
+TextLine at(std::string name, double x, double y, double h) {
+  return TextLine{std::move(name), x, y, 10, h, {}};
+}
 
 std::vector<std::string> names(const std::vector<TextLine>& lines) {
   std::vector<std::string> out;
@@ -270,9 +279,8 @@ TEST(LineOrder, ManyOverlappingLinesAreOrderedWithoutFault) {
 
 TEST(TextRecognition, LinesAreWrittenWithTheirWordsInKeyOrder) {
   const TextLine line{"  total ", 1.5, 2, 3, 4, {{"total", 5, 6, 7, 8.25}}};
-  EXPECT_EQ(to_json(line).dump(),
-            R"({"text":"  total ","x":1.5,"y":2.0,"w":3.0,"h":4.0,)"
-            R"("words":[{"text":"total","x":5.0,"y":6.0,"w":7.0,"h":8.25}]})");
+  EXPECT_EQ(to_json(line).dump(), R"({"text":"  total ","x":1.5,"y":2.0,"w":3.0,"h":4.0,)"
+                                  R"("words":[{"text":"total","x":5.0,"y":6.0,"w":7.0,"h":8.25}]})");
 }
 
 }  // namespace
