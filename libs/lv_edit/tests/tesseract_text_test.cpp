@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drawn_text.hpp"
@@ -36,6 +37,22 @@ TEST(TesseractText, ReadsDrawnWordsWithTheirInkBoxes) {
     }
   }
   EXPECT_EQ(next, drawn.words.size());
+}
+
+TEST(TesseractText, CallsAtTheSameTimeEachGetTheirOwnEngine) {
+  const testing::DrawnText drawn = testing::draw_text(260, 50, {{10, 34, 24, "Shared engines"}});
+  std::vector<std::expected<std::vector<TextLine>, EditError>> answers(3, std::vector<TextLine>{});
+  {
+    std::vector<std::jthread> callers;
+    for (auto& answer : answers)
+      callers.emplace_back(
+          [&answer, &drawn] { answer = recognize_text(drawn.picture, system_text_backend()); });
+  }
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(answer) << answer.error().text();
+    ASSERT_EQ(answer->size(), 1u);
+    EXPECT_EQ(answer->front().text, "Shared engines");
+  }
 }
 
 TEST(TesseractText, APictureWithoutTextHasNoLines) {
