@@ -62,9 +62,6 @@ TEST(CommandTable, MatchesNamesExactly) {
 // Each later subsystem removes its lines here when it wires its bodies.
 TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   const std::set<std::string_view> still_pending = {
-      // Image editing operations
-      "detect_document",
-      "recognize_text",
       // Screen recording
       "record_screen",
       "stop_recording",

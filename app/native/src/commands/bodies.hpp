@@ -138,6 +138,13 @@ Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> s
 Outcome edit_capabilities(Context& ctx, std::shared_ptr<AppState> state);
 Outcome cancel_edit(Context& ctx, std::shared_ptr<AppState> state);
 
+// --- Reading a picture without changing it (reading.cpp) ---
+
+// The picture's lines of text with their words and boxes, as a JSON array.
+Outcome recognize_text(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id);
+// {"quad": the four corners of a sheet of paper, top-left first and clockwise, or null; "confidence"}.
+Outcome detect_document(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id);
+
 // --- Library browsing (library.cpp) ---
 
 // Lists the folder of `path`, or the folder holding the file `path` with that file selected, and

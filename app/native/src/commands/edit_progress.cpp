@@ -1,11 +1,9 @@
 #include "commands/edit_progress.hpp"
 
-#include <fmt/format.h>
-
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "commands/float_json.hpp"
 #include "lv_base/json_write.hpp"
 
 namespace lv_app_lib::commands {
@@ -23,11 +21,7 @@ void ProgressThrottle::report(float fraction, std::string_view stage) {
 
 std::string progress_payload(float fraction, std::string_view stage) {
   lv_base::json::Json payload = lv_base::json::Json::object();
-  // Widened through its shortest decimal form, 0.3f is written 0.3 rather than 0.30000001192092896.
-  const std::string shortest = fmt::format("{}", fraction);
-  double widened = fraction;
-  std::from_chars(shortest.data(), shortest.data() + shortest.size(), widened);
-  payload["fraction"] = widened;
+  payload["fraction"] = shortest_widened(fraction);
   payload["stage"] = stage;
   return lv_base::json::to_compact_text(payload);
 }

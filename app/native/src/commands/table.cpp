@@ -188,8 +188,8 @@ std::vector<Command> all_commands() {
       command("edit_capabilities", S::inline_body, edit_capabilities, state<AppState>()),
       command("edit_image", S::job, edit_image, window(), state<AppState>(), key<u64>("docId"),
               key<EditOp>("op"), optional_key<Rect>("region"), optional_key<RegionShape>("regionShape")),
-      command("detect_document", S::job, pending, state<AppState>(), key<u64>("docId")),
-      command("recognize_text", S::job, pending, state<AppState>(), key<u64>("docId")),
+      command("detect_document", S::job, detect_document, state<AppState>(), key<u64>("docId")),
+      command("recognize_text", S::job, recognize_text, state<AppState>(), key<u64>("docId")),
       command("cancel_edit", S::sync, cancel_edit, state<AppState>()),
 
       // Screen recording
