@@ -5,6 +5,7 @@
 
 #include "documents/crop.hpp"
 #include "documents/render_pipeline.hpp"
+#include "lv_base/large_buffer.hpp"
 
 namespace lv_app_lib::documents {
 namespace {
@@ -51,7 +52,8 @@ std::expected<LayeredDocument, CmdError> ora_document(AppState& state, std::uint
   std::optional<lv_engine::Raster> overlay;
   if (!others.empty()) {
     overlay = lv_engine::Raster{background->width, background->height,
-                                std::vector<std::uint8_t>(background->rgba.size())};
+                                lv_base::reserved_buffer(background->rgba.size())};
+    overlay->rgba.resize(background->rgba.size(), 0);
     auto report = burn_in(state, *overlay, others);
     if (!report) return std::unexpected(std::move(report.error()));
     append(result.warnings, std::move(report->warnings));
