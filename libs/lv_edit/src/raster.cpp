@@ -1,6 +1,5 @@
 #include "lv_edit/raster.hpp"
 
-#include <sys/mman.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
@@ -10,28 +9,13 @@
 #include <cstdint>
 #include <utility>
 
+#include "lv_base/large_buffer.hpp"
+
 namespace lv_edit::raster {
-
-namespace {
-
-// Asks for transparent huge pages over the whole 2 MiB pages of [start, start + bytes). Zeroing a
-// large result then faults in a few hundred huge pages instead of tens of thousands of small ones,
-// which on a virtual machine costs seconds. Only advice: where the kernel declines, nothing changes.
-void advise_huge_pages(void* start, std::size_t bytes) {
-  constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-  const auto address = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (address + huge_page - 1) & ~(huge_page - 1);
-  const std::uintptr_t end = (address + bytes) & ~(huge_page - 1);
-  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 RgbaRaster blank(std::uint32_t width, std::uint32_t height) {
   const std::uint64_t bytes = std::uint64_t{width} * height * 4;
-  std::vector<std::uint8_t> rgba;
-  rgba.reserve(bytes);
-  advise_huge_pages(rgba.data(), bytes);
+  std::vector<std::uint8_t> rgba = lv_base::reserved_buffer(bytes);
   rgba.resize(bytes, 0);
   return RgbaRaster{width, height, std::move(rgba)};
 }

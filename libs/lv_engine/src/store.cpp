@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "lv_base/large_buffer.hpp"
 #include "lv_base/regular_file.hpp"
 #include "spill_dir.hpp"
 #include "stopwatch.hpp"
@@ -331,7 +332,10 @@ std::expected<Raster, EngineError> ImageStore::full_image(std::uint64_t doc_id) 
         EngineError::io({std::make_error_code(std::errc::no_such_file_or_directory), "image is not open"}));
   }
   if (image->pyramid.levels().empty()) return std::unexpected(EngineError::decode("image has no level 0"));
-  return image->pyramid.levels().front();
+  const Raster& level0 = image->pyramid.levels().front();
+  Raster copy{level0.width, level0.height, lv_base::reserved_buffer(level0.rgba.size())};
+  copy.rgba.assign(level0.rgba.begin(), level0.rgba.end());
+  return copy;
 }
 
 void ImageStore::close(std::uint64_t doc_id) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "lv_base/large_buffer.hpp"
 #include "premultiplied.hpp"
 
 namespace lv_ora {
@@ -68,7 +69,9 @@ void composite_row(std::uint32_t r, std::span<Premultiplied> row, std::span<cons
 // Rows depend on nothing but the layers: blocks of them are composited side by side.
 lv_engine::Raster composite_layers(std::uint32_t width, std::uint32_t height, std::span<const Layer> layers,
                                    std::int64_t origin_x, std::int64_t origin_y) {
-  lv_engine::Raster out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
+  const std::size_t bytes = std::size_t{width} * height * 4;
+  lv_engine::Raster out{width, height, lv_base::reserved_buffer(bytes)};
+  out.rgba.resize(bytes, 0);
   if (width == 0 || height == 0) return out;
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16), [&](const auto& rows) {
     std::vector<Premultiplied> row(width);

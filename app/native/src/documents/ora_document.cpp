@@ -1,10 +1,12 @@
 #include "documents/ora_document.hpp"
 
 #include <chrono>
+#include <future>
 #include <variant>
 
 #include "documents/crop.hpp"
 #include "documents/render_pipeline.hpp"
+#include "lv_base/large_buffer.hpp"
 
 namespace lv_app_lib::documents {
 namespace {
@@ -38,23 +40,36 @@ std::expected<LayeredDocument, CmdError> ora_document(AppState& state, std::uint
   auto background = pad_raster(std::move(*picture), pad, state.max_pixels);
   if (!background) return std::unexpected(std::move(background.error()));
 
+  const std::uint32_t width = background->width, height = background->height;
+  const std::size_t bytes = background->rgba.size();
   const auto started = std::chrono::steady_clock::now();
-  LayeredDocument result;
+  // The redactions go into the background and everything else into a layer of its own: two canvases
+  // that share nothing, drawn side by side. The background's buffer is the drawing's own until it is
+  // done, so its size is taken before. The redactions' outcome still comes first.
+  using Burnt = std::expected<lv_annotate::raster::RenderReport, CmdError>;
+  std::future<Burnt> redacting;
   if (!redactions.empty()) {
-    auto report = burn_in(state, *background, redactions);
+    redacting = std::async(std::launch::async, [&] { return burn_in(state, *background, redactions); });
+  }
+  std::optional<lv_engine::Raster> overlay;
+  std::optional<Burnt> drawn;
+  if (!others.empty()) {
+    overlay = lv_engine::Raster{width, height, lv_base::reserved_buffer(bytes)};
+    overlay->rgba.resize(bytes, 0);
+    drawn = burn_in(state, *overlay, others);
+  }
+  LayeredDocument result;
+  if (redacting.valid()) {
+    auto report = redacting.get();
     if (!report) return std::unexpected(std::move(report.error()));
     if (auto verified = require_verified(*report); !verified) {
       return std::unexpected(std::move(verified.error()));
     }
     append(result.warnings, std::move(report->warnings));
   }
-  std::optional<lv_engine::Raster> overlay;
-  if (!others.empty()) {
-    overlay = lv_engine::Raster{background->width, background->height,
-                                std::vector<std::uint8_t>(background->rgba.size())};
-    auto report = burn_in(state, *overlay, others);
-    if (!report) return std::unexpected(std::move(report.error()));
-    append(result.warnings, std::move(report->warnings));
+  if (drawn) {
+    if (!*drawn) return std::unexpected(std::move(drawn->error()));
+    append(result.warnings, std::move((*drawn)->warnings));
   }
   result.render_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
