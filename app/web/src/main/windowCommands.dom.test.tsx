@@ -69,6 +69,20 @@ describe('the window commands on the editor', () => {
     expect(annotator.canUndo).toBe(false);
   });
 
+  it('keeps a replacing picture while its steps can be redone, and when the key is held', () => {
+    const { annotator, controller } = showWindow();
+    act(() => controller.workspace.show(picture(2), { replace: true }));
+    act(() => annotator.add(rect('a')));
+    for (let i = 0; i < 3; i++) key('z', { ctrlKey: true, repeat: i > 0 });
+    expect(controller.workspace.current?.docId).toBe(2);
+    key('Z', { ctrlKey: true, shiftKey: true });
+    expect(annotator.annotations.map((a) => a.id)).toEqual(['a']);
+
+    act(() => controller.workspace.show(picture(3), { replace: true }));
+    key('z', { ctrlKey: true, repeat: true });
+    expect(controller.workspace.current?.docId).toBe(3);
+  });
+
   it('clears from the menu with the toast that says how to undo it, and opens the history tab', () => {
     const { annotator, controller, actions, menu } = showWindow();
     act(() => annotator.add(rect('a')));

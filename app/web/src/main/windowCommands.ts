@@ -26,11 +26,12 @@ const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'c
   lastOpened: null, sessions: [], restoring: false, dirty: false, recent: [],
 };
 
-// The editor undoes while it can; with nothing left to undo, ⌘Z brings back what a capture, a paste
-// or a close replaced.
-function windowUndo(controller: WindowController, annotator: Annotator, redo: boolean): void {
+// The editor undoes while it can. ⌘Z brings back what a capture, a paste or a close replaced only while
+// the replacing picture was never worked on (no steps to undo or redo) and the key is not held: holding
+// ⌘Z must stop at the picture's first state, not throw the picture and its redo steps away.
+function windowUndo(controller: WindowController, annotator: Annotator, redo: boolean, held = false): void {
   if (redo) annotator.redo();
-  else if (annotator.canUndo || !controller.workspace.canUndoReplacement()) annotator.undo();
+  else if (annotator.canUndo || annotator.canRedo || held || !controller.workspace.canUndoReplacement()) annotator.undo();
   else controller.workspace.undoReplacement();
 }
 
@@ -86,7 +87,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   return {
     state: {
       ...IDLE_STATE, picture, selected, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
-      canUndo: annotator.canUndo || controller.workspace.canUndoReplacement(), canRedo: annotator.canRedo,
+      canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {
       sheetOpen: controller.dialogs.shown !== null, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
@@ -100,7 +101,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     captureShortcuts: null,
     share: () => undefined,
     openPath: (path) => void controller.openPath(path),
-    windowUndo: (redo) => windowUndo(controller, annotator, redo),
+    windowUndo: (redo, held) => windowUndo(controller, annotator, redo, held),
     toast: (reason) => void controller.notifications.notify('app', reason),
     onMenuCommand: (take) => backend.onMenuCommand(take),
   };
