@@ -108,7 +108,7 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
       routeMenuCommand(id, {
         commands: list, blocked: h.scene.sheetOpen || o.kind !== 'none' || h.editing, textFieldFocused: takesTyping(document.activeElement),
         busy: h.busy, share: h.share, openPath: h.openPath, windowUndo: h.windowUndo, toast: h.toast,
-        fieldUndo: (redo) => document.execCommand(redo ? 'redo' : 'undo'),
+        fieldCommand: (command) => document.execCommand(command),
       });
     };
     host.onMenuCommand(take).then((s) => (live ? (stop = s) : s()), () => undefined);

@@ -56,6 +56,17 @@ describe('paste', () => {
   });
 
   it.each([
+    ['a drag', (a: Annotator) => a.setDragging(true)],
+    ['a text edit', (a: Annotator) => a.openNewText({ x: 5, y: 5 })],
+  ])('does nothing during %s, neither into the picture nor replacing it', async (_, begin) => {
+    const { controller, annotator, backend, run } = setUp({ text: 'plain words', picture: async () => picture(2) });
+    begin(annotator);
+    await run();
+    expect(backend.pasteImage).not.toHaveBeenCalled();
+    expect(controller.workspace.current?.docId).toBe(1);
+  });
+
+  it.each([
     ['an empty clipboard', true, async (): Promise<unknown> => null, [['clipboard', 'The clipboard has no image', null]], 1],
     ['a picture into an empty window', false, async (): Promise<unknown> => picture(2), [], 2],
     ['a failing core', true, async (): Promise<unknown> => Promise.reject(new Error('gone')), [['error', 'Paste failed', null]], 1],

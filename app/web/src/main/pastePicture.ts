@@ -30,7 +30,9 @@ export async function pasteNewPicture(controller: WindowController, backend: Pic
   }
 }
 
+// A paste while a drag or a text edit runs does nothing: it must not replace the picture being edited.
 export async function paste(context: ClipboardContext, controller: WindowController, backend: Pick<Backend, 'pasteImage'>): Promise<void> {
+  if (context.annotator.isEditing) return;
   if (controller.workspace.current !== null) {
     try {
       if (await pasteIntoPicture(context)) return;

@@ -83,6 +83,14 @@ describe('the window commands on the editor', () => {
     expect(controller.workspace.current?.docId).toBe(3);
   });
 
+  it('lets no menu command act behind a running drag', () => {
+    const { annotator, menu } = showWindow();
+    act(() => annotator.add(rect('a')));
+    act(() => annotator.setDragging(true));
+    menu('edit.clear');
+    expect(annotator.annotations.map((a) => a.id)).toEqual(['a']);
+  });
+
   it('clears from the menu with the toast that says how to undo it, and opens the history tab', () => {
     const { annotator, controller, actions, menu } = showWindow();
     act(() => annotator.add(rect('a')));

@@ -96,7 +96,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       selectTool: annotator.tool === 'select', cropDraft: false, pageStripOpen: false,
     },
     perform: (id) => runs[id]?.(),
-    editing: false,
+    editing: annotator.isEditing,
     busy: controller.busy,
     captureShortcuts: null,
     share: () => undefined,
