@@ -91,6 +91,24 @@ describe('the window commands on the editor', () => {
     expect(annotator.annotations.map((a) => a.id)).toEqual(['a']);
   });
 
+  it('browses the listing with the arrow keys and hides and shows the filmstrip', () => {
+    const { controller } = showWindow();
+    const entry = (name: string) => ({ path: `/p/${name}`, name, size: 1, modifiedMs: 0, width: 100, height: 100 });
+    const listing = { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png'), entry('3.png')], selectedIndex: 0 };
+    act(() => controller.workspace.setBrowsing({ listing, index: 1, filmstrip: true, virtualBase: null }));
+    const openEntry = vi.spyOn(controller, 'openEntry').mockResolvedValue('shown');
+    key('ArrowRight');
+    key('ArrowLeft');
+    expect(openEntry.mock.calls).toEqual([[2], [0]]);
+    key('ArrowDown');
+    expect(controller.workspace.browsing.filmstrip).toBe(false);
+    key('ArrowUp');
+    expect(controller.workspace.browsing.filmstrip).toBe(true);
+    act(() => controller.workspace.setBrowsing({ listing, index: 2, filmstrip: true, virtualBase: null }));
+    key('ArrowRight');
+    expect(openEntry).toHaveBeenCalledTimes(2);
+  });
+
   it('clears from the menu with the toast that says how to undo it, and opens the history tab', () => {
     const { annotator, controller, actions, menu } = showWindow();
     act(() => annotator.add(rect('a')));

@@ -9,6 +9,7 @@ import type { Backend } from '../backend/client';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
+import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { WindowController } from './windowController';
@@ -46,6 +47,11 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   const picture = controller.workspace.current !== null;
   const selected = annotator.selectedIds.length;
+  const browsing = controller.workspace.browsing;
+  const step = (by: 1 | -1) => {
+    const index = steppedIndex(browsing, by);
+    if (index !== null) void controller.openEntry(index);
+  };
   const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
   const runs: Record<string, () => void> = {
     ...tools,
@@ -57,6 +63,10 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
     'file.newFromClipboard': () => void pasteNewPicture(controller, backend),
     'edit.clear': () => clearWithToast(controller, annotator),
+    'listing.next': () => step(1),
+    'listing.previous': () => step(-1),
+    'filmstrip.show': () => controller.showFilmstrip(true),
+    'filmstrip.hide': () => controller.showFilmstrip(false),
     'arrange.selectAll': () => annotator.selectAll(),
     'arrange.duplicate': () => annotator.duplicateSelected(),
     'arrange.delete': () => annotator.deleteSelected(),
@@ -92,7 +102,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     scene: {
       sheetOpen: controller.dialogs.shown !== null, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
       transferring: controller.busy, editingText: annotator.editor !== null,
-      annotationsSelected: selected > 0, pixelSelection: false, listing: null, pdfFromFolder: false, filmstripShown: false,
+      annotationsSelected: selected > 0, pixelSelection: false, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
       selectTool: annotator.tool === 'select', cropDraft: false, pageStripOpen: false,
     },
     perform: (id) => runs[id]?.(),
