@@ -55,6 +55,8 @@ describe('the window commands on the editor', () => {
     act(() => annotator.select(['a', 'b']));
     key('Delete');
     expect(annotator.annotations).toEqual([]);
+    // Two adds and one delete: the key made exactly one step.
+    expect(annotator.timeline.states).toHaveLength(4);
     key('z', { ctrlKey: true });
     expect(annotator.annotations.map((a) => a.id)).toEqual(['a', 'b']);
     key('r');
