@@ -9,6 +9,7 @@ import type { Backend } from '../backend/client';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
+import { copyFlattenedPicture } from './copyFlattened';
 import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
@@ -57,7 +58,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     ...tools,
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
-    'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : undefined),
+    'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : copyFlattenedPicture(controller, annotator, backend)),
     'edit.cut': () => void cutAnnotations(clipboard),
     'edit.paste': () => void paste(clipboard, controller, backend),
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),

@@ -48,7 +48,7 @@ export interface AnnotatorHost {
 export const NUDGE_MERGE_MS = 600;
 
 // Pictures that are not still: a PDF page, a recording's live view, animations and videos.
-const MOVING_FORMATS: ReadonlySet<string> = new Set(['pdf', 'live', 'gif', 'apng', 'video']);
+export const MOVING_FORMATS: ReadonlySet<string> = new Set(['pdf', 'live', 'gif', 'apng', 'video']);
 
 const defaultHost: AnnotatorHost = {
   now: () => Date.now(),
