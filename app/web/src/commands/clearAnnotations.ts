@@ -1,11 +1,11 @@
 // Clearing every annotation is one undoable step; the toast says how to take it back.
 
 import { t } from '../i18n';
-import { ON_MAC } from './shortcutText';
+import { ON_MAC, undoKeys } from './shortcutText';
 
 export type Notify = (category: 'edit', text: string, detail: string) => void;
 
 export function clearAnnotations(clear: () => void, notify: Notify, mac = ON_MAC): void {
   clear();
-  notify('edit', 'Annotations cleared', t('Press {keys} to bring them back.', { keys: mac ? '⌘Z' : 'Ctrl+Z' }));
+  notify('edit', 'Annotations cleared', t('Press {keys} to bring them back.', { keys: undoKeys(mac) }));
 }

@@ -9,7 +9,7 @@ function context(over: Partial<MenuContext> & { picture?: boolean } = {}) {
   const c: MenuContext = {
     commands: buildRegistry({ ...PICTURE_SHOWN, picture }, (id) => performed.push(id)),
     blocked: false, textFieldFocused: false, busy: false,
-    share: vi.fn(), fieldUndo: vi.fn(), windowUndo: vi.fn(), openPath: vi.fn(), toast: vi.fn(),
+    share: vi.fn(), fieldCommand: vi.fn(), windowUndo: vi.fn(), openPath: vi.fn(), toast: vi.fn(),
     ...rest,
   };
   return { c, performed };
@@ -56,9 +56,10 @@ describe('menu commands', () => {
     const { c } = context({ textFieldFocused: field, blocked });
     routeMenuCommand('edit.undo', c);
     routeMenuCommand('edit.redo', c);
-    expect(c.fieldUndo).toHaveBeenCalledTimes(where === 'field' ? 2 : 0);
+    expect(c.fieldCommand).toHaveBeenCalledTimes(where === 'field' ? 2 : 0);
     expect(c.windowUndo).toHaveBeenCalledTimes(where === 'window' ? 2 : 0);
-    if (where !== 'none') expect(where === 'field' ? c.fieldUndo : c.windowUndo).toHaveBeenLastCalledWith(true);
+    if (where === 'field') expect(c.fieldCommand).toHaveBeenLastCalledWith('redo');
+    if (where === 'window') expect(c.windowUndo).toHaveBeenLastCalledWith(true);
   });
 
   it.each([[false, false, 1], [true, false, 0], [false, true, 0]])(
@@ -66,6 +67,14 @@ describe('menu commands', () => {
       const { c, performed } = context({ textFieldFocused: field, busy });
       routeMenuCommand('edit.pasteReplace', c);
       expect(performed.length).toBe(runs);
+    });
+
+  it.each([['edit.paste', 'paste'], ['edit.cut', 'cut'], ['edit.copy', 'copy'], ['file.copy', 'copy']])(
+    '%s goes to a focused text field, not the picture', (id, command) => {
+      const field = context({ textFieldFocused: true });
+      routeMenuCommand(id, field.c);
+      expect(field.c.fieldCommand).toHaveBeenCalledWith(command);
+      expect(field.performed).toEqual([]);
     });
 
   it('opens a recent path as it stands', () => {

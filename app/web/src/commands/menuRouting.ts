@@ -11,18 +11,25 @@ export interface MenuContext {
   textFieldFocused: boolean;
   busy: boolean;
   share: (service: string) => void;
-  // The focused field's own undo or redo.
-  fieldUndo: (redo: boolean) => void;
+  // The focused field's own undo, redo or clipboard command.
+  fieldCommand: (command: FieldCommand) => void;
   // The window's undo or redo, which decides itself what it undoes.
   windowUndo: (redo: boolean) => void;
   openPath: (path: string) => void;
   toast: (reason: string) => void;
 }
 
+export type FieldCommand = 'undo' | 'redo' | 'cut' | 'copy' | 'paste';
+
+// The menu items a focused text field takes as its own, so they never reach the picture behind it.
+const FIELD_COMMANDS: Readonly<Record<string, FieldCommand>> = {
+  'edit.undo': 'undo', 'edit.redo': 'redo', 'edit.cut': 'cut', 'edit.copy': 'copy', 'file.copy': 'copy', 'edit.paste': 'paste',
+};
+
 export function routeMenuCommand(id: string, c: MenuContext): void {
   const undo = id === 'edit.undo' || id === 'edit.redo';
-  if (undo && c.textFieldFocused) {
-    c.fieldUndo(id === 'edit.redo');
+  if (c.textFieldFocused && Object.hasOwn(FIELD_COMMANDS, id)) {
+    c.fieldCommand(FIELD_COMMANDS[id]);
     return;
   }
   if (c.blocked) return;

@@ -12,6 +12,9 @@ export function shortcutText(glyphs: string, mac = ON_MAC): string {
   return mac ? glyphs : NAMED.reduce((text, [glyph, name]) => text.replaceAll(glyph, name), glyphs);
 }
 
+// The undo shortcut as the toasts that offer an undo name it.
+export const undoKeys = (mac = ON_MAC): string => shortcutText('⌘Z', mac);
+
 // A key text of the shortcuts sheet: " / " parts are alternatives, " or " parts equal keys and
 // " + " parts a key and a gesture ("⇧ + drag"); each piece converts on its own, so a modifier that
 // stands alone loses the "+" the conversion gave it.

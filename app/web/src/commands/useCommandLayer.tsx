@@ -29,7 +29,8 @@ export interface CommandHost {
   captureShortcuts: Partial<Record<CaptureMode | RecordMode, string>> | null;
   share: (service: string) => void;
   openPath: (path: string) => void;
-  windowUndo: (redo: boolean) => void;
+  // A held key's repeats may only step within the editor's history, never past it.
+  windowUndo: (redo: boolean, held?: boolean) => void;
   toast: (reason: string) => void;
   onMenuCommand: (take: (id: unknown) => void) => Promise<() => void>;
 }
@@ -76,7 +77,9 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
       if (outcome.action === null) return;
       const command = list.find((c) => c.id === outcome.action);
       if (!command) act(outcome.action);
-      else if (command.disabled === null) command.run();
+      else if (command.disabled !== null) return;
+      else if (command.id === 'edit.undo' || command.id === 'edit.redo') h.windowUndo(command.id === 'edit.redo', e.repeat);
+      else command.run();
     };
     const onEscape = (e: KeyboardEvent) => {
       const { host: h, overlay: o, perform: act } = newest.current;
@@ -105,7 +108,7 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
       routeMenuCommand(id, {
         commands: list, blocked: h.scene.sheetOpen || o.kind !== 'none' || h.editing, textFieldFocused: takesTyping(document.activeElement),
         busy: h.busy, share: h.share, openPath: h.openPath, windowUndo: h.windowUndo, toast: h.toast,
-        fieldUndo: (redo) => document.execCommand(redo ? 'redo' : 'undo'),
+        fieldCommand: (command) => document.execCommand(command),
       });
     };
     host.onMenuCommand(take).then((s) => (live ? (stop = s) : s()), () => undefined);

@@ -52,3 +52,18 @@ export function neighbourPaths(listing: FolderListing, index: number): string[] 
 export function entryAt(browsing: Browsing, index: number): FolderEntry | null {
   return browsing.listing?.entries[index] ?? null;
 }
+
+// Which way the browsing keys can step from the shown entry. With no entry shown, the next one is the first.
+export function listingSteps(browsing: Browsing): { previous: boolean; next: boolean; current: boolean } | null {
+  const count = browsing.listing?.entries.length ?? 0;
+  if (count === 0) return null;
+  const index = browsing.index;
+  return { previous: index !== null && index > 0, next: index === null || index + 1 < count, current: index !== null };
+}
+
+// The entry a browsing step opens, or null past either end.
+export function steppedIndex(browsing: Browsing, by: 1 | -1): number | null {
+  const count = browsing.listing?.entries.length ?? 0;
+  const target = browsing.index === null ? (by > 0 ? 0 : -1) : browsing.index + by;
+  return target >= 0 && target < count ? target : null;
+}

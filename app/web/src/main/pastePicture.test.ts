@@ -47,6 +47,25 @@ describe('paste', () => {
     expect(controller.workspace.current?.docId).toBe(1);
   });
 
+  it('keeps a replacing picture that was worked on when the toast\'s Undo is pressed', async () => {
+    const { controller, run } = setUp({ text: 'plain words', picture: async () => picture(2) });
+    await run();
+    controller.workspace.setHistory({ annotations: [], crop: null, editedDocId: null, undo: [{ editedDocId: null }], redo: [] });
+    controller.notifications.toasts[0].action!.run();
+    expect(controller.workspace.current?.docId).toBe(2);
+  });
+
+  it.each([
+    ['a drag', (a: Annotator) => a.setDragging(true)],
+    ['a text edit', (a: Annotator) => a.openNewText({ x: 5, y: 5 })],
+  ])('does nothing during %s, neither into the picture nor replacing it', async (_, begin) => {
+    const { controller, annotator, backend, run } = setUp({ text: 'plain words', picture: async () => picture(2) });
+    begin(annotator);
+    await run();
+    expect(backend.pasteImage).not.toHaveBeenCalled();
+    expect(controller.workspace.current?.docId).toBe(1);
+  });
+
   it.each([
     ['an empty clipboard', true, async (): Promise<unknown> => null, [['clipboard', 'The clipboard has no image', null]], 1],
     ['a picture into an empty window', false, async (): Promise<unknown> => picture(2), [], 2],

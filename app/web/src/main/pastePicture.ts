@@ -5,7 +5,7 @@
 import { pasteIntoPicture, type ClipboardContext } from '../annotate/editor/clipboardActions';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
-import { ON_MAC } from '../commands/shortcutText';
+import { undoKeys } from '../commands/shortcutText';
 import type { WindowController } from './windowController';
 import { docIdOf, fileNameOf } from './workspace';
 
@@ -21,7 +21,7 @@ export async function pasteNewPicture(controller: WindowController, backend: Pic
     const replaced = workspace.current !== null;
     const shown = await controller.showReplacing(summary, workspace.newOrigin('clipboard', docId, fileNameOf(summary)));
     if (shown && replaced) {
-      notifications.notify('edit', 'Image replaced', t('{keys} to undo', { keys: ON_MAC ? '⌘Z' : 'Ctrl+Z' }), {
+      notifications.notify('edit', 'Image replaced', t('{keys} to undo', { keys: undoKeys() }), {
         label: 'Undo', run: () => void workspace.undoReplacement(),
       });
     }
@@ -30,7 +30,9 @@ export async function pasteNewPicture(controller: WindowController, backend: Pic
   }
 }
 
+// A paste while a drag or a text edit runs does nothing: it must not replace the picture being edited.
 export async function paste(context: ClipboardContext, controller: WindowController, backend: Pick<Backend, 'pasteImage'>): Promise<void> {
+  if (context.annotator.isEditing) return;
   if (controller.workspace.current !== null) {
     try {
       if (await pasteIntoPicture(context)) return;

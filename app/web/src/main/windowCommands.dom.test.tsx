@@ -55,6 +55,8 @@ describe('the window commands on the editor', () => {
     act(() => annotator.select(['a', 'b']));
     key('Delete');
     expect(annotator.annotations).toEqual([]);
+    // Two adds and one delete: the key made exactly one step.
+    expect(annotator.timeline.states).toHaveLength(4);
     key('z', { ctrlKey: true });
     expect(annotator.annotations.map((a) => a.id)).toEqual(['a', 'b']);
     key('r');
@@ -67,6 +69,46 @@ describe('the window commands on the editor', () => {
     key('z', { ctrlKey: true });
     expect(controller.workspace.current?.docId).toBe(1);
     expect(annotator.canUndo).toBe(false);
+  });
+
+  it('keeps a replacing picture while its steps can be redone, and when the key is held', () => {
+    const { annotator, controller } = showWindow();
+    act(() => controller.workspace.show(picture(2), { replace: true }));
+    act(() => annotator.add(rect('a')));
+    for (let i = 0; i < 3; i++) key('z', { ctrlKey: true, repeat: i > 0 });
+    expect(controller.workspace.current?.docId).toBe(2);
+    key('Z', { ctrlKey: true, shiftKey: true });
+    expect(annotator.annotations.map((a) => a.id)).toEqual(['a']);
+
+    act(() => controller.workspace.show(picture(3), { replace: true }));
+    key('z', { ctrlKey: true, repeat: true });
+    expect(controller.workspace.current?.docId).toBe(3);
+  });
+
+  it('lets no menu command act behind a running drag', () => {
+    const { annotator, menu } = showWindow();
+    act(() => annotator.add(rect('a')));
+    act(() => annotator.setDragging(true));
+    menu('edit.clear');
+    expect(annotator.annotations.map((a) => a.id)).toEqual(['a']);
+  });
+
+  it('browses the listing with the arrow keys and hides and shows the filmstrip', () => {
+    const { controller } = showWindow();
+    const entry = (name: string) => ({ path: `/p/${name}`, name, size: 1, modifiedMs: 0, width: 100, height: 100 });
+    const listing = { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png'), entry('3.png')], selectedIndex: 0 };
+    act(() => controller.workspace.setBrowsing({ listing, index: 1, filmstrip: true, virtualBase: null }));
+    const openEntry = vi.spyOn(controller, 'openEntry').mockResolvedValue('shown');
+    key('ArrowRight');
+    key('ArrowLeft');
+    expect(openEntry.mock.calls).toEqual([[2], [0]]);
+    key('ArrowDown');
+    expect(controller.workspace.browsing.filmstrip).toBe(false);
+    key('ArrowUp');
+    expect(controller.workspace.browsing.filmstrip).toBe(true);
+    act(() => controller.workspace.setBrowsing({ listing, index: 2, filmstrip: true, virtualBase: null }));
+    key('ArrowRight');
+    expect(openEntry).toHaveBeenCalledTimes(2);
   });
 
   it('clears from the menu with the toast that says how to undo it, and opens the history tab', () => {

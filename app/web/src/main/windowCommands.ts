@@ -9,6 +9,8 @@ import type { Backend } from '../backend/client';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
+import { copyFlattenedPicture } from './copyFlattened';
+import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { WindowController } from './windowController';
@@ -26,11 +28,12 @@ const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'c
   lastOpened: null, sessions: [], restoring: false, dirty: false, recent: [],
 };
 
-// The editor undoes while it can; with nothing left to undo, ⌘Z brings back what a capture, a paste
-// or a close replaced.
-function windowUndo(controller: WindowController, annotator: Annotator, redo: boolean): void {
+// The editor undoes while it can. ⌘Z brings back what a capture, a paste or a close replaced only while
+// the replacing picture was never worked on (no steps to undo or redo) and the key is not held: holding
+// ⌘Z must stop at the picture's first state, not throw the picture and its redo steps away.
+function windowUndo(controller: WindowController, annotator: Annotator, redo: boolean, held = false): void {
   if (redo) annotator.redo();
-  else if (annotator.canUndo || !controller.workspace.canUndoReplacement()) annotator.undo();
+  else if (annotator.canUndo || annotator.canRedo || held || !controller.workspace.canUndoReplacement()) annotator.undo();
   else controller.workspace.undoReplacement();
 }
 
@@ -45,17 +48,26 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   const picture = controller.workspace.current !== null;
   const selected = annotator.selectedIds.length;
+  const browsing = controller.workspace.browsing;
+  const step = (by: 1 | -1) => {
+    const index = steppedIndex(browsing, by);
+    if (index !== null) void controller.openEntry(index);
+  };
   const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
   const runs: Record<string, () => void> = {
     ...tools,
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
-    'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : undefined),
+    'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : copyFlattenedPicture(controller, annotator, backend)),
     'edit.cut': () => void cutAnnotations(clipboard),
     'edit.paste': () => void paste(clipboard, controller, backend),
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
     'file.newFromClipboard': () => void pasteNewPicture(controller, backend),
     'edit.clear': () => clearWithToast(controller, annotator),
+    'listing.next': () => step(1),
+    'listing.previous': () => step(-1),
+    'filmstrip.show': () => controller.showFilmstrip(true),
+    'filmstrip.hide': () => controller.showFilmstrip(false),
     'arrange.selectAll': () => annotator.selectAll(),
     'arrange.duplicate': () => annotator.duplicateSelected(),
     'arrange.delete': () => annotator.deleteSelected(),
@@ -86,21 +98,21 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   return {
     state: {
       ...IDLE_STATE, picture, selected, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
-      canUndo: annotator.canUndo || controller.workspace.canUndoReplacement(), canRedo: annotator.canRedo,
+      canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {
       sheetOpen: controller.dialogs.shown !== null, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
       transferring: controller.busy, editingText: annotator.editor !== null,
-      annotationsSelected: selected > 0, pixelSelection: false, listing: null, pdfFromFolder: false, filmstripShown: false,
+      annotationsSelected: selected > 0, pixelSelection: false, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
       selectTool: annotator.tool === 'select', cropDraft: false, pageStripOpen: false,
     },
     perform: (id) => runs[id]?.(),
-    editing: false,
+    editing: annotator.isEditing,
     busy: controller.busy,
     captureShortcuts: null,
     share: () => undefined,
     openPath: (path) => void controller.openPath(path),
-    windowUndo: (redo) => windowUndo(controller, annotator, redo),
+    windowUndo: (redo, held) => windowUndo(controller, annotator, redo, held),
     toast: (reason) => void controller.notifications.notify('app', reason),
     onMenuCommand: (take) => backend.onMenuCommand(take),
   };

@@ -4,6 +4,7 @@
 import type { Backend } from '../backend/client';
 import { normaliseError, type CommandError } from '../backend/errors';
 import type { ImageSummary } from '../backend/records';
+import { undoKeys } from '../commands/shortcutText';
 import { Notifications } from '../notify/notifications';
 import { DialogQueue, type Confirmation } from './dialogs';
 import { entryAt, indexOfPath, neighbourPaths, normalisePath, type FolderListing } from './listing';
@@ -18,8 +19,6 @@ export type WindowCalls = Pick<
 
 // What became of opening one picture: shown, not shown (failed or refused), or overtaken by a later open.
 type Opened = 'shown' | 'failed' | 'stale';
-
-const UNDO_KEYS = /Mac/.test(globalThis.navigator?.platform ?? '') ? '⌘Z' : 'Ctrl+Z';
 
 // A folder lists without a selected entry; a file lists its folder with itself selected. A file of a kind
 // the listing leaves out lists its folder without a selected entry: it still opens as itself, and the
@@ -220,7 +219,7 @@ export class WindowController {
       return;
     }
     this.workspace.close();
-    this.notifications.notify('edit', `Closed “${fileNameOf(current)}”`, `Press ${UNDO_KEYS} to bring it back.`, {
+    this.notifications.notify('edit', `Closed “${fileNameOf(current)}”`, `Press ${undoKeys()} to bring it back.`, {
       label: 'Undo',
       run: () => this.workspace.undoReplacement(),
     });

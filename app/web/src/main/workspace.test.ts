@@ -50,8 +50,9 @@ it('keeps a dirty capture pushed aside by another on the stack, counted as dirty
   expect(ws.current?.docId).toBe(1);
   expect(ws.history.annotations).toEqual([arrow]);
   expect(host.closeImage.mock.calls).toEqual([[2]]);
-  expect(ws.undoReplacement()).toBe(true);
-  expect(ws.current).toBeNull();
+  // Capture 1 was worked on: undo no longer throws it away.
+  expect(ws.undoReplacement()).toBe(false);
+  expect(ws.current?.docId).toBe(1);
 });
 
 it('undoes a replacement only while the picture that replaced it is shown', () => {

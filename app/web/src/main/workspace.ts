@@ -208,9 +208,11 @@ export class Workspace {
     this.changed();
   }
 
+  // A replacing picture that was worked on (steps to undo or redo) is not thrown away by an undo.
   canUndoReplacement(): boolean {
     const top = this.replacements.at(-1);
-    if (!top) return false;
+    const { undo, redo } = this.live.history;
+    if (!top || undo.length > 0 || redo.length > 0) return false;
     return top.replacedBy === null ? this.live.current === null : top.replacedBy === docIdOf(this.live.current);
   }
 

@@ -71,6 +71,21 @@ describe('nudges', () => {
     annotator.undo();
     expect(start()).toEqual({ x: 10, y: 10 });
   });
+
+  it.each([['pending', new Promise<GuardAnswer>(() => undefined)], ['cancelled', Promise.resolve<GuardAnswer>('cancel')]])(
+    'never rewrite the present in place while the future guard\'s answer is %s', async (_, answer) => {
+      const { annotator } = editor();
+      for (const id of ['a', 'x']) annotator.add(arrow(id));
+      annotator.goToStep(1);
+      annotator.setFutureGuard(() => answer);
+      annotator.select(['a']);
+      annotator.nudge(1, 0);
+      await settled();
+      annotator.nudge(1, 0);
+      await settled();
+      expect(annotator.annotations).toEqual([arrow('a')]);
+      expect(annotator.timeline.states).toHaveLength(3);
+    });
 });
 
 describe('the annotation clipboard', () => {

@@ -48,7 +48,7 @@ export interface AnnotatorHost {
 export const NUDGE_MERGE_MS = 600;
 
 // Pictures that are not still: a PDF page, a recording's live view, animations and videos.
-const MOVING_FORMATS: ReadonlySet<string> = new Set(['pdf', 'live', 'gif', 'apng', 'video']);
+export const MOVING_FORMATS: ReadonlySet<string> = new Set(['pdf', 'live', 'gif', 'apng', 'video']);
 
 const defaultHost: AnnotatorHost = {
   now: () => Date.now(),
@@ -336,7 +336,14 @@ export class Annotator {
       this.h = replacePresent(this.h, { ...this.h.present, list: moved });
       this.emit();
     } else {
+      const before = this.h;
       this.changeList(moved);
+      // Nothing moved, or the future guard holds the step back: a later nudge must not merge into a
+      // present it never made.
+      if (this.h === before) {
+        this.lastNudge = null;
+        return;
+      }
     }
     this.lastNudge = { at: now, list: this.h.present.list };
   }

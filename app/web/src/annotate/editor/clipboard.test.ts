@@ -33,6 +33,32 @@ describe('annotation clipboard text', () => {
     expect(pasted([...broken, arrow])).toEqual([arrow]);
   });
 
+  const box = { x: 0, y: 0, width: 9, height: 9 };
+  it.each([
+    ['a rect stroke without a colour', { id: 'r', kind: 'rect', bounds: box, stroke: { width: 5 } }],
+    ['a rect fill that is a string', { id: 'r', kind: 'rect', bounds: box, fill: 'red' }],
+    ['an ellipse outline missing alpha', { id: 'e', kind: 'ellipse', bounds: box, outline: { r: 1, g: 2, b: 3 } }],
+    ['a text background that is an array', { id: 't', kind: 'text', position: { x: 1, y: 1 }, content: 'hi', color: red, size: 12, background: [0, 0, 0, 1] }],
+    ['a rotation that is a string', { id: 'm', kind: 'marker', position: { x: 1, y: 1 }, number: 1, color: red, radius: 9, rotation: '90' }],
+    ['an arrow bend that is no point', { ...arrow, via: { x: 3 } }],
+    ['an arrow head that is a number', { ...arrow, head: 1 }],
+    ['an unknown redaction method', { id: 'd', kind: 'redaction', bounds: box, method: 'blur' }],
+    ['an image opacity above one', { ...picture('data:image/png;base64,iVBORw0KGgo='), opacity: 3 }],
+    ['a corner radius that is huge', { id: 'r', kind: 'rect', bounds: box, cornerRadius: 1e300 }],
+    ['an unknown stamp symbol', { id: 's', kind: 'stamp', position: { x: 1, y: 1 }, symbol: 'skull', color: red, radius: 9 }],
+    ['a pen stroke width that is null', { id: 'p', kind: 'pen', points: [{ x: 1, y: 1 }], stroke: { color: red, width: null } }],
+  ])('leaves out a record with a malformed optional field: %s', (_, record) => {
+    expect(pasted([record, arrow])).toEqual([arrow]);
+  });
+
+  it('rebuilds records from the fields their kind allows, dropping a planted link', () => {
+    const styled = { id: 'r', kind: 'rect', bounds: box, stroke: { color: red, width: 5 }, fill: null, cornerRadius: 4, rotation: 30 };
+    expect(pasted([{ ...styled, link: 'https://example.org/', onclick: 'x' }, { ...note, color: { ...red, extra: 1 } }])).toEqual([
+      styled,
+      { id: 'n1', kind: 'highlight', bounds: box, color: red },
+    ]);
+  });
+
   it.each([
     ['a file path', '/etc/passwd', false],
     ['a web address', 'https://example.org/cat.png', false],

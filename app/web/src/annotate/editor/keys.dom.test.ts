@@ -50,6 +50,28 @@ describe('the editor keys', () => {
     expect(editor.annotations).toEqual([box]);
   });
 
+  it.each(['spinbutton', 'slider', 'toolbar'])('leaves arrows on a %s to it', (role) => {
+    const { editor, press } = setUp();
+    editor.select(['box']);
+    const control = document.createElement('div');
+    control.setAttribute('role', role);
+    const inner = document.createElement('button');
+    control.append(inner);
+    document.body.append(control);
+    expect(press('ArrowRight', {}, inner)).toBe(false);
+    expect(editor.annotations).toEqual([box]);
+  });
+
+  it('leaves an arrow that another control already handled', () => {
+    const { editor, press } = setUp();
+    editor.select(['box']);
+    const e = new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true });
+    e.preventDefault();
+    expect(handleEditorKey(e, editor, new PointerTool(editor), true)).toBe(false);
+    expect(press('ArrowRight')).toBe(true);
+    expect(editor.annotations[0]).toMatchObject({ bounds: { x: 11 } });
+  });
+
   it('nudges by one or ten screen pixels', () => {
     const { editor, press } = setUp();
     editor.viewScale = 2;

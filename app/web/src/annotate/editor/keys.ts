@@ -13,11 +13,13 @@ const ARROWS: Record<string, [number, number]> = { ArrowLeft: [-1, 0], ArrowRigh
 function belongsElsewhere(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   if (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName)) return true;
-  return !!target.closest('[role="menu"], [role="dialog"], [role="alertdialog"], [role="listbox"]');
+  return !!target.closest('[role="menu"], [role="dialog"], [role="alertdialog"], [role="listbox"], [role="spinbutton"], [role="slider"], [role="toolbar"]');
 }
 
 // True when the key was the editor's (the caller then stops its default action).
 export function handleEditorKey(e: KeyboardEvent, editor: Annotator, pointer: PointerTool, hasPicture: boolean): boolean {
+  // A control that already took the key (a stepper, the tool palette) keeps it.
+  if (e.defaultPrevented) return false;
   if (!hasPicture || belongsElsewhere(e.target) || e.ctrlKey || e.metaKey || e.altKey) return false;
   const key = e.key;
   const arrow = ARROWS[key];

@@ -3,7 +3,7 @@
 // of the simple mode keeps only what has no place in the tool palette.
 
 import type { ToolId } from '../editor/style';
-import type { Annotation } from '../geometry/types';
+import { isLinkNote, type Annotation } from '../geometry/types';
 
 export type OptionControl =
   | 'crop' | 'hideAnnotations' | 'clearAnnotations' | 'stampItem' | 'stampChoices' | 'nextStep' | 'stepNumber' | 'stampLabel'
@@ -20,7 +20,6 @@ export interface OptionScene {
 
 const PALETTE_CONTROLS: ReadonlySet<OptionControl> = new Set(['colour', 'size', 'border', 'delete']);
 
-const isLinkNote = (a: Annotation) => a.kind === 'highlight' && typeof a.link === 'string' && a.link !== '';
 const all = (list: readonly Annotation[], kinds: readonly Annotation['kind'][]) => list.every((a) => kinds.includes(a.kind));
 const some = (list: readonly Annotation[], kinds: readonly Annotation['kind'][]) => list.some((a) => kinds.includes(a.kind));
 

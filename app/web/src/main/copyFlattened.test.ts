@@ -1,0 +1,49 @@
+import { describe, expect, it, vi } from 'vitest';
+import { Annotator } from '../annotate/editor/annotator';
+import { estimateMeasure, type Annotation } from '../annotate/geometry/types';
+import { copyFlattenedPicture } from './copyFlattened';
+import { WindowController, type WindowCalls } from './windowController';
+
+const black = { r: 0, g: 0, b: 0, a: 255 };
+const box: Annotation = { id: 'box', kind: 'rect', bounds: { x: 10, y: 10, width: 20, height: 20 }, stroke: { color: black, width: 2 } };
+const crop = { x: 5, y: 5, width: 50, height: 40 };
+
+function setUp(format = 'png', report: unknown = { width: 50, height: 40, renderMs: 3, redactionsVerified: true, warnings: [] }) {
+  const controller = new WindowController(new Proxy({}, { get: () => async () => undefined }) as WindowCalls);
+  const annotator = new Annotator({ now: () => 0, measure: estimateMeasure, fork: () => undefined, storeStyle: () => undefined });
+  const picture = { docId: 7, path: '/p/7.png', fileName: '7.png', width: 100, height: 100, format };
+  controller.workspace.show(picture);
+  annotator.restore({ present: { list: [box], crop, image: null }, past: [], future: [], leftBehind: false }, picture);
+  const backend = { copyFlattened: vi.fn(async () => report) };
+  const toasts = () => controller.notifications.toasts.map((n) => [n.category, n.text, n.detail ?? null]);
+  return { controller, annotator, backend, run: () => copyFlattenedPicture(controller, annotator, backend as never), toasts };
+}
+
+describe('copying the flattened picture', () => {
+  it('copies the picture with its annotations and crop and says what it copied', async () => {
+    const { backend, run, toasts } = setUp();
+    await run();
+    expect(backend.copyFlattened).toHaveBeenCalledWith(7, [box], crop);
+    expect(toasts()).toEqual([['clipboard', 'Copied 50×40 to the clipboard', null]]);
+  });
+
+  it('lists the warnings and unverified redactions below', async () => {
+    const { run, toasts } = setUp('png', { width: 2, height: 3, renderMs: 1, redactionsVerified: false, warnings: ['Font missing'] });
+    await run();
+    expect(toasts()).toEqual([['clipboard', 'Copied 2×3 to the clipboard', 'Font missing\nRedactions NOT verified']]);
+  });
+
+  it('refuses animations and videos', async () => {
+    const { backend, run, toasts } = setUp('gif');
+    await run();
+    expect(backend.copyFlattened).not.toHaveBeenCalled();
+    expect(toasts()).toEqual([['clipboard', 'Copy is not available for animations and videos', null]]);
+  });
+
+  it('does nothing during a text edit', async () => {
+    const { annotator, backend, run } = setUp();
+    annotator.openNewText({ x: 5, y: 5 });
+    await run();
+    expect(backend.copyFlattened).not.toHaveBeenCalled();
+  });
+});
