@@ -41,7 +41,8 @@ it.each([
   await startWindow(label);
   const root = document.documentElement;
   expect(root.dataset.theme).toBe('light');
-  await waitFor(() => expect(document.querySelector('[data-view]')?.getAttribute('data-view')).toBe(view));
+  // The first import of a lazy view transforms its whole module tree: seconds on a loaded machine.
+  await waitFor(() => expect(document.querySelector('[data-view]')?.getAttribute('data-view')).toBe(view), { timeout: 20_000 });
   expect(root.lang).toBe('en');
   expect(root.classList.contains('rec-window')).toBe(recording);
   await waitFor(() => expect(root.classList.contains('rec-dim')).toBe(false));

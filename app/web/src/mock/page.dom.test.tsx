@@ -42,19 +42,20 @@ afterEach(() => {
 it('runs the editor on the stand-in in a plain browser, with events raised by hand from the console', async () => {
   const mock = await startPage('?window=w3');
   expect(mock.backend.isMock).toBe(true);
-  await waitFor(() => expect(view()).toBe('App'));
+  // The first import of the lazy App view transforms its whole module tree: seconds on a loaded machine.
+  await waitFor(() => expect(view()).toBe('App'), { timeout: 15_000 });
   // The editor starts listening a few awaits after it mounts; the event is raised until it is heard
   // (an open under way shows "Working…": raising it again then would only start the open over).
   await waitFor(() => {
     const opening = document.querySelector('.lv-busy') !== null;
     if (shownName() !== 'Photo 001.jpg' && !opening) mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
     expect(shownName()).toBe('Photo 001.jpg');
-  });
+  }, { timeout: 10_000 });
 });
 
 it('takes the window label from the address', async () => {
   await startPage('?window=rec-screen-1');
-  await waitFor(() => expect(view()).toBe('ScreenPicker'));
+  await waitFor(() => expect(view()).toBe('ScreenPicker'), { timeout: 20_000 });
   expect(document.documentElement.classList.contains('rec-window')).toBe(true);
 });
 
