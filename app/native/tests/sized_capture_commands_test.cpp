@@ -195,13 +195,18 @@ TEST_F(SizedCaptureCommands, WithoutAResizingWindowManagerOnlyOwnWindowsAreCaptu
   EXPECT_TRUE(system->calls.empty());
 }
 
-TEST_F(SizedCaptureCommands, ABadSizeFailsAsAnIoErrorAndTheHiddenWindowComesBack) {
-  EXPECT_EQ(capture(10, 0, 200, true), failure("io", "capture failed: the size must be between 1 and 16384 pixels"));
-  EXPECT_EQ(fake_windows->requests,
-            (std::vector<std::pair<std::string, WindowRequest>>{{"main", WindowRequest::hide},
-                                                               {"main", WindowRequest::show},
-                                                               {"main", WindowRequest::unminimize},
-                                                               {"main", WindowRequest::focus}}));
+TEST_F(SizedCaptureCommands, ABadSizeIsRefusedBeforeTheWindowIsHidden) {
+  struct Case {
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  for (const Case c : {Case{0, 200}, Case{300, 0}, Case{16385, 200}, Case{300, 16385}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    EXPECT_EQ(capture(10, c.width, c.height, true),
+              failure("invalid", "the size must be between 1 and 16384 pixels"));
+  }
+  EXPECT_TRUE(fake_windows->requests.empty());
+  EXPECT_FALSE(capture_state->busy.load());
 }
 
 TEST_F(SizedCaptureCommands, OneCaptureAtATime) {
