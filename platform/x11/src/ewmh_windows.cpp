@@ -197,9 +197,10 @@ struct EwmhWindows::Connection {
     if (const auto words = alpha.words(); !words.empty()) {
       raw.alpha = double(words.front()) / double(std::numeric_limits<std::uint32_t>::max());
     }
-    // The content area inside the border; the frame the window manager adds is not the window's.
-    raw.x = origin->dst_x + geometry->border_width;
-    raw.y = origin->dst_y + geometry->border_width;
+    // The translated origin is already the content corner inside the border; the frame the window
+    // manager adds is not the window's.
+    raw.x = origin->dst_x;
+    raw.y = origin->dst_y;
     raw.w = geometry->width;
     raw.h = geometry->height;
     // Without a type a managed window is a normal one; with several, the first is what it is.
