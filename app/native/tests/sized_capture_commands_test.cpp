@@ -195,6 +195,15 @@ TEST_F(SizedCaptureCommands, WithoutAResizingWindowManagerOnlyOwnWindowsAreCaptu
   EXPECT_TRUE(system->calls.empty());
 }
 
+TEST_F(SizedCaptureCommands, AnOwnWindowOnADoubledScreenIsSizedInPoints) {
+  fake_windows->windows["doc-2"].scale = 2;
+  const Reply own = capture(21, 250, 200);
+  ASSERT_EQ(own.kind, Reply::Kind::json) << own.body;
+  ASSERT_EQ(fake_windows->sizes_asked.size(), 2u);
+  EXPECT_EQ(fake_windows->sizes_asked[0], std::make_tuple(std::string("doc-2"), 125.0, 100.0));
+  EXPECT_EQ(fake_windows->sizes_asked[1], std::make_tuple(std::string("doc-2"), 150.0, 100.0)) << "restored";
+}
+
 TEST_F(SizedCaptureCommands, ABadSizeIsRefusedBeforeTheWindowIsHidden) {
   struct Case {
     std::uint32_t width;
