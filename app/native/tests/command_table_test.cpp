@@ -41,11 +41,13 @@ TEST(CommandTable, HasTheCommandsOfTheFrontEndInTheirShapes) {
   EXPECT_EQ(shapes[Shape::sync], 45);
   EXPECT_EQ(shapes[Shape::inline_body], 4);
   EXPECT_EQ(shapes[Shape::task], 6);
-  EXPECT_EQ(shapes[Shape::job], 51);  // the two raw-bytes commands included
+  EXPECT_EQ(shapes[Shape::job], 52);  // the two raw-bytes commands included
   EXPECT_EQ(shapes[Shape::jobs], 4);  // the update check and install wait on the network as jobs
   EXPECT_EQ(shapes[Shape::detached], 1);
-  EXPECT_EQ(shapes[Shape::hop], 3);
+  EXPECT_EQ(shapes[Shape::hop], 2);
   EXPECT_EQ(shapes[Shape::hop_in_job], 1);
+  // Waits for the desktop portal, maybe behind a dialog: not on a task worker.
+  EXPECT_EQ(table.find("set_desktop_picture")->shape, Shape::job);
 }
 
 TEST(CommandTable, MatchesNamesExactly) {

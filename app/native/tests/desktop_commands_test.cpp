@@ -76,6 +76,23 @@ TEST_F(DesktopCommands, OnlyAnExistingFileCanBeSharedOrMadeTheDesktopPicture) {
   }
 }
 
+TEST_F(DesktopCommands, OnlyPicturesAreHandedToAnotherProgram) {
+  std::ofstream(dir / "tool.sh") << "#!/bin/sh\ntouch " << (dir / "ran").string() << "\n";
+  fs::permissions(dir / "tool.sh", fs::perms::owner_all);
+  std::ofstream(dir / "notes.txt") << "plain words\n";
+  std::ofstream(dir / "picture.png") << "\x89PNG\r\n\x1a\n";
+  for (const std::string name : {"tool.sh", "notes.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(call("share_file", Json{{"title", "Image Viewer"}, {"path", (dir / name).string()}}.dump()),
+              failure("invalid", "the picture to share is missing"));
+  }
+  EXPECT_FALSE(fs::exists(dir / "ran"));
+  // A picture gets as far as the programs listed for sharing.
+  EXPECT_EQ(call("share_file",
+                 Json{{"title", "lv-test no such program"}, {"path", (dir / "picture.png").string()}}.dump()),
+            failure("unavailable", "\u201clv-test no such program\u201d is not available"));
+}
+
 TEST_F(DesktopCommands, RevealingAPathThatIsGoneIsRefused) {
   std::ofstream(dir / "saved.png") << "png";
   fs::remove(dir / "saved.png");

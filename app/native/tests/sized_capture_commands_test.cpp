@@ -195,13 +195,27 @@ TEST_F(SizedCaptureCommands, WithoutAResizingWindowManagerOnlyOwnWindowsAreCaptu
   EXPECT_TRUE(system->calls.empty());
 }
 
-TEST_F(SizedCaptureCommands, ABadSizeFailsAsAnIoErrorAndTheHiddenWindowComesBack) {
-  EXPECT_EQ(capture(10, 0, 200, true), failure("io", "capture failed: the size must be between 1 and 16384 pixels"));
-  EXPECT_EQ(fake_windows->requests,
-            (std::vector<std::pair<std::string, WindowRequest>>{{"main", WindowRequest::hide},
-                                                               {"main", WindowRequest::show},
-                                                               {"main", WindowRequest::unminimize},
-                                                               {"main", WindowRequest::focus}}));
+TEST_F(SizedCaptureCommands, AnOwnWindowOnADoubledScreenIsSizedInPoints) {
+  fake_windows->windows["doc-2"].scale = 2;
+  const Reply own = capture(21, 250, 200);
+  ASSERT_EQ(own.kind, Reply::Kind::json) << own.body;
+  ASSERT_EQ(fake_windows->sizes_asked.size(), 2u);
+  EXPECT_EQ(fake_windows->sizes_asked[0], std::make_tuple(std::string("doc-2"), 125.0, 100.0));
+  EXPECT_EQ(fake_windows->sizes_asked[1], std::make_tuple(std::string("doc-2"), 150.0, 100.0)) << "restored";
+}
+
+TEST_F(SizedCaptureCommands, ABadSizeIsRefusedBeforeTheWindowIsHidden) {
+  struct Case {
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  for (const Case c : {Case{0, 200}, Case{300, 0}, Case{16385, 200}, Case{300, 16385}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    EXPECT_EQ(capture(10, c.width, c.height, true),
+              failure("invalid", "the size must be between 1 and 16384 pixels"));
+  }
+  EXPECT_TRUE(fake_windows->requests.empty());
+  EXPECT_FALSE(capture_state->busy.load());
 }
 
 TEST_F(SizedCaptureCommands, OneCaptureAtATime) {

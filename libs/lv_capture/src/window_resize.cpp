@@ -11,8 +11,6 @@
 namespace lv_capture {
 namespace {
 
-bool near(double a, double b) { return std::abs(a - b) < kReachedWithin; }
-
 struct Point {
   double x = 0, y = 0;
 };
@@ -24,7 +22,9 @@ Point placement(const WindowInfo& window, double width, double height, const Dis
           std::max(display.y, std::min(window.y, display.y + display.height - height))};
 }
 
-bool at(const WindowInfo& window, Point p) { return near(window.x, p.x) && near(window.y, p.y); }
+bool at(const WindowInfo& window, Point p) {
+  return close_enough(window.x, p.x) && close_enough(window.y, p.y);
+}
 
 std::uint32_t pixels(double points, double scale) {
   const double value = std::floor(scale * points);
@@ -44,12 +44,12 @@ std::expected<Resized, CaptureError> place_and_size(WindowWatch watch, Resizer& 
                                                     double tw, double th, const DisplayArea& display) {
   auto now = move_to(watch, resizer, start, placement(start, tw, th, display));
   if (!now) return std::unexpected(std::move(now.error()));
-  if (!near(now->w, tw) || !near(now->h, th)) {
+  if (!close_enough(now->w, tw) || !close_enough(now->h, th)) {
     if (auto sized = resizer.set_size(*now, tw, th); !sized) return std::unexpected(std::move(sized.error()));
     now = settle(watch, *now, tw, th);
     if (!now) return std::unexpected(std::move(now.error()));
   }
-  const bool exact = near(now->w, tw) && near(now->h, th);
+  const bool exact = close_enough(now->w, tw) && close_enough(now->h, th);
   // The application may have taken another size than asked: place it again for the one it took.
   const Point again = placement(*now, now->w, now->h, display);
   if (!at(*now, again)) {
@@ -67,14 +67,16 @@ std::expected<Resized, CaptureError> place_and_size(WindowWatch watch, Resizer& 
 void Resized::restore(WindowWatch watch, Resizer& resizer) const {
   const std::optional<WindowInfo> now = fresh(watch.windows, window);
   if (!now) return;
-  const bool moved = !near(now->x, before.x) || !near(now->y, before.y);
-  const bool resized = !near(now->w, before.w) || !near(now->h, before.h);
+  const bool moved = !close_enough(now->x, before.x) || !close_enough(now->y, before.y);
+  const bool resized = !close_enough(now->w, before.w) || !close_enough(now->h, before.h);
   if (moved) (void)resizer.set_position(*now, before.x, before.y);
   if (resized) {
     (void)resizer.set_size(*now, before.w, before.h);
     // A window manager that keeps the frame's far corner in place moves the content while resizing.
     if (auto settled = settle(watch, *now, before.w, before.h)) {
-      if (!near(settled->x, before.x) || !near(settled->y, before.y)) (void)resizer.set_position(*settled, before.x, before.y);
+      if (!close_enough(settled->x, before.x) || !close_enough(settled->y, before.y)) {
+        (void)resizer.set_position(*settled, before.x, before.y);
+      }
     }
   }
   if (was_full_screen) {

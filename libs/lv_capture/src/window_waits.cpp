@@ -14,9 +14,9 @@ class RealTimer final : public Timer {
   void sleep(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
 };
 
-bool near(double a, double b) { return std::abs(a - b) < kReachedWithin; }
-
-bool same_size(const WindowInfo& a, double width, double height) { return near(a.w, width) && near(a.h, height); }
+bool same_size(const WindowInfo& a, double width, double height) {
+  return close_enough(a.w, width) && close_enough(a.h, height);
+}
 
 template <typename Reached>
 std::expected<WindowInfo, CaptureError> wait_until(WindowWatch watch, const WindowInfo& window, Reached reached) {
@@ -61,7 +61,8 @@ std::expected<WindowInfo, CaptureError> settle(WindowWatch watch, const WindowIn
 
 std::expected<WindowInfo, CaptureError> settle_at(WindowWatch watch, const WindowInfo& window, double x,
                                                   double y) {
-  return wait_until(watch, window, [&](const WindowInfo& now) { return near(now.x, x) && near(now.y, y); });
+  return wait_until(watch, window,
+                    [&](const WindowInfo& now) { return close_enough(now.x, x) && close_enough(now.y, y); });
 }
 
 std::expected<WindowInfo, CaptureError> left_full_screen(WindowWatch watch, const WindowInfo& in_full_screen) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "lv_base/utf8.hpp"
 #include "lv_capture/window_waits.hpp"
 
 namespace lv_x11 {
@@ -53,44 +54,9 @@ struct Property {
   }
 };
 
-// Strictly: no overlong forms, no surrogates, nothing beyond U+10FFFF. Titles go out as JSON, whose
-// writer refuses anything less.
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
-    if (c >= 0xc2 && c <= 0xdf) {
-      length = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      length = 3;
-      if (c == 0xe0) low = 0xa0;
-      if (c == 0xed) high = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      length = 4;
-      if (c == 0xf0) low = 0x90;
-      if (c == 0xf4) high = 0x8f;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    const auto second = static_cast<unsigned char>(text[i + 1]);
-    if (second < low || second > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // WM_NAME and WM_CLASS are Latin-1 by the old conventions, though many programs put UTF-8 there.
 std::string as_utf8(std::string_view text) {
-  if (valid_utf8(text)) return std::string(text);
+  if (lv_base::utf8::is_valid(text)) return std::string(text);
   std::string out;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
@@ -191,15 +157,16 @@ struct EwmhWindows::Connection {
       const std::string_view rest = names.substr(end + 1);
       raw.app = as_utf8(rest.substr(0, rest.find('\0')));
     }
-    raw.title = net_name.reply && net_name.reply->value_len > 0 && valid_utf8(net_name.bytes())
+    raw.title = net_name.reply && net_name.reply->value_len > 0 && lv_base::utf8::is_valid(net_name.bytes())
                     ? std::string(net_name.bytes())
                     : as_utf8(wm_name.bytes());
     if (const auto words = alpha.words(); !words.empty()) {
       raw.alpha = double(words.front()) / double(std::numeric_limits<std::uint32_t>::max());
     }
-    // The content area inside the border; the frame the window manager adds is not the window's.
-    raw.x = origin->dst_x + geometry->border_width;
-    raw.y = origin->dst_y + geometry->border_width;
+    // The translated origin is already the content corner inside the border; the frame the window
+    // manager adds is not the window's.
+    raw.x = origin->dst_x;
+    raw.y = origin->dst_y;
     raw.w = geometry->width;
     raw.h = geometry->height;
     // Without a type a managed window is a normal one; with several, the first is what it is.

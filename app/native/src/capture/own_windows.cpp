@@ -23,6 +23,13 @@ std::expected<void, CaptureError> ask(commands::Context& ctx, const std::shared_
   return {};
 }
 
+// The window list counts X pixels; the shell places and sizes windows in points.
+std::expected<double, ShellError> points_per_pixel(WindowHost& host, const std::string& label) {
+  auto scale = host.scale_factor(label);
+  if (!scale) return std::unexpected(std::move(scale.error()));
+  return *scale > 0 ? 1.0 / *scale : 1.0;
+}
+
 }  // namespace
 
 std::vector<OwnWindow> own_document_windows(commands::Context& ctx, const std::shared_ptr<WindowHost>& host,
@@ -47,7 +54,11 @@ std::optional<std::string> own_label(const std::vector<OwnWindow>& own, const lv
 
 std::expected<void, CaptureError> OwnResizer::set_size(const lv_capture::WindowInfo&, double width, double height) {
   return ask(ctx_, host_, label_, "cannot resize the window: {}",
-             [width, height](WindowHost& h, const std::string& l) { return h.set_size(l, width, height); });
+             [width, height](WindowHost& h, const std::string& l) -> std::expected<void, ShellError> {
+               auto per_pixel = points_per_pixel(h, l);
+               if (!per_pixel) return std::unexpected(std::move(per_pixel.error()));
+               return h.set_size(l, width * *per_pixel, height * *per_pixel);
+             });
 }
 
 bool OwnResizer::full_screen(const lv_capture::WindowInfo&) {
@@ -62,7 +73,11 @@ std::expected<void, CaptureError> OwnResizer::set_full_screen(const lv_capture::
 
 std::expected<void, CaptureError> OwnResizer::set_position(const lv_capture::WindowInfo&, double x, double y) {
   return ask(ctx_, host_, label_, "cannot move the window: {}",
-             [x, y](WindowHost& h, const std::string& l) { return h.set_position(l, x, y); });
+             [x, y](WindowHost& h, const std::string& l) -> std::expected<void, ShellError> {
+               auto per_pixel = points_per_pixel(h, l);
+               if (!per_pixel) return std::unexpected(std::move(per_pixel.error()));
+               return h.set_position(l, x * *per_pixel, y * *per_pixel);
+             });
 }
 
 }  // namespace lv_app_lib::capture

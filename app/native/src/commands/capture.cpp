@@ -230,6 +230,10 @@ Outcome capture_window_at_size(Context& ctx, std::string window, std::shared_ptr
                                std::shared_ptr<CaptureState> capture, std::shared_ptr<WindowHost> host,
                                std::uint64_t id, std::uint32_t width, std::uint32_t height, bool restore,
                                bool hide_window) {
+  // A size that can never be taken is refused before the window blinks out of sight.
+  if (auto sides = lv_capture::check_sized_side(width, height); !sides) {
+    return std::unexpected(CmdError::invalid(std::move(sides.error().detail)));
+  }
   auto guard = CaptureGuard::take(*capture);
   if (!guard) return std::unexpected(busy());
   const capture::WindowSystem system = capture->window_system();

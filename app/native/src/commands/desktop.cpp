@@ -23,15 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using lv_base::json::Json;
 using Apps = std::vector<lv_shell::DesktopApp>;
-using Icons = std::vector<std::optional<std::string>>;
 
-// Sharing takes pictures; the listing is asked for this type rather than for a file made to ask with.
-constexpr const char* shared_type = "image/png";
+CmdError picture_missing() { return CmdError::invalid("the picture to share is missing"); }
 
 // Links followed: a link to a picture is shared as that picture.
 std::expected<void, CmdError> picture_exists(const std::string& path) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::unexpected(CmdError::invalid("the picture to share is missing"));
+  if (!fs::is_regular_file(path, ec)) return std::unexpected(picture_missing());
   return {};
 }
 
@@ -58,7 +56,8 @@ Outcome pick_open_paths(Context&, AppHandle& app, std::shared_ptr<desktop::OpenP
 }
 
 Outcome share_services(Context&, AppHandle& app) {
-  auto apps = desktop::answer_from_ui<Apps>(app, [](auto answer) { answer(lv_shell::apps_for_type(shared_type)); });
+  auto apps = desktop::answer_from_ui<Apps>(
+      app, [](auto answer) { answer(lv_shell::apps_for_type(desktop::shared_picture_type)); });
   if (!apps) return std::unexpected(std::move(apps.error()));
   return desktop::services_json(*apps);
 }
@@ -67,9 +66,11 @@ Outcome share_file(Context&, AppHandle& app, std::string title, std::string path
   if (auto exists = picture_exists(path); !exists) return std::unexpected(std::move(exists.error()));
   auto type = lv_shell::content_type_of(path);
   if (!type) return std::unexpected(CmdError{ErrorCode::io, std::move(type.error().message)});
+  // A script or a program would be handed to whatever runs it.
+  if (!lv_shell::is_picture_type(*type)) return std::unexpected(picture_missing());
   using Shared = std::expected<void, CmdError>;
-  auto shared = desktop::answer_from_ui<Shared>(app, [type = *type, title, path](auto answer) {
-    const Apps apps = lv_shell::apps_for_type(type);
+  auto shared = desktop::answer_from_ui<Shared>(app, [title, path](auto answer) {
+    const Apps apps = lv_shell::apps_for_type(desktop::shared_picture_type, lv_shell::AppIcons::left_out);
     const lv_shell::DesktopApp* chosen = desktop::first_titled(apps, title);
     if (chosen == nullptr) return answer(std::unexpected(service_unavailable(title)));
     auto opened = lv_shell::open_with_app(chosen->id, path);
@@ -86,6 +87,9 @@ Outcome set_desktop_picture(Context&, std::string path) {
   auto set = lv_shell::set_wallpaper(path);
   if (!set) {
     if (set.error().no_portal) return std::unexpected(service_unavailable(desktop_picture_title));
+    if (set.error().cancelled) {
+      return std::unexpected(CmdError{ErrorCode::cancelled, std::move(set.error().message)});
+    }
     return std::unexpected(CmdError{ErrorCode::io, std::move(set.error().message)});
   }
   return Json(nullptr);
@@ -99,23 +103,20 @@ Outcome cloud_folders(Context&, AppHandle& app) {
   const std::vector<std::string> names = cloud::display_names(folders);
   std::vector<std::string> paths;
   for (const cloud::CloudFolder& folder : folders) paths.push_back(lv_base::utf8::lossy(folder.path.native()));
-  // All icons in one visit to the UI thread.
-  auto icons = desktop::answer_from_ui<Icons>(app, [paths](auto answer) {
-    Icons found;
-    for (const std::string& path : paths) {
-      auto png = lv_shell::file_icon(path);
-      found.push_back(png ? std::optional<std::string>(desktop::png_data_url(*png)) : std::nullopt);
-    }
-    answer(std::move(found));
+  // Every one is a folder, and asking the file system for its own icon would stall the UI thread on
+  // a network or FUSE mount that no longer answers: the theme's folder icon serves them all.
+  auto icon = desktop::answer_from_ui<std::optional<std::string>>(app, [](auto answer) {
+    auto png = lv_shell::folder_icon();
+    answer(png ? std::optional<std::string>(desktop::png_data_url(*png)) : std::nullopt);
   });
-  if (!icons) return std::unexpected(std::move(icons.error()));
+  if (!icon) return std::unexpected(std::move(icon.error()));
   Json list = Json::array();
   for (std::size_t i = 0; i < folders.size(); ++i) {
     Json folder = Json::object();
     folder["id"] = folders[i].provider.id;
     folder["name"] = names[i];
     folder["path"] = paths[i];
-    folder["icon"] = (*icons)[i] ? Json(*(*icons)[i]) : Json(nullptr);
+    folder["icon"] = *icon ? Json(**icon) : Json(nullptr);
     list.push_back(std::move(folder));
   }
   return list;

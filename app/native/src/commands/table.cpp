@@ -179,7 +179,7 @@ std::vector<Command> all_commands() {
               key<Texts>("extensions")),
       command("share_services", S::hop, share_services, app()),
       command("share_file", S::hop, share_file, app(), key<string>("title"), key<Path>("path")),
-      command("set_desktop_picture", S::hop, set_desktop_picture, key<Path>("path")),
+      command("set_desktop_picture", S::job, set_desktop_picture, key<Path>("path")),
       command("cloud_folders", S::task, cloud_folders, app()),
       command("open_url", S::job, open_url, key<string>("url")),
       command("reveal_in_folder", S::job, reveal_in_folder, key<Path>("path")),

@@ -13,6 +13,10 @@
 
 namespace lv_app_lib::desktop {
 
+// Sharing takes pictures: the programs are listed, and looked up by title, for this one type rather
+// than for whatever file the page names.
+inline constexpr const char* shared_picture_type = "image/png";
+
 // The first program whose title is `title`, byte for byte (letter case and spaces count); none when
 // no title matches.
 const lv_shell::DesktopApp* first_titled(const std::vector<lv_shell::DesktopApp>& apps, std::string_view title);

@@ -1,5 +1,6 @@
 #include "menu/shell_menu_host.hpp"
 
+#include "desktop/services.hpp"
 #include "lv_shell/desktop.hpp"
 #include "lv_shell/shell.hpp"
 
@@ -18,7 +19,7 @@ std::size_t ShellMenuHost::screen_count() { return shell_.monitors().size(); }
 
 std::vector<std::string> ShellMenuHost::share_titles() {
   std::vector<std::string> titles;
-  for (lv_shell::DesktopApp& app : lv_shell::apps_for_type("image/png")) titles.push_back(std::move(app.title));
+  for (lv_shell::DesktopApp& app : lv_shell::apps_for_type(desktop::shared_picture_type, lv_shell::AppIcons::left_out)) titles.push_back(std::move(app.title));
   return titles;
 }
 

@@ -24,6 +24,9 @@ Timer& real_timer();
 
 // Geometry counts as reached within this many points.
 constexpr double kReachedWithin = 0.5;
+inline bool close_enough(double now, double wanted) {
+  return now - wanted < kReachedWithin && wanted - now < kReachedWithin;
+}
 constexpr std::chrono::milliseconds kPollEvery{100};
 constexpr std::chrono::milliseconds kRestAfter{350};
 constexpr std::chrono::milliseconds kSettleFor{1500};

@@ -2,12 +2,13 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "lv_base/regular_file.hpp"
 #include "lv_shell/config.hpp"
@@ -81,16 +82,21 @@ struct BusCall {
   std::string_view method;
 };
 
-// Calls the method and drops its answer; the error is GIO's.
-std::expected<void, OwnedError> call(GDBusConnection* bus, const BusCall& target, GVariant* arguments) {
+struct VariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using OwnedVariant = std::unique_ptr<GVariant, VariantUnref>;
+
+// Calls the method; the answer is checked to be of `answer_type` (any, when null); the error is GIO's.
+std::expected<OwnedVariant, OwnedError> call(GDBusConnection* bus, const BusCall& target, GVariant* arguments,
+                                             const GVariantType* answer_type = nullptr) {
   GError* failure = nullptr;
   GVariant* answer = g_dbus_connection_call_sync(
       bus, std::string(target.service).c_str(), std::string(target.object).c_str(),
-      std::string(target.interface).c_str(), std::string(target.method).c_str(), arguments, nullptr,
+      std::string(target.interface).c_str(), std::string(target.method).c_str(), arguments, answer_type,
       G_DBUS_CALL_FLAGS_NONE, bus_call_timeout_ms, nullptr, &failure);
   if (answer == nullptr) return std::unexpected(OwnedError(failure));
-  g_variant_unref(answer);
-  return {};
+  return OwnedVariant(answer);
 }
 
 // An address in GIO's form for the path, relative paths taken from the working folder.
@@ -116,9 +122,79 @@ bool portal_missing(const GError* error) {
   }
 }
 
+// The portal's request object for our connection and token, as the portal names it.
+std::string portal_request_path(GDBusConnection* bus, const std::string& token) {
+  std::string sender = g_dbus_connection_get_unique_name(bus);
+  if (!sender.empty() && sender.front() == ':') sender.erase(0, 1);
+  for (char& c : sender) {
+    if (c == '.') c = '_';
+  }
+  return "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+}
+
+// The user may be shown a dialog before the portal answers.
+constexpr auto portal_answer_limit = std::chrono::seconds(60);
+constexpr std::uint32_t portal_done = 0;
+constexpr std::uint32_t portal_cancelled = 1;
+
+// A portal request's Response, caught in a main context of this thread's own.
+class PortalRequest {
+ public:
+  PortalRequest(GDBusConnection* bus, std::string expected_path)
+      : bus_(bus), context_(g_main_context_new()), path_(std::move(expected_path)) {
+    g_main_context_push_thread_default(context_);
+    subscription_ = g_dbus_connection_signal_subscribe(
+        bus_, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Request", "Response", nullptr,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, answered, this, nullptr);
+  }
+  ~PortalRequest() {
+    g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+    g_main_context_pop_thread_default(context_);
+    // Let the unsubscription's clean-up run before the context goes.
+    while (g_main_context_iteration(context_, FALSE)) {
+    }
+    g_main_context_unref(context_);
+  }
+  PortalRequest(const PortalRequest&) = delete;
+  PortalRequest& operator=(const PortalRequest&) = delete;
+
+  // The response code sent for `handle` (older portals choose their own path), or none in time.
+  std::optional<std::uint32_t> wait(const std::string& handle, std::chrono::seconds limit) {
+    path_ = handle;
+    GSource* timer = g_timeout_source_new_seconds(static_cast<guint>(limit.count()));
+    g_source_set_callback(timer, timed_out, this, nullptr);
+    g_source_attach(timer, context_);
+    while (!response_ && !expired_) g_main_context_iteration(context_, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    return response_;
+  }
+
+ private:
+  static void answered(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar*,
+                       GVariant* parameters, gpointer self) {
+    auto* request = static_cast<PortalRequest*>(self);
+    if (request->path_ != path || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
+    guint32 code = 0;
+    g_variant_get(parameters, "(u@a{sv})", &code, nullptr);
+    request->response_ = code;
+  }
+  static gboolean timed_out(gpointer self) {
+    static_cast<PortalRequest*>(self)->expired_ = true;
+    return G_SOURCE_REMOVE;
+  }
+
+  GDBusConnection* bus_;
+  GMainContext* context_;
+  std::string path_;
+  guint subscription_ = 0;
+  std::optional<std::uint32_t> response_;
+  bool expired_ = false;
+};
+
 }  // namespace
 
-std::vector<DesktopApp> apps_for_type(const std::string& content_type) {
+std::vector<DesktopApp> apps_for_type(const std::string& content_type, AppIcons icons) {
   // Sharing a picture with this program itself would only open it again.
   const std::string own_id = std::string(identity().identifier) + ".desktop";
   std::vector<DesktopApp> apps;
@@ -128,7 +204,8 @@ std::vector<DesktopApp> apps_for_type(const std::string& content_type) {
     const char* id = g_app_info_get_id(info);
     const char* title = g_app_info_get_display_name(info);
     if (id == nullptr || title == nullptr || id == own_id) continue;
-    apps.push_back(DesktopApp{id, title, png_of(g_app_info_get_icon(info))});
+    apps.push_back(DesktopApp{
+        id, title, icons == AppIcons::rendered ? png_of(g_app_info_get_icon(info)) : std::nullopt});
   }
   g_list_free_full(all, g_object_unref);
   return apps;
@@ -147,6 +224,10 @@ std::expected<std::string, ShellError> content_type_of(const std::filesystem::pa
   return std::string(type.get());
 }
 
+bool is_picture_type(const std::string& content_type) {
+  return g_content_type_is_a(content_type.c_str(), "image/*");
+}
+
 std::expected<void, ShellError> open_with_app(const std::string& app_id, const std::filesystem::path& file) {
   Owned<GDesktopAppInfo> app(g_desktop_app_info_new(app_id.c_str()));
   if (!app) return std::unexpected(ShellError{"no program has the id " + app_id});
@@ -162,12 +243,10 @@ std::expected<void, ShellError> open_with_app(const std::string& app_id, const s
   return {};
 }
 
-std::optional<PngBytes> file_icon(const std::filesystem::path& path) {
-  Owned<GFile> file(g_file_new_for_path(path.c_str()));
-  Owned<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_ICON, G_FILE_QUERY_INFO_NONE,
-                                          nullptr, nullptr));
-  if (!info) return std::nullopt;
-  return png_of(g_file_info_get_icon(info.get()));
+std::optional<PngBytes> folder_icon() {
+  // The name GIO itself gives a plain folder.
+  Owned<GIcon> icon(g_themed_icon_new("folder"));
+  return png_of(icon.get());
 }
 
 std::expected<void, ShellError> open_address(const std::string& uri) {
@@ -197,16 +276,33 @@ std::expected<void, ShellError> show_in_file_manager(const std::filesystem::path
 
 std::expected<void, WallpaperError> set_wallpaper(const std::filesystem::path& picture) {
   auto bus = session_bus();
-  if (!bus) return std::unexpected(WallpaperError{true, std::move(bus.error().message)});
+  if (!bus) return std::unexpected(WallpaperError{true, false, std::move(bus.error().message)});
+  const std::string token = "lorvane" + std::to_string(g_random_int());
+  // The answer comes as a signal on the request object; listening before asking means it cannot be
+  // missed. Signals wait in our own context until it is run below.
+  PortalRequest request(bus->get(), portal_request_path(bus->get(), token));
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_variant_builder_add(&options, "{sv}", "show-preview", g_variant_new_boolean(FALSE));
   g_variant_builder_add(&options, "{sv}", "set-on", g_variant_new_string("background"));
-  auto set = call(bus->get(),
-                  {"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                   "org.freedesktop.portal.Wallpaper", "SetWallpaperURI"},
-                  g_variant_new("(ssa{sv})", "", file_uri(picture).c_str(), &options));
-  if (!set) return std::unexpected(WallpaperError{portal_missing(set.error().get()), set.error()->message});
+  auto asked =
+      call(bus->get(),
+           {"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+            "org.freedesktop.portal.Wallpaper", "SetWallpaperURI"},
+           g_variant_new("(ssa{sv})", "", file_uri(picture).c_str(), &options), G_VARIANT_TYPE("(o)"));
+  if (!asked) {
+    return std::unexpected(
+        WallpaperError{portal_missing(asked.error().get()), false, asked.error()->message});
+  }
+  const gchar* handle = nullptr;
+  g_variant_get(asked->get(), "(&o)", &handle);
+  const std::optional<std::uint32_t> response = request.wait(handle, portal_answer_limit);
+  if (!response) return std::unexpected(WallpaperError{false, false, "the desktop portal did not answer"});
+  if (*response == portal_cancelled) return std::unexpected(WallpaperError{false, true, "cancelled"});
+  if (*response != portal_done) {
+    return std::unexpected(WallpaperError{false, false, "the desktop portal could not set the picture"});
+  }
   return {};
 }
 

@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <iterator>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,43 +49,34 @@ constexpr const char* file_manager_xml =
     "<arg type='s' name='startupId' direction='in'/></method>"
     "</interface></node>";
 
-// A file manager on its own connection and thread that records every ShowItems call.
-class FakeFileManager {
+// A service on its own connection and thread, owning `name` and serving one interface at `object`;
+// every call goes to `serve`, on that thread.
+class BusStandIn {
  public:
-  FakeFileManager() {
+  using Serve = std::function<void(GDBusConnection*, const gchar* sender, const gchar* method,
+                                   GVariant* parameters, GDBusMethodInvocation*)>;
+  BusStandIn(std::string name, std::string object, std::string xml, Serve serve)
+      : name_(std::move(name)), object_(std::move(object)), xml_(std::move(xml)), serve_(std::move(serve)) {
     std::promise<bool> ready;
     auto owned = ready.get_future();
-    thread_ = std::thread([this, &ready] { serve(ready); });
+    thread_ = std::thread([this, &ready] { run(ready); });
     started_ = owned.get();
   }
-  ~FakeFileManager() {
+  ~BusStandIn() {
     if (loop_ != nullptr) g_main_loop_quit(loop_);
     thread_.join();
   }
 
   bool started() const { return started_; }
-  std::vector<std::vector<std::string>> shown() {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
 
  private:
-  static void called(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
-    auto* fake = static_cast<FakeFileManager*>(self);
-    if (std::string(method) == "ShowItems") {
-      GVariant* uris = g_variant_get_child_value(parameters, 0);
-      gsize count = 0;
-      const gchar** items = g_variant_get_strv(uris, &count);
-      std::lock_guard lock(fake->mutex_);
-      fake->shown_.emplace_back(items, items + count);
-      g_free(items);
-      g_variant_unref(uris);
-    }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
+  static void called(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
+                     const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                     gpointer self) {
+    static_cast<BusStandIn*>(self)->serve_(bus, sender, method, parameters, invocation);
   }
 
-  void serve(std::promise<bool>& ready) {
+  void run(std::promise<bool>& ready) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -98,14 +90,14 @@ class FakeFileManager {
     g_free(address);
     bool owned = false;
     if (bus != nullptr) {
-      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(file_manager_xml, nullptr);
+      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml_.c_str(), nullptr);
       const GDBusInterfaceVTable table{called, nullptr, nullptr, {}};
-      g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0], &table, this,
-                                        nullptr, nullptr);
+      g_dbus_connection_register_object(bus, object_.c_str(), node->interfaces[0], &table, this, nullptr,
+                                        nullptr);
       g_dbus_node_info_unref(node);
       GVariant* answer = g_dbus_connection_call_sync(
           bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", file_manager_name, 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+          g_variant_new("(su)", name_.c_str(), 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
           G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, nullptr);
       if (answer != nullptr) {
         guint32 result = 0;
@@ -128,11 +120,93 @@ class FakeFileManager {
     g_main_context_unref(context);
   }
 
+  std::string name_;
+  std::string object_;
+  std::string xml_;
+  Serve serve_;
   std::thread thread_;
   GMainLoop* loop_ = nullptr;  // set before `ready`, then only read
   bool started_ = false;
+};
+
+// A file manager that records every ShowItems call.
+class FakeFileManager {
+ public:
+  bool started() const { return service_.started(); }
+  std::vector<std::vector<std::string>> shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  void called(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    if (std::string(method) == "ShowItems") {
+      GVariant* uris = g_variant_get_child_value(parameters, 0);
+      gsize count = 0;
+      const gchar** items = g_variant_get_strv(uris, &count);
+      std::lock_guard lock(mutex_);
+      shown_.emplace_back(items, items + count);
+      g_free(items);
+      g_variant_unref(uris);
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+
   std::mutex mutex_;
   std::vector<std::vector<std::string>> shown_;
+  BusStandIn service_{file_manager_name, "/org/freedesktop/FileManager1", file_manager_xml,
+                      [this](GDBusConnection*, const gchar*, const gchar* method, GVariant* parameters,
+                             GDBusMethodInvocation* invocation) { called(method, parameters, invocation); }};
+};
+
+constexpr const char* portal_xml =
+    "<node><interface name='org.freedesktop.portal.Wallpaper'>"
+    "<method name='SetWallpaperURI'><arg type='s' name='parent_window' direction='in'/>"
+    "<arg type='s' name='uri' direction='in'/><arg type='a{sv}' name='options' direction='in'/>"
+    "<arg type='o' name='handle' direction='out'/></method>"
+    "</interface></node>";
+
+// A desktop portal that answers every wallpaper request with `response` on the request object the
+// caller's token names, after handing back that object's path.
+class FakePortal {
+ public:
+  explicit FakePortal(std::uint32_t response) : response_(response) {}
+  bool started() const { return service_.started(); }
+  std::vector<std::string> uris() {
+    std::lock_guard lock(mutex_);
+    return uris_;
+  }
+
+ private:
+  void called(GDBusConnection* bus, const gchar* sender, GVariant* parameters,
+              GDBusMethodInvocation* invocation) {
+    const gchar* uri = nullptr;
+    GVariant* options = nullptr;
+    g_variant_get(parameters, "(&s&s@a{sv})", nullptr, &uri, &options);
+    const gchar* token = "none";
+    g_variant_lookup(options, "handle_token", "&s", &token);
+    std::string caller = sender + 1;  // without the leading colon
+    std::replace(caller.begin(), caller.end(), '.', '_');
+    const std::string handle = "/org/freedesktop/portal/desktop/request/" + caller + "/" + token;
+    {
+      std::lock_guard lock(mutex_);
+      uris_.push_back(uri);
+    }
+    g_variant_unref(options);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", handle.c_str()));
+    g_dbus_connection_emit_signal(
+        bus, sender, handle.c_str(), "org.freedesktop.portal.Request", "Response",
+        g_variant_new("(u@a{sv})", response_, g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+        nullptr);
+  }
+
+  std::uint32_t response_;
+  std::mutex mutex_;
+  std::vector<std::string> uris_;
+  BusStandIn service_{
+      "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", portal_xml,
+      [this](GDBusConnection* bus, const gchar* sender, const gchar*, GVariant* parameters,
+             GDBusMethodInvocation* invocation) { called(bus, sender, parameters, invocation); }};
 };
 
 // Whether the bus would start a program for `name` on demand (a machine with a real portal installed).
@@ -229,6 +303,30 @@ TEST_F(DesktopBus, WithoutADesktopPortalTheDesktopPictureIsUnavailable) {
   auto set = set_wallpaper(dir / "picture.png");
   ASSERT_FALSE(set);
   EXPECT_TRUE(set.error().no_portal) << set.error().message;
+}
+
+TEST_F(DesktopBus, TheDesktopPictureWaitsForThePortalsAnswer) {
+  std::ofstream(dir / "picture.png") << "png";
+  const std::string uri = "file://" + dir.path().string() + "/picture.png";
+  struct Case {
+    std::uint32_t response;
+    bool set;
+    bool cancelled;
+    std::string message;
+  };
+  for (const Case& c : {Case{0, true, false, ""}, Case{1, false, true, "cancelled"},
+                        Case{2, false, false, "the desktop portal could not set the picture"}}) {
+    SCOPED_TRACE(c.response);
+    FakePortal portal(c.response);
+    ASSERT_TRUE(portal.started());
+    auto set = set_wallpaper(dir / "picture.png");
+    EXPECT_EQ(portal.uris(), std::vector<std::string>{uri});
+    ASSERT_EQ(set.has_value(), c.set);
+    if (set) continue;
+    EXPECT_FALSE(set.error().no_portal);
+    EXPECT_EQ(set.error().cancelled, c.cancelled);
+    EXPECT_EQ(set.error().message, c.message);
+  }
 }
 
 }  // namespace
