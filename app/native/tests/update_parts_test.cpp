@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "lv_base/base64.hpp"
 #include "lv_test/scratch_dir.hpp"
@@ -59,17 +60,25 @@ SemVer version(std::string_view text) {
 
 // --- Versions ---
 
-TEST(SemVer, OrdersAsTheStandardSaysWithBuildMetadataLast) {
+TEST(SemVer, OrdersAsTheStandardSaysIgnoringBuildMetadata) {
   // Each version is lower than the next.
   const char* ascending[] = {"0.0.1",        "0.1.3-alpha",   "0.1.3-alpha.1", "0.1.3-alpha.beta",
                              "0.1.3-beta",   "0.1.3-beta.2",  "0.1.3-beta.11", "0.1.3-rc.1",
-                             "0.1.3",        "0.1.3+a",       "0.1.3+b",       "0.1.4",
+                             "0.1.3+z",      "0.1.4",
                              "0.2.0",        "0.10.0",        "1.0.0",         "18446744073709551615.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_LT(version(ascending[i]), version(ascending[i + 1])) << ascending[i] << " < " << ascending[i + 1];
     EXPECT_GT(version(ascending[i + 1]), version(ascending[i]));
   }
   EXPECT_EQ(version("1.2.3-rc.1+x"), version("1.2.3-rc.1+x"));
+  // Builds of one release rank alike, whatever their metadata says.
+  const std::pair<const char*, const char*> same_rank[] = {
+      {"0.1.3", "0.1.3+x"}, {"0.1.3+a", "0.1.3+b"}, {"0.1.3+b", "0.1.3+a"}, {"1.0.0-rc.1+9", "1.0.0-rc.1"}};
+  for (const auto& [a, b] : same_rank) {
+    EXPECT_FALSE(version(a) < version(b)) << a << " vs " << b;
+    EXPECT_FALSE(version(a) > version(b)) << a << " vs " << b;
+    EXPECT_EQ(version(a), version(b)) << a << " vs " << b;
+  }
   EXPECT_EQ(to_string(version("1.2.3-rc.1+build.5")), "1.2.3-rc.1+build.5");
 }
 
