@@ -69,6 +69,12 @@ std::expected<void, std::string> check_self_update(const Installation& installat
     return std::unexpected(fmt::format("this copy of {} is not installed under your home folder; update it the way it was installed",
                                        installation.program));
   }
+  struct stat program{};
+  if (folder.filename() != bundle_folder_name || ::lstat((folder / installation.program).c_str(), &program) != 0 ||
+      !S_ISREG(program.st_mode)) {
+    return std::unexpected(fmt::format("this copy of {} is not in a {} folder of its own, so it cannot update itself",
+                                       installation.program, bundle_folder_name));
+  }
   if (!owned_by_us(folder) || !owned_by_us(folder / installation.program)) {
     return std::unexpected(fmt::format("this copy of {} belongs to another user; update it the way it was installed",
                                        installation.program));

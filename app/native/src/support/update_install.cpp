@@ -133,7 +133,8 @@ std::expected<fs::path, std::string> install_update(const FoundUpdate& update, c
       !verified) {
     return std::unexpected(verified.error());
   }
-  auto bundle = unpack_package(mapped.bytes(), staging->path(), installation.program);
+  auto bundle = unpack_package(mapped.bytes(), staging->path(),
+                               {installation.folder.filename().string(), installation.program});
   if (!bundle) return std::unexpected(bundle.error());
   if (auto replaced = replace_installation(installation, *bundle); !replaced) return std::unexpected(replaced.error());
   return installation.folder / installation.program;
