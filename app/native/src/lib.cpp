@@ -43,9 +43,8 @@ std::optional<std::string_view> env(const char* name) {
   return value;
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
+// The whole run up to the end of the event loop; everything it made is gone when it returns.
+int run_shell(int argc, char** argv) {
   lv_engine::purge_stale_temp_dirs();
   install_picture_readers();
   auto state = std::make_shared<AppState>(memory_budget_from(env("LV_MEMORY_BUDGET_MB")));
@@ -101,8 +100,15 @@ int run(int argc, char** argv) {
   const int status = shell.run(argc, argv);
   // The watchers' threads send through the shell, which goes before the states do.
   watches->clear();
-  const int end = finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);
-  // An installed update takes over from here; should it not start, this run ends as it would have.
+  return finish_or_end_process(status, exit_waits(runtime, *thumbs, state->preloads), exit_grace);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const int end = run_shell(argc, argv);
+  // An installed update takes over once the shell is gone and with it the single-instance name the
+  // update's own start would otherwise find taken; should it not start, this run ends as it would have.
   if (auto update = support::take_restart_request()) support::restart_into(*update);
   return end;
 }

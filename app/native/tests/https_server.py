@@ -8,7 +8,8 @@ reads ROUTES afresh (a JSON object from path to response), so a test changes the
 requests by rewriting the file. A response is an object with "status", and optionally "body" (a file
 whose bytes are sent), "length" (false: no Content-Length, the body ends when the connection closes; a number: that
 Content-Length, whatever the body's size),
-"location" (a Location header) and "chunk" (bytes per write, 1024 by default). Unknown paths get 404.
+"location" (a Location header), "chunk" (bytes per write, 1024 by default) and "pause" (seconds to wait
+before each write, none by default: a trickling server). Unknown paths get 404.
 Every request's path is appended to ROUTES + ".log". The server ends when its standard input closes, so
 it never outlives the test that started it.
 """
@@ -18,6 +19,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -42,7 +44,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(length))
         self.end_headers()
         chunk = route.get("chunk", 1024)
+        pause = route.get("pause", 0)
         for start in range(0, len(body), chunk):
+            time.sleep(pause)
             self.wfile.write(body[start:start + chunk])
             self.wfile.flush()
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "lv_app_lib/runtime.hpp"
 #include "lv_app_lib/thumb_pool.hpp"
 #include "startup/exit.hpp"
+#include "support/restart.hpp"
 #include "fake_windows.hpp"
 #include "startup/setup.hpp"
 #include "test_files.hpp"
@@ -231,6 +233,30 @@ TEST(ExitDeathTest, AJobStuckInAReadEndsWithTheProcess) {
         },
         ::testing::ExitedWithCode(4), "");
   }
+}
+
+// An installed update is started even when a stuck job cuts the exit short.
+TEST(ExitDeathTest, AnInstalledUpdateStartsWhenAStuckJobEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir dir;
+  std::ofstream(dir / "lorvane") << "#!/bin/sh\nexit 7\n";
+  fs::permissions(dir / "lorvane", fs::perms::owner_all);
+  EXPECT_EXIT(
+      {
+        ::alarm(60);
+        Workers workers;
+        std::promise<void> started;
+        std::promise<void> never;
+        workers.runtime.blocking().execute([&] {
+          started.set_value();
+          never.get_future().wait();
+        });
+        started.get_future().wait();
+        support::request_restart(dir / "lorvane");
+        finish_or_end_process(4, workers.waits, 200ms);
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
 
 const fs::path fixtures = fs::path(LV_FIXTURES_DIR) / "update";
 constexpr const char* release_path = "/download/latest.json";
@@ -207,6 +209,48 @@ TEST_F(UpdateCommands, ARefusedPackageInstallsNothingAndNeedsANewCheck) {
     EXPECT_FALSE(fs::exists(dir / "apps/escaped")) << c.name;
   }
   EXPECT_FALSE(fs::exists("/tmp/lorvane-update-test-escaped"));
+}
+
+TEST_F(UpdateCommands, ATricklingServerIsGivenUpAtTheTimeLimit) {
+  // 4000 bytes at 10 bytes every 0.1 s would take over a minute.
+  std::ofstream(dir / "slow") << std::string(4000, ' ');
+  const nlohmann::json trickle{{"status", 200}, {"body", (dir / "slow").string()}, {"chunk", 10}, {"pause", 0.1}};
+  const auto started = std::chrono::steady_clock::now();
+  updater->setup.https.time_limit = 1s;
+  server.route(release_path, trickle);
+  auto checked = call("update_check", "{}");
+  EXPECT_EQ(checked.kind, Reply::Kind::command_error);
+  EXPECT_NE(checked.body.find("Timeout was reached"), std::string::npos) << checked.body;
+
+  updater->setup.https.time_limit = 60s;
+  updater->setup.package_time_limit = 1s;
+  serve_release("0.2.0");
+  server.route("/package", trickle);
+  ASSERT_EQ(call("update_check", "{}"), answer(found_020));
+  auto installed = call("update_install", "{}");
+  EXPECT_EQ(installed.kind, Reply::Kind::command_error);
+  EXPECT_NE(installed.body.find("Timeout was reached"), std::string::npos) << installed.body;
+  expect_untouched();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+}
+
+TEST_F(UpdateCommands, AnInstallRefusedBeforeItStartsKeepsThePendingUpdate) {
+  serve_release("0.2.0");
+  ASSERT_EQ(call("update_check", "{}"), answer(found_020));
+  const auto installation = updater->installation;
+  updater->installation = std::unexpected(std::string("this copy of lorvane belongs to another user; update it the way it was installed"));
+  EXPECT_EQ(call("update_install", "{}"),
+            failure("unavailable", "this copy of lorvane belongs to another user; update it the way it was installed"));
+  updater->installation = installation;
+
+  updater->installing = true;  // as while another install runs
+  EXPECT_EQ(call("update_install", "{}"), failure("busy", "an update is already being installed"));
+  expect_untouched();
+  updater->installing = false;
+
+  EXPECT_EQ(call("update_install", "{}"), answer(nullptr));
+  EXPECT_EQ(read_file(dir / "apps/Lorvane/lorvane"), "#!/bin/sh\necho \"Lorvane 0.2.0\"\n");
+  EXPECT_FALSE(updater->installing) << "the slot is free again";
 }
 
 TEST_F(UpdateCommands, ProgressCountsEveryChunkWithOrWithoutAnAnnouncedSize) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "lv_base/base64.hpp"
 #include "lv_test/scratch_dir.hpp"
@@ -59,17 +60,25 @@ SemVer version(std::string_view text) {
 
 // --- Versions ---
 
-TEST(SemVer, OrdersAsTheStandardSaysWithBuildMetadataLast) {
+TEST(SemVer, OrdersAsTheStandardSaysIgnoringBuildMetadata) {
   // Each version is lower than the next.
   const char* ascending[] = {"0.0.1",        "0.1.3-alpha",   "0.1.3-alpha.1", "0.1.3-alpha.beta",
                              "0.1.3-beta",   "0.1.3-beta.2",  "0.1.3-beta.11", "0.1.3-rc.1",
-                             "0.1.3",        "0.1.3+a",       "0.1.3+b",       "0.1.4",
+                             "0.1.3+z",      "0.1.4",
                              "0.2.0",        "0.10.0",        "1.0.0",         "18446744073709551615.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_LT(version(ascending[i]), version(ascending[i + 1])) << ascending[i] << " < " << ascending[i + 1];
     EXPECT_GT(version(ascending[i + 1]), version(ascending[i]));
   }
   EXPECT_EQ(version("1.2.3-rc.1+x"), version("1.2.3-rc.1+x"));
+  // Builds of one release rank alike, whatever their metadata says.
+  const std::pair<const char*, const char*> same_rank[] = {
+      {"0.1.3", "0.1.3+x"}, {"0.1.3+a", "0.1.3+b"}, {"0.1.3+b", "0.1.3+a"}, {"1.0.0-rc.1+9", "1.0.0-rc.1"}};
+  for (const auto& [a, b] : same_rank) {
+    EXPECT_FALSE(version(a) < version(b)) << a << " vs " << b;
+    EXPECT_FALSE(version(a) > version(b)) << a << " vs " << b;
+    EXPECT_EQ(version(a), version(b)) << a << " vs " << b;
+  }
   EXPECT_EQ(to_string(version("1.2.3-rc.1+build.5")), "1.2.3-rc.1+build.5");
 }
 
@@ -214,6 +223,8 @@ struct Entry {
   std::string content_or_target;
 };
 
+const BundleLayout lorvane_bundle{"Lorvane", "lorvane"};
+
 // A gzip-compressed tar archive of `entries`, written by libarchive.
 std::string archive_of(const std::vector<Entry>& entries) {
   std::vector<char> buffer(1 << 20);
@@ -241,7 +252,7 @@ std::string archive_of(const std::vector<Entry>& entries) {
 TEST(Unpack, PutsTheOneFolderInAFreshFolderWithItsInnerLinks) {
   lv_test::ScratchDir dir;
   fs::create_directory(dir / "into");
-  auto bundle = unpack_package(bytes_of(read_file(fixtures / "lorvane-0.2.0.tar.gz")), dir / "into", "lorvane");
+  auto bundle = unpack_package(bytes_of(read_file(fixtures / "lorvane-0.2.0.tar.gz")), dir / "into", lorvane_bundle);
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_EQ(*bundle, dir / "into" / "Lorvane");
   EXPECT_EQ(read_file(*bundle / "lorvane"), "#!/bin/sh\necho \"Lorvane 0.2.0\"\n");
@@ -263,15 +274,18 @@ TEST(Unpack, RefusesNamesAndLinksThatLeadOutsideAndSpecialFiles) {
       {"link up and out", archive_of({{"Lorvane/lorvane", AE_IFREG, program}, {"Lorvane/up", AE_IFLNK, "../../x"}})},
       {"write through a link",
        archive_of({{"Lorvane/lorvane", AE_IFREG, program}, {"Lorvane/l", AE_IFLNK, "."}, {"Lorvane/l/x", AE_IFREG, "x"}})},
+      {"link through an earlier link",
+       archive_of({{"Lorvane/lorvane", AE_IFREG, program}, {"Lorvane/p", AE_IFLNK, ".."}, {"Lorvane/q", AE_IFLNK, "p/.."}})},
       {"fifo", archive_of({{"Lorvane/lorvane", AE_IFREG, program}, {"Lorvane/pipe", AE_IFIFO, ""}})},
       {"two folders", archive_of({{"A/lorvane", AE_IFREG, program}, {"B/lorvane", AE_IFREG, program}})},
       {"no program", archive_of({{"Lorvane/other", AE_IFREG, program}})},
+      {"another folder's name", archive_of({{"bin/lorvane", AE_IFREG, program}})},
       {"not an archive", "just text"},
   };
   for (const auto& c : cases) {
     lv_test::ScratchDir dir;
     fs::create_directory(dir / "into");
-    auto bundle = unpack_package(bytes_of(c.archive), dir / "into", "lorvane");
+    auto bundle = unpack_package(bytes_of(c.archive), dir / "into", lorvane_bundle);
     EXPECT_FALSE(bundle) << c.name;
     EXPECT_FALSE(fs::exists(dir / "escaped")) << c.name;
     EXPECT_FALSE(fs::exists(dir / "x")) << c.name;
@@ -301,6 +315,22 @@ TEST(Installation, OnlyAUserOwnedCopyUnderHomeOutsideThePackageManagerUpdatesIts
   } else {
     EXPECT_TRUE(packaged) << "a file an ordinary user owns is not the package manager's";
   }
+}
+
+TEST(Installation, AProgramInASharedFolderIsNotReplacedWithItsNeighbours) {
+  lv_test::ScratchDir dir;
+  fs::create_directories(dir / "home/bin");
+  std::ofstream(dir / "home/bin/lorvane") << "program";
+  std::ofstream(dir / "home/bin/neighbour") << "someone else's";
+  fs::create_directory(dir / "dpkg");
+  auto refused = check_self_update({dir / "home/bin", "lorvane"}, {dir / "home", dir / "dpkg"});
+  EXPECT_EQ(error_of(refused), "this copy of lorvane is not in a Lorvane folder of its own, so it cannot update itself");
+  EXPECT_EQ(read_file(dir / "home/bin/neighbour"), "someone else's");
+
+  // A folder of the right name is still no bundle without the program in it.
+  fs::create_directories(dir / "home/Lorvane/lorvane");
+  EXPECT_EQ(error_of(check_self_update({dir / "home/Lorvane", "lorvane"}, {dir / "home", dir / "dpkg"})),
+            "this copy of lorvane is not in a Lorvane folder of its own, so it cannot update itself");
 }
 
 TEST(Installation, TheRunningProgramIsFoundThroughProc) {
@@ -358,13 +388,13 @@ TEST(Unpack, StopsAtItsBudgetOfEntriesAndBytes) {
   for (const auto& c : cases) {
     lv_test::ScratchDir dir;
     fs::create_directory(dir / "into");
-    auto bundle = unpack_package(bytes_of(archive), dir / "into", "lorvane", c.budget);
+    auto bundle = unpack_package(bytes_of(archive), dir / "into", lorvane_bundle, c.budget);
     ASSERT_FALSE(bundle) << c.message;
     EXPECT_EQ(bundle.error(), c.message);
   }
   lv_test::ScratchDir dir;
   fs::create_directory(dir / "into");
-  EXPECT_TRUE(unpack_package(bytes_of(archive), dir / "into", "lorvane", {1000, 3})) << "exactly at the budget";
+  EXPECT_TRUE(unpack_package(bytes_of(archive), dir / "into", lorvane_bundle, {1000, 3})) << "exactly at the budget";
 }
 
 TEST(Updater, IsConfiguredOnlyWithAKeyThatIsNotBlank) {

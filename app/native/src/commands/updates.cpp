@@ -29,12 +29,36 @@ Outcome update_check(Context& ctx, std::shared_ptr<support::Updater> updater) {
   return info;
 }
 
+namespace {
+
+// Holds the updater's one install slot for as long as the install runs.
+class InstallSlot {
+ public:
+  explicit InstallSlot(support::Updater& updater) : updater_(updater), held_(!updater.installing.exchange(true)) {}
+  InstallSlot(const InstallSlot&) = delete;
+  ~InstallSlot() {
+    if (held_) updater_.installing = false;
+  }
+  bool held() const { return held_; }
+
+ private:
+  support::Updater& updater_;
+  bool held_;
+};
+
+}  // namespace
+
 Outcome update_install(Context& ctx, AppHandle& app, std::shared_ptr<support::Updater> updater) {
+  // Checked before the pending update is taken, so a refusal leaves it for a later install.
+  if (!updater->installation) return std::unexpected(support::update_error(updater->installation.error()));
+  const InstallSlot slot(*updater);
+  if (!slot.held()) return std::unexpected(CmdError{ErrorCode::busy, "an update is already being installed"});
   auto update = updater->pending.take();
   if (!update) return std::unexpected(CmdError::invalid("check for updates first"));
-  if (!updater->installation) return std::unexpected(support::update_error(updater->installation.error()));
+  support::HttpsOptions https = updater->setup.https;
+  https.time_limit = updater->setup.package_time_limit;
   auto installed = ctx.await_job([&] {
-    return support::install_update(*update, *updater->installation, updater->setup.https,
+    return support::install_update(*update, *updater->installation, https,
                                    [&app](std::uint64_t downloaded, std::optional<std::uint64_t> total) {
                                      // A window that is gone misses the event; the download goes on.
                                      (void)app.emit_all("update-progress", support::progress_payload(downloaded, total));

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "support/restart.hpp"
+
 namespace lv_app_lib {
 
 std::array<WaitUntilIdle, 4> exit_waits(Runtime& runtime, ThumbPool& thumbs,
@@ -24,6 +26,8 @@ int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers,
   for (const WaitUntilIdle& wait : workers) idle = idle && wait(deadline);
   if (idle) return status;
   spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+  // The update was installed and the user told so: it starts even though this run is cut short.
+  if (auto update = support::take_restart_request()) support::restart_into(*update);
   std::_Exit(status);
 }
 

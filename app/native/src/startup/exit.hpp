@@ -27,7 +27,8 @@ std::array<WaitUntilIdle, 4> exit_waits(Runtime& runtime, ThumbPool& thumbs,
                                         lv_engine::PreloadQueue& preloads);
 
 // Returns `status` when every group is idle within `grace` (waited for in order); otherwise flushes
-// the logs and ends the process at once with `status`.
+// the logs and replaces the process with an installed update when one asked for a restart, or ends it
+// at once with `status`.
 int finish_or_end_process(int status, std::span<const WaitUntilIdle> workers,
                           std::chrono::milliseconds grace);
 

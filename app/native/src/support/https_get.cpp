@@ -103,6 +103,7 @@ std::expected<ResponseHead, std::string> https_get(const std::string& url, std::
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connect_timeout_s);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, low_speed_bytes);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, low_speed_seconds);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.time_limit.count()));
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body_bytes));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());

@@ -1,9 +1,10 @@
 #pragma once
 // One GET request over HTTPS, its body handed over chunk by chunk. Only https is spoken, on the first
 // request and on every redirect (at most five); a connection must come up within 30 s, a transfer
-// slower than 64 bytes a second for a minute is given up, and a body beyond the caller's cap ends the
-// transfer.
+// slower than 64 bytes a second for a minute or longer than the caller's time limit is given up, and a
+// body beyond the caller's cap ends the transfer.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -18,6 +19,8 @@ struct HttpsOptions {
   std::uint64_t max_body_bytes = 0;
   // The certificate authorities to trust in place of the system's; only tests set it.
   std::optional<std::filesystem::path> ca_file;
+  // For the whole transfer, redirects included: a server that trickles stays under any speed floor.
+  std::chrono::milliseconds time_limit = std::chrono::minutes(1);
 };
 
 // The final response's status line and announced size, after any redirects.

@@ -1,5 +1,6 @@
 #include "support/installation.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -39,6 +40,31 @@ bool listed_by_package_manager(const fs::path& program, const fs::path& lists) {
   return false;
 }
 
+// For file systems that cannot swap two folders in one step.
+std::expected<void, std::string> replace_in_two_steps(const fs::path& folder, const fs::path& bundle) {
+  // An empty folder that a rename may take over, so the previous installation gets a name of its own.
+  std::string kept = (folder.parent_path() / ("." + folder.filename().string() + ".previous-XXXXXX")).string();
+  if (::mkdtemp(kept.data()) == nullptr) {
+    return std::unexpected(fmt::format("cannot make room for the previous installation: {}", std::strerror(errno)));
+  }
+  if (std::rename(folder.c_str(), kept.c_str()) != 0) {
+    const int why = errno;
+    ::rmdir(kept.c_str());
+    return std::unexpected(fmt::format("cannot move the installation aside: {}", std::strerror(why)));
+  }
+  if (std::rename(bundle.c_str(), folder.c_str()) != 0) {
+    const int why = errno;
+    if (std::rename(kept.c_str(), folder.c_str()) != 0) {
+      return std::unexpected(fmt::format(
+          "failed to install the update and to restore the previous app, which was left at {}", kept));
+    }
+    return std::unexpected(fmt::format("cannot put the update in place: {}", std::strerror(why)));
+  }
+  std::error_code ignored;
+  fs::remove_all(kept, ignored);
+  return {};
+}
+
 }  // namespace
 
 std::expected<Installation, std::string> running_installation() {
@@ -69,6 +95,12 @@ std::expected<void, std::string> check_self_update(const Installation& installat
     return std::unexpected(fmt::format("this copy of {} is not installed under your home folder; update it the way it was installed",
                                        installation.program));
   }
+  struct stat program{};
+  if (folder.filename() != bundle_folder_name || ::lstat((folder / installation.program).c_str(), &program) != 0 ||
+      !S_ISREG(program.st_mode)) {
+    return std::unexpected(fmt::format("this copy of {} is not in a {} folder of its own, so it cannot update itself",
+                                       installation.program, bundle_folder_name));
+  }
   if (!owned_by_us(folder) || !owned_by_us(folder / installation.program)) {
     return std::unexpected(fmt::format("this copy of {} belongs to another user; update it the way it was installed",
                                        installation.program));
@@ -88,27 +120,17 @@ std::expected<void, std::string> check_self_update(const Installation& installat
 
 std::expected<void, std::string> replace_installation(const Installation& installation, const fs::path& bundle) {
   const fs::path& folder = installation.folder;
-  // An empty folder that a rename may take over, so the previous installation gets a name of its own.
-  std::string kept = (folder.parent_path() / ("." + folder.filename().string() + ".previous-XXXXXX")).string();
-  if (::mkdtemp(kept.data()) == nullptr) {
-    return std::unexpected(fmt::format("cannot make room for the previous installation: {}", std::strerror(errno)));
+  // One step, so there is never a moment without an installation: the update takes the folder's
+  // place and the previous copy ends up where the update was.
+  if (::renameat2(AT_FDCWD, bundle.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+    std::error_code ignored;
+    fs::remove_all(bundle, ignored);
+    return {};
   }
-  if (std::rename(folder.c_str(), kept.c_str()) != 0) {
-    const int why = errno;
-    ::rmdir(kept.c_str());
-    return std::unexpected(fmt::format("cannot move the installation aside: {}", std::strerror(why)));
+  if (errno != EINVAL && errno != ENOSYS) {
+    return std::unexpected(fmt::format("cannot put the update in place: {}", std::strerror(errno)));
   }
-  if (std::rename(bundle.c_str(), folder.c_str()) != 0) {
-    const int why = errno;
-    if (std::rename(kept.c_str(), folder.c_str()) != 0) {
-      return std::unexpected(fmt::format(
-          "failed to install the update and to restore the previous app, which was left at {}", kept));
-    }
-    return std::unexpected(fmt::format("cannot put the update in place: {}", std::strerror(why)));
-  }
-  std::error_code ignored;
-  fs::remove_all(kept, ignored);
-  return {};
+  return replace_in_two_steps(folder, bundle);
 }
 
 }  // namespace lv_app_lib::support

@@ -6,8 +6,13 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace lv_app_lib::support {
+
+// The one folder an update package holds, and so the name of every folder that may be replaced by
+// one: a program sitting loose in a shared folder such as ~/bin is not a bundle of its own.
+inline constexpr std::string_view bundle_folder_name = "Lorvane";
 
 struct Installation {
   std::filesystem::path folder;  // holds the program and its helpers; replaced as a whole

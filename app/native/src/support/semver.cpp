@@ -69,8 +69,7 @@ std::strong_ordering operator<=>(const SemVer& a, const SemVer& b) {
   for (std::size_t i = 0; i < std::min(a.pre.size(), b.pre.size()); ++i) {
     if (auto order = compare_identifier(a.pre[i], b.pre[i]); order != 0) return order;
   }
-  if (auto order = a.pre.size() <=> b.pre.size(); order != 0) return order;
-  return a.build.compare(b.build) <=> 0;
+  return a.pre.size() <=> b.pre.size();
 }
 
 std::expected<SemVer, std::string> parse_semver(std::string_view text) {

@@ -19,7 +19,8 @@ struct SemVer {
   std::string build;
 
   // Numbers first, then a pre-release below the same release, identifiers compared as the standard
-  // says (numeric ones as numbers and below alphanumeric ones), build metadata last, as text.
+  // says (numeric ones as numbers and below alphanumeric ones). Build metadata plays no part: a build
+  // of the same release is neither newer nor older, so it is never offered as an update.
   friend std::strong_ordering operator<=>(const SemVer& a, const SemVer& b);
   friend bool operator==(const SemVer& a, const SemVer& b) { return (a <=> b) == 0; }
 };

@@ -97,6 +97,24 @@ std::expected<void, std::string> unpack_entries(archive* in, archive* out, const
   }
 }
 
+// The text of a link is checked entry by entry, but a link may lead through links made before it
+// (p -> "..", then q -> "p/.."): only the unpacked tree tells where each one really lands.
+std::expected<void, std::string> links_land_inside(const fs::path& into) {
+  std::error_code error;
+  const fs::path root = fs::canonical(into, error);
+  if (error) return std::unexpected(fmt::format("the update package cannot be unpacked: {}", error.message()));
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_symlink()) continue;
+    const fs::path landing = fs::weakly_canonical(it->path(), error);
+    const fs::path rest = landing.lexically_relative(root);
+    if (error || rest.empty() || *rest.begin() == "..") {
+      return std::unexpected(refused(it->path().lexically_relative(root).string(), "links outside its folder"));
+    }
+  }
+  if (error) return std::unexpected(fmt::format("the update package cannot be unpacked: {}", error.message()));
+  return {};
+}
+
 // The one folder the archive put into `into`.
 std::expected<fs::path, std::string> only_folder(const fs::path& into) {
   std::optional<fs::path> found;
@@ -114,7 +132,7 @@ std::expected<fs::path, std::string> only_folder(const fs::path& into) {
 }  // namespace
 
 std::expected<fs::path, std::string> unpack_package(std::span<const unsigned char> bytes, const fs::path& into,
-                                                    const std::string& program, UnpackBudget budget) {
+                                                    const BundleLayout& layout, UnpackBudget budget) {
   Reader in(archive_read_new(), &archive_read_free);
   Writer out(archive_write_disk_new(), &archive_write_free);
   if (!in || !out) return std::unexpected(std::string("the unpacker could not be set up"));
@@ -131,11 +149,16 @@ std::expected<fs::path, std::string> unpack_package(std::span<const unsigned cha
   if (archive_write_close(out.get()) != ARCHIVE_OK) {
     return std::unexpected(fmt::format("the update package cannot be unpacked: {}", archive_error_string(out.get())));
   }
+  if (auto contained = links_land_inside(into); !contained) return std::unexpected(contained.error());
   auto bundle = only_folder(into);
   if (!bundle) return std::unexpected(bundle.error());
+  if (bundle->filename() != layout.folder) {
+    return std::unexpected(fmt::format("the update package holds the folder {:?}, not {:?}",
+                                       bundle->filename().string(), layout.folder));
+  }
   struct stat info{};
-  if (::lstat((*bundle / program).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::unexpected(fmt::format("the update package does not hold the program {}", program));
+  if (::lstat((*bundle / layout.program).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::unexpected(fmt::format("the update package does not hold the program {}", layout.program));
   }
   return bundle;
 }

@@ -17,11 +17,17 @@ struct UnpackBudget {
   std::size_t entries = 100'000;
 };
 
-// Unpacks `archive` into `into` (an existing empty folder) and answers the one folder it held, which
-// must contain a regular file named `program`.
+// What a package must hold to replace an installation: one folder named as the installed one, with
+// the program in it as a regular file.
+struct BundleLayout {
+  std::string folder;
+  std::string program;
+};
+
+// Unpacks `archive` into `into` (an existing empty folder) and answers the one folder it held.
 std::expected<std::filesystem::path, std::string> unpack_package(std::span<const unsigned char> archive,
                                                                  const std::filesystem::path& into,
-                                                                 const std::string& program,
+                                                                 const BundleLayout& layout,
                                                                  UnpackBudget budget = {});
 
 }  // namespace lv_app_lib::support

@@ -18,7 +18,7 @@ std::expected<std::optional<FoundUpdate>, std::string> check_for_update(const Up
     }
     log->debug("checking for updates {}", endpoint);
     std::string body;
-    auto head = https_get(endpoint, "application/json", {max_release_bytes, setup.https.ca_file},
+    auto head = https_get(endpoint, "application/json", {max_release_bytes, setup.https.ca_file, setup.https.time_limit},
                           [&body](const ResponseHead&, std::string_view chunk) -> std::expected<void, std::string> {
                             body += chunk;
                             return {};

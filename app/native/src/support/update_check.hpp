@@ -2,6 +2,7 @@
 // Asks the update endpoints for the release description and decides whether it names a newer release
 // for this platform.
 
+#include <chrono>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,7 +22,9 @@ struct UpdaterSetup {
   std::vector<std::string> endpoints;
   std::string pubkey;
   std::string current_version;
-  HttpsOptions https;
+  HttpsOptions https;  // its time limit is the release description's
+  // The package is far larger than the release description.
+  std::chrono::milliseconds package_time_limit = std::chrono::minutes(30);
 };
 
 // A newer release for this platform, kept whole until it is installed.

@@ -90,7 +90,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view chunk) {
 std::expected<std::uint64_t, std::string> download(const FoundUpdate& update, int fd, const HttpsOptions& https,
                                                    const DownloadProgress& progress) {
   std::uint64_t downloaded = 0;
-  auto head = https_get(update.package.url, "application/octet-stream", {max_package_bytes, https.ca_file},
+  auto head = https_get(update.package.url, "application/octet-stream", {max_package_bytes, https.ca_file, https.time_limit},
                         [&](const ResponseHead& response, std::string_view chunk) -> std::expected<void, std::string> {
                           if (response.status < 200 || response.status > 299) {
                             return std::unexpected(
@@ -133,7 +133,8 @@ std::expected<fs::path, std::string> install_update(const FoundUpdate& update, c
       !verified) {
     return std::unexpected(verified.error());
   }
-  auto bundle = unpack_package(mapped.bytes(), staging->path(), installation.program);
+  auto bundle = unpack_package(mapped.bytes(), staging->path(),
+                               {installation.folder.filename().string(), installation.program});
   if (!bundle) return std::unexpected(bundle.error());
   if (auto replaced = replace_installation(installation, *bundle); !replaced) return std::unexpected(replaced.error());
   return installation.folder / installation.program;

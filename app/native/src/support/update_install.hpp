@@ -22,7 +22,7 @@ inline constexpr std::uint64_t max_package_bytes = std::uint64_t{512} << 20;
 // Told after every received chunk: the bytes so far, and the size the server announced.
 using DownloadProgress = std::function<void(std::uint64_t downloaded, std::optional<std::uint64_t> total)>;
 
-// Answers the new program's path. The error is the text the user sees; on any error the installation
+// `https` with the package's time limit. Answers the new program's path. The error is the text the user sees; on any error the installation
 // is as it was.
 std::expected<std::filesystem::path, std::string> install_update(const FoundUpdate& update,
                                                                   const Installation& installation,

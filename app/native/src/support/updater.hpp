@@ -2,6 +2,7 @@
 // The updater as the commands see it: what this build was configured with, where it is installed,
 // and the update waiting to be installed.
 
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ struct Updater {
   // The installation an update replaces, or why this copy does not update itself.
   std::expected<Installation, std::string> installation;
   PendingUpdate pending;
+  // Set while an update is installed: a second install would race the first for the same folder.
+  std::atomic<bool> installing = false;
 };
 
 // From the shell configuration, the running program and its installation, with the system's
