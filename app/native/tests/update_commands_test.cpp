@@ -14,7 +14,8 @@
 #include "front_end_calls.hpp"
 #include "local_https_server.hpp"
 #include "log_folder_fixture.hpp"
-#include "lv_base/base64.hpp"
+#include "test_files.hpp"
+#include "update_fixtures.hpp"
 #include "support/capped_file.hpp"
 #include "support/log_sink.hpp"
 #include "support/logging.hpp"
@@ -28,19 +29,10 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-const fs::path fixtures = fs::path(LV_FIXTURES_DIR) / "update";
+const fs::path& fixtures = testing::update_fixtures;
+using testing::base64_of;
+using testing::read_file;
 constexpr const char* release_path = "/download/latest.json";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string base64_of(const std::string& text) {
-  return lv_base::base64_encode({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
 
 Reply failure(const char* code, const std::string& message) {
   return {Reply::Kind::command_error, Json{{"code", code}, {"message", message}}.dump()};

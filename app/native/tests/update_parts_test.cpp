@@ -14,7 +14,8 @@
 #include <vector>
 #include <utility>
 
-#include "lv_base/base64.hpp"
+#include "test_files.hpp"
+#include "update_fixtures.hpp"
 #include "lv_test/scratch_dir.hpp"
 #include "support/installation.hpp"
 #include "support/package_signature.hpp"
@@ -29,18 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path fixtures = fs::path(LV_FIXTURES_DIR) / "update";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string base64_of(const std::string& text) {
-  return lv_base::base64_encode({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
+const fs::path& fixtures = testing::update_fixtures;
+using testing::base64_of;
+using testing::read_file;
 
 std::span<const unsigned char> bytes_of(const std::string& text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};

@@ -2,6 +2,7 @@
 // with two PDFs, a two-page PDF, an animated drawing and a video.
 
 import type { JsonRecord } from '../backend/records';
+import type { FolderEntry } from '../main/listing';
 
 export const SAMPLE_FOLDER = '/Samples';
 export const GENERATED_PICTURE = `${SAMPLE_FOLDER}/Generated 20000x15000.png`;
@@ -14,14 +15,8 @@ const PHOTO_COUNT = 300;
 // Fixed so that a listing reads the same on every load.
 export const SAMPLE_TIME_MS = Date.UTC(2026, 0, 15, 9, 30);
 
-export interface SampleEntry {
-  path: string;
-  name: string;
-  size: number;
-  modifiedMs: number;
-  width: number | null;
-  height: number | null;
-}
+// The stand-in lists its samples as the core lists a folder.
+export type SampleEntry = FolderEntry;
 
 function photo(index: number): SampleEntry {
   const name = `Photo ${String(index + 1).padStart(3, '0')}.jpg`;

@@ -13,22 +13,10 @@
 
 #include "file_chooser.hpp"
 #include "lv_test/scratch_dir.hpp"
+#include "pump_until.hpp"
 
 namespace lv_shell::detail {
 namespace {
-
-// Runs the main loop until `done` holds; false when it does not within a generous bound.
-template <class Done>
-bool pump_until(Done done, std::chrono::seconds bound = std::chrono::seconds(10)) {
-  const auto give_up = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(10'000);
-  }
-  return true;
-}
 
 // The shown toplevel of that type, or null.
 GtkWidget* shown_dialog(GType type) {

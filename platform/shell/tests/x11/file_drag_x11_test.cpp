@@ -12,6 +12,7 @@
 
 #include "file_drag.hpp"
 #include "lv_test/scratch_dir.hpp"
+#include "pump_until.hpp"
 
 namespace lv_shell::detail {
 namespace {
@@ -27,19 +28,6 @@ void xdotool(std::vector<std::string> arguments) {
   ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
                            &status, nullptr));
   ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr));
-}
-
-// Runs the main loop until `done` holds; false when it does not within a generous bound.
-template <class Done>
-bool pump_until(Done done, std::chrono::seconds bound = std::chrono::seconds(10)) {
-  const auto give_up = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(10'000);
-  }
-  return true;
 }
 
 void pump_for(std::chrono::milliseconds span) {
