@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "lv_base/ascii.hpp"
 #include "lv_shell/config.hpp"
 #include "unsigned_decimal.hpp"
 
@@ -25,19 +26,8 @@ struct Transfer {
   std::string failure;  // why a callback stopped the transfer
 };
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
+using lv_base::ascii::starts_with_ignoring_case;
+using lv_base::ascii::trim_space;
 
 // Every response of a redirect chain starts with its status line, which starts the head afresh.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -46,11 +36,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (line.starts_with("HTTP/")) {
     transfer.head = {};
     const auto space = line.find(' ');
-    if (space != std::string_view::npos) transfer.head.status_text = std::string(trimmed(line.substr(space + 1)));
+    if (space != std::string_view::npos) transfer.head.status_text = std::string(trim_space(line.substr(space + 1)));
     const std::string_view code = std::string_view(transfer.head.status_text).substr(0, 3);
     transfer.head.status = static_cast<long>(unsigned_decimal(code).value_or(0));
   } else if (starts_with_ignoring_case(line, "content-length:")) {
-    transfer.head.content_length = unsigned_decimal(trimmed(line.substr(15)));
+    transfer.head.content_length = unsigned_decimal(trim_space(line.substr(15)));
   }
   return size * count;
 }

@@ -35,7 +35,7 @@ std::optional<std::string_view> signed_version(std::string_view trusted_comment)
 bool same_version(std::string_view signed_text, const SemVer& announced) {
   const std::string_view bare = without_v_prefix(signed_text);
   auto parsed = parse_semver(bare);
-  return parsed ? *parsed == announced : bare == to_string(announced);
+  return parsed && *parsed == announced;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "../png_pixmap.hpp"
 #include "../reduce.hpp"
 #include "kinds.hpp"
+#include "lv_base/ascii.hpp"
 #include "lv_base/base64.hpp"
 #include "number_rules.hpp"
 #include "picture_limit.hpp"
@@ -17,20 +18,8 @@ constexpr std::string_view kPngDataPrefix = "data:image/png;base64,";
 constexpr std::size_t kMaxSourceBytes = 268'435'456;
 constexpr float kUnscaled = 0.0001f;
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  return std::ranges::equal(text.substr(0, prefix.size()), prefix, [](char a, char b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(a) == lower(b);
-  });
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
+using lv_base::ascii::starts_with_ignoring_case;
+using lv_base::ascii::trim_space;
 
 // The picture of a PNG data URL, premultiplied; none for any other text, damaged data or a picture of
 // more than `max_pixels`.
@@ -39,7 +28,7 @@ std::optional<Pixmap> picture_of(std::string_view src, std::uint64_t max_pixels)
       !starts_with_ignoring_case(src, kPngDataPrefix)) {
     return std::nullopt;
   }
-  const auto bytes = lv_base::base64_decode(trim_white_space(src.substr(kPngDataPrefix.size())));
+  const auto bytes = lv_base::base64_decode(trim_space(src.substr(kPngDataPrefix.size())));
   if (!bytes) return std::nullopt;
   // Checked from the header, before the pixels of a huge picture are allocated.
   auto picture = decode_png(*bytes, [max_pixels](std::uint32_t width, std::uint32_t height) {
