@@ -15,9 +15,7 @@ namespace lv_edit::raster {
 
 RgbaRaster blank(std::uint32_t width, std::uint32_t height) {
   const std::uint64_t bytes = std::uint64_t{width} * height * 4;
-  std::vector<std::uint8_t> rgba = lv_base::reserved_buffer(bytes);
-  rgba.resize(bytes, 0);
-  return RgbaRaster{width, height, std::move(rgba)};
+  return RgbaRaster{width, height, lv_base::zeroed_buffer(bytes)};
 }
 
 RgbaRaster premultiplied(const RgbaRaster& picture) {

@@ -70,8 +70,7 @@ void composite_row(std::uint32_t r, std::span<Premultiplied> row, std::span<cons
 lv_engine::Raster composite_layers(std::uint32_t width, std::uint32_t height, std::span<const Layer> layers,
                                    std::int64_t origin_x, std::int64_t origin_y) {
   const std::size_t bytes = std::size_t{width} * height * 4;
-  lv_engine::Raster out{width, height, lv_base::reserved_buffer(bytes)};
-  out.rgba.resize(bytes, 0);
+  lv_engine::Raster out{width, height, lv_base::zeroed_buffer(bytes)};
   if (width == 0 || height == 0) return out;
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16), [&](const auto& rows) {
     std::vector<Premultiplied> row(width);

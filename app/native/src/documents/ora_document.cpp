@@ -54,8 +54,7 @@ std::expected<LayeredDocument, CmdError> ora_document(AppState& state, std::uint
   std::optional<lv_engine::Raster> overlay;
   std::optional<Burnt> drawn;
   if (!others.empty()) {
-    overlay = lv_engine::Raster{width, height, lv_base::reserved_buffer(bytes)};
-    overlay->rgba.resize(bytes, 0);
+    overlay = lv_engine::Raster{width, height, lv_base::zeroed_buffer(bytes)};
     drawn = burn_in(state, *overlay, others);
   }
   LayeredDocument result;

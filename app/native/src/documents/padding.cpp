@@ -42,8 +42,7 @@ std::expected<lv_engine::Raster, CmdError> pad_raster(lv_engine::Raster picture,
   auto size = grown_size(picture.width, picture.height, pad, pixel_limit);
   if (!size) return std::unexpected(std::move(size.error()));
   const std::size_t width = size->width;
-  lv_engine::Raster grown{size->width, size->height, lv_base::reserved_buffer(width * size->height * 4)};
-  grown.rgba.resize(width * size->height * 4, 0);
+  lv_engine::Raster grown{size->width, size->height, lv_base::zeroed_buffer(width * size->height * 4)};
   const std::size_t row_bytes = std::size_t{picture.width} * 4;
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     std::memcpy(grown.rgba.data() + ((pad->top + y) * width + pad->left) * 4,

@@ -12,4 +12,14 @@ namespace lv_base {
 // Only advice: where the kernel declines, the vector is an ordinary one.
 std::vector<std::uint8_t> reserved_buffer(std::size_t bytes);
 
+// `bytes` zero bytes in such a buffer.
+std::vector<std::uint8_t> zeroed_buffer(std::size_t bytes);
+
+// The whole 2 MiB pages inside [address, address + bytes): empty (first == end) when there is none.
+struct HugePages {
+  std::uintptr_t first;
+  std::uintptr_t end;
+};
+HugePages whole_huge_pages(std::uintptr_t address, std::size_t bytes);
+
 }  // namespace lv_base
