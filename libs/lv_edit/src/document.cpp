@@ -21,7 +21,6 @@ constexpr double kSmallestAreaShare = 0.2;
 constexpr double kNarrowestAngle = 30;
 constexpr double kWidestAngle = 150;
 constexpr float kLeastSupport = 0.5f;
-constexpr std::uint32_t kUnlabelled = std::numeric_limits<std::uint32_t>::max();
 
 struct GridPixel {
   std::uint32_t x, y;
@@ -47,15 +46,13 @@ std::vector<std::vector<GridPixel>> components(const Edges& edges) {
   const std::size_t w = edges.width, h = edges.height;
   const std::vector<std::uint8_t> joined = dilate(edges);
   const std::size_t least = std::max<std::size_t>(std::min(w, h) / 8, 8);
-  std::vector<std::uint32_t> labels(w * h, kUnlabelled);
+  std::vector<std::uint8_t> seen(w * h, 0);
   std::vector<std::vector<GridPixel>> found;
   std::vector<std::size_t> stack;
-  std::uint32_t next_label = 0;
   for (std::size_t seed = 0; seed < w * h; ++seed) {
-    if (!joined[seed] || labels[seed] != kUnlabelled) continue;
-    const std::uint32_t label = next_label++;
+    if (!joined[seed] || seen[seed]) continue;
     std::vector<GridPixel> points;
-    labels[seed] = label;
+    seen[seed] = 1;
     stack.push_back(seed);
     while (!stack.empty()) {
       const std::size_t i = stack.back();
@@ -65,8 +62,8 @@ std::vector<std::vector<GridPixel>> components(const Edges& edges) {
       for (std::size_t ny = y > 0 ? y - 1 : 0; ny <= std::min(y + 1, h - 1); ++ny) {
         for (std::size_t nx = x > 0 ? x - 1 : 0; nx <= std::min(x + 1, w - 1); ++nx) {
           const std::size_t n = ny * w + nx;
-          if (!joined[n] || labels[n] != kUnlabelled) continue;
-          labels[n] = label;
+          if (!joined[n] || seen[n]) continue;
+          seen[n] = 1;
           stack.push_back(n);
         }
       }

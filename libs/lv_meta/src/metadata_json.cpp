@@ -1,10 +1,7 @@
-#include <fmt/format.h>
-
-#include <charconv>
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "lv_base/json_write.hpp"
 #include "lv_meta/metadata.hpp"
 
 namespace lv_meta {
@@ -12,14 +9,7 @@ namespace {
 
 using lv_base::json::Json;
 
-// The double nearest to the float's shortest text, so that 2.8f is written 2.8, not 2.799999952316284.
-Json float_json(float value) {
-  if (!std::isfinite(value)) return nullptr;
-  const std::string text = fmt::format("{}", value);
-  double widened = value;
-  std::from_chars(text.data(), text.data() + text.size(), widened);
-  return widened;
-}
+using lv_base::json::float_value;
 
 template <class T, class Write>
 Json optional_json(const std::optional<T>& value, Write write) {
@@ -36,11 +26,11 @@ lv_base::json::Json to_json(const Metadata& m) {
   out["cameraModel"] = optional_json(m.camera_model, plain<std::string>);
   out["lens"] = optional_json(m.lens, plain<std::string>);
   out["exposureTime"] = optional_json(m.exposure_time, plain<std::string>);
-  out["fNumber"] = optional_json(m.f_number, float_json);
+  out["fNumber"] = optional_json(m.f_number, float_value);
   out["iso"] = optional_json(m.iso, plain<std::uint32_t>);
-  out["focalLengthMm"] = optional_json(m.focal_length_mm, float_json);
+  out["focalLengthMm"] = optional_json(m.focal_length_mm, float_value);
   out["focalLength35mm"] = optional_json(m.focal_length_35mm, plain<std::uint32_t>);
-  out["exposureBiasEv"] = optional_json(m.exposure_bias_ev, float_json);
+  out["exposureBiasEv"] = optional_json(m.exposure_bias_ev, float_value);
   out["flash"] = optional_json(m.flash, plain<std::string>);
   out["whiteBalance"] = optional_json(m.white_balance, plain<std::string>);
   out["dateTaken"] = optional_json(m.date_taken, plain<std::string>);
@@ -57,7 +47,7 @@ lv_base::json::Json to_json(const Metadata& m) {
   out["copyright"] = optional_json(m.copyright, plain<std::string>);
   out["description"] = optional_json(m.description, plain<std::string>);
   out["dpi"] = optional_json(m.dpi, [](const std::pair<float, float>& dpi) {
-    return Json::array({float_json(dpi.first), float_json(dpi.second)});
+    return Json::array({float_value(dpi.first), float_value(dpi.second)});
   });
   out["entries"] = Json::array();
   for (const Entry& entry : m.entries) {

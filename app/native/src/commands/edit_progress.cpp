@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "commands/float_json.hpp"
+#include "lv_base/json_write.hpp"
 #include "lv_base/json_write.hpp"
 
 namespace lv_app_lib::commands {
@@ -21,7 +21,7 @@ void ProgressThrottle::report(float fraction, std::string_view stage) {
 
 std::string progress_payload(float fraction, std::string_view stage) {
   lv_base::json::Json payload = lv_base::json::Json::object();
-  payload["fraction"] = shortest_widened(fraction);
+  payload["fraction"] = lv_base::json::float_value(fraction);
   payload["stage"] = stage;
   return lv_base::json::to_compact_text(payload);
 }

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/bodies.hpp"
-#include "commands/float_json.hpp"
+#include "lv_base/json_write.hpp"
 #include "lv_edit/document.hpp"
 
 namespace lv_app_lib::commands {
@@ -49,7 +49,7 @@ Outcome detect_document(Context&, std::shared_ptr<AppState> state, std::uint64_t
     Json quad = Json::array();
     for (const lv_edit::Point& corner : found->corners) quad.push_back(lv_edit::to_json(corner));
     answer["quad"] = std::move(quad);
-    answer["confidence"] = shortest_widened(found->confidence);
+    answer["confidence"] = lv_base::json::float_value(found->confidence);
   } else {
     answer["quad"] = nullptr;
     answer["confidence"] = 0.0;

@@ -14,4 +14,8 @@ namespace lv_base::json {
 // say) is written with U+FFFD in place of the bad bytes rather than failing the whole answer.
 std::string to_compact_text(const Json& value);
 
+// A 32-bit float as a JSON number: the double nearest to its shortest text, so that 2.8f is written 2.8
+// rather than 2.799999952316284; null when it is not finite.
+Json float_value(float value);
+
 }  // namespace lv_base::json
