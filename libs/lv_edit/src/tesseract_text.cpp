@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -28,6 +29,23 @@ constexpr std::uint32_t kBandRows = 16384;
 constexpr std::uint32_t kBandMargin = 1024;
 // Each idle engine holds its model (tens of MB): a few are kept for the next calls, the rest let go.
 constexpr std::size_t kIdleEngines = 2;
+
+// Tesseract reads colour and ignores alpha, so a premultiplied transparent pixel reads as black and
+// dark text on a transparent background disappears into it. Translucent pixels are laid over white, as
+// a viewer shows them; an opaque picture is read as it is, without a copy.
+std::optional<RgbaRaster> over_white(const RgbaRaster& premultiplied) {
+  const std::vector<std::uint8_t>& bytes = premultiplied.rgba;
+  bool translucent = false;
+  for (std::size_t i = 3; i < bytes.size() && !translucent; i += 4) translucent = bytes[i] != 255;
+  if (!translucent) return std::nullopt;
+  RgbaRaster opaque = premultiplied;
+  for (std::size_t i = 0; i + 3 < opaque.rgba.size(); i += 4) {
+    const std::uint8_t uncovered = 255 - opaque.rgba[i + 3];
+    for (std::size_t c = 0; c < 3; ++c) opaque.rgba[i + c] = static_cast<std::uint8_t>(opaque.rgba[i + c] + uncovered);
+    opaque.rgba[i + 3] = 255;
+  }
+  return opaque;
+}
 constexpr const char* kLanguage = "eng";
 
 std::string text_of(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level) {
@@ -146,6 +164,8 @@ std::expected<Reading, EditError> TesseractBackend::read(const RgbaRaster& premu
   // OpenMP (our pixel loops run on TBB).
   omp_set_max_active_levels(0);
 
+  const std::optional<RgbaRaster> laid_over_white = over_white(premultiplied);
+  const RgbaRaster& picture = laid_over_white ? *laid_over_white : premultiplied;
   const std::uint32_t band_rows = height <= kLargestSide ? height : kBandRows;
   Reading reading;
   for (std::uint32_t own = 0; own < height; own += band_rows) {
@@ -153,7 +173,7 @@ std::expected<Reading, EditError> TesseractBackend::read(const RgbaRaster& premu
     const std::uint32_t bottom =
         height - own <= band_rows + kBandMargin ? height : own + band_rows + kBandMargin;
     const std::uint32_t own_end = bottom == height ? height : own + band_rows;
-    (*api)->SetImage(premultiplied.rgba.data() + std::size_t{top} * width * 4, static_cast<int>(width),
+    (*api)->SetImage(picture.rgba.data() + std::size_t{top} * width * 4, static_cast<int>(width),
                      static_cast<int>(bottom - top), 4, static_cast<int>(width * 4));
     if ((*api)->Recognize(nullptr) != 0) {
       engines_->give_back(std::move(*api));

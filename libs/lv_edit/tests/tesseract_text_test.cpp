@@ -39,6 +39,21 @@ TEST(TesseractText, ReadsDrawnWordsWithTheirInkBoxes) {
   EXPECT_EQ(next, drawn.words.size());
 }
 
+// Text laid on a transparent layer (a copied text box, a cut-out): the ink is black, the rest transparent.
+TEST(TesseractText, DarkTextOnATransparentBackgroundIsRead) {
+  testing::DrawnText drawn = testing::draw_text(300, 60, {{10, 40, 26, "Transparent notes"}});
+  std::vector<std::uint8_t>& bytes = drawn.picture.rgba;
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    const std::uint8_t ink = 255 - bytes[i];
+    bytes[i] = bytes[i + 1] = bytes[i + 2] = 0;
+    bytes[i + 3] = ink;
+  }
+  auto lines = recognize_text(drawn.picture, system_text_backend());
+  ASSERT_TRUE(lines) << lines.error().text();
+  ASSERT_EQ(lines->size(), 1u);
+  EXPECT_EQ(lines->front().text, "Transparent notes");
+}
+
 TEST(TesseractText, CallsAtTheSameTimeEachGetTheirOwnEngine) {
   const testing::DrawnText drawn = testing::draw_text(260, 50, {{10, 34, 24, "Shared engines"}});
   std::vector<std::expected<std::vector<TextLine>, EditError>> answers(3, std::vector<TextLine>{});
