@@ -15,9 +15,6 @@ struct CodeUnitRange {
   friend bool operator==(const CodeUnitRange&, const CodeUnitRange&) = default;
 };
 
-// Unicode White_Space, read one code unit at a time: a surrogate is never white space.
-bool is_white_space(char16_t unit);
-
 // The maximal runs of code units that are not white space, left to right.
 std::vector<CodeUnitRange> split_words(std::u16string_view text);
 
