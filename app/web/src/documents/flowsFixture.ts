@@ -55,7 +55,7 @@ export function fakeWindow(options: { prefs?: Record<string, Json> } = {}) {
       files.set(copy, { size: 10, modifiedMs: clock });
       return { sourcePath: copy, annotations: document.annotations, crop: document.crop };
     }),
-    exportFlattened: vi.fn(async (_docId: number, _annotations: Json[], outPath: string) => {
+    exportFlattened: vi.fn(async (_docId: number, _annotations: Json[], outPath: string, _crop?: Json, _options?: Json, _pad?: Json) => {
       clock += 10;
       files.set(outPath, { size: 2048, modifiedMs: clock });
       return { outPath, bytes: 2048, width: 100, height: 80, warnings: [], redactionsVerified: true };
