@@ -30,7 +30,7 @@ export async function saveLayered(flows: DocumentFlows, options: { dialog: boole
       controller.reportError(caught);
       return;
     }
-    if (chosen === null || chosen === '') return;
+    if (typeof chosen !== 'string' || chosen === '') return;
     path = withDocumentExtension(chosen);
   }
   if (path === null) return;

@@ -110,7 +110,7 @@ export async function chooseAndWrite(
     controller.reportError(caught);
     return false;
   }
-  if (typed === null || typed === '') return false;
+  if (typeof typed !== 'string' || typed === '') return false;
   const { path, preferences } = resolveTypedPath(typed, chosen);
   if (source !== null && samePath(path, source)) {
     const answer = await controller.dialogs.ask(replaceOriginalQuestion(formatOfPath(source) === 'ora'));
