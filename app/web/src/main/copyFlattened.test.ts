@@ -27,6 +27,30 @@ describe('copying the flattened picture', () => {
     expect(toasts()).toEqual([['clipboard', 'Copied 50×40 to the clipboard', null]]);
   });
 
+  it('keeps the window busy while the core copies, whatever the outcome', async () => {
+    for (const outcome of ['copied', 'failed'] as const) {
+      const { controller, backend, run, toasts } = setUp();
+      const seen: boolean[] = [];
+      backend.copyFlattened.mockImplementation(async () => {
+        seen.push(controller.busy);
+        if (outcome === 'failed') throw { code: 'io', message: 'no clipboard' };
+        return { width: 1, height: 1, renderMs: 1, redactionsVerified: true, warnings: [] };
+      });
+      expect(await run()).toBe(outcome === 'copied');
+      expect([seen, controller.busy]).toEqual([[true], false]);
+      if (outcome === 'failed') expect(toasts()).toEqual([['error', 'io', 'no clipboard']]);
+    }
+  });
+
+  it('copies silently when asked, and refuses while the window is busy', async () => {
+    const { controller, backend, annotator, toasts } = setUp();
+    expect(await copyFlattenedPicture(controller, annotator, backend as never, { silent: true })).toBe(true);
+    expect(toasts()).toEqual([]);
+    controller.busy = true;
+    expect(await copyFlattenedPicture(controller, annotator, backend as never)).toBe(false);
+    expect(backend.copyFlattened).toHaveBeenCalledOnce();
+  });
+
   it('lists the warnings and unverified redactions below', async () => {
     const { run, toasts } = setUp('png', { width: 2, height: 3, renderMs: 1, redactionsVerified: false, warnings: ['Font missing'] });
     await run();

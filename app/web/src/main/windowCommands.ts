@@ -1,7 +1,7 @@
 // The commands of the document window as it stands: the state the registry reads and what each id
 // does here. Commands whose work is not in this window yet stay listed and do nothing.
 
-import { copyAnnotations, cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
+import { cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
 import type { Annotator } from '../annotate/editor/annotator';
 import { TOOLS } from '../annotate/editor/style';
 import { isLinkNote } from '../annotate/geometry/types';
@@ -9,7 +9,7 @@ import type { Backend } from '../backend/client';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
-import { copyFlattenedPicture } from './copyFlattened';
+import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
@@ -58,7 +58,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     ...tools,
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
-    'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : copyFlattenedPicture(controller, annotator, backend)),
+    'file.copy': () => void copyFromWindow(clipboard, controller, backend),
     'edit.cut': () => void cutAnnotations(clipboard),
     'edit.paste': () => void paste(clipboard, controller, backend),
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
