@@ -49,6 +49,7 @@ describe('send targets', () => {
   it('leaves out a social site already offered as a service of that name', async () => {
     const targets = await new SendTargets(source([{ title: ' facebook ', icon: null }, { title: 'X', icon: null }])).gather('available');
     expect(ids(targets)).toEqual(['copy', 'system: facebook ', 'system:X', ...socialIds.filter((id) => id !== 'social:x' && id !== 'social:facebook')]);
+    expect(targets[1]).toMatchObject({ label: 'facebook', monogram: 'f' });
   });
 
   it('ends with the cloud folders, one per path, with the provider tint and monogram and the path as hint', async () => {
