@@ -19,6 +19,8 @@ export interface WindowActions {
   togglePanel: (tab: PanelTab) => void;
   zoomTo: (percent: number | 'fit') => void;
   zoomStep: (direction: 1 | -1) => void;
+  // A sharing service of the Share menu by its title, or "@desktop" for the desktop picture.
+  share: (service: string) => void;
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
@@ -94,6 +96,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.actual': () => actions.zoomTo(100),
     'view.zoomIn': () => actions.zoomStep(1),
     'view.zoomOut': () => actions.zoomStep(-1),
+    'share.@desktop': () => actions.share('@desktop'),
   };
   return {
     state: {
@@ -110,7 +113,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     editing: annotator.isEditing,
     busy: controller.busy,
     captureShortcuts: null,
-    share: () => undefined,
+    share: actions.share,
     openPath: (path) => void controller.openPath(path),
     windowUndo: (redo, held) => windowUndo(controller, annotator, redo, held),
     toast: (reason) => void controller.notifications.notify('app', reason),
