@@ -3,9 +3,10 @@
 
 import { MOVING_FORMATS, type Annotator } from '../annotate/editor/annotator';
 import type { Backend } from '../backend/client';
+import type { Json } from '../backend/records';
+import { shownSnapshot } from '../documents/exportSnapshot';
 import { t } from '../i18n';
 import type { WindowController } from './windowController';
-import { docIdOf } from './workspace';
 
 interface CopyReport {
   width: number;
@@ -21,17 +22,16 @@ export type FlattenedCopyWindow = Pick<WindowController, 'workspace' | 'busy' | 
 export async function copyFlattenedPicture(
   controller: FlattenedCopyWindow, annotator: Annotator, backend: Pick<Backend, 'copyFlattened'>, { silent = false } = {},
 ): Promise<boolean> {
-  const docId = docIdOf(controller.workspace.current);
-  if (docId === null || annotator.isEditing || controller.busy) return false;
+  const snapshot = shownSnapshot(controller.workspace, annotator);
+  if (snapshot === null || annotator.isEditing || controller.busy) return false;
   if (MOVING_FORMATS.has(String(annotator.displayDoc?.format ?? ''))) {
     controller.notifications.notify('clipboard', 'Copy is not available for animations and videos');
     return false;
   }
-  const { present } = annotator.snapshot();
   let report: CopyReport;
   try {
-    report = (await controller.whileBusy(() =>
-      backend.copyFlattened(docId, present.list as unknown as Parameters<Backend['copyFlattened']>[1], present.crop))) as CopyReport;
+    report = (await controller.whileBusy(() => backend.copyFlattened(snapshot.docId,
+      snapshot.annotations as unknown as Parameters<Backend['copyFlattened']>[1], snapshot.crop, snapshot.pad as unknown as Json))) as CopyReport;
   } catch (caught) {
     controller.reportError(caught);
     return false;
