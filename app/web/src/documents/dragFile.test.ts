@@ -46,6 +46,13 @@ describe('preparing the drag file', () => {
     expect([busy.backend.prepareDrag, typing.backend.prepareDrag].map((f) => f.mock.calls.length)).toEqual([0, 0]);
   });
 
+  it('prepares one file for two presses in quick succession', async () => {
+    const { w, backend } = setUp();
+    const files = await Promise.all([prepareDragFile(w), prepareDragFile(w)]);
+    expect(files).toEqual([dragged, null]);
+    expect(backend.prepareDrag).toHaveBeenCalledOnce();
+  });
+
   it('reports a failure and gives nothing', async () => {
     const { w, backend, errors, controller } = setUp();
     backend.prepareDrag.mockRejectedValueOnce({ code: 'io', message: 'disk full' });

@@ -44,10 +44,13 @@ export async function prepareDragFile(w: DocumentWindow, options?: ExportOptions
   try {
     if (isPdfPage(shown)) throw PDF_DRAG_MISSING;
     if (isMoving(shown)) return await prepareMovingDrag(w, shown, snapshot);
-    const chosen = options ?? { format: await readDragFormat(backend.prefGet) };
-    const fileName = `${stemOf(fileNameOf(shown))}.${pictureFormat(chosen.format).extension}`;
-    return await controller.whileBusy(() => backend.prepareDrag(snapshot.docId, snapshot.annotations as unknown as CoreAnnotations, fileName,
-      snapshot.crop, chosen as unknown as JsonRecord, snapshot.pad as unknown as Json));
+    // Busy from the start, so that a second press cannot slip in while the format is read.
+    return await controller.whileBusy(async () => {
+      const chosen = options ?? { format: await readDragFormat(backend.prefGet) };
+      const fileName = `${stemOf(fileNameOf(shown))}.${pictureFormat(chosen.format).extension}`;
+      return backend.prepareDrag(snapshot.docId, snapshot.annotations as unknown as CoreAnnotations, fileName,
+        snapshot.crop, chosen as unknown as JsonRecord, snapshot.pad as unknown as Json);
+    });
   } catch (caught) {
     controller.reportError(caught);
     return null;
@@ -58,7 +61,6 @@ export async function prepareDragFile(w: DocumentWindow, options?: ExportOptions
 // takes long enough to show its progress and be cancelled.
 async function prepareMovingDrag(w: DocumentWindow, shown: ImageSummary, snapshot: ExportSnapshot): Promise<DragFile | null> {
   const source = String(shown.path ?? '');
-  const prepare = () => w.controller.whileBusy(() => w.backend.prepareAnimatedDrag(
-    source, snapshot.annotations as unknown as CoreAnnotations, snapshot.crop, fileNameOf(shown)));
-  return isVideo(shown) ? w.progress.run('Saving video…', prepare) : prepare();
+  const prepare = () => w.backend.prepareAnimatedDrag(source, snapshot.annotations as unknown as CoreAnnotations, snapshot.crop, fileNameOf(shown));
+  return w.controller.whileBusy(() => (isVideo(shown) ? w.progress.run('Saving video…', prepare) : prepare()));
 }
