@@ -9,6 +9,10 @@ import type { Backend } from '../backend/client';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
+import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
+import { exportSheetFlow } from '../documents/exportFlow';
+import { saveLayered } from '../documents/layeredSave';
+import { save } from '../documents/saveDispatch';
 import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
@@ -21,6 +25,8 @@ export interface WindowActions {
   zoomStep: (direction: 1 | -1) => void;
   // A sharing service of the Share menu by its title, or "@desktop" for the desktop picture.
   share: (service: string) => void;
+  // The export sheet, the send action and its targets, as the window's views provide them.
+  sheet: SheetSeam;
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
@@ -55,6 +61,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     const index = steppedIndex(browsing, by);
     if (index !== null) void controller.openEntry(index);
   };
+  const flows: DocumentFlows = { controller, annotator, calls: backend, wait: waitFor, ...actions.sheet };
   const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
   const runs: Record<string, () => void> = {
     ...tools,
@@ -82,6 +89,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'arrange.resetRotation': () => annotator.resetRotation(),
     'panel.stickers': () => actions.togglePanel('stickers'),
     'window.history': () => actions.togglePanel('history'),
+    'file.save': () => void save(flows),
+    'file.saveAs': () => void exportSheetFlow(flows),
+    'file.saveDocument': () => void saveLayered(flows, { dialog: true }),
     'file.open': () => void backend.pickFiles().then((paths) => controller.openPaths(paths), failed),
     'file.openFolder': () => void backend.pickFolder().then((path) => (path === null ? undefined : controller.openPath(path)), failed),
     'file.newWindow': () => void backend.newWindow().catch(failed),

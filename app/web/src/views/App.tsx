@@ -36,7 +36,12 @@ import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFil
 import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
 import { shareToService } from '../documents/shareToService';
+import type { SheetSeam } from '../documents/documentFlows';
+import { sendToTarget } from '../documents/sendAction';
 import '../main/main.css';
+
+// Until the window has an export sheet, Save As answers as a cancelled sheet does.
+const NO_SHEET: SheetSeam = { askSheet: async () => null, send: async () => undefined, targets: async () => [] };
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
 
@@ -87,6 +92,7 @@ export default function App({ backend }: { backend: Backend }) {
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
+    sheet: { ...NO_SHEET, send: (target, answer) => sendToTarget(flows, target, answer) },
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {
       const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
