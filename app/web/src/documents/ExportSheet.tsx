@@ -73,7 +73,7 @@ export function ExportSheet({ request, answer }: { request: SheetRequest; answer
 
   const step = (event: KeyboardEvent) => {
     const by = STEP_KEYS[event.key];
-    if (!full || by === undefined) return;
+    if (by === undefined) return;
     event.preventDefault();
     const next = moveChoice(request, state, by);
     setState(next);
@@ -122,12 +122,13 @@ export function ExportSheet({ request, answer }: { request: SheetRequest; answer
               onChange={(e) => setState({ ...state, compress: e.target.checked })} /> {t('Compress (much smaller file)')}</label>
           )}
           {controls.quality && (
-            <label className="lv-export-quality">{t('Quality')}
-              <input type="range" min={1} max={100} step={1} value={state.quality}
+            <div className="lv-export-quality">
+              <label htmlFor="lv-export-quality">{t('Quality')}</label>
+              <input id="lv-export-quality" type="range" min={1} max={100} step={1} value={state.quality}
                 aria-valuetext={t('{q} percent', { q: state.quality })}
                 onChange={(e) => setState({ ...state, quality: Number(e.target.value) })} />
-              <output>{state.quality}</output>
-            </label>
+              <output htmlFor="lv-export-quality">{state.quality}</output>
+            </div>
           )}
           {notesOf(request, state).map((note) => (
             <p key={note.text} className={note.warning ? 'lv-export-note lv-export-warning' : 'lv-export-note'}

@@ -36,6 +36,7 @@ describe('the sheet model', () => {
     ['transparent PNG', { transparent: true }, {}, []],
     ['transparent JPEG', { transparent: true, annotated: true }, { choice: 'jpeg', format: 'jpeg' },
       [FLATTENED, '! JPEG has no transparency: transparent areas become white.']],
+    ['opaque BMP', {}, { choice: 'bmp', format: 'bmp' }, []],
     ['transparent BMP', { transparent: true }, { choice: 'bmp', format: 'bmp' }, ['! BMP has no transparency: transparent areas become white.']],
     ['transparent WebP', { transparent: true }, { choice: 'webp', format: 'webp' }, []],
     ['annotated OpenRaster', { annotated: true }, { choice: 'ora', format: 'ora' }, [ORA_LAYER]],
@@ -109,7 +110,8 @@ describe('the sheet model', () => {
 
   it('asks for one estimate per picture format with the current options, the chosen first, then the estimable extras', () => {
     const estimate = vi.fn(async () => 1);
-    const req = request({ estimate, extras: [pdf, gif, lorvane] });
+    // A fixed size wins over an estimate.
+    const req = request({ estimate, extras: [{ ...pdf, estimate: async () => 1 }, gif, lorvane] });
     const keys = (state: SheetState) => estimateJobs(req, state).map((job) => job.key);
     expect(keys(full({ choice: 'webp', quality: 55, compress: true }))).toEqual([
       'p:{"format":"webp","quality":55,"lossless":false}',
