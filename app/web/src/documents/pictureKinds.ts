@@ -16,3 +16,11 @@ export const inPdfPageFolder = (path: string): boolean => path.split(/[\\/]/).in
 
 export const isPdfPicture = (summary: ImageSummary): boolean =>
   isPdfPage(summary) || (typeof summary.path === 'string' && inPdfPageFolder(summary.path));
+
+// The file the picture was opened from, when it is that file: not a capture, a paste or a picture
+// put back from a recovered session.
+export function ownFileOf(summary: ImageSummary): string | null {
+  const { path } = summary;
+  if (typeof path !== 'string' || !path.startsWith('/') || summary.derived === true || summary.restored === true) return null;
+  return path;
+}

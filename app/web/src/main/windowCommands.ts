@@ -1,7 +1,7 @@
 // The commands of the document window as it stands: the state the registry reads and what each id
 // does here. Commands whose work is not in this window yet stay listed and do nothing.
 
-import { copyAnnotations, cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
+import { cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
 import type { Annotator } from '../annotate/editor/annotator';
 import { TOOLS } from '../annotate/editor/style';
 import { isLinkNote } from '../annotate/geometry/types';
@@ -9,7 +9,11 @@ import type { Backend } from '../backend/client';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
-import { copyFlattenedPicture } from './copyFlattened';
+import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
+import { exportSheetFlow } from '../documents/exportFlow';
+import { saveLayered } from '../documents/layeredSave';
+import { save } from '../documents/saveDispatch';
+import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
@@ -19,6 +23,10 @@ export interface WindowActions {
   togglePanel: (tab: PanelTab) => void;
   zoomTo: (percent: number | 'fit') => void;
   zoomStep: (direction: 1 | -1) => void;
+  // A sharing service of the Share menu by its title, or "@desktop" for the desktop picture.
+  share: (service: string) => void;
+  // The export sheet, the send action and its targets, as the window's views provide them.
+  sheet: SheetSeam;
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
@@ -53,12 +61,13 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     const index = steppedIndex(browsing, by);
     if (index !== null) void controller.openEntry(index);
   };
+  const flows: DocumentFlows = { controller, annotator, calls: backend, wait: waitFor, ...actions.sheet };
   const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
   const runs: Record<string, () => void> = {
     ...tools,
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
-    'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : copyFlattenedPicture(controller, annotator, backend)),
+    'file.copy': () => void copyFromWindow(clipboard, controller, backend),
     'edit.cut': () => void cutAnnotations(clipboard),
     'edit.paste': () => void paste(clipboard, controller, backend),
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
@@ -80,6 +89,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'arrange.resetRotation': () => annotator.resetRotation(),
     'panel.stickers': () => actions.togglePanel('stickers'),
     'window.history': () => actions.togglePanel('history'),
+    'file.save': () => void save(flows),
+    'file.saveAs': () => void exportSheetFlow(flows),
+    'file.saveDocument': () => void saveLayered(flows, { dialog: true }),
     'file.open': () => void backend.pickFiles().then((paths) => controller.openPaths(paths), failed),
     'file.openFolder': () => void backend.pickFolder().then((path) => (path === null ? undefined : controller.openPath(path)), failed),
     'file.newWindow': () => void backend.newWindow().catch(failed),
@@ -94,6 +106,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.actual': () => actions.zoomTo(100),
     'view.zoomIn': () => actions.zoomStep(1),
     'view.zoomOut': () => actions.zoomStep(-1),
+    'share.@desktop': () => actions.share('@desktop'),
   };
   return {
     state: {
@@ -110,7 +123,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     editing: annotator.isEditing,
     busy: controller.busy,
     captureShortcuts: null,
-    share: () => undefined,
+    share: actions.share,
     openPath: (path) => void controller.openPath(path),
     windowUndo: (redo, held) => windowUndo(controller, annotator, redo, held),
     toast: (reason) => void controller.notifications.notify('app', reason),
