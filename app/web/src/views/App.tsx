@@ -82,7 +82,7 @@ export default function App({ backend }: { backend: Backend }) {
   const flows: DocumentWindow = { controller, annotator, backend, progress };
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
-  const dialogOpen = dialogs.shown !== null;
+  const dialogOpen = dialogs.open;
   useEffect(() => {
     if (!dialogOpen) void readDragFormat(backend.prefGet).then(setDragFormat);
   }, [backend, dialogOpen]);
