@@ -46,10 +46,11 @@ export class EstimateQueue {
     return this.changes;
   }
 
-  subscribe(listener: () => void): () => void {
+  // Bound, so a view can hand it to React as it is.
+  readonly subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
-  }
+  };
 
   close(): void {
     this.closed = true;
