@@ -3,9 +3,11 @@
 
 import { MOVING_FORMATS, type Annotator } from '../annotate/editor/annotator';
 import type { Backend } from '../backend/client';
+import { annotationRecords, padRecord } from '../documents/documentFlows';
+import { shownSnapshot } from '../documents/exportSnapshot';
+import type { CopyAvailability } from '../documents/sendTargets';
 import { t } from '../i18n';
 import type { WindowController } from './windowController';
-import { docIdOf } from './workspace';
 
 interface CopyReport {
   width: number;
@@ -14,20 +16,37 @@ interface CopyReport {
   warnings: string[];
 }
 
-export async function copyFlattenedPicture(controller: WindowController, annotator: Annotator, backend: Pick<Backend, 'copyFlattened'>): Promise<void> {
-  const docId = docIdOf(controller.workspace.current);
-  if (docId === null || annotator.isEditing || controller.busy) return;
-  if (MOVING_FORMATS.has(String(annotator.displayDoc?.format ?? ''))) {
+export type FlattenedCopyWindow = Pick<WindowController, 'workspace' | 'busy' | 'notifications' | 'reportError' | 'whileBusy'>;
+
+// Whether the flattened picture can be copied now; the export sheet's Copy tile tells why not.
+export function copyAvailability(controller: Pick<FlattenedCopyWindow, 'workspace' | 'busy'>, annotator: Annotator): CopyAvailability {
+  if (shownSnapshot(controller.workspace, annotator) === null || annotator.isEditing || controller.busy) return 'refused';
+  return MOVING_FORMATS.has(String(annotator.displayDoc?.format ?? '')) ? 'media' : 'available';
+}
+
+// True when the picture reached the clipboard. A silent copy (ahead of a social share, which says
+// what happened itself) shows no toast.
+export async function copyFlattenedPicture(
+  controller: FlattenedCopyWindow, annotator: Annotator, backend: Pick<Backend, 'copyFlattened'>, { silent = false } = {},
+): Promise<boolean> {
+  const snapshot = shownSnapshot(controller.workspace, annotator);
+  const availability = copyAvailability(controller, annotator);
+  if (snapshot === null || availability === 'refused') return false;
+  if (availability === 'media') {
     controller.notifications.notify('clipboard', 'Copy is not available for animations and videos');
-    return;
+    return false;
   }
-  const { present } = annotator.snapshot();
+  let report: CopyReport;
   try {
-    const report = (await backend.copyFlattened(docId, present.list as unknown as Parameters<Backend['copyFlattened']>[1], present.crop)) as CopyReport;
-    const details = [...(report.warnings ?? []), ...(report.redactionsVerified === false ? [t('Redactions NOT verified')] : [])];
-    controller.notifications.notify('clipboard', t('Copied {width}×{height} to the clipboard', { width: report.width, height: report.height }),
-      details.length ? details.join('\n') : undefined);
+    report = (await controller.whileBusy(() =>
+      backend.copyFlattened(snapshot.docId, annotationRecords(snapshot.annotations), snapshot.crop, padRecord(snapshot)))) as CopyReport;
   } catch (caught) {
     controller.reportError(caught);
+    return false;
   }
+  if (silent) return true;
+  const details = [...(report.warnings ?? []), ...(report.redactionsVerified === false ? [t('Redactions NOT verified')] : [])];
+  controller.notifications.notify('clipboard', t('Copied {width}×{height} to the clipboard', { width: report.width, height: report.height }),
+    details.length ? details.join('\n') : undefined);
+  return true;
 }

@@ -28,7 +28,7 @@ function showWindow() {
       ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined)
       : async () => (called.push(String(name)), null)),
   }) as Backend;
-  const actions: WindowActions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), sheet: noSheet() };
+  const actions: WindowActions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet() };
   let annotator!: Annotator;
   function Window() {
     const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -126,6 +126,13 @@ describe('the window commands on the editor', () => {
     expect(actions.togglePanel).toHaveBeenCalledWith('history');
   });
 
+  it('sends the Share menu\'s services and the desktop picture to the share action', () => {
+    const { actions, menu } = showWindow();
+    menu('share.Mail');
+    menu('share.@desktop');
+    expect(vi.mocked(actions.share).mock.calls).toEqual([['Mail'], ['@desktop']]);
+  });
+
   it('saves, exports through the sheet and saves the editable document from the menu', async () => {
     const { controller, annotator, actions, called, menu } = showWindow();
     act(() => annotator.add(rect('a')));
@@ -142,7 +149,7 @@ describe('the window commands on the editor', () => {
   it('gives the reasons of the editor\'s commands from its state', () => {
     const { annotator, controller } = showWindow();
     const reasons = () => {
-      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), sheet: noSheet() });
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet() });
       return [state.canUndo, state.canRedo, state.selected, state.annotations];
     };
     expect(reasons()).toEqual([false, false, 0, 0]);

@@ -292,6 +292,16 @@ export class WindowController {
     this.setState(busy, this.error);
   }
 
+  // The same for a write that ends in any way: busy until it is over, whatever its outcome.
+  async whileBusy<T>(work: () => Promise<T>): Promise<T> {
+    this.setBusy(true);
+    try {
+      return await work();
+    } finally {
+      this.setBusy(false);
+    }
+  }
+
   dismissError(): void {
     this.setState(this.busy, null);
   }

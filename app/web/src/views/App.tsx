@@ -6,6 +6,9 @@ import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
+import { ExportSheet } from '../documents/ExportSheet';
+import { SendTargets } from '../documents/sendTargets';
+import { copyAvailability } from '../main/copyFlattened';
 import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
 import { WindowController } from '../main/windowController';
 import { WindowEdges } from '../main/WindowEdges';
@@ -30,11 +33,14 @@ import { Eyedropper } from '../viewer/Eyedropper';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
-import type { SheetSeam } from '../documents/documentFlows';
+import { ProgressBox } from '../main/ProgressBox';
+import type { DocumentWindow } from '../documents/documentWindow';
+import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFile';
+import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
+import { ProgressRunner } from '../documents/progressRunner';
+import { shareToService } from '../documents/shareToService';
+import { sendToTarget } from '../documents/sendAction';
 import '../main/main.css';
-
-// Until the window has an export sheet, Save As answers as a cancelled sheet does.
-const NO_SHEET: SheetSeam = { askSheet: async () => null, send: async () => undefined, targets: async () => [] };
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
 
@@ -70,15 +76,33 @@ export default function App({ backend }: { backend: Backend }) {
     },
     clear: () => clearWithToast(controller, annotator),
   });
+  const [progress] = useState(() => new ProgressRunner(backend, notifications));
+  const [sendTargets] = useState(() => new SendTargets(backend));
+  const flows: DocumentWindow = { controller, annotator, backend, progress };
+  const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
+  // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
+  const dialogOpen = dialogs.open;
+  useEffect(() => {
+    if (!dialogOpen) void readDragFormat(backend.prefGet).then(setDragFormat);
+  }, [backend, dialogOpen]);
+  const dragOut = async () => {
+    const file = await prepareDragFile(flows);
+    if (file) await backend.startDrag(file).catch((caught: unknown) => controller.reportError(caught));
+  };
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
-    sheet: NO_SHEET,
+    sheet: {
+      askSheet: dialogs.askSheet,
+      send: (target, answer) => sendToTarget(flows, target, answer),
+      targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
+    },
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {
       const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
       if (steps.length > 0) zoomToPercent(steps[0]);
     },
+    share: (service) => void shareToService(flows, service),
   }));
 
   useEffect(() => {
@@ -185,10 +209,17 @@ export default function App({ backend }: { backend: Backend }) {
       )}
       <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
+        drag={{
+          label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
+          onDrag: () => void dragOut(),
+          onExport: () => commandLayer.commands.find((c) => c.id === 'file.saveAs' && c.disabled === null)?.run(),
+        }}
         onZoom={zoomToPercent}
         onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
+      <ProgressBox runner={progress} />
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
+      {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
       {commandLayer.layer}
     </div>
   );
