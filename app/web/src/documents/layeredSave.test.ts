@@ -116,6 +116,8 @@ describe('the layered document', () => {
   it.each([
     ['a file that is not a layered document', undefined, { code: 'invalid', message: 'this file was not saved by Lorvane (no editable objects in it)' }],
     ['an answer without a source', { annotations: [] }, { code: 'invalid', message: "/d/x.lorvane: the document's answer is not readable" }],
+    ['an answer whose crop is a list', { sourcePath: '/tmp/x.png', annotations: [], crop: [1, 2] },
+      { code: 'invalid', message: "/d/x.lorvane: the document's answer is not readable" }],
   ])('reports opening %s and shows nothing', async (_, answer, error) => {
     const w = fakeWindow();
     if (answer) w.calls.openDocument.mockResolvedValueOnce(answer as never);
