@@ -86,7 +86,7 @@ std::expected<std::vector<std::uint8_t>, EngineError> encode(const Raster& pictu
 
 std::expected<std::vector<std::uint8_t>, EngineError> encode_sample(const Raster& sample, ExportFormat format,
                                                                     std::uint64_t full_pixels) {
-  auto result = encode_as(sample, format, std::max(full_pixels, sample.pixel_count()));
+  auto result = encode_as(sample, format, full_pixels);
   if (!result) return std::unexpected(std::move(result.error()));
   return std::move(result->bytes);
 }
