@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -148,7 +149,89 @@ TEST_F(Estimates, LargePicturesAreSampled) {
   auto encoded = lv_engine::encode::encode(sample, {lv_engine::encode::ExportKind::Jpeg, 80});
   ASSERT_TRUE(encoded);
   EXPECT_EQ(*jpeg, scale_up(encoded->size(), 3'000'000, 1155 * 866, 1.0));
+
+  // The palette is learnt from the share of the sample that the full picture's encode learns from.
+  const lv_engine::encode::ExportFormat palette{lv_engine::encode::ExportKind::PngPalette, 90};
+  auto palette_png = estimate(R"({"format":"png","compress":true})", {}, std::nullopt, std::nullopt, big);
+  auto encoded_palette = lv_engine::encode::encode_sample(sample, palette, 3'000'000);
+  ASSERT_TRUE(palette_png && encoded_palette);
+  EXPECT_EQ(*palette_png, scale_up(encoded_palette->size(), 3'000'000, 1155 * 866, 0.9));
 }
+
+// A desktop screenshot: flat window backgrounds, title bars, lines of antialiased text-like marks, a
+// grid of coloured icons and a gradient banner: more than 256 colours, most of them in flat runs.
+lv_engine::Raster screenshot_like(std::uint32_t width, std::uint32_t height) {
+  lv_engine::Raster picture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 255)};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &picture.rgba[(std::size_t{y} * width + x) * 4];
+      std::uint8_t r = 236, g = 236, b = 240;          // desktop
+      const std::uint32_t wx = x % 1000, wy = y % 750;  // one window per 1000 x 750 tile
+      if (wx >= 40 && wx < 960 && wy >= 40 && wy < 710) {
+        if (wy < 80) {
+          r = 52, g = 56, b = 64;  // title bar
+        } else if (wy < 160) {
+          r = std::uint8_t(40 + wx / 5), g = std::uint8_t(120 + wy / 2), b = std::uint8_t(235 - wx / 10);
+        } else if (wx < 220) {
+          const std::uint32_t icon = (wy / 40) * 4 + wx / 45;
+          r = std::uint8_t(icon * 53), g = std::uint8_t(icon * 97), b = std::uint8_t(icon * 31);
+        } else {
+          r = g = b = 255;  // page, with lines of glyphs whose outer columns are grey
+          const std::uint32_t line = (wy - 160) % 24, column = (wx - 220) % 9;
+          if (line >= 6 && line < 18 && column < 6 && (wx / 9 * 7 + wy / 24 * 3) % 11 != 0)
+            r = g = b = column == 0 || column == 5 ? 150 : 30;
+        }
+      }
+      p[0] = r, p[1] = g, p[2] = b;
+    }
+  return picture;
+}
+
+// A photograph: smooth colour fields under grain, so nearly every pixel differs from its neighbours.
+lv_engine::Raster photo_like(std::uint32_t width, std::uint32_t height) {
+  lv_engine::Raster picture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 255)};
+  std::uint32_t seed = 12345;
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &picture.rgba[(std::size_t{y} * width + x) * 4];
+      const double u = double(x) / width, v = double(y) / height;
+      const double field[3] = {120 + 90 * std::sin(6 * u + 2 * v), 110 + 80 * std::cos(5 * v - 3 * u),
+                               100 + 70 * std::sin(4 * (u + v))};
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const double grain = double(seed >> 24) / 255.0 * 16 - 8;
+        p[c] = static_cast<std::uint8_t>(std::clamp(field[c] + grain, 0.0, 255.0));
+      }
+    }
+  return picture;
+}
+
+struct PalettePicture {
+  const char* name;
+  lv_engine::Raster (*make)(std::uint32_t width, std::uint32_t height);
+};
+
+class PaletteEstimates : public Estimates, public ::testing::WithParamInterface<PalettePicture> {};
+
+// The sample is resampled, which softens a screenshot's sharp edges into more colours and a photo's
+// grain into fewer, so the estimate reads a screenshot high and a photo low; within a factor of 2.5.
+TEST_P(PaletteEstimates, StayWithinAFactorOfTheRealFile) {
+  // 2,000,000 pixels: sampled, and the full encode learns from every second pixel.
+  const std::uint64_t picture = testing::store_picture(state, GetParam().make(2000, 1000));
+  auto estimated = estimate(R"({"format":"png","compress":true})", {}, std::nullopt, std::nullopt, picture);
+  ASSERT_TRUE(estimated) << estimated.error().message;
+  const fs::path real = dir / "real.png";
+  ASSERT_TRUE(export_impl(state, picture, {}, real.string(), std::nullopt,
+                          ExportOptions{ExportKind::png, std::nullopt, std::nullopt, true}, std::nullopt));
+  const double ratio = static_cast<double>(*estimated) / static_cast<double>(fs::file_size(real));
+  EXPECT_GT(ratio, 1 / 2.5);
+  EXPECT_LT(ratio, 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenshotAndPhoto, PaletteEstimates,
+                         ::testing::Values(PalettePicture{"screenshot", screenshot_like},
+                                           PalettePicture{"photo", photo_like}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // This process's scratch folders, named after it.
 std::set<fs::path> our_drag_folders() {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "encode/error_diffusion.hpp"
+#include "encode/writers.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/encode.hpp"
 #include "test_pictures.hpp"
@@ -162,6 +163,25 @@ TEST(PngPalette, SamplingFactorGrowsWithThePicture) {
                                                  {2'000'000, 2},  {5'000'000, 5}, {30'999'999, 30},
                                                  {40'000'000, 30}};
   for (const auto& [pixels, factor] : cases) EXPECT_EQ(quantiser_sampling_factor(pixels), factor) << pixels;
+}
+
+TEST(PngPalette, ASampleLearnsFromTheShareOfPixelsItsFullPictureWould) {
+  const Raster sample = test::gradient(300, 200);  // thousands of colours: the palette is learnt
+  const ExportFormat palette{ExportKind::PngPalette, 90};
+  const std::pair<std::uint64_t, int> cases[] = {{12'000'000, 12}, {40'000'000, 30}, {60'000, 1}};
+  for (const auto& [full_pixels, sampling] : cases) {
+    SCOPED_TRACE(full_pixels);
+    auto png = encode_sample(sample, palette, full_pixels);
+    auto expected = write_png_palette(sample, sampling);
+    ASSERT_TRUE(png && expected);
+    EXPECT_TRUE(*png == *expected);
+  }
+  EXPECT_FALSE(*write_png_palette(sample, 12) == *write_png_palette(sample, 1));
+
+  const ExportFormat jpeg{ExportKind::Jpeg, 80};
+  EXPECT_TRUE(*encode_sample(sample, jpeg, 12'000'000) == *encode(sample, jpeg));
+  EXPECT_EQ(encode_sample(Raster{2, 2, {1, 2, 3}}, palette, 12'000'000).error().text(),
+            "encode failed: raster size mismatch");
 }
 
 TEST(PngPalette, AnEmptyPictureFailsInThePngWriter) {

@@ -109,7 +109,7 @@ std::expected<std::uint64_t, CmdError> estimate_impl(
   auto reduced = cache.sample(key, [&] { return render_pipeline(state, doc_id, annotations, crop, pad); });
   if (!reduced) return std::unexpected(std::move(reduced.error()));
   const lv_engine::Raster& sample = (*reduced)->sample;
-  auto encoded = lv_engine::encode::encode(sample, *format);
+  auto encoded = lv_engine::encode::encode_sample(sample, *format, (*reduced)->full_pixels);
   if (!encoded) return std::unexpected(CmdError::from(std::move(encoded.error())));
   return scale_up(encoded->size(), (*reduced)->full_pixels, sample.pixel_count(),
                   growth_exponent(format->kind));

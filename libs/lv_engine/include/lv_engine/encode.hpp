@@ -33,6 +33,13 @@ struct EncodedPicture {
 std::expected<EncodedPicture, EngineError> encode_with_mime(const Raster& picture, ExportFormat format);
 std::expected<std::vector<std::uint8_t>, EngineError> encode(const Raster& picture, ExportFormat format);
 
+// `sample`, a reduced copy of a picture of `full_pixels` pixels, encoded to predict the full
+// encode's size: as `encode` does, except that a palette is learnt from the same share of the
+// sample's pixels as of the full picture's, so that the sample's encode costs about its share of
+// the full one instead of a whole training.
+std::expected<std::vector<std::uint8_t>, EngineError> encode_sample(const Raster& sample, ExportFormat format,
+                                                                    std::uint64_t full_pixels);
+
 // The format a file name asks for, by its extension (ASCII case ignored): png, jpg/jpeg (quality 90),
 // webp (lossy, quality 90), tif/tiff, bmp; none for anything else.
 std::optional<ExportFormat> export_format_for_path(const std::filesystem::path& path);

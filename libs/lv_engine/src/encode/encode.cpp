@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "encode/png_palette.hpp"
 #include "encode/writers.hpp"
 #include "file_extension.hpp"
 
@@ -30,12 +31,15 @@ std::string_view mime_of(ExportKind kind) {
 
 int effective_quality(std::uint8_t quality) { return std::clamp<int>(quality, 1, 100); }
 
-Written write(const Raster& picture, ExportFormat format) {
+// `represented_pixels`: the size of the picture that `picture` stands for, which sets how much of it
+// the palette quantiser learns from.
+Written write(const Raster& picture, ExportFormat format, std::uint64_t represented_pixels) {
   switch (format.kind) {
     case ExportKind::WebpLossless: return write_webp_lossless(picture);
     case ExportKind::WebpLossy: return write_webp_lossy(picture, effective_quality(format.quality));
     case ExportKind::Png: return write_png_rgba(picture);
-    case ExportKind::PngPalette: return encode_png_palette(picture);
+    case ExportKind::PngPalette:
+      return write_png_palette(picture, quantiser_sampling_factor(represented_pixels));
     case ExportKind::Jpeg: return write_jpeg(picture, effective_quality(format.quality));
     case ExportKind::Tiff: return write_tiff(picture);
     case ExportKind::Bmp: return write_bmp(picture);
@@ -55,24 +59,36 @@ constexpr std::array kExtensions{
     ExtensionEntry{"bmp", ExportKind::Bmp},
 };
 
-}  // namespace
-
-std::expected<EncodedPicture, EngineError> encode_with_mime(const Raster& picture, ExportFormat format) {
+std::expected<EncodedPicture, EngineError> encode_as(const Raster& picture, ExportFormat format,
+                                                     std::uint64_t represented_pixels) {
   if (picture.rgba.size() != picture.pixel_count() * 4)
     return std::unexpected(EngineError::encode("raster size mismatch"));
   const bool webp = format.kind == ExportKind::WebpLossless || format.kind == ExportKind::WebpLossy;
   if (webp && (picture.width > kWebpMaxSide || picture.height > kWebpMaxSide))
     return std::unexpected(
         EngineError::encode(fmt::format("WebP supports at most {} px per side", kWebpMaxSide)));
-  auto bytes = write(picture, format);
+  auto bytes = write(picture, format, represented_pixels);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   return EncodedPicture{std::move(*bytes), mime_of(format.kind)};
+}
+
+}  // namespace
+
+std::expected<EncodedPicture, EngineError> encode_with_mime(const Raster& picture, ExportFormat format) {
+  return encode_as(picture, format, picture.pixel_count());
 }
 
 std::expected<std::vector<std::uint8_t>, EngineError> encode(const Raster& picture, ExportFormat format) {
   auto encoded = encode_with_mime(picture, format);
   if (!encoded) return std::unexpected(std::move(encoded.error()));
   return std::move(encoded->bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, EngineError> encode_sample(const Raster& sample, ExportFormat format,
+                                                                    std::uint64_t full_pixels) {
+  auto result = encode_as(sample, format, full_pixels);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::move(result->bytes);
 }
 
 std::optional<ExportFormat> export_format_for_path(const std::filesystem::path& path) {

@@ -15,6 +15,7 @@
 #include "encode/error_diffusion.hpp"
 #include "encode/neuquant.hpp"
 #include "encode/png_writer.hpp"
+#include "encode/writers.hpp"
 #include "lv_engine/encode.hpp"
 
 namespace lv_engine::encode {
@@ -112,8 +113,9 @@ class NearestCache {
   std::array<bool, 1 << kSlotBits> filled_{};
 };
 
-IndexedPicture index_dithered(const Raster& picture, std::span<const std::uint8_t> rgba) {
-  const NeuQuant quantiser(rgba, quantiser_sampling_factor(picture.pixel_count()));
+IndexedPicture index_dithered(const Raster& picture, std::span<const std::uint8_t> rgba,
+                              int quantiser_sampling) {
+  const NeuQuant quantiser(rgba, quantiser_sampling);
   IndexedPicture out;
   out.palette.assign(quantiser.palette().begin(), quantiser.palette().end());
   NearestCache cache(quantiser);
@@ -174,7 +176,7 @@ int quantiser_sampling_factor(std::uint64_t pixel_count) {
   return int(std::min<std::uint64_t>(pixel_count / 1'000'000, 30));
 }
 
-std::expected<std::vector<std::uint8_t>, EngineError> encode_png_palette(const Raster& picture) {
+Written write_png_palette(const Raster& picture, int quantiser_sampling) {
   if (picture.rgba.size() != picture.pixel_count() * 4)
     return std::unexpected(EngineError::encode("raster size mismatch"));
   const std::vector<std::uint8_t> rgba = normalized(picture);
@@ -182,7 +184,8 @@ std::expected<std::vector<std::uint8_t>, EngineError> encode_png_palette(const R
   std::unordered_map<Color, std::uint8_t> position;
   auto colors = exact_colors(rgba, position);
   IndexedPicture indexed =
-      colors ? index_exactly(picture, rgba, std::move(*colors), position) : index_dithered(picture, rgba);
+      colors ? index_exactly(picture, rgba, std::move(*colors), position)
+             : index_dithered(picture, rgba, quantiser_sampling);
   translucent_first(indexed);
 
   const int depth = palette_bit_depth(indexed.palette.size());
@@ -204,6 +207,10 @@ std::expected<std::vector<std::uint8_t>, EngineError> encode_png_palette(const R
   auto bytes = write_png(layout, rows, stride);
   if (!bytes) return std::unexpected(EngineError::encode("png: " + bytes.error()));
   return std::move(*bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, EngineError> encode_png_palette(const Raster& picture) {
+  return write_png_palette(picture, quantiser_sampling_factor(picture.pixel_count()));
 }
 
 }  // namespace lv_engine::encode

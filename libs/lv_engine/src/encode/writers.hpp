@@ -19,5 +19,7 @@ Written write_webp_lossless(const Raster& picture);      // every pixel kept, ev
 Written write_webp_lossy(const Raster& picture, int quality);
 Written write_tiff(const Raster& picture);  // uncompressed RGBA
 Written write_bmp(const Raster& picture);   // 24-bit over white
+// Indexed; a quantised palette learns from every `quantiser_sampling`-th pixel (1 to 30).
+Written write_png_palette(const Raster& picture, int quantiser_sampling);
 
 }  // namespace lv_engine::encode
