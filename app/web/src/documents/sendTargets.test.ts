@@ -1,4 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
+import { copyAvailability } from '../main/copyFlattened';
+import { documentWindow } from './documentWindowFixture';
 import { SendTargets, type CopyAvailability } from './sendTargets';
 import { socialSiteOf } from './socialSites';
 
@@ -23,6 +25,15 @@ describe('send targets', () => {
   ])('puts Copy first, disabled for %s with its reason', async (copy, reason) => {
     const [first] = await new SendTargets(source([])).gather(copy);
     expect(first).toMatchObject({ id: 'copy', group: 'copy', label: 'Copy', disabled: reason });
+  });
+
+  it.each([
+    ['a PDF page', { format: 'pdf', page: 1 }, null],
+    ['an animation', { format: 'gif', path: '/p/loop.gif' }, 'Copy is not available for animations and videos'],
+  ])('offers Copy for %s as the window allows it', async (_, picture, reason) => {
+    const { controller, annotator } = documentWindow({ picture });
+    const [first] = await new SendTargets(source([])).gather(copyAvailability(controller, annotator));
+    expect(first).toMatchObject({ id: 'copy', disabled: reason });
   });
 
   it('lists services once per trimmed lower-case title, skips empty titles and keeps only picture icons', async () => {
