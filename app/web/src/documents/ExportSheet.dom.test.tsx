@@ -9,7 +9,7 @@ afterEach(cleanup);
 const lorvane: ExtraOption = { id: 'lorvane', label: 'Lorvane document (.lorvane)', note: 'Keeps the picture and every annotation editable.', fixedSize: null, estimate: async () => 2_400_000 };
 
 const tile = (id: string, group: SendTarget['group'], label: string, over: Partial<SendTarget> = {}): SendTarget =>
-  ({ id, group, label, icon: null, tint: '#6b7280', monogram: label[0], brand: null, hint: null, disabled: null, ...over });
+  ({ id, group, label, icon: null, tint: '#6b7280', monogram: label[0], hint: null, disabled: null, ...over });
 const TARGETS = [
   tile('copy', 'copy', 'Copy'),
   tile('system:Mail', 'system', 'Mail', { icon: 'data:image/png;base64,AAAA' }),
