@@ -172,3 +172,25 @@ describe('the export sheet, full layout', () => {
     expect(cards()[0]).toBe('PNGLossless · transparency');
   });
 });
+
+describe('the export sheet once closed', () => {
+  it('never starts an estimate when it closes before the choices settle', async () => {
+    const estimate = vi.fn(async () => 48_000);
+    const { unmount } = render(<ExportSheet request={request({ advanced: true, estimate })} answer={vi.fn()} />);
+    unmount();
+    await settle();
+    expect(estimate).not.toHaveBeenCalled();
+  });
+
+  it('lets the estimate in flight finish but starts no other', async () => {
+    let finish: (bytes: number) => void = () => undefined;
+    const estimate = vi.fn(() => new Promise<number>((resolve) => (finish = resolve)));
+    const { unmount } = render(<ExportSheet request={request({ advanced: true, extras: [], estimate })} answer={vi.fn()} />);
+    await settle();
+    expect(estimate).toHaveBeenCalledOnce();
+    unmount();
+    await act(async () => finish(512_000));
+    await settle();
+    expect(estimate).toHaveBeenCalledOnce();
+  });
+});
