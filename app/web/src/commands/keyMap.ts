@@ -15,7 +15,8 @@ export interface KeyPress {
 
 export interface KeyScene {
   mac: boolean;
-  // A queued dialog, or the capture-permission, recording-setup, sized-capture or settings sheet.
+  // A queued dialog, a long job's progress box, or the capture-permission, recording-setup, sized-capture
+  // or settings sheet.
   sheetOpen: boolean;
   // The palette, the shortcuts sheet or a context menu.
   overlayOpen: boolean;

@@ -9,7 +9,7 @@ afterEach(cleanup);
 const lorvane: ExtraOption = { id: 'lorvane', label: 'Lorvane document (.lorvane)', note: 'Keeps the picture and every annotation editable.', fixedSize: null, estimate: async () => 2_400_000 };
 
 const tile = (id: string, group: SendTarget['group'], label: string, over: Partial<SendTarget> = {}): SendTarget =>
-  ({ id, group, label, icon: null, tint: '#6b7280', monogram: label[0], brand: null, hint: null, disabled: null, ...over });
+  ({ id, group, label, icon: null, tint: '#6b7280', monogram: label[0], hint: null, disabled: null, ...over });
 const TARGETS = [
   tile('copy', 'copy', 'Copy'),
   tile('system:Mail', 'system', 'Mail', { icon: 'data:image/png;base64,AAAA' }),
@@ -170,5 +170,27 @@ describe('the export sheet, full layout', () => {
     await settle();
     expect(estimate).toHaveBeenCalledTimes(6);
     expect(cards()[0]).toBe('PNGLossless · transparency');
+  });
+});
+
+describe('the export sheet once closed', () => {
+  it('never starts an estimate when it closes before the choices settle', async () => {
+    const estimate = vi.fn(async () => 48_000);
+    const { unmount } = render(<ExportSheet request={request({ advanced: true, estimate })} answer={vi.fn()} />);
+    unmount();
+    await settle();
+    expect(estimate).not.toHaveBeenCalled();
+  });
+
+  it('lets the estimate in flight finish but starts no other', async () => {
+    let finish: (bytes: number) => void = () => undefined;
+    const estimate = vi.fn(() => new Promise<number>((resolve) => (finish = resolve)));
+    const { unmount } = render(<ExportSheet request={request({ advanced: true, extras: [], estimate })} answer={vi.fn()} />);
+    await settle();
+    expect(estimate).toHaveBeenCalledOnce();
+    unmount();
+    await act(async () => finish(512_000));
+    await settle();
+    expect(estimate).toHaveBeenCalledOnce();
   });
 });

@@ -8,7 +8,7 @@ const red = { r: 255, g: 0, b: 0, a: 255 };
 const outside: Annotation = { id: 'a1', kind: 'arrow', start: { x: -10, y: 10 }, end: { x: 50, y: 40 }, stroke: { color: red, width: 0 }, head: false };
 const png: SheetAnswer = { format: 'png', quality: 40, lossless: false, compress: false };
 const target = (id: string, group: SendTarget['group'], label: string): SendTarget =>
-  ({ id, group, label, icon: null, tint: '#111111', monogram: 'X', brand: null, hint: null, disabled: null });
+  ({ id, group, label, icon: null, tint: '#111111', monogram: 'X', hint: null, disabled: null });
 
 afterEach(() => localStorage.clear());
 

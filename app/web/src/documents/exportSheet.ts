@@ -37,7 +37,6 @@ export interface SendTarget {
   icon: string | null;
   tint: string;
   monogram: string;
-  brand: string | null;
   hint: string | null;
   disabled: string | null;
 }

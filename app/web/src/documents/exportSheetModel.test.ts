@@ -102,7 +102,7 @@ describe('the sheet model', () => {
   });
 
   it('answers the options with the last picture format, the extra and the target', () => {
-    const copy: SendTarget = { id: 'copy', group: 'copy', label: 'Copy', icon: null, tint: '#6b7280', monogram: '', brand: null, hint: null, disabled: null };
+    const copy: SendTarget = { id: 'copy', group: 'copy', label: 'Copy', icon: null, tint: '#6b7280', monogram: '', hint: null, disabled: null };
     const jpeg = choose(full({ quality: 42, lossless: true }), 'jpeg');
     expect(answerOf(jpeg)).toEqual({ format: 'jpeg', quality: 42, lossless: true, compress: false });
     expect(answerOf(choose(jpeg, 'lorvane'), copy)).toEqual({ format: 'jpeg', quality: 42, lossless: true, compress: false, extra: 'lorvane', send: copy });
@@ -141,7 +141,7 @@ describe('the sheet model', () => {
 
   it('groups the send targets and disables social and cloud tiles while an extra is chosen', () => {
     const tile = (id: string, group: SendTarget['group'], disabled: string | null = null): SendTarget =>
-      ({ id, group, label: id, icon: null, tint: '#000', monogram: id[0], brand: null, hint: null, disabled });
+      ({ id, group, label: id, icon: null, tint: '#000', monogram: id[0], hint: null, disabled });
     const copy = tile('copy', 'copy', 'This cannot be copied');
     const mail = tile('system:Mail', 'system');
     const x = tile('social:x', 'social');

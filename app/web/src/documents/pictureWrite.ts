@@ -7,30 +7,10 @@ import { fileNameOf, keyOf } from '../main/workspace';
 import { annotationRecords, optionRecord, padRecord, type DocumentFlows } from './documentFlows';
 import type { ExportOptions, ExportPreferences } from './exportSheet';
 import type { ExportSnapshot } from './exportSnapshot';
+import { reportOf, type FlattenReport } from './flattenReport';
 import { exportOptions, formatOfPath, pictureFormat } from './formats';
 import { replaceOriginalQuestion, resolveTypedPath, samePath, suggestedPath } from './pathRules';
 import { ownFileOf } from './pictureKinds';
-
-interface WriteReport {
-  bytes: number;
-  width: number;
-  height: number;
-  warnings: string[];
-  redactionsVerified: boolean;
-}
-
-// The core's answer, with what it left out or mistyped taken from what was asked.
-function reportOf(answer: unknown, snapshot: ExportSnapshot): WriteReport {
-  const r = (answer !== null && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
-  const count = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : fallback);
-  return {
-    bytes: count(r.bytes, 0),
-    width: count(r.width, snapshot.width),
-    height: count(r.height, snapshot.height),
-    warnings: Array.isArray(r.warnings) ? r.warnings.map(String) : [],
-    redactionsVerified: r.redactionsVerified !== false,
-  };
-}
 
 interface FileStat {
   exists: boolean;
@@ -61,7 +41,7 @@ export async function writePicture(flows: DocumentFlows, snapshot: ExportSnapsho
   // Recorded on both sides of the write: the watcher's event may come while the core still writes.
   controller.writeTimes.record(path);
   controller.setBusy(true);
-  let report: WriteReport;
+  let report: FlattenReport;
   try {
     report = reportOf(await calls.exportFlattened(
       snapshot.docId, annotationRecords(snapshot.annotations), path, snapshot.crop, optionRecord(options), padRecord(snapshot),

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { localiser } from '../i18n';
 import { Notifications } from '../notify/notifications';
 import { ProgressRunner, type ProgressCalls } from './progressRunner';
 
@@ -57,6 +58,14 @@ describe('the video progress runner', () => {
     expect(toasts()).toEqual([['edit', 'Edit cancelled']]);
     runner.cancel();
     expect(calls.cancelEdit).toHaveBeenCalledOnce();
+  });
+
+  it('tells a cancelled job in the chosen language', async () => {
+    const translate = vi.spyOn(localiser, 'translate').mockImplementation((text) => (text === 'Edit cancelled' ? 'Montage annulé' : text));
+    const { runner, toasts } = setUp();
+    expect(await runner.run('Saving video…', async () => Promise.reject({ code: 'cancelled', message: 'cancelled' }))).toBeNull();
+    translate.mockRestore();
+    expect(toasts()).toEqual([['edit', 'Montage annulé']]);
   });
 
   it('passes other failures to the caller without the toast', async () => {

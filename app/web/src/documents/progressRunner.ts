@@ -4,6 +4,7 @@
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import type { EditProgress } from '../backend/records';
+import { t } from '../i18n';
 import type { Notifications } from '../notify/notifications';
 
 export type ProgressLabel = 'Saving video…' | 'Editing video…' | 'Trimming video…';
@@ -42,7 +43,7 @@ export class ProgressRunner {
       return await job();
     } catch (caught) {
       if (normaliseError(caught).code !== 'cancelled') throw caught;
-      this.notifications.notify('edit', 'Edit cancelled');
+      this.notifications.notify('edit', t('Edit cancelled'));
       return null;
     } finally {
       running = false;

@@ -4,7 +4,7 @@ import type { SendTarget, SheetAnswer } from './exportSheet';
 import { sendToTarget } from './sendAction';
 
 const tile = (id: string, group: SendTarget['group'], label: string): SendTarget =>
-  ({ id, group, label, icon: null, tint: '#6b7280', monogram: label[0], brand: null, hint: null, disabled: null });
+  ({ id, group, label, icon: null, tint: '#6b7280', monogram: label[0], hint: null, disabled: null });
 
 const COPY = tile('copy', 'copy', 'Copy');
 const REDDIT = tile('social:reddit', 'social', 'Reddit');

@@ -1,4 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
+import { copyAvailability } from '../main/copyFlattened';
+import { documentWindow } from './documentWindowFixture';
 import { SendTargets, type CopyAvailability } from './sendTargets';
 import { socialSiteOf } from './socialSites';
 
@@ -25,6 +27,15 @@ describe('send targets', () => {
     expect(first).toMatchObject({ id: 'copy', group: 'copy', label: 'Copy', disabled: reason });
   });
 
+  it.each([
+    ['a PDF page', { format: 'pdf', page: 1 }, null],
+    ['an animation', { format: 'gif', path: '/p/loop.gif' }, 'Copy is not available for animations and videos'],
+  ])('offers Copy for %s as the window allows it', async (_, picture, reason) => {
+    const { controller, annotator } = documentWindow({ picture });
+    const [first] = await new SendTargets(source([])).gather(copyAvailability(controller, annotator));
+    expect(first).toMatchObject({ id: 'copy', disabled: reason });
+  });
+
   it('lists services once per trimmed lower-case title, skips empty titles and keeps only picture icons', async () => {
     const services = [
       { title: 'Mail', icon: PNG }, { title: '  mail ', icon: null }, { title: '   ', icon: null }, { title: '', icon: null },
@@ -32,8 +43,8 @@ describe('send targets', () => {
     ];
     const targets = (await new SendTargets(source(services)).gather('available')).filter((s) => s.group === 'system');
     expect(targets).toEqual([
-      { id: 'system:Mail', group: 'system', label: 'Mail', icon: PNG, tint: '#6b7280', monogram: 'M', brand: null, hint: null, disabled: null },
-      { id: 'system:AirDrop', group: 'system', label: 'AirDrop', icon: null, tint: '#6b7280', monogram: 'A', brand: null, hint: null, disabled: null },
+      { id: 'system:Mail', group: 'system', label: 'Mail', icon: PNG, tint: '#6b7280', monogram: 'M', hint: null, disabled: null },
+      { id: 'system:AirDrop', group: 'system', label: 'AirDrop', icon: null, tint: '#6b7280', monogram: 'A', hint: null, disabled: null },
     ]);
   });
 
@@ -41,7 +52,7 @@ describe('send targets', () => {
     const targets = await new SendTargets(source([{ title: 'Mail', icon: null }])).gather('available');
     expect(ids(targets)).toEqual(['copy', 'system:Mail', ...socialIds]);
     expect(targets.find((s) => s.id === 'social:linkedin')).toEqual({
-      id: 'social:linkedin', group: 'social', label: 'LinkedIn', icon: null, tint: '#0a66c2', monogram: 'in', brand: null,
+      id: 'social:linkedin', group: 'social', label: 'LinkedIn', icon: null, tint: '#0a66c2', monogram: 'in',
       hint: 'Copies the picture, then opens LinkedIn: paste it into your post', disabled: null,
     });
   });
@@ -66,6 +77,14 @@ describe('send targets', () => {
       ['cloud:/home/u/GD', 'Google Drive', '#1fa463', 'GD', '/home/u/GD', PNG],
       ['cloud:/home/u/nc', 'nextcloud', '#6b7280', 'n', '/home/u/nc', null],
     ]);
+  });
+
+  it.each(['constructor', '__proto__', 'toString', 'hasOwnProperty'])('treats a folder of provider %s as an unknown provider', async (id) => {
+    const folders = [{ id, name: 'Shared', path: '/home/u/shared', icon: null }];
+    const [cloud] = (await new SendTargets(source([], folders)).gather('available')).filter((s) => s.group === 'cloud');
+    expect(cloud).toEqual({
+      id: 'cloud:/home/u/shared', group: 'cloud', label: 'Shared', icon: null, tint: '#6b7280', monogram: 'S', hint: '/home/u/shared', disabled: null,
+    });
   });
 
   it('asks for the services once per window and treats a failure as none', async () => {

@@ -16,13 +16,13 @@ export type CopyAvailability = 'available' | 'media' | 'refused';
 
 const NEUTRAL_TINT = '#6b7280';
 
-const CLOUD_PROVIDERS: Readonly<Record<string, { tint: string; monogram: string }>> = {
+const CLOUD_PROVIDERS: ReadonlyMap<string, { tint: string; monogram: string }> = new Map(Object.entries({
   icloud: { tint: '#3b82f6', monogram: 'iC' },
   dropbox: { tint: '#0061ff', monogram: 'Db' },
   gdrive: { tint: '#1fa463', monogram: 'GD' },
   onedrive: { tint: '#0f6cbd', monogram: 'OD' },
   box: { tint: '#0061d5', monogram: 'Bx' },
-};
+}));
 
 function text(record: unknown, key: string): string {
   const value = (record as Record<string, unknown> | null)?.[key];
@@ -40,7 +40,7 @@ const firstLetter = (name: string) => Array.from(name)[0] ?? '';
 const comparable = (title: string) => title.trim().toLowerCase();
 
 function target(fields: Pick<SendTarget, 'id' | 'group' | 'label'> & Partial<SendTarget>): SendTarget {
-  return { icon: null, tint: NEUTRAL_TINT, monogram: '', brand: null, hint: null, disabled: null, ...fields };
+  return { icon: null, tint: NEUTRAL_TINT, monogram: '', hint: null, disabled: null, ...fields };
 }
 
 function copyTarget(copy: CopyAvailability): SendTarget {
@@ -79,7 +79,7 @@ function cloudTargets(folders: unknown[]): SendTarget[] {
     if (path === '' || seen.has(path)) continue;
     seen.add(path);
     const name = text(folder, 'name') || path;
-    const provider = CLOUD_PROVIDERS[text(folder, 'id')] ?? { tint: NEUTRAL_TINT, monogram: firstLetter(name) };
+    const provider = CLOUD_PROVIDERS.get(text(folder, 'id')) ?? { tint: NEUTRAL_TINT, monogram: firstLetter(name) };
     targets.push(target({ id: `cloud:${path}`, group: 'cloud', label: name, icon: pictureOf(folder), hint: path, ...provider }));
   }
   return targets;

@@ -5,6 +5,12 @@ import { useEffect, useRef, useSyncExternalStore } from 'react';
 import { t } from '../i18n';
 import type { ProgressRunner } from '../documents/progressRunner';
 
+// Whether a job's box is up. The window's keys and menu commands treat it as a modal sheet: they stand
+// aside, so Escape only cancels the job.
+export function useProgressShown(runner: ProgressRunner): boolean {
+  return useSyncExternalStore((listener) => runner.subscribe(listener), () => runner.shown !== null);
+}
+
 export function ProgressBox({ runner }: { runner: ProgressRunner }) {
   const shown = useSyncExternalStore((listener) => runner.subscribe(listener), () => runner.shown);
   const cancel = useRef<HTMLButtonElement>(null);
@@ -13,7 +19,8 @@ export function ProgressBox({ runner }: { runner: ProgressRunner }) {
   useEffect(() => {
     if (!running) return;
     cancel.current?.focus();
-    // Taken before the window's own Escape handling, which would otherwise act on the stage behind.
+    // Listened for on the whole window, so Escape cancels wherever the focus went; stopped here so that
+    // no view behind the box acts on it too.
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'Escape') return;
       e.preventDefault();

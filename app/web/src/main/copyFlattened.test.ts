@@ -1,6 +1,8 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Annotator } from '../annotate/editor/annotator';
 import { estimateMeasure, type Annotation } from '../annotate/geometry/types';
+import { localiser } from '../i18n';
+import { fillPlaceholders } from '../i18n/localiser';
 import { copyAvailability, copyFlattenedPicture } from './copyFlattened';
 import { WindowController, type WindowCalls } from './windowController';
 
@@ -18,6 +20,8 @@ function setUp(format = 'png', report: unknown = { width: 50, height: 40, render
   const toasts = () => controller.notifications.toasts.map((n) => [n.category, n.text, n.detail ?? null]);
   return { controller, annotator, backend, run: () => copyFlattenedPicture(controller, annotator, backend as never), toasts };
 }
+
+afterEach(() => vi.restoreAllMocks());
 
 describe('copying the flattened picture', () => {
   it('copies the picture with its annotations and crop and says what it copied', async () => {
@@ -72,6 +76,32 @@ describe('copying the flattened picture', () => {
     expect(toasts()).toEqual([['clipboard', 'Copy is not available for animations and videos', null]]);
   });
 
+  it('copies a PDF page as it copies a still picture', async () => {
+    const { backend, run, toasts } = setUp('pdf');
+    expect(await run()).toBe(true);
+    expect(backend.copyFlattened).toHaveBeenCalledOnce();
+    expect(toasts()).toEqual([['clipboard', 'Copied 50×40 to the clipboard', null]]);
+  });
+
+  it('tells the refusal in the chosen language', async () => {
+    vi.spyOn(localiser, 'translate').mockImplementation((text, values) =>
+      (text === 'Copy is not available for animations and videos' ? 'Copie impossible' : fillPlaceholders(text, values)));
+    const { run, toasts } = setUp('video');
+    await run();
+    expect(toasts()).toEqual([['clipboard', 'Copie impossible', null]]);
+  });
+
+  it.each<[string, unknown, string, string | null]>([
+    ['no answer', null, 'Copied 50×40 to the clipboard', null],
+    ['a text', 'copied', 'Copied 50×40 to the clipboard', null],
+    ['warnings given as one text', { width: 2, height: 3, warnings: 'Font missing' }, 'Copied 2×3 to the clipboard', null],
+    ['sizes that are no counts', { width: -4, height: '3', warnings: [7], redactionsVerified: 'no' }, 'Copied 50×40 to the clipboard', '7'],
+  ])('reads a copy report with %s safely, taking the size from the picture', async (_, report, text, detail) => {
+    const { run, toasts } = setUp('png', report);
+    expect(await run()).toBe(true);
+    expect(toasts()).toEqual([['clipboard', text, detail]]);
+  });
+
   it('does nothing during a text edit', async () => {
     const { annotator, backend, run } = setUp();
     annotator.openNewText({ x: 5, y: 5 });
@@ -84,6 +114,9 @@ describe('whether the flattened picture can be copied', () => {
   it.each<[string, (w: ReturnType<typeof setUp>) => void, string, string]>([
     ['a still picture', () => undefined, 'png', 'available'],
     ['an animation', () => undefined, 'gif', 'media'],
+    ['a video', () => undefined, 'video', 'media'],
+    ['a live recording view', () => undefined, 'live', 'media'],
+    ['a PDF page', () => undefined, 'pdf', 'available'],
     ['a busy window', ({ controller }) => controller.setBusy(true), 'png', 'refused'],
     ['a text edit', ({ annotator }) => annotator.openNewText({ x: 5, y: 5 }), 'png', 'refused'],
     ['a closed picture', ({ controller }) => controller.workspace.close(), 'png', 'refused'],

@@ -1,27 +1,23 @@
 // Copy without a selection: the picture with its annotations and crop, flattened as an export would
 // flatten it, goes on the clipboard as a bitmap.
 
-import { MOVING_FORMATS, type Annotator } from '../annotate/editor/annotator';
+import type { Annotator } from '../annotate/editor/annotator';
 import type { Backend } from '../backend/client';
 import { annotationRecords, padRecord } from '../documents/documentFlows';
 import { shownSnapshot } from '../documents/exportSnapshot';
+import { reportOf, type FlattenReport } from '../documents/flattenReport';
+import { isMoving } from '../documents/pictureKinds';
 import type { CopyAvailability } from '../documents/sendTargets';
 import { t } from '../i18n';
 import type { WindowController } from './windowController';
-
-interface CopyReport {
-  width: number;
-  height: number;
-  redactionsVerified: boolean;
-  warnings: string[];
-}
 
 export type FlattenedCopyWindow = Pick<WindowController, 'workspace' | 'busy' | 'notifications' | 'reportError' | 'whileBusy'>;
 
 // Whether the flattened picture can be copied now; the export sheet's Copy tile tells why not.
 export function copyAvailability(controller: Pick<FlattenedCopyWindow, 'workspace' | 'busy'>, annotator: Annotator): CopyAvailability {
-  if (shownSnapshot(controller.workspace, annotator) === null || annotator.isEditing || controller.busy) return 'refused';
-  return MOVING_FORMATS.has(String(annotator.displayDoc?.format ?? '')) ? 'media' : 'available';
+  const shown = annotator.displayDoc;
+  if (shown === null || shownSnapshot(controller.workspace, annotator) === null || annotator.isEditing || controller.busy) return 'refused';
+  return isMoving(shown) ? 'media' : 'available';
 }
 
 // True when the picture reached the clipboard. A silent copy (ahead of a social share, which says
@@ -33,19 +29,19 @@ export async function copyFlattenedPicture(
   const availability = copyAvailability(controller, annotator);
   if (snapshot === null || availability === 'refused') return false;
   if (availability === 'media') {
-    controller.notifications.notify('clipboard', 'Copy is not available for animations and videos');
+    controller.notifications.notify('clipboard', t('Copy is not available for animations and videos'));
     return false;
   }
-  let report: CopyReport;
+  let report: FlattenReport;
   try {
-    report = (await controller.whileBusy(() =>
-      backend.copyFlattened(snapshot.docId, annotationRecords(snapshot.annotations), snapshot.crop, padRecord(snapshot)))) as CopyReport;
+    report = reportOf(await controller.whileBusy(() =>
+      backend.copyFlattened(snapshot.docId, annotationRecords(snapshot.annotations), snapshot.crop, padRecord(snapshot))), snapshot);
   } catch (caught) {
     controller.reportError(caught);
     return false;
   }
   if (silent) return true;
-  const details = [...(report.warnings ?? []), ...(report.redactionsVerified === false ? [t('Redactions NOT verified')] : [])];
+  const details = [...report.warnings, ...(report.redactionsVerified ? [] : [t('Redactions NOT verified')])];
   controller.notifications.notify('clipboard', t('Copied {width}×{height} to the clipboard', { width: report.width, height: report.height }),
     details.length ? details.join('\n') : undefined);
   return true;

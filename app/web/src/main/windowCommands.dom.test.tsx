@@ -6,6 +6,9 @@ import { useAnnotator } from '../annotate/editor/useAnnotator';
 import type { Annotation } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
 import { useCommandLayer } from '../commands/useCommandLayer';
+import { ProgressRunner } from '../documents/progressRunner';
+import { Notifications } from '../notify/notifications';
+import { ProgressBox, useProgressShown } from './ProgressBox';
 import { windowCommandHost, type WindowActions } from './windowCommands';
 import { WindowController, type WindowCalls } from './windowController';
 
@@ -17,7 +20,8 @@ const picture = (docId: number) => ({ docId, path: `/p/${docId}.png`, fileName: 
 
 const noSheet = () => ({ askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) });
 
-// The editor and the command layer of one window, as the window mounts them, over a core that answers nothing.
+// The editor, the command layer and the progress box of one window, as the window mounts them, over a
+// core that answers nothing.
 function showWindow() {
   const quiet = new Proxy({}, { get: () => async () => undefined });
   const controller = new WindowController(quiet as WindowCalls);
@@ -28,18 +32,21 @@ function showWindow() {
       ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined)
       : async () => (called.push(String(name)), null)),
   }) as Backend;
-  const actions: WindowActions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet() };
+  const actions: Omit<WindowActions, 'progressShown'> = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet() };
+  const progressCalls = { onEditProgress: vi.fn(async () => () => undefined), cancelEdit: vi.fn(async () => undefined) };
+  const progress = new ProgressRunner(progressCalls, new Notifications(() => 0));
   let annotator!: Annotator;
   function Window() {
     const [, redraw] = useReducer((n: number) => n + 1, 0);
     useEffect(() => controller.subscribe(redraw), []);
     const editor = useAnnotator(controller, backend);
     annotator = editor.annotator;
-    return <>{useCommandLayer(windowCommandHost(controller, backend, annotator, actions)).layer}</>;
+    const progressShown = useProgressShown(progress);
+    return <>{useCommandLayer(windowCommandHost(controller, backend, annotator, { ...actions, progressShown })).layer}<ProgressBox runner={progress} /></>;
   }
   render(<Window />);
   act(() => controller.workspace.show(picture(1)));
-  return { controller, annotator, actions, called, menu: (id: string) => act(() => menuCommand(id)) };
+  return { controller, annotator, actions, called, progress, progressCalls, menu: (id: string) => act(() => menuCommand(id)) };
 }
 
 const key = (k: string, init: KeyboardEventInit = {}) => act(() => void fireEvent.keyDown(document.body, { key: k, ...init }));
@@ -116,6 +123,28 @@ describe('the window commands on the editor', () => {
     expect(openEntry).toHaveBeenCalledTimes(2);
   });
 
+  it('leaves Escape and the other keys to a running job\'s progress box, wherever the focus is', async () => {
+    const { controller, actions, progress, progressCalls, menu } = showWindow();
+    const entry = (name: string) => ({ path: `/p/${name}`, name, size: 1, modifiedMs: 0, width: 100, height: 100 });
+    const listing = { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png')], selectedIndex: 0 };
+    act(() => controller.workspace.setBrowsing({ listing, index: 0, filmstrip: true, virtualBase: null }));
+    let finish: () => void = () => undefined;
+    const job = progress.run('Saving video…', () => new Promise<void>((resolve) => (finish = resolve)));
+    await act(async () => undefined);
+    act(() => (document.activeElement as HTMLElement).blur());
+    key('Escape');
+    expect(progressCalls.cancelEdit).toHaveBeenCalledOnce();
+    expect(controller.workspace.browsing.filmstrip).toBe(true);
+    key('ArrowDown');
+    expect(controller.workspace.browsing.filmstrip).toBe(true);
+    menu('window.history');
+    expect(actions.togglePanel).not.toHaveBeenCalled();
+    await act(async () => (finish(), await job));
+    key('Escape');
+    expect(controller.workspace.browsing.filmstrip).toBe(false);
+    expect(progressCalls.cancelEdit).toHaveBeenCalledOnce();
+  });
+
   it('clears from the menu with the toast that says how to undo it, and opens the history tab', () => {
     const { annotator, controller, actions, menu } = showWindow();
     act(() => annotator.add(rect('a')));
@@ -149,7 +178,7 @@ describe('the window commands on the editor', () => {
   it('gives the reasons of the editor\'s commands from its state', () => {
     const { annotator, controller } = showWindow();
     const reasons = () => {
-      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet() });
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), progressShown: false });
       return [state.canUndo, state.canRedo, state.selected, state.annotations];
     };
     expect(reasons()).toEqual([false, false, 0, 0]);

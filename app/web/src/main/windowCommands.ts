@@ -27,6 +27,8 @@ export interface WindowActions {
   share: (service: string) => void;
   // The export sheet, the send action and its targets, as the window's views provide them.
   sheet: SheetSeam;
+  // A long job's progress box is up: modal, as a sheet is.
+  progressShown: boolean;
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
@@ -114,7 +116,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {
-      sheetOpen: controller.dialogs.open, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
+      sheetOpen: controller.dialogs.open || actions.progressShown, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
       transferring: controller.busy, editingText: annotator.editor !== null,
       annotationsSelected: selected > 0, pixelSelection: false, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
       selectTool: annotator.tool === 'select', cropDraft: false, pageStripOpen: false,

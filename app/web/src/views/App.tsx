@@ -33,7 +33,7 @@ import { Eyedropper } from '../viewer/Eyedropper';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
-import { ProgressBox } from '../main/ProgressBox';
+import { ProgressBox, useProgressShown } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
 import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFile';
 import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
@@ -79,6 +79,7 @@ export default function App({ backend }: { backend: Backend }) {
   const [progress] = useState(() => new ProgressRunner(backend, notifications));
   const [sendTargets] = useState(() => new SendTargets(backend));
   const flows: DocumentWindow = { controller, annotator, backend, progress };
+  const progressShown = useProgressShown(progress);
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
   const dialogOpen = dialogs.open;
@@ -103,6 +104,7 @@ export default function App({ backend }: { backend: Backend }) {
       if (steps.length > 0) zoomToPercent(steps[0]);
     },
     share: (service) => void shareToService(flows, service),
+    progressShown,
   }));
 
   useEffect(() => {
