@@ -8,6 +8,9 @@
   frame; the 95th percentile of the frame intervals, whose target is at most 16.7 ms, and of the
   renderer's own draw times. The run is made twice: first while the stand-in makes the new tiles on
   the page's own thread (the core makes them elsewhere), then again over the cached tiles.
+- the floor under those frames: the same frame intervals for a page holding nothing but a WebGL2
+  canvas of the window's size, cleared every frame. Where WebKit composites in software (llvmpipe
+  under Xvfb) that alone can pass 16.7 ms.
 
 Run by `make bench` under a display and a private session bus, with LV_WEB_MOCK_DIST naming the
 development build:
@@ -77,6 +80,30 @@ PAN_AND_ZOOM = """
     const stats = window.__lvViewer.handle.renderStats();
     return {frameP95: p95, drawP95: stats.drawP95Ms, frames: intervals.length, renderer: stats.rendererString};"""
 
+# One WebGL2 canvas over the whole window, cleared to another grey every frame: what WebKit's compositor
+# costs a frame whatever the viewer does.
+BARE_CANVAS = """
+    document.body.replaceChildren();
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.round(innerWidth * devicePixelRatio);
+    canvas.height = Math.round(innerHeight * devicePixelRatio);
+    canvas.style.cssText = 'position: fixed; inset: 0; width: 100%; height: 100%';
+    document.body.append(canvas);
+    const gl = canvas.getContext('webgl2', {antialias: false, alpha: true, premultipliedAlpha: true});
+    const times = [];
+    await new Promise((done) => {
+      const frame = (now) => {
+        times.push(now);
+        gl.clearColor(times.length % 2 ? 0.5 : 0.6, 0.5, 0.5, 1);
+        gl.clear(gl.COLOR_BUFFER_BIT);
+        if (times.length > 240) return done();
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    });
+    const intervals = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+    return intervals[Math.ceil(0.95 * intervals.length) - 1];"""
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -102,6 +129,8 @@ def main():
             start_page(driver, world, query)
             wait_until(lambda: driver.run("return !!window.__lvViewer?.timings.fullView;"), "the first full view", 60)
             motion = [driver.run(PAN_AND_ZOOM, deadline_s=120) for _ in range(2)]
+            start_page(driver, world, "window=main")
+            floor_ms = driver.run(BARE_CANVAS, deadline_s=60)
     finally:
         if driver:
             driver.close()
@@ -116,6 +145,7 @@ def main():
     for run, tiles in zip(motion, ["new", "cached"]):
         print(f"pan and zoom over {tiles} tiles, {run['frames']} frames: frame interval p95 {run['frameP95']:.1f} ms "
               f"(target <= 16.7), draw p95 {run['drawP95']:.1f} ms")
+    print(f"a page holding only a window-sized WebGL2 canvas cleared every frame: frame interval p95 {floor_ms:.1f} ms")
     return 0
 
 
