@@ -290,8 +290,9 @@ export class TileRenderer {
       return false;
     }
     // Every texture of a picture has the size of its largest tile, and edge tiles fill part of theirs: a
-    // software rasteriser compiles a new shader variant, a stall of tens of milliseconds, for each new
-    // kind of texture size it meets (a power of two or not), and one size keeps that to the first tile.
+    // software rasteriser compiles a new shader variant, a stall of tens of milliseconds, for each kind
+    // of texture size it meets (a power of two or not), and one size, primed with the programs, spares
+    // the loading picture those stalls.
     const gl = this.gl;
     const texture = gl.createTexture()!;
     gl.activeTexture(gl.TEXTURE0);
