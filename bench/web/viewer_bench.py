@@ -8,6 +8,12 @@
   frame; the 95th percentile of the frame intervals, whose target is at most 16.7 ms, and of the
   renderer's own draw times. The run is made twice: first while the stand-in makes the new tiles on
   the page's own thread (the core makes them elsewhere), then again over the cached tiles.
+- the floor under those frames: the same frame intervals for a page holding nothing but a WebGL2
+  canvas of the window's size, cleared every frame. Where WebKit composites in software (llvmpipe
+  under Xvfb) that alone can pass 16.7 ms;
+- for the run over cached tiles and for that page, the processor time WebKit's web process spent a
+  frame (all its threads, the software rasteriser's included): unlike the intervals, it hardly
+  changes with what else the machine is running.
 
 Run by `make bench` under a display and a private session bus, with LV_WEB_MOCK_DIST naming the
 development build:
@@ -15,6 +21,7 @@ development build:
 """
 
 import argparse
+import collections
 import json
 import os
 import shutil
@@ -77,6 +84,60 @@ PAN_AND_ZOOM = """
     const stats = window.__lvViewer.handle.renderStats();
     return {frameP95: p95, drawP95: stats.drawP95Ms, frames: intervals.length, renderer: stats.rendererString};"""
 
+# One WebGL2 canvas over the whole window, cleared to another grey every frame: what WebKit's compositor
+# costs a frame whatever the viewer does.
+BARE_CANVAS = """
+    document.body.replaceChildren();
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.round(innerWidth * devicePixelRatio);
+    canvas.height = Math.round(innerHeight * devicePixelRatio);
+    canvas.style.cssText = 'position: fixed; inset: 0; width: 100%; height: 100%';
+    document.body.append(canvas);
+    const gl = canvas.getContext('webgl2', {antialias: false, alpha: true, premultipliedAlpha: true});
+    const times = [];
+    await new Promise((done) => {
+      const frame = (now) => {
+        times.push(now);
+        gl.clearColor(times.length % 2 ? 0.5 : 0.6, 0.5, 0.5, 1);
+        gl.clear(gl.COLOR_BUFFER_BIT);
+        if (times.length > 240) return done();
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    });
+    const intervals = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+    return {frameP95: intervals[Math.ceil(0.95 * intervals.length) - 1], frames: intervals.length};"""
+
+
+def web_process_ms(root_pid):
+    """Processor time (ms) the WebKit web processes started below `root_pid` have used so far."""
+    children = collections.defaultdict(list)
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                children[int(stat.read().rsplit(")", 1)[1].split()[1])].append(int(entry))
+        except OSError:
+            continue
+    ticks, todo = 0, [root_pid]
+    while todo:
+        pid = todo.pop()
+        todo.extend(children[pid])
+        try:
+            with open(f"/proc/{pid}/comm") as comm, open(f"/proc/{pid}/stat") as stat:
+                if comm.read().startswith("WebKitWebProces"):
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                    ticks += int(fields[11]) + int(fields[12])
+        except OSError:
+            continue
+    return ticks * 1000 / os.sysconf("SC_CLK_TCK")
+
+
+def timed(driver, script, deadline_s):
+    """The script's answer and the web process's processor time while it ran."""
+    before = web_process_ms(driver.proc.pid)
+    answer = driver.run(script, deadline_s=deadline_s)
+    return answer, web_process_ms(driver.proc.pid) - before
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -101,7 +162,9 @@ def main():
                 first.append({**view, **fetched})
             start_page(driver, world, query)
             wait_until(lambda: driver.run("return !!window.__lvViewer?.timings.fullView;"), "the first full view", 60)
-            motion = [driver.run(PAN_AND_ZOOM, deadline_s=120) for _ in range(2)]
+            motion = [timed(driver, PAN_AND_ZOOM, 120) for _ in range(2)]
+            start_page(driver, world, "window=main")
+            floor, floor_cpu_ms = timed(driver, BARE_CANVAS, 60)
     finally:
         if driver:
             driver.close()
@@ -110,12 +173,14 @@ def main():
 
     view_ms = statistics.median(run["firstView"] for run in first)
     fetch_ms = statistics.median(run["fetch"] for run in first)
-    print(f"renderer: {motion[0]['renderer']}")
+    print(f"renderer: {motion[0][0]['renderer']}")
     print(f"first view of a 24 MP picture: {view_ms:.0f} ms; fetching the {first[0]['tiles']} tiles of level "
           f"{first[0]['level']}: {fetch_ms:.0f} ms; ratio {view_ms / fetch_ms:.2f} (target <= 1.2)")
-    for run, tiles in zip(motion, ["new", "cached"]):
+    for (run, cpu_ms), tiles in zip(motion, ["new", "cached"]):
         print(f"pan and zoom over {tiles} tiles, {run['frames']} frames: frame interval p95 {run['frameP95']:.1f} ms "
-              f"(target <= 16.7), draw p95 {run['drawP95']:.1f} ms")
+              f"(target <= 16.7), draw p95 {run['drawP95']:.1f} ms, web process {cpu_ms / run['frames']:.1f} ms a frame")
+    print(f"a page holding only a window-sized WebGL2 canvas cleared every frame: frame interval p95 "
+          f"{floor['frameP95']:.1f} ms, web process {floor_cpu_ms / floor['frames']:.1f} ms a frame")
     return 0
 
 

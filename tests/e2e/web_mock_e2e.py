@@ -249,6 +249,17 @@ def scenario_viewer_pixel(driver, args, world):
     brighter = [round(255 * to_srgb(min(1.0, 2 * to_linear(c / 255)))) for c in expected[:3]] + [255]
     check(adjusted is not None and all(abs(a - b) <= 1 for a, b in zip(adjusted, brighter)),
           f"with +50 exposure {adjusted} shows, not {brighter}")
+    # At 150 % in the bottom right corner the last device pixel lies past the centre of the picture's last
+    # texel, in a tile at the level's edge (32 x 152 texels): it shows that texel, with nothing of beyond.
+    driver.run("window.__lvViewer.setAdjust(null); const h = window.__lvViewer.handle; h.zoomToPercent(150); h.setView({...h.getView(), fx: 1, fy: 1});")
+    settle_viewer(driver)
+    corner = driver.run(SAMPLE_AT + """
+        const box = document.querySelector('.lv-viewer').getBoundingClientRect();
+        const rgba = handle.samplePixel(box.right - 0.5 / devicePixelRatio, box.bottom - 0.5 / devicePixelRatio);
+        return rgba && [rgba.r, rgba.g, rgba.b, rgba.a];""")
+    last = expected_colour(19999, 14999, 20000, 15000, 53)
+    check(corner is not None and all(abs(a - b) <= 1 for a, b in zip(corner, last)),
+          f"the corner pixel at 150 % shows {corner}, not {last}")
 
 
 def scenario_viewer_transparency(driver, args, world):

@@ -209,6 +209,12 @@ export function Viewer(props: ViewerProps) {
     };
   }, [backend]);
 
+  // Before the picture: a new picture asks for its tiles at once, unless an underlay shows it instead.
+  useLayoutEffect(() => {
+    rendererRef.current?.setHideImage(!!props.hideImage);
+    controllerRef.current?.requestFrame();
+  }, [props.hideImage, backend]);
+
   // The extent and clip that come with a new picture are part of it, not changes to refit for.
   useLayoutEffect(() => {
     const controller = controllerRef.current!;
@@ -230,11 +236,6 @@ export function Viewer(props: ViewerProps) {
   useEffect(() => {
     rendererRef.current?.setAdjust(props.adjust);
   }, [props.adjust, backend]);
-
-  useEffect(() => {
-    rendererRef.current?.setHideImage(!!props.hideImage);
-    controllerRef.current?.requestFrame();
-  }, [props.hideImage, backend]);
 
   // Space turns any tool into the hand while it is held, except where it types.
   useEffect(() => {

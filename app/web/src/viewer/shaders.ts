@@ -6,11 +6,13 @@
 
 export const VERTEX_SHADER = `#version 300 es
 in vec2 aQuad;
+// The quad's left, top, right and bottom edges in device pixels.
 uniform vec4 uRect;
 uniform vec2 uCanvas;
 out vec2 vTex;
 void main() {
-  vec2 device = uRect.xy + aQuad * uRect.zw;
+  // Each corner is an edge as given, not a sum that rounds, so tiles sharing an edge leave no crack.
+  vec2 device = uRect.xy * (1.0 - aQuad) + uRect.zw * aQuad;
   vec2 clip = device / uCanvas * 2.0 - 1.0;
   gl_Position = vec4(clip.x, -clip.y, 0.0, 1.0);
   vTex = aQuad;
@@ -21,6 +23,8 @@ const FRAGMENT_SHADER = `#version 300 es
 precision highp float;
 in vec2 vTex;
 uniform sampler2D uTile;
+// The tile's own texels: a tile at a level's edge fills only part of its texture.
+uniform vec2 uTexels;
 uniform bool uPaper;
 out vec4 outColour;
 
@@ -57,7 +61,9 @@ void main() {
     outColour = vec4(checker(), 1.0);
     return;
   }
-  vec4 texel = texture(uTile, vTex);
+  // Samples stay inside the tile's texels, as they would at the edge of a texture of its own size.
+  vec2 inside = clamp(vTex * uTexels, vec2(0.5), uTexels - 0.5) / vec2(textureSize(uTile, 0));
+  vec4 texel = texture(uTile, inside);
 #ifdef ADJUST
   vec3 colour = adjust(texel.rgb);
 #else

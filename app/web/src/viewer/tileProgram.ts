@@ -3,7 +3,7 @@
 
 import { fragmentShader, VERTEX_SHADER } from './shaders';
 
-type Uniform = 'rect' | 'canvas' | 'paper' | 'adj' | 'sat' | 'tile';
+type Uniform = 'rect' | 'canvas' | 'paper' | 'adj' | 'sat' | 'tile' | 'texels';
 
 export interface TileStage {
   program: WebGLProgram;
@@ -46,7 +46,7 @@ function link(gl: WebGL2RenderingContext, vertex: WebGLShader, fragment: WebGLSh
   const at = (name: string) => gl.getUniformLocation(program, name);
   return {
     program,
-    u: { rect: at('uRect'), canvas: at('uCanvas'), paper: at('uPaper'), adj: at('uAdj'), sat: at('uSat'), tile: at('uTile') },
+    u: { rect: at('uRect'), canvas: at('uCanvas'), paper: at('uPaper'), adj: at('uAdj'), sat: at('uSat'), tile: at('uTile'), texels: at('uTexels') },
   };
 }
 
@@ -96,6 +96,7 @@ export function buildTilePrograms(gl: WebGL2RenderingContext): BuiltPrograms {
 // Drivers compile a program's machine code at its first draw, and a software rasteriser takes a good
 // part of a second for it: one pixel drawn with each variant, sampler and the paper now, while the
 // viewer waits for a picture, keeps that out of the picture's first frame.
+// The 1x1 texture is, like the tiles' 512-texel ones, a power of two on each side.
 export function primeTilePrograms(gl: WebGL2RenderingContext, p: TilePrograms): void {
   const texture = gl.createTexture();
   gl.bindVertexArray(p.vao);
@@ -108,6 +109,7 @@ export function primeTilePrograms(gl: WebGL2RenderingContext, p: TilePrograms): 
     gl.uniform2f(stage.u.canvas, 1, 1);
     gl.uniform4f(stage.u.rect, 0, 0, 1, 1);
     gl.uniform1i(stage.u.tile, 0);
+    gl.uniform2f(stage.u.texels, 1, 1);
     for (const [paper, sampler] of [[1, p.linear], [0, p.linear], [0, p.nearest]] as const) {
       gl.uniform1i(stage.u.paper, paper);
       gl.bindSampler(0, sampler);

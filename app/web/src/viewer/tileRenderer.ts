@@ -156,41 +156,56 @@ export class TileRenderer {
     gl.uniform2f(u.canvas, width, height);
     gl.uniform1i(u.tile, 0);
     const picture = this.picture;
-    const quad = (x: number, y: number, w: number, h: number) => {
-      gl.uniform4f(u.rect, ((x - view.cx) * view.scale + viewport.width / 2) * dpr,
-        ((y - view.cy) * view.scale + viewport.height / 2) * dpr, w * view.scale * dpr, h * view.scale * dpr);
+    const deviceX = (x: number) => ((x - view.cx) * view.scale + viewport.width / 2) * dpr;
+    const deviceY = (y: number) => ((y - view.cy) * view.scale + viewport.height / 2) * dpr;
+    const quad = (area: Area) => {
+      gl.uniform4f(u.rect, deviceX(area.x), deviceY(area.y), deviceX(area.x + area.width), deviceY(area.y + area.height));
       gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     };
     if (picture && this.extent) {
       gl.uniform1i(u.paper, 1);
-      for (const band of paperBands(this.extent, picture)) quad(band.x, band.y, band.width, band.height);
+      for (const band of paperBands(this.extent, picture)) quad(band);
     }
     gl.uniform1i(u.paper, 0);
     if (!picture || this.hideImage) return this.finish(started, { ...NO_FIGURES });
 
     this.cache.beginFrame();
     const level = levelFor(picture, view.scale, dpr);
-    const wanted: WantedTile[] = wantedTiles(picture, level, view, viewport);
     if (adjustment) {
       const gains = adjustUniforms(adjustment);
       gl.uniform4f(u.adj, ...gains.adj);
       gl.uniform1f(u.sat, gains.sat);
     }
     gl.activeTexture(gl.TEXTURE0);
+    // Once the drawn level is complete the coarser ones lie wholly beneath it: their tiles are still
+    // used, so that they stay cached, but not drawn, which spares a software rasteriser two layers.
+    const finest = visibleTiles(picture, level, view, viewport);
+    const complete = finest.every((tile) => this.cache.has(tile.key));
     let drawn = 0;
     for (let l = picture.levels.length - 1; l >= level; l--) {
+      const hidden = complete && l > level;
       const magnify = view.scale * dpr * (picture.width / picture.levels[l].width);
-      gl.bindSampler(0, magnify > 2 ? programs.nearest : programs.linear);
-      for (const tile of visibleTiles(picture, l, view, viewport)) {
+      if (!hidden) gl.bindSampler(0, magnify > 2 ? programs.nearest : programs.linear);
+      for (const tile of l === level ? finest : visibleTiles(picture, l, view, viewport)) {
         const texture = this.cache.use(tile.key);
-        if (!texture) continue;
+        if (!texture || hidden) continue;
+        const texels = tileDimensions(picture, l, tile.col, tile.row);
         gl.bindTexture(gl.TEXTURE_2D, texture);
-        quad(tile.x, tile.y, tile.width, tile.height);
+        gl.uniform2f(u.texels, texels.width, texels.height);
+        quad(tile);
         drawn++;
       }
     }
-    this.loader.setWanted(wanted, (key) => this.cache.has(key));
+    this.want(picture, level, view, viewport);
     return this.finish(started, { ...NO_FIGURES, level, drawn });
+  }
+
+  // Asks for the tiles a view needs without drawing it, so that a new picture's tiles are on their way
+  // before its first frame.
+  request(view: View, viewport: Viewport, dpr: number): void {
+    const picture = this.picture;
+    if (!picture || this.hideImage || this.lost || this.disposed) return;
+    this.want(picture, levelFor(picture, view.scale, dpr), view, viewport);
   }
 
   stats(): RenderStats {
@@ -255,6 +270,10 @@ export class TileRenderer {
     return this.last;
   }
 
+  private want(picture: TiledPicture, level: number, view: View, viewport: Viewport): void {
+    this.loader.setWanted(wantedTiles(picture, level, view, viewport), (key) => this.cache.has(key));
+  }
+
   private readPixel(x: number, y: number): Uint8Array {
     const out = new Uint8Array(4);
     this.gl.readPixels(x, this.canvas.height - 1 - y, 1, 1, this.gl.RGBA, this.gl.UNSIGNED_BYTE, out);
@@ -270,14 +289,19 @@ export class TileRenderer {
       this.hooks.onError(`Tile ${tile.level}/${tile.col}/${tile.row}: expected ${expected} bytes, got ${bytes.length}`);
       return false;
     }
+    // Every texture of a picture has the size of its largest tile, and edge tiles fill part of theirs: a
+    // software rasteriser compiles a new shader variant, a stall of tens of milliseconds, for each kind
+    // of texture size it meets (a power of two or not), and one size, primed with the programs, spares
+    // the loading picture those stalls.
     const gl = this.gl;
     const texture = gl.createTexture()!;
     gl.activeTexture(gl.TEXTURE0);
     gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, Math.min(picture.tileSize, picture.width), Math.min(picture.tileSize, picture.height));
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
     gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
     this.cache.set(tile.key, texture, expected);
     this.uploaded++;
     this.hooks.onInvalidate();

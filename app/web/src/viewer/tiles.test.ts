@@ -79,3 +79,28 @@ describe('visible tiles', () => {
     expect(wanted[0].dist).toBeCloseTo(Math.hypot(512 - 1000, 512 - 600), 9);
   });
 });
+
+describe('tile edges', () => {
+  // 6157 pixels wide: level 1 (3079) maps back by 6157 / 3079, where 5 tile widths plus one do not sum
+  // to 6 tile widths in floating point.
+  const levels = [];
+  for (let w = 6157, h = 1201; ; w = Math.ceil(w / 2), h = Math.ceil(h / 2)) {
+    levels.push({ width: w, height: h, cols: Math.ceil(w / 512), rows: Math.ceil(h / 512) });
+    if (w <= 512 && h <= 512) break;
+  }
+  const odd = tiledPicture({ docId: 3, width: 6157, height: 1201, tileSize: 512, levels }) as TiledPicture;
+
+  it.each(levels.map((_, level) => level))('meet exactly where the next tile begins, and end at the picture\'s edge, level %i', (level) => {
+    const tiles = visibleTiles(odd, level, { scale: 0.1, cx: 3078.5, cy: 600.5 }, { width: 1000, height: 1000 });
+    const info = odd.levels[level];
+    expect(tiles).toHaveLength(info.cols * info.rows);
+    for (const tile of tiles) {
+      const right = tiles.find((t) => t.row === tile.row && t.col === tile.col + 1);
+      const below = tiles.find((t) => t.col === tile.col && t.row === tile.row + 1);
+      if (right) expect(tile.x + tile.width).toBe(right.x);
+      else expect(tile.x + tile.width).toBeCloseTo(6157, 9);
+      if (below) expect(tile.y + tile.height).toBe(below.y);
+      else expect(tile.y + tile.height).toBeCloseTo(1201, 9);
+    }
+  });
+});

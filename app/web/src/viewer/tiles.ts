@@ -84,13 +84,17 @@ export function visibleTiles(picture: TiledPicture, level: number, view: View, v
   const col1 = Math.min(info.cols - 1, Math.floor(((view.cx + halfW) / fx - 1e-9) / tile));
   const row0 = Math.max(0, Math.floor((view.cy - halfH) / fy / tile));
   const row1 = Math.min(info.rows - 1, Math.floor(((view.cy + halfH) / fy - 1e-9) / tile));
+  // A size is the next tile's start less this one's, so that x + width is exactly where the next tile
+  // begins and neighbours drawn alone meet without a crack.
   const tiles: TileRef[] = [];
   for (let row = row0; row <= row1; row++) {
+    const y = row * tile * fy;
+    const height = Math.min((row + 1) * tile, info.height) * fy - y;
     for (let col = col0; col <= col1; col++) {
+      const x = col * tile * fx;
       tiles.push({
         key: tileKey(picture.docId, level, col, row), level, col, row,
-        x: col * tile * fx, y: row * tile * fy,
-        width: Math.min(tile, info.width - col * tile) * fx, height: Math.min(tile, info.height - row * tile) * fy,
+        x, y, width: Math.min((col + 1) * tile, info.width) * fx - x, height,
       });
     }
   }

@@ -1,6 +1,8 @@
 import { expect, it } from 'vitest';
 import { ViewerController, type FrameState, type Scheduler } from './viewerController';
+import type { TileRenderer } from './tileRenderer';
 import type { TiledPicture } from './tiles';
+import type { View, Viewport } from './viewMath';
 
 // A scheduler whose frames and timers run only when the test says so.
 function manualScheduler() {
@@ -107,4 +109,23 @@ it('refits after a crop change only once a running drag ends', () => {
   // Limits now refer to the crop: half of its fit is the least scale.
   c.zoomToPercent(1);
   expect(c.state.view.scale).toBe(0.25);
+});
+
+it('asks for a new picture\'s tiles at once, for its fitted view, before any frame is drawn', () => {
+  const clock = manualScheduler();
+  const calls: string[] = [];
+  const renderer = {
+    setDocument: () => calls.push('document'),
+    setExtent: () => undefined,
+    request: (view: View, viewport: Viewport, dpr: number) => calls.push(`request ${view.scale} ${view.cx} ${view.cy} ${viewport.width} ${dpr}`),
+    draw: () => (calls.push('draw'), null),
+  } as unknown as TileRenderer;
+  const c = new ViewerController({ onFrame: () => undefined }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 2);
+  c.setPicture(picture, null);
+  expect(calls).toEqual(['document', 'request 0.1 4000 3000 800 2']);
+  clock.runFrames();
+  expect(calls.at(-1)).toBe('draw');
+  c.setPicture(null, null);
+  expect(calls.filter((call) => call.startsWith('request'))).toHaveLength(1);
 });

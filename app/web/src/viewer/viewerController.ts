@@ -91,8 +91,13 @@ export class ViewerController {
     this.renderer?.setDocument(picture);
     this.renderer?.setExtent(picture ? extent : null);
     this.setRotation(0, false);
-    if (picture) this.fitNow();
-    else this.requestFrame();
+    if (!picture) {
+      this.requestFrame();
+      return;
+    }
+    this.fitNow();
+    // The page's first frames can be long in coming: the tiles need not wait for them.
+    this.renderer?.request(this.view, this.viewport, this.dpr);
   }
 
   setExtent(extent: Rect | null): void {

@@ -21,7 +21,7 @@ function show(props: Partial<AnnotationLayerProps>) {
   const layer = { doc, interacting: false, fetchTile: async () => new Uint8Array(0) };
   render(<AnnotationLayer view={{ scale: 2, cx: 100, cy: 50 }} viewport={{ width: 600, height: 300 }} annotations={[]}
     layer={layer} measure={estimateMeasure} {...props} />);
-  const svg = screen.getByRole('img', { name: 'Annotations' });
+  const svg = screen.getByLabelText('Annotations');
   const shape = (id: string) => svg.querySelector(`[data-id="${id}"]`)!;
   const shadowed = (id: string) => shape(id).querySelector('[filter]') !== null;
   return { svg, shape, shadowed };
@@ -62,6 +62,23 @@ it('draws no shadows while the view moves, nor for a draft, and nothing but chro
   expect(show({ annotations: [marker] }).shadowed('m')).toBe(true);
   cleanup();
   expect(show({ annotations: [marker], hidden: true }).svg.querySelectorAll('[data-id]')).toHaveLength(0);
+});
+
+it('is hidden while it has nothing to show, chrome included', () => {
+  const visibility = (props: Partial<AnnotationLayerProps>) => {
+    const shown = show(props).svg.style.visibility;
+    cleanup();
+    return shown;
+  };
+  expect(visibility({})).toBe('hidden');
+  expect(visibility({ annotations: [marker], hidden: true })).toBe('hidden');
+  expect(visibility({ selectedIds: new Set(), snapGuides: [], marquee: null, pixelSelection: null, cropDraft: null })).toBe('hidden');
+  expect(visibility({ marquee: { x: 0, y: 0, width: 5, height: 5 }, chrome: false })).toBe('hidden');
+  expect(visibility({ annotations: [marker] })).toBe('');
+  expect(visibility({ draft: marker })).toBe('');
+  expect(visibility({ marquee: { x: 0, y: 0, width: 5, height: 5 } })).toBe('');
+  expect(visibility({ pixelSelection: { x: 0, y: 0, width: 5, height: 5 }, chrome: false })).toBe('');
+  expect(visibility({ cropDraft: { x: 0, y: 0, width: 5, height: 5 } })).toBe('');
 });
 
 it('turns a turned annotation about its pivot and everything by the straighten tilt', () => {

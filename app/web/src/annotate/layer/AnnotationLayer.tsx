@@ -57,9 +57,13 @@ export function AnnotationLayer(props: AnnotationLayerProps) {
   const tx = viewport.width / 2 - view.cx * view.scale;
   const ty = viewport.height / 2 - view.cy * view.scale;
   const turn = tilt && picture ? ` rotate(${tilt} ${picture.width / 2} ${picture.height / 2})` : '';
+  // An empty layer is hidden: a visible one over the picture's canvas, even with nothing in it, is
+  // composited again with every frame the canvas draws, a cost of its own for a software compositor.
+  const empty = items.length === 0 && !props.pixelSelection && !(props.cropDraft && picture)
+    && !(chrome && (props.selectedIds?.size || props.snapGuides?.length || props.marquee));
   return (
     <svg className="lv-annotation-layer" role="img" aria-label={t('Annotations')} width={viewport.width} height={viewport.height}
-      style={{ position: 'absolute', left: 0, top: 0, pointerEvents: 'none', overflow: 'visible' }}>
+      style={{ position: 'absolute', left: 0, top: 0, pointerEvents: 'none', overflow: 'visible', visibility: empty ? 'hidden' : undefined }}>
       <g transform={`translate(${tx} ${ty}) scale(${view.scale})${turn}`}>
         {items.map(({ annotation, draft: drawing }) => (
           <AnnotationShape key={drawing ? `draft:${annotation.id}` : annotation.id} annotation={annotation} measure={measured}
