@@ -20,8 +20,8 @@ model::Color raised(model::Color c, std::uint8_t opacity) {
 }
 
 void paint_direct(Canvas& canvas, const Finish& f) {
-  for (const Op& op : f.halo) op.draw(canvas.pixmap, f.halo_color, canvas.transform);
-  for (const auto& [op, color] : f.body) op.draw(canvas.pixmap, color, canvas.transform);
+  for (const Op& op : f.halo) canvas.paint(op, f.halo_color);
+  for (const auto& [op, color] : f.body) canvas.paint(op, color);
 }
 
 void paint_shadow(Canvas& canvas, const Finish& f, float distance) {
@@ -38,7 +38,7 @@ void paint_shadow(Canvas& canvas, const Finish& f, float distance) {
   for (const Op& op : f.silhouette) op.draw(layer, kBlack, placement);
   std::vector<std::uint8_t> plane = alpha_plane(layer);
   blur_alpha(plane, layer.width, layer.height, distance * 0.5);
-  darken(canvas.pixmap, *box, plane, f.opacity * kShadowStrength / 255.0f / 255.0f);
+  canvas.marks.darken(*box, std::move(plane), f.opacity * kShadowStrength / 255.0f / 255.0f);
 }
 
 void paint_translucent(Canvas& canvas, const Finish& f) {
@@ -54,9 +54,9 @@ void paint_translucent(Canvas& canvas, const Finish& f) {
       canvas.transform.then_translate(-static_cast<float>(box->x0), -static_cast<float>(box->y0));
   for (const Op& op : f.halo) op.draw(layer, f.halo_color, placement);
   for (const auto& [op, color] : f.body) op.draw(layer, raised(color, f.opacity), placement);
-  draw_pixmap(canvas.pixmap, layer,
-              Transform::translate(static_cast<float>(box->x0), static_cast<float>(box->y0)),
-              f.opacity / 255.0f, Sampling::nearest);
+  canvas.marks.draw(std::move(layer),
+                    Transform::translate(static_cast<float>(box->x0), static_cast<float>(box->y0)),
+                    f.opacity / 255.0f, Sampling::nearest);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "coverage.hpp"
 #include "lv_annotate/geometry.hpp"
 #include "path.hpp"
 #include "pixmap.hpp"
@@ -29,6 +30,9 @@ struct Op {
   const Path& path() const;
   // Half the clamped stroke width; 0 for a fill.
   float half_width() const;
+
+  // What the operation covers of a width x height picture, its path mapped by `transform`.
+  Coverage cover(const Transform& transform, std::uint32_t width, std::uint32_t height) const;
 
   // Paints the operation into `target`, its path mapped by `transform`.
   void draw(Pixmap& target, model::Color color, const Transform& transform) const;

@@ -45,7 +45,7 @@ void Canvas::shadow_with(PixelBox box, const Pixmap& source, const Transform& pl
   draw_pixmap(layer, source, placement, 1.0f, Sampling::bilinear);
   std::vector<std::uint8_t> plane = alpha_plane(layer);
   blur_alpha(plane, layer.width, layer.height, distance * 0.5);
-  darken(pixmap, box, plane, kBitmapShadowPerUnit);
+  marks.darken(box, std::move(plane), kBitmapShadowPerUnit);
 }
 
 }  // namespace lv_annotate::raster

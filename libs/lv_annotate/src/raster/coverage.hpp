@@ -1,0 +1,41 @@
+#pragma once
+// The anti-aliased coverage of one shape on a picture of a given size, kept as runs of coverage bytes
+// row by row: rasterised once, then blended onto the picture's rows in as many pieces as wanted, each
+// piece giving the very pixels one blend of the whole would.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "lv_annotate/annotation.hpp"
+#include "pixmap.hpp"
+
+namespace lv_annotate::raster {
+
+class Coverage {
+ public:
+  struct Run {
+    std::int32_t x;
+    std::int32_t y;
+    std::uint32_t length;
+    std::size_t first_cover;  // index of the run's first byte in the cover list
+  };
+
+  // Appends a run of `covers.size()` coverage values starting at (x, y). Rows must come in
+  // ascending order.
+  void add_run(std::int32_t x, std::int32_t y, std::span<const std::uint8_t> covers);
+
+  // The rows that have any coverage; empty when there is none.
+  RowSpan rows() const;
+
+  // Source-over of `color` through the coverage onto those of `rows` that the coverage reaches.
+  void blend(Pixmap& target, model::Color color, RowSpan rows) const;
+
+  std::size_t bytes() const { return runs_.size() * sizeof(Run) + covers_.size(); }
+
+ private:
+  std::vector<Run> runs_;
+  std::vector<std::uint8_t> covers_;
+};
+
+}  // namespace lv_annotate::raster
