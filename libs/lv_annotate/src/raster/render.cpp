@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -34,35 +35,55 @@ void clear_colour(std::uint8_t* p) {
   if (p[0] != 0 || p[1] != 0 || p[2] != 0) p[0] = p[1] = p[2] = 0;
 }
 
-// A screenshot is opaque almost everywhere, a layer of annotations transparent: neither needs arithmetic.
-void premultiply_in_place(std::span<std::uint8_t> rgba) {
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    std::uint8_t* p = &rgba[i];
-    const std::uint8_t a = p[3];
-    if (a == 255) continue;
-    if (a == 0) {
-      clear_colour(p);
-      continue;
+// Whether the four pixels from `p` on are all opaque.
+bool four_opaque(const std::uint8_t* p) {
+  std::uint64_t first, second;
+  std::memcpy(&first, p, 8);
+  std::memcpy(&second, p + 8, 8);
+  constexpr std::uint64_t kAlphas = 0xff000000ff000000;
+  return (first & second & kAlphas) == kAlphas;
+}
+
+// Calls `change` on every pixel that is not opaque. A screenshot is opaque almost everywhere and needs
+// no arithmetic: it is passed over four pixels at a time.
+template <class Change>
+void each_translucent(std::span<std::uint8_t> rgba, const Change& change) {
+  std::size_t i = 0;
+  for (; i + 16 <= rgba.size(); i += 16) {
+    if (four_opaque(&rgba[i])) continue;
+    for (std::size_t k = i; k < i + 16; k += 4) {
+      if (rgba[k + 3] != 255) change(&rgba[k]);
     }
-    for (int c = 0; c < 3; ++c) p[c] = premultiply(p[c], a);
+  }
+  for (; i < rgba.size(); i += 4) {
+    if (rgba[i + 3] != 255) change(&rgba[i]);
   }
 }
 
-void unpremultiply_in_place(std::span<std::uint8_t> rgba) {
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    std::uint8_t* p = &rgba[i];
+void premultiply_in_place(std::span<std::uint8_t> rgba) {
+  each_translucent(rgba, [](std::uint8_t* p) {
     const std::uint8_t a = p[3];
-    if (a == 255) continue;
     if (a == 0) {
       clear_colour(p);
-      continue;
+      return;
+    }
+    for (int c = 0; c < 3; ++c) p[c] = premultiply(p[c], a);
+  });
+}
+
+void unpremultiply_in_place(std::span<std::uint8_t> rgba) {
+  each_translucent(rgba, [](std::uint8_t* p) {
+    const std::uint8_t a = p[3];
+    if (a == 0) {
+      clear_colour(p);
+      return;
     }
     const double scale = a / 255.0;
     for (int c = 0; c < 3; ++c) {
       const double straight = p[c] / scale + 0.5;
       p[c] = static_cast<std::uint8_t>(std::clamp(straight, 0.0, 255.0));
     }
-  }
+  });
 }
 
 void record(RenderReport& report, const std::string& id, const DrawOutcome& outcome) {
