@@ -118,7 +118,9 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
       break;
     }
     case Sampling::bicubic: {
-      agg::image_filter_lut filter(agg::image_filter_bicubic(), true);
+      // The weights are the same for every draw; a picture laid down in bands would work them out again
+      // for each band. AGG takes them by mutable reference but only reads them, from any thread.
+      static agg::image_filter_lut filter(agg::image_filter_bicubic(), true);
       agg::span_image_filter_rgba<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator,
                                                                                    filter);
       render_spans(ras, surface.base, spans, rows);
