@@ -1,5 +1,6 @@
 #include "op.hpp"
 
+#include <agg_pixfmt_gray.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_u.h>
 
@@ -79,16 +80,37 @@ Coverage Op::cover(const Transform& transform, std::uint32_t width, std::uint32_
   return coverage;
 }
 
+namespace {
+
+template <class Base, class Colour>
+void paint_solid(agg_glue::Rasterizer& ras, Base& base, const Colour& colour) {
+  agg::scanline_u8 scanline;
+  agg::renderer_scanline_aa_solid<Base> renderer(base);
+  renderer.color(colour);
+  agg::render_scanlines(ras, scanline, renderer);
+}
+
+}  // namespace
+
 // Straight onto the target, without keeping the coverage: the side layers are painted this way.
 void Op::draw(Pixmap& target, model::Color color, const Transform& transform) const {
   if (color.a == 0) return;
   agg_glue::Rasterizer ras;
   if (!outline_into(ras, *this, transform, target.width, target.height)) return;
   agg_glue::Surface surface(target);
-  agg::scanline_u8 scanline;
-  agg::renderer_scanline_aa_solid<agg_glue::RendererBase> renderer(surface.base);
-  renderer.color(agg_glue::premultiplied(color));
-  agg::render_scanlines(ras, scanline, renderer);
+  paint_solid(ras, surface.base, agg_glue::premultiplied(color));
+}
+
+// The premultiplied blend gives a layer's alpha a + c - a·c/255 under an opaque colour of coverage c;
+// premultiplied grey of full value and alpha gives its one channel the same.
+void Op::draw_alpha(std::span<std::uint8_t> plane, std::uint32_t width, std::uint32_t height,
+                    const Transform& transform) const {
+  agg_glue::Rasterizer ras;
+  if (!outline_into(ras, *this, transform, width, height)) return;
+  agg::rendering_buffer buffer(plane.data(), width, height, static_cast<int>(width));
+  agg::pixfmt_gray8_pre format(buffer);
+  agg::renderer_base<agg::pixfmt_gray8_pre> base(format);
+  paint_solid(ras, base, agg::gray8(255, 255));
 }
 
 }  // namespace lv_annotate::raster

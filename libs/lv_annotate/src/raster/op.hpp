@@ -2,6 +2,8 @@
 // One drawing operation: a path filled with the nonzero rule, or stroked with round caps and joins.
 // Every operation is painted in one solid colour, anti-aliased, source-over.
 
+#include <cstdint>
+#include <span>
 #include <variant>
 
 #include "coverage.hpp"
@@ -36,6 +38,9 @@ struct Op {
 
   // Paints the operation into `target`, its path mapped by `transform`.
   void draw(Pixmap& target, model::Color color, const Transform& transform) const;
+  // What painting it opaque does to the alpha of a width x height layer, on that layer's alpha alone.
+  void draw_alpha(std::span<std::uint8_t> plane, std::uint32_t width, std::uint32_t height,
+                  const Transform& transform) const;
 };
 
 }  // namespace lv_annotate::raster
