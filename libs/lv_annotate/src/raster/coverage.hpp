@@ -1,7 +1,8 @@
 #pragma once
-// The anti-aliased coverage of one shape on a picture of a given size, kept as runs of coverage bytes
-// row by row: rasterised once, then blended onto the picture's rows in as many pieces as wanted, each
-// piece giving the very pixels one blend of the whole would.
+// The anti-aliased coverage of one shape on a picture of a given size, kept as runs row by row (a byte
+// per pixel along the edges, one byte for a whole run inside): rasterised once, then blended onto the
+// picture's rows in as many pieces as wanted, each piece giving the very pixels one blend of the whole
+// would.
 
 #include <cstdint>
 #include <span>
@@ -18,12 +19,14 @@ class Coverage {
     std::int32_t x;
     std::int32_t y;
     std::uint32_t length;
-    std::size_t first_cover;  // index of the run's first byte in the cover list
+    bool solid;               // one coverage value for the whole run
+    std::size_t first_cover;  // index of the run's first (or only) byte in the cover list
   };
 
-  // Appends a run of `covers.size()` coverage values starting at (x, y). Rows must come in
-  // ascending order.
+  // Append runs starting at (x, y): of `covers.size()` coverage values, or of `length` pixels all
+  // covered by `cover`. Rows must come in ascending order.
   void add_run(std::int32_t x, std::int32_t y, std::span<const std::uint8_t> covers);
+  void add_solid_run(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t cover);
 
   // The rows that have any coverage; empty when there is none.
   RowSpan rows() const;

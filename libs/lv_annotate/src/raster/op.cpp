@@ -2,6 +2,7 @@
 
 #include <agg_pixfmt_gray.h>
 #include <agg_renderer_scanline.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
 #include <algorithm>
@@ -69,12 +70,17 @@ Coverage Op::cover(const Transform& transform, std::uint32_t width, std::uint32_
   Coverage coverage;
   agg_glue::Rasterizer ras;
   if (!outline_into(ras, *this, transform, width, height) || !ras.rewind_scanlines()) return coverage;
-  agg::scanline_u8 scanline;
+  // Packed scanlines keep the inside of a shape as one run per row and coverage value.
+  agg::scanline32_p8 scanline;
   scanline.reset(ras.min_x(), ras.max_x());
   while (ras.sweep_scanline(scanline)) {
     auto span = scanline.begin();
     for (unsigned n = scanline.num_spans(); n > 0; --n, ++span) {
-      coverage.add_run(span->x, scanline.y(), {span->covers, static_cast<std::size_t>(span->len)});
+      if (span->len < 0) {
+        coverage.add_solid_run(span->x, scanline.y(), static_cast<std::uint32_t>(-span->len), *span->covers);
+      } else {
+        coverage.add_run(span->x, scanline.y(), {span->covers, static_cast<std::size_t>(span->len)});
+      }
     }
   }
   return coverage;
