@@ -15,14 +15,6 @@ namespace lv_annotate::raster {
 
 class Coverage {
  public:
-  struct Run {
-    std::int32_t x;
-    std::int32_t y;
-    std::uint32_t length;
-    bool solid;               // one coverage value for the whole run
-    std::size_t first_cover;  // index of the run's first (or only) byte in the cover list
-  };
-
   // Append runs starting at (x, y): of `covers.size()` coverage values, or of `length` pixels all
   // covered by `cover`. Rows must come in ascending order.
   void add_run(std::int32_t x, std::int32_t y, std::span<const std::uint8_t> covers);
@@ -37,6 +29,14 @@ class Coverage {
   std::size_t bytes() const { return runs_.size() * sizeof(Run) + covers_.size(); }
 
  private:
+  struct Run {
+    std::int32_t x;
+    std::int32_t y;
+    std::uint32_t length;
+    bool solid;               // one coverage value for the whole run
+    std::size_t first_cover;  // index of the run's first (or only) byte in the cover list
+  };
+
   std::vector<Run> runs_;
   std::vector<std::uint8_t> covers_;
 };
