@@ -12,14 +12,14 @@ namespace {
 
 using model::Color;
 
-Canvas white_canvas(std::uint32_t width, std::uint32_t height) {
-  Pixmap map = Pixmap::transparent(width, height);
-  std::fill(map.data.begin(), map.data.end(), 255);
-  return Canvas(std::move(map));
-}
+Canvas white_canvas(std::uint32_t width, std::uint32_t height) { return Canvas(width, height); }
 
+// A pixel of a white picture once the canvas's marks are laid down on it.
 std::array<std::uint8_t, 4> px(const Canvas& canvas, std::uint32_t x, std::uint32_t y) {
-  const std::uint8_t* p = canvas.pixmap.pixel(x, y);
+  Pixmap map = Pixmap::transparent(canvas.width, canvas.height);
+  std::fill(map.data.begin(), map.data.end(), 255);
+  canvas.marks.lay_down(map, RowSpan{});
+  const std::uint8_t* p = map.pixel(x, y);
   return {p[0], p[1], p[2], p[3]};
 }
 
@@ -140,9 +140,8 @@ TEST(Finish, AnOpaqueShapeCastsAShadowBelowItAtMost35PercentDark) {
 
 TEST(Finish, FullyTransparentBodiesPaintNothingNotEvenTheirRing) {
   Canvas canvas = white_canvas(20, 20);
-  const Canvas before = canvas;
   canvas.finish(Finish::filled(Path::rectangle(5, 5, 5, 5), kClear, Color{255, 0, 0, 255}, 2, 2));
-  EXPECT_EQ(canvas.pixmap.data, before.pixmap.data);
+  EXPECT_TRUE(canvas.marks.empty());
 }
 
 TEST(Finish, AnInvisibleRingIsLeftOutOfTheSilhouette) {

@@ -236,7 +236,7 @@ TEST(PicturePixelsAllowed, AreFourTimesTheFootprintWithinThePictureAndAtLeastOne
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Only the canvas's size matters here: no pixels are needed.
-    Canvas canvas(Pixmap{c.width, c.height, {}});
+    Canvas canvas(c.width, c.height);
     ASSERT_TRUE(set_rotation(canvas, c.rotation, (c.box.left + c.box.right) / 2, (c.box.top + c.box.bottom) / 2));
     EXPECT_EQ(picture_pixels_allowed(canvas, c.box), c.allowed);
   }

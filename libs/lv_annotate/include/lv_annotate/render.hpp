@@ -2,8 +2,8 @@
 // Burning annotations into a picture: the one way annotations reach the pixels of an export, a copy,
 // a saved document's flattened layer, an animation frame or a PDF page.
 //
-// `render` runs wholly on the calling thread and keeps no state between calls; any number of calls may
-// run at once on different buffers.
+// `render` draws on every core it may use and keeps no state between calls; any number of calls may run
+// at once on different buffers.
 
 #include <cstdint>
 #include <expected>

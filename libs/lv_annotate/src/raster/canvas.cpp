@@ -7,13 +7,16 @@
 
 namespace lv_annotate::raster {
 
-void Canvas::fill_path(const Path& path, model::Color color) {
-  Op::fill(path).draw(pixmap, color, transform);
+void Canvas::fill_path(const Path& path, model::Color color) { paint(Op::fill(path), color); }
+
+void Canvas::stroke_path(const Path& path, model::Color color, float stroke_width) {
+  if (!(stroke_width > 0)) return;
+  paint(Op::stroke(path, stroke_width), color);
 }
 
-void Canvas::stroke_path(const Path& path, model::Color color, float width) {
-  if (!(width > 0)) return;
-  Op::stroke(path, width).draw(pixmap, color, transform);
+void Canvas::paint(const Op& op, model::Color color) {
+  if (color.a == 0) return;
+  marks.blend(op.cover(transform, width, height), color);
 }
 
 namespace {
@@ -42,7 +45,7 @@ std::optional<PixelBox> Canvas::bbox(std::span<const Op> ops, float margin, floa
       widen(extent.top, extent.bottom, p.y, s);
     }
   }
-  return clip_box(pixmap.width, pixmap.height, extent, margin, extra_depth);
+  return clip_box(width, height, extent, margin, extra_depth);
 }
 
 bool Canvas::may_reach(Bounds box, float reach) const {
@@ -55,8 +58,7 @@ bool Canvas::may_reach(Bounds box, float reach) const {
     mapped.bottom = std::max(mapped.bottom, p.y);
   }
   return mapped.right >= -reach && mapped.bottom >= -reach &&
-         mapped.left <= static_cast<float>(pixmap.width) + reach &&
-         mapped.top <= static_cast<float>(pixmap.height) + reach;
+         mapped.left <= static_cast<float>(width) + reach && mapped.top <= static_cast<float>(height) + reach;
 }
 
 std::optional<PixelBox> Canvas::clip_box(std::uint32_t width, std::uint32_t height, Bounds rect, float margin,

@@ -1,13 +1,14 @@
 #pragma once
-// The canvas of one render call: the premultiplied working copy of the picture, the transform that
-// every path drawn through it is mapped by, and two one-shot flags that the renderer turns into
-// warnings about the annotation just drawn.
+// The canvas one annotation is drawn on: the picture's size, the marks the annotation leaves on it (laid
+// down on the premultiplied picture later), the transform that every path drawn through it is mapped
+// by, and two one-shot flags that the renderer turns into warnings about the annotation.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "lv_annotate/geometry.hpp"
+#include "marks.hpp"
 #include "op.hpp"
 #include "path.hpp"
 #include "pixmap.hpp"
@@ -20,9 +21,12 @@ struct Finish;
 inline constexpr std::uint64_t kMaxLayerPixels = 16'000'000;
 
 struct Canvas {
-  explicit Canvas(Pixmap working_copy) : pixmap(std::move(working_copy)) {}
+  Canvas(std::uint32_t picture_width, std::uint32_t picture_height)
+      : width(picture_width), height(picture_height) {}
 
-  Pixmap pixmap;
+  std::uint32_t width;
+  std::uint32_t height;
+  Marks marks;
   Transform transform;
   bool shadow_skipped = false;  // a shadow was left out: its layer would have been too large
   bool layer_skipped = false;   // a translucency layer was too large: the shapes were painted directly
@@ -30,6 +34,7 @@ struct Canvas {
   void fill_path(const Path& path, model::Color color);
   // Nothing unless the width is greater than 0.
   void stroke_path(const Path& path, model::Color color, float width);
+  void paint(const Op& op, model::Color color);
 
   // The pixels the operations may touch through the canvas transform, widened by `margin` on every
   // side and by `extra_depth` more at the bottom, clipped to the picture; none when empty.

@@ -9,8 +9,6 @@
 namespace lv_annotate::raster {
 namespace {
 
-constexpr model::Color kBlack{0, 0, 0, 255};
-
 // Within the translucency layer each body colour is raised so that the most opaque one becomes
 // opaque; the layer is then drawn at that opacity, which gives each colour back its own alpha.
 model::Color raised(model::Color c, std::uint8_t opacity) {
@@ -20,8 +18,8 @@ model::Color raised(model::Color c, std::uint8_t opacity) {
 }
 
 void paint_direct(Canvas& canvas, const Finish& f) {
-  for (const Op& op : f.halo) op.draw(canvas.pixmap, f.halo_color, canvas.transform);
-  for (const auto& [op, color] : f.body) op.draw(canvas.pixmap, color, canvas.transform);
+  for (const Op& op : f.halo) canvas.paint(op, f.halo_color);
+  for (const auto& [op, color] : f.body) canvas.paint(op, color);
 }
 
 void paint_shadow(Canvas& canvas, const Finish& f, float distance) {
@@ -31,14 +29,15 @@ void paint_shadow(Canvas& canvas, const Finish& f, float distance) {
     canvas.shadow_skipped = true;
     return;
   }
-  Pixmap layer = Pixmap::transparent(box->x1 - box->x0, box->y1 - box->y0);
+  const std::uint32_t width = box->x1 - box->x0, height = box->y1 - box->y0;
+  // Only the alpha of the silhouette, painted black, makes the shadow.
+  std::vector<std::uint8_t> plane(std::size_t{width} * height);
   // Straight down in the picture, whatever the rotation: the move comes after the canvas transform.
   const Transform placement =
       canvas.transform.then_translate(-static_cast<float>(box->x0), distance - static_cast<float>(box->y0));
-  for (const Op& op : f.silhouette) op.draw(layer, kBlack, placement);
-  std::vector<std::uint8_t> plane = alpha_plane(layer);
-  blur_alpha(plane, layer.width, layer.height, distance * 0.5);
-  darken(canvas.pixmap, *box, plane, f.opacity * kShadowStrength / 255.0f / 255.0f);
+  for (const Op& op : f.silhouette) op.draw_alpha(plane, width, height, placement);
+  blur_alpha(plane, width, height, distance * 0.5);
+  canvas.marks.darken(*box, std::move(plane), f.opacity * kShadowStrength / 255.0f / 255.0f);
 }
 
 void paint_translucent(Canvas& canvas, const Finish& f) {
@@ -54,9 +53,9 @@ void paint_translucent(Canvas& canvas, const Finish& f) {
       canvas.transform.then_translate(-static_cast<float>(box->x0), -static_cast<float>(box->y0));
   for (const Op& op : f.halo) op.draw(layer, f.halo_color, placement);
   for (const auto& [op, color] : f.body) op.draw(layer, raised(color, f.opacity), placement);
-  draw_pixmap(canvas.pixmap, layer,
-              Transform::translate(static_cast<float>(box->x0), static_cast<float>(box->y0)),
-              f.opacity / 255.0f, Sampling::nearest);
+  canvas.marks.draw(std::move(layer),
+                    Transform::translate(static_cast<float>(box->x0), static_cast<float>(box->y0)),
+                    f.opacity / 255.0f, Sampling::nearest);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // One drawing operation: a path filled with the nonzero rule, or stroked with round caps and joins.
 // Every operation is painted in one solid colour, anti-aliased, source-over.
 
+#include <cstdint>
+#include <span>
 #include <variant>
 
+#include "coverage.hpp"
 #include "lv_annotate/geometry.hpp"
 #include "path.hpp"
 #include "pixmap.hpp"
@@ -30,8 +33,14 @@ struct Op {
   // Half the clamped stroke width; 0 for a fill.
   float half_width() const;
 
+  // What the operation covers of a width x height picture, its path mapped by `transform`.
+  Coverage cover(const Transform& transform, std::uint32_t width, std::uint32_t height) const;
+
   // Paints the operation into `target`, its path mapped by `transform`.
   void draw(Pixmap& target, model::Color color, const Transform& transform) const;
+  // What painting it opaque does to the alpha of a width x height layer, on that layer's alpha alone.
+  void draw_alpha(std::span<std::uint8_t> plane, std::uint32_t width, std::uint32_t height,
+                  const Transform& transform) const;
 };
 
 }  // namespace lv_annotate::raster

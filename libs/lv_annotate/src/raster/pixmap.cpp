@@ -22,11 +22,12 @@ std::uint32_t multiply(std::uint32_t a, std::uint32_t b) {
 }
 
 // Source-over without resampling: the source moved by whole pixels.
-void copy_over(Pixmap& target, const Pixmap& source, long long dx, long long dy, std::uint32_t cover) {
+void copy_over(Pixmap& target, const Pixmap& source, long long dx, long long dy, std::uint32_t cover,
+               RowSpan rows) {
   const long long x_begin = std::max(0LL, dx);
   const long long x_end = std::min<long long>(target.width, dx + source.width);
-  const long long y_begin = std::max(0LL, dy);
-  const long long y_end = std::min<long long>(target.height, dy + source.height);
+  const long long y_begin = std::max<long long>(rows.first, dy);
+  const long long y_end = std::min<long long>({target.height, rows.end, dy + source.height});
   for (long long y = y_begin; y < y_end; ++y) {
     for (long long x = x_begin; x < x_end; ++x) {
       const std::uint8_t* s =
@@ -42,11 +43,21 @@ void copy_over(Pixmap& target, const Pixmap& source, long long dx, long long dy,
   }
 }
 
+// Renders only the scanlines within `rows`: the source is not sampled for the others at all.
 template <class SpanGenerator>
-void render_spans(agg_glue::Rasterizer& ras, agg_glue::RendererBase& base, SpanGenerator& generator) {
+void render_spans(agg_glue::Rasterizer& ras, agg_glue::RendererBase& base, SpanGenerator& generator,
+                  RowSpan rows) {
+  if (!ras.rewind_scanlines()) return;
+  const long long first = std::max<long long>(ras.min_y(), rows.first);
+  const long long end = std::min<long long>(ras.max_y() + 1LL, rows.end);
+  if (first >= end || !ras.navigate_scanline(static_cast<int>(first))) return;
   agg::scanline_u8 scanline;
+  scanline.reset(ras.min_x(), ras.max_x());
   agg::span_allocator<agg::rgba8> allocator;
-  agg::render_scanlines_aa(ras, scanline, base, allocator, generator);
+  generator.prepare();
+  while (ras.sweep_scanline(scanline) && scanline.y() < end) {
+    agg::render_scanline_aa(scanline, base, allocator, generator);
+  }
 }
 
 }  // namespace
@@ -56,14 +67,14 @@ Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
 }
 
 void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placement, float opacity,
-                 Sampling sampling) {
+                 Sampling sampling, RowSpan rows) {
   if (!(opacity > 0) || source.width == 0 || source.height == 0 || target.width == 0 || target.height == 0)
     return;
   const auto cover = static_cast<std::uint32_t>(std::lround(std::min(opacity, 1.0f) * 255));
   if (cover == 0) return;
   if (placement.is_whole_pixel_move() && std::abs(placement.tx) < 1e15f && std::abs(placement.ty) < 1e15f) {
     copy_over(target, source, static_cast<long long>(placement.tx), static_cast<long long>(placement.ty),
-              cover);
+              cover, rows);
     return;
   }
 
@@ -97,20 +108,22 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
   switch (sampling) {
     case Sampling::nearest: {
       agg::span_image_filter_rgba_nn<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator);
-      render_spans(ras, surface.base, spans);
+      render_spans(ras, surface.base, spans, rows);
       break;
     }
     case Sampling::bilinear: {
       agg::span_image_filter_rgba_bilinear<Accessor, agg::span_interpolator_linear<>> spans(accessor,
                                                                                             interpolator);
-      render_spans(ras, surface.base, spans);
+      render_spans(ras, surface.base, spans, rows);
       break;
     }
     case Sampling::bicubic: {
-      agg::image_filter_lut filter(agg::image_filter_bicubic(), true);
+      // The weights are the same for every draw; a picture laid down in bands would work them out again
+      // for each band. AGG takes them by mutable reference but only reads them, from any thread.
+      static agg::image_filter_lut filter(agg::image_filter_bicubic(), true);
       agg::span_image_filter_rgba<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator,
                                                                                    filter);
-      render_spans(ras, surface.base, spans);
+      render_spans(ras, surface.base, spans, rows);
       break;
     }
   }

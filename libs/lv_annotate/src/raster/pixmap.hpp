@@ -2,6 +2,7 @@
 // Premultiplied RGBA pixel maps: the render call's working copy, and the layers and sprites painted
 // on the side and then composited onto it.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -42,11 +43,22 @@ struct PixelBox {
   friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
+// Rows first to end - 1; by default every row there may be.
+struct RowSpan {
+  std::uint32_t first = 0;
+  std::uint32_t end = UINT32_MAX;
+
+  bool empty() const { return first >= end; }
+  RowSpan within(RowSpan other) const { return {std::max(first, other.first), std::min(end, other.end)}; }
+  friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+
 enum class Sampling { nearest, bilinear, bicubic };
 
 // Draws `source` onto `target`, source-over, with `placement` mapping source pixels to target pixels
-// and every source pixel weakened by `opacity` (0 to 1).
+// and every source pixel weakened by `opacity` (0 to 1). Only `rows` of the target change; they get
+// the very pixels a draw onto every row gives them.
 void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placement, float opacity,
-                 Sampling sampling);
+                 Sampling sampling, RowSpan rows = {});
 
 }  // namespace lv_annotate::raster

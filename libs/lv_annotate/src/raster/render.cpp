@@ -5,10 +5,18 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <optional>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
 
 #include "canvas.hpp"
 #include "draw/draw.hpp"
+#include "glyphs.hpp"
 #include "redaction/redaction.hpp"
 
 namespace lv_annotate::raster {
@@ -27,35 +35,55 @@ void clear_colour(std::uint8_t* p) {
   if (p[0] != 0 || p[1] != 0 || p[2] != 0) p[0] = p[1] = p[2] = 0;
 }
 
-// A screenshot is opaque almost everywhere, a layer of annotations transparent: neither needs arithmetic.
-void premultiply_in_place(std::span<std::uint8_t> rgba) {
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    std::uint8_t* p = &rgba[i];
-    const std::uint8_t a = p[3];
-    if (a == 255) continue;
-    if (a == 0) {
-      clear_colour(p);
-      continue;
+// Whether the four pixels from `p` on are all opaque.
+bool four_opaque(const std::uint8_t* p) {
+  std::uint64_t first, second;
+  std::memcpy(&first, p, 8);
+  std::memcpy(&second, p + 8, 8);
+  constexpr std::uint64_t kAlphas = 0xff000000ff000000;
+  return (first & second & kAlphas) == kAlphas;
+}
+
+// Calls `change` on every pixel that is not opaque. A screenshot is opaque almost everywhere and needs
+// no arithmetic: it is passed over four pixels at a time.
+template <class Change>
+void each_translucent(std::span<std::uint8_t> rgba, const Change& change) {
+  std::size_t i = 0;
+  for (; i + 16 <= rgba.size(); i += 16) {
+    if (four_opaque(&rgba[i])) continue;
+    for (std::size_t k = i; k < i + 16; k += 4) {
+      if (rgba[k + 3] != 255) change(&rgba[k]);
     }
-    for (int c = 0; c < 3; ++c) p[c] = premultiply(p[c], a);
+  }
+  for (; i < rgba.size(); i += 4) {
+    if (rgba[i + 3] != 255) change(&rgba[i]);
   }
 }
 
-void unpremultiply_in_place(std::span<std::uint8_t> rgba) {
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    std::uint8_t* p = &rgba[i];
+void premultiply_in_place(std::span<std::uint8_t> rgba) {
+  each_translucent(rgba, [](std::uint8_t* p) {
     const std::uint8_t a = p[3];
-    if (a == 255) continue;
     if (a == 0) {
       clear_colour(p);
-      continue;
+      return;
+    }
+    for (int c = 0; c < 3; ++c) p[c] = premultiply(p[c], a);
+  });
+}
+
+void unpremultiply_in_place(std::span<std::uint8_t> rgba) {
+  each_translucent(rgba, [](std::uint8_t* p) {
+    const std::uint8_t a = p[3];
+    if (a == 0) {
+      clear_colour(p);
+      return;
     }
     const double scale = a / 255.0;
     for (int c = 0; c < 3; ++c) {
       const double straight = p[c] / scale + 0.5;
       p[c] = static_cast<std::uint8_t>(std::clamp(straight, 0.0, 255.0));
     }
-  }
+  });
 }
 
 void record(RenderReport& report, const std::string& id, const DrawOutcome& outcome) {
@@ -66,46 +94,159 @@ void record(RenderReport& report, const std::string& id, const DrawOutcome& outc
   }
 }
 
-void draw_one(Canvas& canvas, const Annotation& annotation, const text::FontSet& fonts, RenderReport& report,
-              bool& font_warned) {
-  record(report, annotation.id(), draw(canvas, annotation, fonts, report.warnings, font_warned));
-  if (canvas.shadow_skipped) {
-    canvas.shadow_skipped = false;
-    report.warnings.push_back(fmt::format("{}: shadow skipped (too large)", annotation.id()));
-  }
-  if (canvas.layer_skipped) {
-    canvas.layer_skipped = false;
-    report.warnings.push_back(
-        fmt::format("{}: translucency layer skipped (too large), drawn directly", annotation.id()));
-  }
-}
-
 template <class Kind>
 const Kind* as(const Annotation& a) {
   return std::get_if<Kind>(&a.kind);
 }
 
-// Pictures first, redactions over them (the mosaics and erasures, then the solid ones, then their
-// check), everything else on top.
-RenderReport paint_all(Canvas& canvas, std::span<const Annotation> annotations, const text::FontSet& fonts) {
-  RenderReport report;
+// Rows are laid down in bands of this many, each band on whichever core is free.
+constexpr std::uint32_t kBandRows = 64;
+// Marks drawn but not yet laid down are laid down once they hold this much memory.
+constexpr std::size_t kPendingBytes = std::size_t{64} << 20;
+
+template <class Work>
+void for_each_band(std::uint32_t height, const Work& work) {
+  tbb::parallel_for(
+      tbb::blocked_range<std::uint32_t>(0, height, kBandRows),
+      [&](const tbb::blocked_range<std::uint32_t>& band) { work(RowSpan{band.begin(), band.end()}); },
+      tbb::simple_partitioner{});
+}
+
+std::span<std::uint8_t> rows_of(Pixmap& picture, RowSpan rows) {
+  const std::size_t row_bytes = std::size_t{picture.width} * 4;
+  return std::span(picture.data).subspan(rows.first * row_bytes, (rows.end - rows.first) * row_bytes);
+}
+
+// One annotation drawn apart from the picture: its marks and what the report is to say of it.
+struct Prepared {
+  Marks marks;
+  DrawOutcome outcome;
+  std::vector<std::string> warnings;  // those drawing gave, in order
+  bool shadow_skipped = false;
+  bool layer_skipped = false;
+};
+
+Prepared prepare(const Annotation& annotation, std::uint32_t width, std::uint32_t height,
+                 const text::FontSet& fonts) {
+  Canvas canvas(width, height);
+  Prepared prepared;
   bool font_warned = false;
-  for (const Annotation& a : annotations) {
-    if (as<Annotation::Image>(a)) draw_one(canvas, a, fonts, report, font_warned);
-  }
-  std::vector<PixelBox> solid_boxes;
-  for (const bool solid_pass : {false, true}) {
-    for (const Annotation& a : annotations) {
-      const auto* redaction = as<Annotation::Redaction>(a);
-      if (!redaction || (redaction->method == model::RedactionMethod::solid) != solid_pass) continue;
-      record(report, redaction->id, apply_redaction(canvas.pixmap, *redaction, report, solid_boxes));
+  prepared.outcome = draw(canvas, annotation, fonts, prepared.warnings, font_warned);
+  prepared.marks = std::move(canvas.marks);
+  prepared.shadow_skipped = canvas.shadow_skipped;
+  prepared.layer_skipped = canvas.layer_skipped;
+  return prepared;
+}
+
+// What the report says of one annotation, in the order a single canvas would have said it; the
+// missing-font warning only once per call.
+void report_on(RenderReport& report, const Annotation& annotation, Prepared& prepared, bool& font_warned) {
+  for (std::string& warning : prepared.warnings) {
+    if (warning == kNoFontWarning) {
+      if (font_warned) continue;
+      font_warned = true;
     }
+    report.warnings.push_back(std::move(warning));
   }
-  verify_solid(canvas.pixmap, solid_boxes, report);
+  record(report, annotation.id(), prepared.outcome);
+  if (prepared.shadow_skipped) {
+    report.warnings.push_back(fmt::format("{}: shadow skipped (too large)", annotation.id()));
+  }
+  if (prepared.layer_skipped) {
+    report.warnings.push_back(
+        fmt::format("{}: translucency layer skipped (too large), drawn directly", annotation.id()));
+  }
+}
+
+// Marks waiting to be laid down on the picture, in the order they were drawn.
+class Pending {
+ public:
+  explicit Pending(Pixmap& picture) : picture_(picture) {}
+
+  void add(Marks marks) {
+    if (marks.empty()) return;
+    bytes_ += marks.bytes();
+    waiting_.push_back(std::move(marks));
+    if (bytes_ >= kPendingBytes) lay_down();
+  }
+
+  void lay_down() {
+    if (waiting_.empty()) return;
+    for_each_band(picture_.height, [&](RowSpan band) {
+      for (const Marks& marks : waiting_) marks.lay_down(picture_, band);
+    });
+    waiting_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  Pixmap& picture_;
+  std::vector<Marks> waiting_;
+  std::size_t bytes_ = 0;
+};
+
+// Pictures first, redactions over them (the mosaics and erasures, then the solid ones, then their
+// check), everything else on top. Several annotations are drawn at once, each apart from the picture;
+// their marks are laid down in order, and the redactions read the picture only once every picture
+// before them is on it.
+RenderReport paint_all(Pixmap& picture, std::span<const Annotation> annotations, const text::FontSet& fonts) {
+  std::vector<const Annotation*> order;
   for (const Annotation& a : annotations) {
-    if (!as<Annotation::Image>(a) && !as<Annotation::Redaction>(a))
-      draw_one(canvas, a, fonts, report, font_warned);
+    if (as<Annotation::Image>(a)) order.push_back(&a);
   }
+  const std::size_t pictures = order.size();
+  for (const Annotation& a : annotations) {
+    if (!as<Annotation::Image>(a) && !as<Annotation::Redaction>(a)) order.push_back(&a);
+  }
+
+  RenderReport report;
+  Pending pending(picture);
+  bool redacted = false;
+  const auto redact = [&] {
+    pending.lay_down();
+    std::vector<PixelBox> solid_boxes;
+    for (const bool solid_pass : {false, true}) {
+      for (const Annotation& a : annotations) {
+        const auto* redaction = as<Annotation::Redaction>(a);
+        if (!redaction || (redaction->method == model::RedactionMethod::solid) != solid_pass) continue;
+        record(report, redaction->id, apply_redaction(picture, *redaction, report, solid_boxes));
+      }
+    }
+    verify_solid(picture, solid_boxes, report);
+    redacted = true;
+  };
+
+  // Only the annotations on their way hold marks that are not yet pending: enough of them that a slow
+  // one in front does not leave the cores idle behind it, and never so many, however many cores there
+  // are, that the marks of huge annotations (a layer may hold 16 million pixels) add up without bound.
+  std::vector<std::optional<Prepared>> slots(order.size());
+  std::size_t next = 0;
+  bool font_warned = false;
+  const std::size_t in_flight =
+      std::min<std::size_t>(8 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()), 64);
+  tbb::parallel_pipeline(
+      in_flight,
+      tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
+                                          [&](tbb::flow_control& control) -> std::size_t {
+                                            if (next < order.size()) return next++;
+                                            control.stop();
+                                            return 0;
+                                          }) &
+          tbb::make_filter<std::size_t, std::size_t>(tbb::filter_mode::parallel,
+                                                     [&](std::size_t i) {
+                                                       slots[i] = prepare(*order[i], picture.width,
+                                                                          picture.height, fonts);
+                                                       return i;
+                                                     }) &
+          tbb::make_filter<std::size_t, void>(tbb::filter_mode::serial_in_order, [&](std::size_t i) {
+            if (i == pictures && !redacted) redact();
+            Prepared prepared = std::move(*slots[i]);
+            slots[i].reset();
+            report_on(report, *order[i], prepared, font_warned);
+            pending.add(std::move(prepared.marks));
+          }));
+  if (!redacted) redact();
+  pending.lay_down();
   return report;
 }
 
@@ -113,17 +254,9 @@ RenderReport paint_all(Canvas& canvas, std::span<const Annotation> annotations, 
 // keeps its size but not its content.
 RenderReport paint_straight(Pixmap& picture, std::span<const Annotation> annotations,
                             const text::FontSet& fonts) {
-  premultiply_in_place(picture.data);
-  Canvas canvas(std::move(picture));
-  RenderReport report;
-  try {
-    report = paint_all(canvas, annotations, fonts);
-  } catch (...) {
-    picture = std::move(canvas.pixmap);
-    throw;
-  }
-  picture = std::move(canvas.pixmap);
-  unpremultiply_in_place(picture.data);
+  for_each_band(picture.height, [&](RowSpan band) { premultiply_in_place(rows_of(picture, band)); });
+  RenderReport report = paint_all(picture, annotations, fonts);
+  for_each_band(picture.height, [&](RowSpan band) { unpremultiply_in_place(rows_of(picture, band)); });
   return report;
 }
 

@@ -8,7 +8,14 @@
 namespace lv_annotate::raster {
 namespace {
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
+// round(v), halves away from zero, held to a byte: for the non-negative values darkening gives, the same
+// as std::round without its call into the maths library for every channel.
+std::uint8_t to_byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (!(v < 255.0f)) return 255;
+  const auto whole = static_cast<std::uint32_t>(v);
+  return static_cast<std::uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+}
 
 // 0.35 / 255: the darkening per unit of a bitmap's shadow plane.
 constexpr float kBitmapShadowPerUnit = 0.0013725490f;
@@ -45,7 +52,7 @@ void Canvas::shadow_with(PixelBox box, const Pixmap& source, const Transform& pl
   draw_pixmap(layer, source, placement, 1.0f, Sampling::bilinear);
   std::vector<std::uint8_t> plane = alpha_plane(layer);
   blur_alpha(plane, layer.width, layer.height, distance * 0.5);
-  darken(pixmap, box, plane, kBitmapShadowPerUnit);
+  marks.darken(box, std::move(plane), kBitmapShadowPerUnit);
 }
 
 }  // namespace lv_annotate::raster

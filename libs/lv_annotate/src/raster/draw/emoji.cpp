@@ -41,8 +41,8 @@ SpriteBox sprite_box(const Canvas& canvas, Vec2 centre, float s, float margin, c
   }
   const float beyond = margin + 1;
   return {saturate(std::max(std::floor(min_x), -beyond)), saturate(std::max(std::floor(min_y), -beyond)),
-          saturate(std::min(std::ceil(max_x), static_cast<float>(canvas.pixmap.width) + beyond)),
-          saturate(std::min(std::ceil(max_y), static_cast<float>(canvas.pixmap.height) + beyond))};
+          saturate(std::min(std::ceil(max_x), static_cast<float>(canvas.width) + beyond)),
+          saturate(std::min(std::ceil(max_y), static_cast<float>(canvas.height) + beyond))};
 }
 
 }  // namespace
@@ -90,15 +90,15 @@ DrawOutcome draw_emoji(DrawContext& ctx, const Annotation::Emoji& emoji) {
   if (emoji.outline != model::Color{0, 0, 0, 0}) ring = halo_silhouette(sprite, emoji.outline, ring_radius);
   const float distance = 0.04f * s;
   if (const auto shadow_box = Canvas::clip_box(
-          ctx.canvas.pixmap.width, ctx.canvas.pixmap.height,
+          ctx.canvas.width, ctx.canvas.height,
           Bounds{x0, y0, static_cast<float>(box.x1), static_cast<float>(box.y1)}, 3 * distance, distance)) {
     const Transform placement = Transform::translate(x0 - static_cast<float>(shadow_box->x0),
                                                      y0 - static_cast<float>(shadow_box->y0) + distance);
     ctx.canvas.shadow_with(*shadow_box, ring ? *ring : sprite, placement, distance);
   }
   const Transform at_box = Transform::translate(x0, y0);
-  if (ring) draw_pixmap(ctx.canvas.pixmap, *ring, at_box, emoji.outline.a / 255.0f, Sampling::nearest);
-  draw_pixmap(ctx.canvas.pixmap, sprite, at_box, 1.0f, Sampling::nearest);
+  if (ring) ctx.canvas.marks.draw(std::move(*ring), at_box, emoji.outline.a / 255.0f, Sampling::nearest);
+  ctx.canvas.marks.draw(std::move(sprite), at_box, 1.0f, Sampling::nearest);
   return Drawn{};
 }
 

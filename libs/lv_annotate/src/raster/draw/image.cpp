@@ -54,7 +54,7 @@ DrawOutcome draw_image(DrawContext& ctx, const Annotation::Image& image) {
   }
   auto decoded = picture_of(image.src, picture_pixels_allowed(ctx.canvas, *box));
   if (!decoded) return Skipped{"invalid image data"};
-  const Pixmap picture = reduce_to_fit(std::move(*decoded), width, height);
+  Pixmap picture = reduce_to_fit(std::move(*decoded), width, height);
 
   const float sx = width / static_cast<float>(picture.width);
   const float sy = height / static_cast<float>(picture.height);
@@ -67,8 +67,7 @@ DrawOutcome draw_image(DrawContext& ctx, const Annotation::Image& image) {
                         ctx.canvas.transform.is_identity() && whole(box->left) && whole(box->top);
   const Transform placement =
       Transform::scale(sx, sy).then_translate(box->left, box->top).then(ctx.canvas.transform);
-  draw_pixmap(ctx.canvas.pixmap, picture, placement, opacity,
-              unscaled ? Sampling::nearest : Sampling::bicubic);
+  ctx.canvas.marks.draw(std::move(picture), placement, opacity, unscaled ? Sampling::nearest : Sampling::bicubic);
   return Drawn{};
 }
 

@@ -1,0 +1,52 @@
+#include "marks.hpp"
+
+#include "lv_base/overloaded.hpp"
+#include "shadow.hpp"
+
+namespace lv_annotate::raster {
+
+void Marks::blend(Coverage coverage, model::Color color) {
+  if (color.a == 0 || coverage.rows().empty()) return;
+  marks_.emplace_back(Blend{std::move(coverage), color});
+}
+
+void Marks::darken(PixelBox box, std::vector<std::uint8_t> plane, float strength) {
+  marks_.emplace_back(Darken{box, std::move(plane), strength});
+}
+
+void Marks::draw(Pixmap source, const Transform& placement, float opacity, Sampling sampling) {
+  marks_.emplace_back(Draw{std::move(source), placement, opacity, sampling});
+}
+
+void Marks::lay_down(Pixmap& picture, RowSpan rows) const {
+  for (const auto& mark : marks_) {
+    std::visit(lv_base::Overloaded{
+                   [&](const Blend& b) { b.coverage.blend(picture, b.color, rows); },
+                   [&](const Darken& d) {
+                     const RowSpan part = rows.within({d.box.y0, d.box.y1});
+                     if (part.empty()) return;
+                     const std::size_t columns = d.box.x1 - d.box.x0;
+                     const std::span<const std::uint8_t> plane(d.plane);
+                     raster::darken(picture, {d.box.x0, part.first, d.box.x1, part.end},
+                            plane.subspan((part.first - d.box.y0) * columns), d.strength);
+                   },
+                   [&](const Draw& d) { draw_pixmap(picture, d.source, d.placement, d.opacity, d.sampling, rows); },
+               },
+               mark);
+  }
+}
+
+std::size_t Marks::bytes() const {
+  std::size_t total = 0;
+  for (const auto& mark : marks_) {
+    total += sizeof(mark) + std::visit(lv_base::Overloaded{
+                                           [](const Blend& b) { return b.coverage.bytes(); },
+                                           [](const Darken& d) { return d.plane.size(); },
+                                           [](const Draw& d) { return d.source.data.size(); },
+                                       },
+                                       mark);
+  }
+  return total;
+}
+
+}  // namespace lv_annotate::raster
