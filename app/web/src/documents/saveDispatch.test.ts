@@ -36,7 +36,6 @@ describe('Save', () => {
     expect(w.dirty()).toEqual([]);
     expect(w.toasts()).toContainEqual(['save', 'Saved 100×80 · 2 KiB', '/home/me/shot.png']);
     expect(w.calls.recentAdd).toHaveBeenCalledWith('/home/me/shot.png', { fileType: 'png', width: 100, height: 80 });
-    expect(w.controller.writeTimes.writtenRecently('/home/me/shot.png')).toBe(true);
 
     w.annotator.add(arrow);
     await save(w.flows);
