@@ -80,12 +80,28 @@ describe('Save', () => {
     expect(w.sheetRequests).toHaveLength(sheetOpened ? 1 : 0);
   });
 
-  it('writes again without asking when only the modification time is unknown, or the file is gone', async () => {
+  it('writes again without asking when the file is gone', async () => {
     const w = await openAnnotated('/home/me/shot.png');
     const first = save(w.flows);
     await w.answerNext('replace');
     await first;
     w.files.delete('/home/me/shot.png');
+    await save(w.flows);
+    expect(w.controller.dialogs.shown).toBeNull();
+    expect(exported(w)).toHaveLength(2);
+  });
+
+  it.each([
+    ['now', { failAfterWrite: false, statNow: null }],
+    ['at the write', { failAfterWrite: true, statNow: 99_999 }],
+  ])('writes again without asking when the size is the same and the modification time is unknown %s', async (_, { failAfterWrite, statNow }) => {
+    const w = await openAnnotated('/home/me/shot.png');
+    if (failAfterWrite) w.calls.fileStat.mockRejectedValueOnce({ code: 'io', message: 'busy' });
+    const first = save(w.flows);
+    await w.answerNext('replace');
+    await first;
+    w.annotator.add({ ...arrow, id: 'a2' });
+    w.calls.fileStat.mockResolvedValueOnce({ exists: true, isDir: false, size: 2048, modifiedMs: statNow } as never);
     await save(w.flows);
     expect(w.controller.dialogs.shown).toBeNull();
     expect(exported(w)).toHaveLength(2);
