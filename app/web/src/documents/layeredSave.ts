@@ -39,7 +39,7 @@ async function writeLayered(flows: DocumentFlows, subject: SaveSubject, dialog: 
     }
     if (typeof chosen !== 'string' || chosen === '' || !stillShown(flows, subject)) return;
     path = withDocumentExtension(chosen);
-    if (!(await mayWriteChangedPath(flows, chosen, path)) || !stillShown(flows, subject)) return;
+    if (!(await mayWriteChangedPath(flows, subject, chosen, path)) || !stillShown(flows, subject)) return;
   }
   if (path === null) return;
   // An edited picture exists only in the store: the core stores its pixels instead of a file.

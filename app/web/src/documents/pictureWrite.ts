@@ -74,9 +74,11 @@ const replaceExistingQuestion = (name: string): Confirmation => ({
 
 // The save dialog asked about replacing only the name typed: a path the save changed afterwards (an
 // extension added) is asked about here when something is there, or when the disk cannot tell.
-export async function mayWriteChangedPath(flows: DocumentFlows, typed: string, path: string): Promise<boolean> {
-  if (path === typed || (await statOf(flows, path)) === 'gone') return true;
-  return (await flows.controller.dialogs.ask(replaceExistingQuestion(fileNameOf({ path })))) === 'replace';
+export async function mayWriteChangedPath(flows: DocumentFlows, subject: SaveSubject, typed: string, path: string): Promise<boolean> {
+  if (path === typed) return true;
+  const stat = await statOf(flows, path);
+  if (!stillShown(flows, subject)) return false;
+  return stat === 'gone' || (await flows.controller.dialogs.ask(replaceExistingQuestion(fileNameOf({ path })))) === 'replace';
 }
 
 // Answers whether the file was written. The caller holds the window claimed.
@@ -137,7 +139,7 @@ export async function chooseAndWrite(
   if (source !== null && samePath(path, source)) {
     const answer = await controller.dialogs.ask(replaceOriginalQuestion(formatOfPath(source) === 'ora'));
     if (answer !== 'replace') return false;
-  } else if (!(await mayWriteChangedPath(flows, typed, path))) {
+  } else if (!(await mayWriteChangedPath(flows, subject, typed, path))) {
     return false;
   }
   if (!stillShown(flows, subject)) return false;

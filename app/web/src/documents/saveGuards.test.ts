@@ -44,19 +44,35 @@ function during(w: Window, name: 'prefGet' | 'pickSavePath' | 'fileStat' | 'pick
   });
 }
 
+// The save's end, or the first question it asks, whichever comes first.
+const endOrQuestion = (w: Window, saving: Promise<void>) => Promise.race([saving, vi.waitFor(() => {
+  if (!w.controller.dialogs.shown) throw new Error('no question yet');
+}, { timeout: 2000 })]);
+
 describe('a save whose picture changes while it waits', () => {
   it.each([
-    ['reading the preferences', 'prefGet'],
-    ['the save dialog', 'pickSavePath'],
-    ['checking the typed path', 'fileStat'],
-  ] as const)('stops quietly when another picture opens during %s', async (_, call) => {
+    ['reading the preferences', 'prefGet', '/home/me/out'],
+    ['the save dialog', 'pickSavePath', '/home/me/out'],
+    ['checking the typed path', 'fileStat', '/home/me/out'],
+  ] as const)('stops quietly when another picture opens during %s', async (_, call, typed) => {
     const w = await openAnnotated('/home/me/vector.svg');
-    w.saveAnswers.push('/home/me/out');
+    // Something is there, so a save that went on would ask about it.
+    w.files.set('/home/me/out.png', { size: 1, modifiedMs: 1 });
+    w.saveAnswers.push(typed);
     during(w, call, () => w.controller.openPath('/home/me/other.png'));
-    await save(w.flows);
+    await endOrQuestion(w, save(w.flows));
     expect(w.controller.workspace.current?.path).toBe('/home/me/other.png');
     expect([exported(w), w.controller.dialogs.shown, w.controller.error, w.controller.busy]).toEqual([[], null, null, false]);
     expect(w.controller.workspace.lastExport('/home/me/vector.svg')).toBeNull();
+  });
+
+  it('does not ask to replace the original of a picture no longer shown after the save dialog', async () => {
+    const w = await openAnnotated('/home/me/shot.png');
+    w.sheetAnswers.push({ format: 'png', quality: 90, lossless: false, compress: false });
+    w.saveAnswers.push('/home/me/shot.png');
+    during(w, 'pickSavePath', () => w.controller.openPath('/home/me/other.png'));
+    await endOrQuestion(w, exportSheetFlow(w.flows));
+    expect([exported(w), w.controller.dialogs.shown, w.controller.busy]).toEqual([[], null, false]);
   });
 
   it('stops quietly when another picture opens while the file is checked for changes', async () => {
@@ -66,18 +82,28 @@ describe('a save whose picture changes while it waits', () => {
     await first;
     w.annotator.add(second);
     during(w, 'fileStat', () => w.controller.openPath('/home/me/other.png'));
-    await save(w.flows);
+    await endOrQuestion(w, save(w.flows));
     expect([exported(w), w.controller.dialogs.shown]).toEqual([['/home/me/shot.png'], null]);
   });
 
-  it('writes nothing when another picture opened while the replace question was shown', async () => {
+  it.each([
+    ['the replace question', false],
+    ['the changed-on-disk question', true],
+  ])('writes nothing when another picture opened while %s was shown', async (_, changedOnDisk) => {
     const w = await openAnnotated('/home/me/shot.png');
+    if (changedOnDisk) {
+      const first = save(w.flows);
+      await w.answerNext('replace');
+      await first;
+      w.annotator.add(second);
+      w.files.set('/home/me/shot.png', { size: 1, modifiedMs: 1 });
+    }
     const saving = save(w.flows);
     await vi.waitFor(() => expect(w.controller.dialogs.shown).not.toBeNull());
     await w.controller.openPath('/home/me/other.png');
     w.controller.dialogs.answer('replace');
     await saving;
-    expect(exported(w)).toEqual([]);
+    expect(exported(w)).toHaveLength(changedOnDisk ? 1 : 0);
     expect(w.dirty()).toEqual(['/home/me/shot.png']);
   });
 

@@ -328,3 +328,15 @@ it('stays busy through an open and an error while a write runs, until every writ
   controller.setBusy(true);
   expect(controller.busy).toBe(true);
 });
+
+it('stays busy while an open loads, even when a write ends meanwhile', async () => {
+  const opened = deferred<ReturnType<typeof picture>>();
+  const { controller } = setUp({ openImage: vi.fn(() => opened.promise) });
+  const opening = controller.openPath('/home/me/a.png');
+  controller.setBusy(true);
+  controller.setBusy(false);
+  expect(controller.busy).toBe(true);
+  opened.resolve(picture(1, '/home/me/a.png'));
+  await opening;
+  expect(controller.busy).toBe(false);
+});
