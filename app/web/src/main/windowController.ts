@@ -59,6 +59,8 @@ export class WindowController {
   readonly workspace: Workspace;
   readonly dialogs = new DialogQueue();
   readonly notifications: Notifications;
+  // An open, a listing step, or a write or edit under way.
+  busy = false;
   error: CommandError | null = null;
   // An open or a listing step under way.
   private loading = false;
@@ -292,10 +294,6 @@ export class WindowController {
     if (await this.mayCloseWindow()) await this.calls.closeWindow().catch((caught) => this.reportError(caught));
   }
 
-  get busy(): boolean {
-    return this.loading || this.writes > 0;
-  }
-
   // A write to the core starts (true) or ends (false): the window refuses other work until all are over.
   setBusy(busy: boolean): void {
     this.writes = Math.max(0, this.writes + (busy ? 1 : -1));
@@ -355,6 +353,7 @@ export class WindowController {
 
   private setState(loading: boolean, error: CommandError | null): void {
     this.loading = loading;
+    this.busy = loading || this.writes > 0;
     this.error = error;
     for (const listener of this.listeners) listener();
   }
