@@ -38,6 +38,18 @@ export const annotationRecords = (list: ExportSnapshot['annotations']) => list a
 export const optionRecord = (options: ExportOptions) => options as unknown as JsonRecord;
 export const padRecord = (snapshot: ExportSnapshot) => snapshot.pad as unknown as Json;
 
+// Runs a save with the window claimed from before its first wait to its end, whatever the outcome: a
+// second save asked for meanwhile does not start.
+export async function whileClaimed<T>(controller: WindowController, work: () => Promise<T>): Promise<T | null> {
+  if (controller.busy) return null;
+  controller.setBusy(true);
+  try {
+    return await work();
+  } finally {
+    controller.setBusy(false);
+  }
+}
+
 // Flows whose commands the core does not offer yet fail the way those commands will until then.
 export function notAvailableYet(controller: WindowController, command: string): void {
   controller.reportError({ code: 'unsupported', message: `${command} is not available yet` });

@@ -6,13 +6,14 @@ import { t } from '../i18n';
 import type { Confirmation } from '../main/dialogs';
 import type { ImageSummary } from '../backend/records';
 import { isAdvancedMode } from './advancedMode';
-import { annotationRecords, notAvailableYet, optionRecord, padRecord, type DocumentFlows } from './documentFlows';
+import { annotationRecords, notAvailableYet, optionRecord, padRecord, whileClaimed, type DocumentFlows } from './documentFlows';
 import type { ExtraOption, SendTarget, SheetAnswer, SheetDestination, SheetRequest } from './exportSheet';
-import { isTransparent, shownSnapshot, type ExportSnapshot } from './exportSnapshot';
+import { isTransparent, type ExportSnapshot } from './exportSnapshot';
 import { exportOptions, formatOfPath, readExportPreferences, recommendedFormat } from './formats';
 import { saveLayered } from './layeredSave';
 import { chooseAndWrite, statOf } from './pictureWrite';
 import { isMoving, isPdfPage, ownFileOf } from './pictureKinds';
+import { shownSubject, stillShown, type SaveSubject } from './saveSubject';
 
 const positive = (value: unknown, fallback: number) => (typeof value === 'number' && value >= 1 ? Math.floor(value) : fallback);
 
@@ -23,7 +24,10 @@ function destinationOf(shown: ImageSummary): SheetDestination {
 }
 
 function extrasOf(flows: DocumentFlows, shown: ImageSummary, destination: SheetDestination, snapshot: ExportSnapshot): ExtraOption[] {
-  const sourceSize = async () => (await statOf(flows, String(shown.path ?? '')))?.size ?? 0;
+  const sourceSize = async () => {
+    const stat = await statOf(flows, String(shown.path ?? ''));
+    return typeof stat === 'object' ? stat.size : 0;
+  };
   const extras: ExtraOption[] = [];
   if (destination.kind === 'pdfPage') {
     extras.push({
@@ -82,9 +86,9 @@ const cloudFolderOf = (target: SendTarget | undefined) => (target?.group === 'cl
 
 export async function exportSheetFlow(flows: DocumentFlows): Promise<void> {
   const { controller, annotator, calls } = flows;
-  const shown = controller.workspace.current;
-  const snapshot = shown && shownSnapshot(controller.workspace, annotator);
-  if (!shown || !snapshot || controller.busy) return;
+  const subject = shownSubject(controller.workspace, annotator);
+  if (!subject || controller.busy) return;
+  const { shown, snapshot } = subject;
   const destination = destinationOf(shown);
   const source = ownFileOf(shown);
   const transparent = isTransparent(annotator, snapshot);
@@ -105,10 +109,10 @@ export async function exportSheetFlow(flows: DocumentFlows): Promise<void> {
     targets: flows.targets().catch(() => []),
   };
   const answer = await flows.askSheet(request);
-  if (answer) await act(flows, answer, destination, snapshot);
+  if (answer) await act(flows, answer, destination, subject);
 }
 
-async function act(flows: DocumentFlows, answer: SheetAnswer, destination: SheetDestination, snapshot: ExportSnapshot): Promise<void> {
+async function act(flows: DocumentFlows, answer: SheetAnswer, destination: SheetDestination, subject: SaveSubject): Promise<void> {
   const { controller } = flows;
   const { send, extra } = answer;
   if (send?.group === 'social' && (await controller.dialogs.ask(socialQuestion(send.label))) !== 'share') return;
@@ -122,8 +126,11 @@ async function act(flows: DocumentFlows, answer: SheetAnswer, destination: Sheet
     else notAvailableYet(controller, extra === 'pdf' ? 'export_pdf' : 'export_animated');
     return;
   }
-  if (destination.kind === 'pdfPage' && destination.pageCount > 1
-    && (await controller.dialogs.ask(onlyThisPage(destination.page, destination.pageCount))) !== 'page') return;
   const { format, quality, lossless, compress } = answer;
-  await chooseAndWrite(flows, snapshot, { format, quality, lossless, compress }, cloudFolderOf(send));
+  await whileClaimed(controller, async () => {
+    if (!stillShown(flows, subject)) return;
+    if (destination.kind === 'pdfPage' && destination.pageCount > 1
+      && (await controller.dialogs.ask(onlyThisPage(destination.page, destination.pageCount))) !== 'page') return;
+    await chooseAndWrite(flows, subject, { format, quality, lossless, compress }, cloudFolderOf(send));
+  });
 }

@@ -2,54 +2,56 @@
 // when the document is opened again.
 
 import { t } from '../i18n';
-import { fileNameOf, keyOf } from '../main/workspace';
-import { annotationRecords, type DocumentFlows } from './documentFlows';
-import { shownSnapshot } from './exportSnapshot';
+import { fileNameOf } from '../main/workspace';
+import { annotationRecords, whileClaimed, type DocumentFlows } from './documentFlows';
 import { placedName } from './pathRules';
-import { isMoving, isPdfPage, ownFileOf } from './pictureKinds';
+import { isMoving, isPdfPage, ownFileOf, placingFileOf } from './pictureKinds';
+import { mayWriteChangedPath } from './pictureWrite';
+import { shownSubject, stillShown, type SaveSubject } from './saveSubject';
 
 // Any extension gives way, not only a picture's: a video's document is "clip.lorvane".
 const documentName = (fileName: string) => `${fileName.replace(/\.[^./]*$/, '') || fileName}.lorvane`;
 
-const withDocumentExtension = (path: string) => (/\.lorvane$/i.test(path) ? path : `${path}.lorvane`);
+export const isLayeredPath = (path: string): boolean => /\.lorvane$/i.test(path);
+
+const withDocumentExtension = (path: string) => (isLayeredPath(path) ? path : `${path}.lorvane`);
 
 // Without `dialog` the remembered document is written again; the dialog opens when there is none.
 export async function saveLayered(flows: DocumentFlows, options: { dialog: boolean }): Promise<void> {
-  const { controller, annotator, calls } = flows;
+  const subject = shownSubject(flows.controller.workspace, flows.annotator);
+  if (subject) await whileClaimed(flows.controller, () => writeLayered(flows, subject, options.dialog));
+}
+
+async function writeLayered(flows: DocumentFlows, subject: SaveSubject, dialog: boolean): Promise<void> {
+  const { controller, calls } = flows;
   const { workspace } = controller;
-  const shown = workspace.current;
-  const snapshot = shown && shownSnapshot(workspace, annotator);
-  if (!shown || !snapshot || controller.busy) return;
-  const key = keyOf(shown);
+  const { shown, key, snapshot, written } = subject;
   const remembered = workspace.documentPath(key);
-  const source = ownFileOf(shown);
   let path = remembered;
-  const asked = options.dialog || remembered === null;
+  const asked = dialog || remembered === null;
   if (asked) {
     let chosen: string | null;
     try {
-      chosen = await calls.pickDocumentSavePath(remembered ?? placedName(documentName(fileNameOf(shown)), source));
+      chosen = await calls.pickDocumentSavePath(remembered ?? placedName(documentName(fileNameOf(shown)), placingFileOf(workspace, shown)));
     } catch (caught) {
       controller.reportError(caught);
       return;
     }
-    if (typeof chosen !== 'string' || chosen === '') return;
+    if (typeof chosen !== 'string' || chosen === '' || !stillShown(flows, subject)) return;
     path = withDocumentExtension(chosen);
+    if (!(await mayWriteChangedPath(flows, subject, chosen, path)) || !stillShown(flows, subject)) return;
   }
   if (path === null) return;
   // An edited picture exists only in the store: the core stores its pixels instead of a file.
-  const edited = annotator.snapshot().present.image !== null;
-  const sourcePath = edited ? null : isMoving(shown) ? String(shown.path) : source;
-  controller.setBusy(true);
+  const sourcePath = written.editedDocId !== null ? null : isMoving(shown) ? String(shown.path) : ownFileOf(shown);
   try {
     await calls.saveDocument(snapshot.docId, sourcePath, annotationRecords(snapshot.pictureAnnotations), snapshot.crop, path);
   } catch (caught) {
     controller.reportError(caught);
     return;
   }
-  controller.setBusy(false);
   workspace.setDocumentPath(key, path);
-  workspace.markSaved(key);
+  workspace.markSaved(key, written);
   if (!isPdfPage(shown)) {
     void calls.recentAdd(path, { fileType: 'lorvane', width: Number(shown.width) || null, height: Number(shown.height) || null }).catch(() => undefined);
   }

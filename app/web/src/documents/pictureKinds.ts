@@ -3,6 +3,7 @@
 
 import { MOVING_FORMATS } from '../annotate/editor/annotator';
 import type { ImageSummary } from '../backend/records';
+import { keyOf, type Workspace } from '../main/workspace';
 
 const formatOf = (summary: ImageSummary) => String(summary.format ?? '');
 
@@ -24,3 +25,11 @@ export function ownFileOf(summary: ImageSummary): string | null {
   if (typeof path !== 'string' || !path.startsWith('/') || summary.derived === true || summary.restored === true) return null;
   return path;
 }
+
+// The user's file a save may write over: never the core's copy a layered document's picture is shown from.
+export const replaceableFileOf = (workspace: Workspace, summary: ImageSummary): string | null =>
+  workspace.isDocumentCopy(keyOf(summary)) ? null : ownFileOf(summary);
+
+// The file a save dialog places its suggestion beside: the layered document the picture came from, else the picture's own.
+export const placingFileOf = (workspace: Workspace, summary: ImageSummary): string | null =>
+  workspace.isDocumentCopy(keyOf(summary)) ? workspace.documentPath(keyOf(summary)) : ownFileOf(summary);

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fakeWindow } from './flowsFixture';
-import { exportSnapshot } from './exportSnapshot';
-import { estimateMeasure } from '../annotate/geometry/types';
+import { shownSubject } from './saveSubject';
 import { sizeText, writePicture } from './pictureWrite';
 
 describe('writing a picture', () => {
@@ -16,8 +15,8 @@ describe('writing a picture', () => {
     w.files.set('/home/me/a.png', { size: 1, modifiedMs: 1 });
     await w.controller.openPath('/home/me/a.png');
     w.calls.exportFlattened.mockResolvedValueOnce(answer as never);
-    const snapshot = exportSnapshot({ docId: 1, width: 100, height: 80 }, [], null, true, estimateMeasure);
-    expect(await writePicture(w.flows, snapshot, '/out/b.webp', { format: 'webp', lossless: true })).toBe(true);
+    const subject = shownSubject(w.controller.workspace, w.annotator)!;
+    expect(await writePicture(w.flows, subject, '/out/b.webp', { format: 'webp', lossless: true })).toBe(true);
     return w;
   }
 

@@ -36,7 +36,6 @@ describe('Save', () => {
     expect(w.dirty()).toEqual([]);
     expect(w.toasts()).toContainEqual(['save', 'Saved 100×80 · 2 KiB', '/home/me/shot.png']);
     expect(w.calls.recentAdd).toHaveBeenCalledWith('/home/me/shot.png', { fileType: 'png', width: 100, height: 80 });
-    expect(w.controller.writeTimes.writtenRecently('/home/me/shot.png')).toBe(true);
 
     w.annotator.add(arrow);
     await save(w.flows);
@@ -81,12 +80,28 @@ describe('Save', () => {
     expect(w.sheetRequests).toHaveLength(sheetOpened ? 1 : 0);
   });
 
-  it('writes again without asking when only the modification time is unknown, or the file is gone', async () => {
+  it('writes again without asking when the file is gone', async () => {
     const w = await openAnnotated('/home/me/shot.png');
     const first = save(w.flows);
     await w.answerNext('replace');
     await first;
     w.files.delete('/home/me/shot.png');
+    await save(w.flows);
+    expect(w.controller.dialogs.shown).toBeNull();
+    expect(exported(w)).toHaveLength(2);
+  });
+
+  it.each([
+    ['now', { failAfterWrite: false, statNow: null }],
+    ['at the write', { failAfterWrite: true, statNow: 99_999 }],
+  ])('writes again without asking when the size is the same and the modification time is unknown %s', async (_, { failAfterWrite, statNow }) => {
+    const w = await openAnnotated('/home/me/shot.png');
+    if (failAfterWrite) w.calls.fileStat.mockRejectedValueOnce({ code: 'io', message: 'busy' });
+    const first = save(w.flows);
+    await w.answerNext('replace');
+    await first;
+    w.annotator.add({ ...arrow, id: 'a2' });
+    w.calls.fileStat.mockResolvedValueOnce({ exists: true, isDir: false, size: 2048, modifiedMs: statNow } as never);
     await save(w.flows);
     expect(w.controller.dialogs.shown).toBeNull();
     expect(exported(w)).toHaveLength(2);

@@ -2,16 +2,17 @@
 
 import { t } from '../i18n';
 import type { Confirmation } from '../main/dialogs';
-import { keyOf } from '../main/workspace';
+import { fileNameOf, keyOf } from '../main/workspace';
 import { isAdvancedMode } from './advancedMode';
-import { notAvailableYet, type DocumentFlows } from './documentFlows';
+import { notAvailableYet, whileClaimed, type DocumentFlows } from './documentFlows';
 import { exportSheetFlow } from './exportFlow';
-import { isTransparent, shownSnapshot } from './exportSnapshot';
+import { isTransparent } from './exportSnapshot';
 import { exportOptions, formatOfPath, readExportPreferences, recommendedFormat } from './formats';
 import { saveLayered } from './layeredSave';
 import { replaceOriginalQuestion } from './pathRules';
 import { chooseAndWrite, statOf, writePicture } from './pictureWrite';
-import { isMoving, isPdfPage, ownFileOf } from './pictureKinds';
+import { isMoving, isPdfPage, replaceableFileOf } from './pictureKinds';
+import { shownSubject, stillShown, type SaveSubject } from './saveSubject';
 import type { ExportFormat } from './exportSheet';
 
 // Source formats Save writes back into; others (HEIC, SVG, OpenRaster...) go through the dialog.
@@ -28,38 +29,47 @@ const changedQuestion = (name: string): Confirmation => ({
 });
 
 export async function save(flows: DocumentFlows): Promise<void> {
-  const { controller, annotator, calls } = flows;
+  const { controller, annotator } = flows;
   const { workspace } = controller;
   const shown = workspace.current;
   if (!shown) return;
-  const key = keyOf(shown);
   if (isPdfPage(shown)) return notAvailableYet(controller, 'export_pdf');
-  if (workspace.documentPath(key) !== null) return saveLayered(flows, { dialog: false });
+  if (workspace.documentPath(keyOf(shown)) !== null) return saveLayered(flows, { dialog: false });
   if (isMoving(shown)) return notAvailableYet(controller, 'export_animated');
-  const snapshot = shownSnapshot(workspace, annotator);
-  if (!snapshot || controller.busy || annotator.isEditing) return;
-  const last = workspace.lastExport(key);
+  const subject = shownSubject(workspace, annotator);
+  if (!subject || annotator.isEditing) return;
+  // The sheet claims the window only once it writes, so it opens after this save let go of it.
+  if ((await whileClaimed(controller, () => savePicture(flows, subject))) === 'saveAs') await exportSheetFlow(flows);
+}
+
+async function savePicture(flows: DocumentFlows, subject: SaveSubject): Promise<'saveAs' | void> {
+  const { controller, annotator, calls } = flows;
+  const { workspace } = controller;
+  const last = workspace.lastExport(subject.key);
   if (last) {
     const stat = await statOf(flows, last.path);
-    const changed = stat !== null && (stat.size !== last.size
-      || (stat.modifiedMs !== null && last.modifiedMs !== null && stat.modifiedMs !== last.modifiedMs));
+    if (!stillShown(flows, subject)) return;
+    // A disk that cannot tell is no proof that nothing changed: the user decides.
+    const changed = stat === 'unknown' || (stat !== 'gone' && (stat.size !== last.size
+      || (stat.modifiedMs !== null && last.modifiedMs !== null && stat.modifiedMs !== last.modifiedMs)));
     if (changed) {
-      const answer = await controller.dialogs.ask(changedQuestion(last.path.replace(/[\\/]+$/, '').split(/[\\/]/).pop() ?? last.path));
-      if (answer === 'saveAs') return exportSheetFlow(flows);
-      if (answer !== 'replace') return;
+      const answer = await controller.dialogs.ask(changedQuestion(fileNameOf({ path: last.path })));
+      if (answer === 'saveAs') return 'saveAs';
+      if (answer !== 'replace' || !stillShown(flows, subject)) return;
     }
-    await writePicture(flows, snapshot, last.path, last.options);
+    await writePicture(flows, subject, last.path, last.options);
     return;
   }
   const preferences = await readExportPreferences(calls.prefGet);
-  const source = ownFileOf(shown);
+  if (!stillShown(flows, subject)) return;
+  const source = replaceableFileOf(workspace, subject.shown);
   const sourceFormat = source === null ? null : formatOfPath(source);
   if (source !== null && WRITABLE_SOURCES.has(sourceFormat)) {
     // Asked once per document: after a Replace the picture has a last export, and Save writes it again.
-    if ((await controller.dialogs.ask(replaceOriginalQuestion(false))) !== 'replace') return;
-    await writePicture(flows, snapshot, source, exportOptions({ ...preferences, format: sourceFormat! }));
+    if ((await controller.dialogs.ask(replaceOriginalQuestion(false))) !== 'replace' || !stillShown(flows, subject)) return;
+    await writePicture(flows, subject, source, exportOptions({ ...preferences, format: sourceFormat! }));
     return;
   }
-  const format = isAdvancedMode() ? preferences.format : recommendedFormat(source, isTransparent(annotator, snapshot));
-  await chooseAndWrite(flows, snapshot, { ...preferences, format }, null);
+  const format = isAdvancedMode() ? preferences.format : recommendedFormat(source, isTransparent(annotator, subject.snapshot));
+  await chooseAndWrite(flows, subject, { ...preferences, format }, null);
 }

@@ -168,6 +168,8 @@ describe('the window commands on the editor', () => {
     menu('file.save');
     await vi.waitFor(() => expect(controller.dialogs.shown?.title).toBe('Replace the original image?'));
     act(() => controller.dialogs.answer('cancel'));
+    // The cancelled save lets go of the window once its question has closed.
+    await vi.waitFor(() => expect(controller.busy).toBe(false));
     menu('file.saveAs');
     await vi.waitFor(() => expect(actions.sheet.askSheet).toHaveBeenCalledTimes(1));
     menu('file.saveDocument');

@@ -285,3 +285,58 @@ it('shows a picture whose folder cannot be listed, without a listing, and report
   expect(controller.error).toEqual({ code: 'io', message: 'Permission denied' });
   expect(controller.busy).toBe(false);
 });
+
+it('drops a layered document\'s answer that a later open overtook', async () => {
+  const answer = deferred<{ sourcePath: string; annotations: unknown[]; crop: null }>();
+  const { calls, controller } = setUp({ openDocument: vi.fn(() => answer.promise) });
+  const opening = controller.openPath('/home/me/notes.lorvane');
+  await controller.openPath('/home/me/later.png');
+  answer.resolve({ sourcePath: '/tmp/copy/notes.png', annotations: [], crop: null });
+  await opening;
+  expect(calls.openImage.mock.calls).toEqual([['/home/me/later.png']]);
+  expect(controller.workspace.current?.path).toBe('/home/me/later.png');
+  expect(controller.workspace.documentPath('/tmp/copy/notes.png')).toBeNull();
+  expect([controller.busy, controller.error]).toEqual([false, null]);
+});
+
+it('refuses to open a layered document while a write runs, and says why', async () => {
+  const { calls, controller } = setUp({ openDocument: vi.fn(async () => ({ sourcePath: '/tmp/copy/notes.png', annotations: [], crop: null })) });
+  controller.setBusy(true);
+  await controller.openPath('/home/me/notes.lorvane');
+  expect(calls.openDocument).not.toHaveBeenCalled();
+  expect(controller.notifications.toasts.map((n) => [n.category, n.text, n.detail])).toEqual([
+    ['edit', '“notes.lorvane” was not opened', 'A save or an edit is still running. Open it again when it is done.'],
+  ]);
+  controller.setBusy(false);
+  await controller.openPath('/home/me/notes.lorvane');
+  expect(controller.workspace.current?.path).toBe('/tmp/copy/notes.png');
+});
+
+it('stays busy through an open and an error while a write runs, until every write has ended', async () => {
+  const { controller } = setUp({ openImage: vi.fn(async () => Promise.reject({ code: 'io', message: 'unreadable' })) });
+  controller.setBusy(true);
+  controller.setBusy(true);
+  await controller.openPath('/home/me/a.png');
+  controller.reportError({ code: 'io', message: 'again' });
+  expect(controller.busy).toBe(true);
+  controller.setBusy(false);
+  expect(controller.busy).toBe(true);
+  controller.setBusy(false);
+  expect(controller.busy).toBe(false);
+  // A release without a claim does not leave a debt that hides the next claim.
+  controller.setBusy(false);
+  controller.setBusy(true);
+  expect(controller.busy).toBe(true);
+});
+
+it('stays busy while an open loads, even when a write ends meanwhile', async () => {
+  const opened = deferred<ReturnType<typeof picture>>();
+  const { controller } = setUp({ openImage: vi.fn(() => opened.promise) });
+  const opening = controller.openPath('/home/me/a.png');
+  controller.setBusy(true);
+  controller.setBusy(false);
+  expect(controller.busy).toBe(true);
+  opened.resolve(picture(1, '/home/me/a.png'));
+  await opening;
+  expect(controller.busy).toBe(false);
+});

@@ -6,7 +6,7 @@ import { normaliseError, type CommandError } from '../backend/errors';
 import type { Annotation, ImageSummary, Rect } from '../backend/records';
 import { undoKeys } from '../commands/shortcutText';
 import { recentEntryOf } from '../documents/recentFiles';
-import { WriteTimes } from '../documents/writeTimes';
+import { isLayeredPath } from '../documents/layeredSave';
 import { Notifications } from '../notify/notifications';
 import { DialogQueue, type Confirmation } from './dialogs';
 import { entryAt, indexOfPath, neighbourPaths, normalisePath, type FolderListing } from './listing';
@@ -45,8 +45,6 @@ function openedDocument(answer: unknown): OpenedDocument | null {
   return { sourcePath, annotations: annotations as Annotation[], crop: crop as Rect | null };
 }
 
-const isLayeredPath = (path: string): boolean => /\.lorvane$/i.test(path);
-
 const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
   title: dirty.length === 1 ? `Discard unsaved changes to “${dirty[0].name}”?` : `${dirty.length} images have unsaved changes`,
   message: 'Your changes will be lost.',
@@ -61,9 +59,14 @@ export class WindowController {
   readonly workspace: Workspace;
   readonly dialogs = new DialogQueue();
   readonly notifications: Notifications;
-  readonly writeTimes: WriteTimes;
+  // An open, a listing step, or a write or edit under way.
   busy = false;
   error: CommandError | null = null;
+  // An open or a listing step under way.
+  private loading = false;
+  // Writes and edits under way: each one releases only its own, so an open or an error that ends
+  // loading never frees the window while a write still runs.
+  private writes = 0;
   private readonly listeners = new Set<() => void>();
   // Documents already put back on top of the recent files for their first unsaved change.
   private readonly dirtiedOnce = new Set<string>();
@@ -75,7 +78,6 @@ export class WindowController {
       now,
     });
     this.notifications = new Notifications(now);
-    this.writeTimes = new WriteTimes(now);
     this.workspace.subscribe(() => this.recentOnFirstChange());
   }
 
@@ -231,21 +233,26 @@ export class WindowController {
 
   // A layered document opens as its picture, with its annotations editable and counted as saved.
   private async openLayered(path: string): Promise<void> {
-    if (this.busy) return;
+    if (this.writes > 0) {
+      this.notifications.notify('edit', `“${fileNameOf({ path })}” was not opened`, 'A save or an edit is still running. Open it again when it is done.');
+      return;
+    }
+    const generation = this.workspace.beginNavigation();
     this.setState(true, null);
     let opened: OpenedDocument | null;
     try {
       opened = openedDocument(await this.calls.openDocument(path));
     } catch (caught) {
-      this.reportError(caught);
+      if (this.workspace.isLatest(generation)) this.reportError(caught);
       return;
     }
+    if (!this.workspace.isLatest(generation)) return;
     if (!opened) {
       this.reportError({ code: 'invalid', message: `${path}: the document's answer is not readable` });
       return;
     }
     this.workspace.seedSaved(opened.sourcePath, opened.annotations, opened.crop);
-    this.workspace.setDocumentPath(opened.sourcePath, path);
+    this.workspace.setOpenedDocument(opened.sourcePath, path);
     await this.openPath(opened.sourcePath);
   }
 
@@ -266,7 +273,7 @@ export class WindowController {
       return false;
     }
     this.workspace.show(summary, { origin, replace: true });
-    this.setState(this.busy, null);
+    this.setState(this.loading, null);
     return true;
   }
 
@@ -287,9 +294,10 @@ export class WindowController {
     if (await this.mayCloseWindow()) await this.calls.closeWindow().catch((caught) => this.reportError(caught));
   }
 
-  // A write to the core runs: the window refuses other work until it is over.
+  // A write to the core starts (true) or ends (false): the window refuses other work until all are over.
   setBusy(busy: boolean): void {
-    this.setState(busy, this.error);
+    this.writes = Math.max(0, this.writes + (busy ? 1 : -1));
+    this.setState(this.loading, this.error);
   }
 
   // The same for a write that ends in any way: busy until it is over, whatever its outcome.
@@ -303,7 +311,7 @@ export class WindowController {
   }
 
   dismissError(): void {
-    this.setState(this.busy, null);
+    this.setState(this.loading, null);
   }
 
   reportError(caught: unknown): void {
@@ -353,8 +361,9 @@ export class WindowController {
     return true;
   }
 
-  private setState(busy: boolean, error: CommandError | null): void {
-    this.busy = busy;
+  private setState(loading: boolean, error: CommandError | null): void {
+    this.loading = loading;
+    this.busy = loading || this.writes > 0;
     this.error = error;
     for (const listener of this.listeners) listener();
   }

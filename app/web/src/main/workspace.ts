@@ -6,7 +6,7 @@
 
 import type { Annotation, ImageSummary, Rect } from '../backend/records';
 import type { ExportOptions } from '../documents/exportSheet';
-import { EMPTY_HISTORY, historyDocIds, isDirty, worthKeeping, type Baseline, type HistorySnapshot } from './dirty';
+import { EMPTY_HISTORY, historyDocIds, isDirty, worthKeeping, type Baseline, type HistorySnapshot, type SavedState } from './dirty';
 import { NO_BROWSING, type Browsing } from './listing';
 
 // A picture without a file of its own: a capture, a pasted picture or a blank document.
@@ -42,6 +42,8 @@ interface Contents {
   lastExports: Map<string, LastExport>;
   // Document key → the layered document it was saved to or opened from.
   documentPaths: Map<string, string>;
+  // Keys whose picture is the core's copy of what a layered document holds, not a file of the user's.
+  documentCopies: Set<string>;
 }
 
 interface Replacement {
@@ -68,6 +70,7 @@ const empty = (): Contents => ({
   browsing: NO_BROWSING,
   lastExports: new Map(),
   documentPaths: new Map(),
+  documentCopies: new Set(),
 });
 
 const copy = (c: Contents): Contents => ({
@@ -78,6 +81,7 @@ const copy = (c: Contents): Contents => ({
   derived: new Map(c.derived),
   lastExports: new Map(c.lastExports),
   documentPaths: new Map(c.documentPaths),
+  documentCopies: new Set(c.documentCopies),
 });
 
 export const docIdOf = (summary: ImageSummary | null): number | null =>
@@ -175,13 +179,23 @@ export class Workspace {
     this.changed();
   }
 
-  // After a save: what the document now holds is what its file holds.
-  markSaved(key: string): void {
+  // After a save: what its file now holds, which is what the document held when the save took it.
+  markSaved(key: string, written: SavedState = this.stateOf(key)): void {
+    this.live.baselines.set(key, written);
+    this.changed();
+  }
+
+  // What the document holds now, shown or not.
+  stateOf(key: string): SavedState {
     const { annotations, crop, editedDocId } = this.live.current && keyOf(this.live.current) === key
       ? this.live.history
       : this.live.histories.get(key) ?? EMPTY_HISTORY;
-    this.live.baselines.set(key, { annotations, crop, editedDocId });
-    this.changed();
+    return { annotations, crop, editedDocId };
+  }
+
+  // Whether the document still holds `state`: nothing was added, moved, cropped or edited since.
+  stillHolds(key: string, state: SavedState): boolean {
+    return !isDirty({ ...EMPTY_HISTORY, ...this.stateOf(key) }, state);
   }
 
   lastExport(key: string): LastExport | null {
@@ -198,6 +212,16 @@ export class Workspace {
 
   setDocumentPath(key: string, path: string): void {
     this.live.documentPaths.set(key, path);
+  }
+
+  // The picture was opened from the layered document at `path`: saves place their files beside it.
+  setOpenedDocument(key: string, path: string): void {
+    this.live.documentPaths.set(key, path);
+    this.live.documentCopies.add(key);
+  }
+
+  isDocumentCopy(key: string): boolean {
+    return this.live.documentCopies.has(key);
   }
 
   // The annotations and crop a layered document holds, as if the user had left that document with
