@@ -340,3 +340,40 @@ it('stays busy while an open loads, even when a write ends meanwhile', async () 
   await opening;
   expect(controller.busy).toBe(false);
 });
+
+it('opens the picture a layered document names as a picture, even when its name says document', async () => {
+  const { calls, controller } = setUp({
+    openDocument: vi.fn(async (path: string) => ({ sourcePath: `${path}.copy.lorvane`, annotations: [], crop: null })),
+  });
+  await controller.openPath('/home/me/notes.lorvane');
+  expect(calls.openDocument.mock.calls).toEqual([['/home/me/notes.lorvane']]);
+  expect(calls.openImage.mock.calls).toEqual([['/home/me/notes.lorvane.copy.lorvane']]);
+  expect(controller.busy).toBe(false);
+});
+
+it('leaves out the annotations of a layered document that cannot be read, and says how many', async () => {
+  const arrow = { id: 'a', kind: 'arrow', start: { x: 1, y: 2 }, end: { x: 30, y: 40 }, stroke: { color: { r: 1, g: 0, b: 0, a: 1 }, width: 4 }, future: 'kept' };
+  const broken = [
+    { id: 'b', kind: 'arrow', start: { x: 'far', y: 2 }, end: { x: 3, y: 4 }, stroke: { color: { r: 1, g: 0, b: 0, a: 1 }, width: 4 } },
+    { id: 'c', kind: 'no such kind' },
+    null,
+  ];
+  const { controller } = setUp({
+    openDocument: vi.fn(async () => ({ sourcePath: '/tmp/copy/notes.png', annotations: [arrow, ...broken], crop: null })),
+  });
+  await controller.openPath('/home/me/notes.lorvane');
+  expect(controller.workspace.current?.path).toBe('/tmp/copy/notes.png');
+  expect(controller.workspace.history.annotations).toEqual([arrow]);
+  expect(controller.notifications.toasts.map((n) => n.text)).toEqual(['3 annotations of “notes.lorvane” could not be read']);
+});
+
+it('refuses a layered document whose crop is not four numbers', async () => {
+  for (const crop of [{ x: 'a', y: 0, width: 1, height: 1 }, { x: 0, y: 0, width: 1 }, [0, 0, 1, 1]]) {
+    const { calls, controller } = setUp({
+      openDocument: vi.fn(async () => ({ sourcePath: '/tmp/copy/notes.png', annotations: [], crop })),
+    });
+    await controller.openPath('/home/me/notes.lorvane');
+    expect(calls.openImage).not.toHaveBeenCalled();
+    expect(controller.error?.message).toContain('not readable');
+  }
+});

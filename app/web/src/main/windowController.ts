@@ -4,6 +4,7 @@
 import type { Backend } from '../backend/client';
 import { normaliseError, type CommandError } from '../backend/errors';
 import type { Annotation, ImageSummary, Rect } from '../backend/records';
+import { isReadableAnnotation, isReadableRect } from '../annotate/editor/clipboard';
 import { undoKeys } from '../commands/shortcutText';
 import { recentEntryOf } from '../documents/recentFiles';
 import { isLayeredPath } from '../documents/layeredSave';
@@ -32,17 +33,21 @@ function isFolderListing(path: string, listing: FolderListing): boolean {
 }
 
 // What `open_document` answers: the stored picture (a copy in a temporary folder) and what was drawn on it.
+// The annotations come from the file as it was written, by whatever wrote it: one that cannot be read is
+// left out (and counted) rather than handed to the editor.
 interface OpenedDocument {
   sourcePath: string;
   annotations: Annotation[];
   crop: Rect | null;
+  unreadable: number;
 }
 
 function openedDocument(answer: unknown): OpenedDocument | null {
   const { sourcePath, annotations, crop } = (answer ?? {}) as Record<string, unknown>;
   if (typeof sourcePath !== 'string' || sourcePath === '' || !Array.isArray(annotations)) return null;
-  if (crop !== null && (typeof crop !== 'object' || Array.isArray(crop))) return null;
-  return { sourcePath, annotations: annotations as Annotation[], crop: crop as Rect | null };
+  if (crop !== null && !isReadableRect(crop)) return null;
+  const readable = annotations.filter(isReadableAnnotation) as unknown[] as Annotation[];
+  return { sourcePath, annotations: readable, crop, unreadable: annotations.length - readable.length };
 }
 
 const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
@@ -126,7 +131,10 @@ export class WindowController {
   }
 
   async openPath(path: string): Promise<void> {
-    if (isLayeredPath(path)) return this.openLayered(path);
+    return isLayeredPath(path) ? this.openLayered(path) : this.openFileOrFolder(path);
+  }
+
+  private async openFileOrFolder(path: string): Promise<void> {
     const generation = this.workspace.beginNavigation();
     this.setState(true, null);
     // A file in a folder that cannot be listed (no read permission on the folder) still opens: the image
@@ -253,7 +261,13 @@ export class WindowController {
     }
     this.workspace.seedSaved(opened.sourcePath, opened.annotations, opened.crop);
     this.workspace.setOpenedDocument(opened.sourcePath, path);
-    await this.openPath(opened.sourcePath);
+    if (opened.unreadable > 0) {
+      this.notifications.notify('app', `${opened.unreadable} annotations of “${fileNameOf({ path })}” could not be read`,
+        'They were left out; the others can be edited.');
+    }
+    // The stored picture opens as a picture whatever its name says: a document naming another document
+    // as its picture must not send the window from one to the next.
+    await this.openFileOrFolder(opened.sourcePath);
   }
 
   private preloadAround(index: number | null): void {

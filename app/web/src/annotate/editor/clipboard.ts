@@ -84,6 +84,13 @@ const KINDS: Record<Annotation['kind'], Fields> = {
   pen: { needed: { points: readPoints, stroke: readStroke }, optional: { highlighter: readBoolean, outline: readColor } },
 };
 
+// A rectangle of four numbers within the coordinate limit.
+export const isReadableRect = (v: unknown): v is Rect => readRect(v) !== BAD;
+
+// Whether every field the record's kind knows is present where needed and well formed. Fields the kind
+// does not know are left alone: a newer version may have written them.
+export const isReadableAnnotation = (v: unknown): v is Annotation => readAnnotation(v) !== null;
+
 // The record rebuilt from the fields its kind allows, or null when a field is missing or malformed.
 function readAnnotation(v: unknown): Annotation | null {
   if (!isRecord(v) || typeof v.id !== 'string' || typeof v.kind !== 'string' || !Object.hasOwn(KINDS, v.kind)) return null;
