@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""A new user's round trip through the document flows, with the real pointer and keys (xdotool): a photo
+given at launch gets an arrow and a text; the flattened picture goes to the clipboard, which xclip reads
+back; ImageMagick then finds the photo's size and the arrow's colour where the arrow was drawn.
+
+Run under a display and a private session bus (CTest does):
+    document_flows_e2e.py --program build/app/lorvane --scenario round_trip
+"""
+
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import lv_e2e
+from lv_e2e import Failure, check, run_scenarios, wait_for_page, wait_until
+from main_window_e2e import drag, geometry, managed_window, shown_name, x_tool
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "jpeg-exif")
+PHOTO, WIDTH, HEIGHT = "tokyo.jpg", 600, 800
+# The editor's first colour, which new annotations take: a pink the photo holds almost nowhere.
+ARROW_RGB = (240, 50, 110)
+# What the annotation layer shows, in drawing order.
+SHOWN_KINDS = "return [...document.querySelectorAll('.lv-annotation-layer g[data-kind]')].map((g) => g.dataset.kind);"
+
+
+class World(lv_e2e.World):
+    """A pictures folder holding the photo, which the program starts with."""
+
+    def __init__(self, root):
+        super().__init__(root)
+        self.root = root
+        self.pictures = os.path.join(root, "pictures")
+        os.makedirs(self.pictures)
+        shutil.copy(os.path.join(FIXTURES, PHOTO), self.pictures)
+        self.cwd = self.pictures
+        self.launch_args = (PHOTO,)
+        self.window_manager = True
+
+
+class Screen:
+    """Turns the page's points into the display's: the window has no frame, and its menu bar stands over the
+    page."""
+
+    def __init__(self, driver, world):
+        self.driver, self.world = driver, world
+        window = managed_window(world)
+        x, y, _, height = geometry(world, window)
+        self.left, self.top = x, y + height - driver.run("return window.innerHeight;")
+
+    def of(self, point):
+        return self.left + round(point[0]), self.top + round(point[1])
+
+    def page_point(self, point):
+        """Where a point of the picture, in its pixels, falls on the page."""
+        return tuple(self.driver.run(
+            "const g = document.querySelector('.lv-annotation-layer > g');"
+            f"const p = new DOMPoint({point[0]}, {point[1]}).matrixTransform(g.getScreenCTM());"
+            "return [p.x, p.y];"))
+
+    def picture(self, point):
+        """The display's point over that point of the picture."""
+        return self.of(self.page_point(point))
+
+    def key(self, *names):
+        x_tool(self.world, "xdotool", "key", "--clearmodifiers", *names)
+
+    def type(self, text):
+        x_tool(self.world, "xdotool", "type", "--delay", 40, text)
+
+    def drag(self, start, end):
+        """Drags between two points of the picture."""
+        a, b = self.picture(start), self.picture(end)
+        drag(self.world, a, (b[0] - a[0], b[1] - a[1]))
+
+
+def keep_screenshot(driver, name):
+    """Keeps what the window shows under `name` in the folder LV_E2E_SCREENSHOTS names, when it is set: a
+    look at the steps of a run that failed, or at one that passed."""
+    folder = os.environ.get("LV_E2E_SCREENSHOTS")
+    if folder:
+        with open(os.path.join(folder, f"{name}.png"), "wb") as out:
+            out.write(base64.b64decode(driver.call("GET", f"/session/{driver.session}/screenshot")))
+
+
+def kinds_become(driver, expected, what):
+    seen = []
+
+    def probe():
+        seen[:] = [driver.run(SHOWN_KINDS)]
+        return seen[0] == expected
+    try:
+        wait_until(probe, what)
+    except Failure as failure:
+        raise Failure(f"{failure}; the layer shows {seen[0]!r}")
+
+
+def draw_arrow_and_text(driver, screen):
+    """Draws an arrow across the upper half of the picture and a text below it, well inside its edges, by the
+    tool keys and the pointer. Returns the arrow's ends in the picture's pixels."""
+    arrow = ((WIDTH * 0.2, HEIGHT * 0.35), (WIDTH * 0.75, HEIGHT * 0.35))
+    screen.key("a")
+    screen.drag(*arrow)
+    kinds_become(driver, ["arrow"], "the dragged arrow")
+    screen.key("t")
+    x_tool(screen.world, "xdotool", "mousemove", "--sync", *screen.picture((WIDTH * 0.3, HEIGHT * 0.6)))
+    x_tool(screen.world, "xdotool", "click", 1)
+    wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Annotation text';"),
+               "the text field to hold the focus")
+    screen.type("Hello")
+    screen.key("Return")
+    kinds_become(driver, ["arrow", "text"], "the typed text")
+    content = driver.run("return document.querySelector('.lv-annotation-layer g[data-kind=text]').textContent;")
+    check(content == "Hello", f"the text reads {content!r}")
+    return arrow
+
+
+def image_size(path):
+    out = subprocess.run(["identify", "-format", "%w %h %m", path], capture_output=True, text=True)
+    check(out.returncode == 0, f"ImageMagick cannot read {path}: {out.stderr!r}")
+    width, height, kind = out.stdout.split()
+    return int(width), int(height), kind
+
+
+def rgb_pixels(path, width, height):
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True).stdout
+    check(len(raw) == width * height * 3, f"{path} gave {len(raw)} bytes of pixels")
+    return raw
+
+
+def arrow_shows(path, arrow, tolerance):
+    """Whether, at each of a few points along the arrow's shaft, a pixel near the arrow's colour lies within
+    a few pixels of it."""
+    width, height, _ = image_size(path)
+    raw = rgb_pixels(path, width, height)
+    (x0, y0), (x1, y1) = arrow
+
+    def near(x, y):
+        for j in range(y - 4, y + 5):
+            for i in range(x - 4, x + 5):
+                if 0 <= i < width and 0 <= j < height:
+                    at = (j * width + i) * 3
+                    if all(abs(raw[at + c] - ARROW_RGB[c]) <= tolerance for c in range(3)):
+                        return True
+        return False
+    return all(near(round(x0 + (x1 - x0) * f), round(y0 + (y1 - y0) * f)) for f in (0.2, 0.35, 0.5, 0.65))
+
+
+def check_picture(path, what, arrow, kind, tolerance):
+    size = image_size(path)
+    check(size == (WIDTH, HEIGHT, kind), f"{what} is {size}, not a {WIDTH}x{HEIGHT} {kind}")
+    check(arrow_shows(path, arrow, tolerance), f"{what} lacks the arrow's colour along {arrow}")
+
+
+def clipboard_picture(world, path):
+    """Writes the clipboard's PNG to `path` once the clipboard offers one."""
+    def offered():
+        targets = subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], env=world.env,
+                                 capture_output=True, text=True, timeout=10)
+        return "image/png" in targets.stdout.split()
+    wait_until(offered, "the clipboard to offer a PNG")
+    with open(path, "wb") as out:
+        done = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], env=world.env,
+                              stdout=out, stderr=subprocess.PIPE, timeout=20)
+    check(done.returncode == 0, f"xclip failed: {done.stderr!r}")
+
+
+def scenario_round_trip(driver, args, world):
+    wait_for_page(driver)
+    wait_until(lambda: shown_name(driver) == PHOTO and driver.run(
+        "return !!document.querySelector('.lv-annotation-layer > g');"), "the launch photo and its layer")
+    screen = Screen(driver, world)
+    arrow = draw_arrow_and_text(driver, screen)
+    original = os.path.join(world.pictures, PHOTO)
+    check(not arrow_shows(original, arrow, 60), "the photo itself holds the arrow's colour where it is drawn")
+
+    copied = os.path.join(world.root, "clipboard.png")
+    screen.key("ctrl+c")
+    clipboard_picture(world, copied)
+    check_picture(copied, "the copied picture", arrow, "PNG", 8)
+    keep_screenshot(driver, "end")
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenarios({"round_trip": scenario_round_trip}, program_flag="--program", make_world=World))
