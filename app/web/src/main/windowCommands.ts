@@ -9,6 +9,10 @@ import type { Backend } from '../backend/client';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
+import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
+import { exportSheetFlow } from '../documents/exportFlow';
+import { saveLayered } from '../documents/layeredSave';
+import { save } from '../documents/saveDispatch';
 import { copyFlattenedPicture } from './copyFlattened';
 import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
@@ -19,6 +23,8 @@ export interface WindowActions {
   togglePanel: (tab: PanelTab) => void;
   zoomTo: (percent: number | 'fit') => void;
   zoomStep: (direction: 1 | -1) => void;
+  // The export sheet, the send action and its targets, as the window's views provide them.
+  sheet: SheetSeam;
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
@@ -53,6 +59,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     const index = steppedIndex(browsing, by);
     if (index !== null) void controller.openEntry(index);
   };
+  const flows: DocumentFlows = { controller, annotator, calls: backend, wait: waitFor, ...actions.sheet };
   const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
   const runs: Record<string, () => void> = {
     ...tools,
@@ -80,6 +87,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'arrange.resetRotation': () => annotator.resetRotation(),
     'panel.stickers': () => actions.togglePanel('stickers'),
     'window.history': () => actions.togglePanel('history'),
+    'file.save': () => void save(flows),
+    'file.saveAs': () => void exportSheetFlow(flows),
+    'file.saveDocument': () => void saveLayered(flows, { dialog: true }),
     'file.open': () => void backend.pickFiles().then((paths) => controller.openPaths(paths), failed),
     'file.openFolder': () => void backend.pickFolder().then((path) => (path === null ? undefined : controller.openPath(path)), failed),
     'file.newWindow': () => void backend.newWindow().catch(failed),

@@ -3,6 +3,9 @@ import { WindowController, type WindowCalls } from './windowController';
 
 const picture = (docId: number, path: string) => ({ docId, path, fileName: path.split('/').pop()!, width: 10, height: 10 });
 
+// What a plain file without a known format adds to the recent files.
+const recent = (path: string) => [path, { fileType: null, width: 10, height: 10 }];
+
 let listings = 0;
 const listingOf = (folder: string, paths: string[], selectedIndex: number | null) => ({
   listingId: ++listings,
@@ -54,7 +57,7 @@ it('listens for forwarded paths before telling the core it is ready, and browses
   expect(calls.openImage.mock.calls).toEqual([['/a.png']]);
   expect(controller.workspace.current?.path).toBe('/a.png');
   expect(controller.workspace.browsing).toMatchObject({ index: 0, filmstrip: true, virtualBase: ['/a.png', '/b.png'] });
-  expect(calls.recentAdd.mock.calls).toEqual([['/a.png']]);
+  expect(calls.recentAdd.mock.calls).toEqual([recent('/a.png')]);
   expect(calls.preloadImages.mock.calls).toEqual([[['/b.png']]]);
   expect(calls.setWindowDirty.mock.calls).toEqual([[0]]);
   expect(controller.busy).toBe(false);
@@ -83,16 +86,16 @@ it('shows only the second of two quick opens and closes the first picture', asyn
   await slow;
   expect(controller.workspace.current?.path).toBe('/second.png');
   expect(calls.closeImage.mock.calls).toEqual([[1]]);
-  expect(calls.recentAdd.mock.calls).toEqual([['/second.png']]);
+  expect(calls.recentAdd.mock.calls).toEqual([recent('/second.png')]);
   expect(controller.busy).toBe(false);
 });
 
 it.each([
   ['a folder shows its first picture and is remembered as a folder', '/p/trip/',
     listingOf('/p/trip', ['/p/trip/a.jpg', '/p/trip/b.jpg'], null),
-    [['/p/trip/a.jpg']], [['/p/trip/a.jpg'], ['/p/trip', { fileType: 'folder' }]]],
+    [['/p/trip/a.jpg']], [recent('/p/trip/a.jpg'), ['/p/trip', { fileType: 'folder' }]]],
   ['a file of a kind the listing leaves out opens as itself', '/p/x.heic',
-    listingOf('/p', ['/p/a.jpg'], null), [['/p/x.heic']], [['/p/x.heic']]],
+    listingOf('/p', ['/p/a.jpg'], null), [['/p/x.heic']], [recent('/p/x.heic')]],
 ])('%s', async (_what, path, listing, opened, recents) => {
   const { calls, controller } = setUp({ listFolder: vi.fn(async () => listing) });
   await controller.openPath(path);

@@ -3,17 +3,19 @@
 
 import type { Backend } from '../backend/client';
 import { normaliseError, type CommandError } from '../backend/errors';
-import type { ImageSummary } from '../backend/records';
+import type { Annotation, ImageSummary, Rect } from '../backend/records';
 import { undoKeys } from '../commands/shortcutText';
+import { recentEntryOf } from '../documents/recentFiles';
+import { WriteTimes } from '../documents/writeTimes';
 import { Notifications } from '../notify/notifications';
 import { DialogQueue, type Confirmation } from './dialogs';
 import { entryAt, indexOfPath, neighbourPaths, normalisePath, type FolderListing } from './listing';
-import { docIdOf, fileNameOf, Workspace, type DirtyDocument, type Origin } from './workspace';
+import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
 
 export type WindowCalls = Pick<
   Backend,
   | 'openImage' | 'listFolder' | 'listPaths' | 'preloadImages' | 'closeImage' | 'setWindowDirty' | 'confirmQuit'
-  | 'recentAdd' | 'takeInitialPaths' | 'uiReady'
+  | 'recentAdd' | 'takeInitialPaths' | 'uiReady' | 'openDocument'
   | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
 >;
 
@@ -29,6 +31,22 @@ function isFolderListing(path: string, listing: FolderListing): boolean {
     (normalisePath(listing.folder) === asked || listing.entries.some((e) => normalisePath(e.path).startsWith(`${asked}/`)));
 }
 
+// What `open_document` answers: the stored picture (a copy in a temporary folder) and what was drawn on it.
+interface OpenedDocument {
+  sourcePath: string;
+  annotations: Annotation[];
+  crop: Rect | null;
+}
+
+function openedDocument(answer: unknown): OpenedDocument | null {
+  const { sourcePath, annotations, crop } = (answer ?? {}) as Record<string, unknown>;
+  if (typeof sourcePath !== 'string' || sourcePath === '' || !Array.isArray(annotations)) return null;
+  if (crop !== null && (typeof crop !== 'object' || crop === undefined)) return null;
+  return { sourcePath, annotations: annotations as Annotation[], crop: crop as Rect | null };
+}
+
+export const isLayeredPath = (path: string): boolean => /\.lorvane$/i.test(path);
+
 const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
   title: dirty.length === 1 ? `Discard unsaved changes to “${dirty[0].name}”?` : `${dirty.length} images have unsaved changes`,
   message: 'Your changes will be lost.',
@@ -43,9 +61,12 @@ export class WindowController {
   readonly workspace: Workspace;
   readonly dialogs = new DialogQueue();
   readonly notifications: Notifications;
+  readonly writeTimes: WriteTimes;
   busy = false;
   error: CommandError | null = null;
   private readonly listeners = new Set<() => void>();
+  // Documents already put back on top of the recent files for their first unsaved change.
+  private readonly dirtiedOnce = new Set<string>();
 
   constructor(private readonly calls: WindowCalls, now: () => number = Date.now) {
     this.workspace = new Workspace({
@@ -54,6 +75,8 @@ export class WindowController {
       now,
     });
     this.notifications = new Notifications(now);
+    this.writeTimes = new WriteTimes(now);
+    this.workspace.subscribe(() => this.recentOnFirstChange());
   }
 
   // "open-paths" is listened to before the core is told the page is ready, so no path falls between.
@@ -101,6 +124,7 @@ export class WindowController {
   }
 
   async openPath(path: string): Promise<void> {
+    if (isLayeredPath(path)) return this.openLayered(path);
     const generation = this.workspace.beginNavigation();
     this.setState(true, null);
     // A file in a folder that cannot be listed (no read permission on the folder) still opens: the image
@@ -187,8 +211,42 @@ export class WindowController {
     if (!this.workspace.isLatest(generation)) return 'stale';
     this.setState(false, this.error);
     if (!shown) return 'failed';
-    void this.calls.recentAdd(String(summary.path ?? path)).catch(() => undefined);
+    this.addRecent(summary);
     return summary;
+  }
+
+  private addRecent(summary: ImageSummary): void {
+    const entry = recentEntryOf(summary, this.workspace.documentPath(keyOf(summary)));
+    if (entry) void this.calls.recentAdd(entry.path, entry.facts).catch(() => undefined);
+  }
+
+  // A file the user starts changing is one they work on: it moves up the recent files once.
+  private recentOnFirstChange(): void {
+    const current = this.workspace.current;
+    if (!current || this.dirtiedOnce.has(keyOf(current))) return;
+    if (!this.workspace.dirtyDocuments().some((doc) => doc.key === keyOf(current))) return;
+    this.dirtiedOnce.add(keyOf(current));
+    this.addRecent(current);
+  }
+
+  // A layered document opens as its picture, with its annotations editable and counted as saved.
+  private async openLayered(path: string): Promise<void> {
+    if (this.busy) return;
+    this.setState(true, null);
+    let opened: OpenedDocument | null;
+    try {
+      opened = openedDocument(await this.calls.openDocument(path));
+    } catch (caught) {
+      this.reportError(caught);
+      return;
+    }
+    if (!opened) {
+      this.reportError({ code: 'invalid', message: `${path}: the document's answer is not readable` });
+      return;
+    }
+    this.workspace.seedSaved(opened.sourcePath, opened.annotations, opened.crop);
+    this.workspace.setDocumentPath(opened.sourcePath, path);
+    await this.openPath(opened.sourcePath);
   }
 
   private preloadAround(index: number | null): void {
@@ -227,6 +285,11 @@ export class WindowController {
 
   async closeWindow(): Promise<void> {
     if (await this.mayCloseWindow()) await this.calls.closeWindow().catch((caught) => this.reportError(caught));
+  }
+
+  // A write to the core runs: the window refuses other work until it is over.
+  setBusy(busy: boolean): void {
+    this.setState(busy, this.error);
   }
 
   dismissError(): void {

@@ -4,7 +4,8 @@
 // count the native quit guard needs.
 // No view code: the window's components read it and subscribe to it.
 
-import type { ImageSummary } from '../backend/records';
+import type { Annotation, ImageSummary, Rect } from '../backend/records';
+import type { ExportOptions } from '../documents/exportSheet';
 import { EMPTY_HISTORY, historyDocIds, isDirty, worthKeeping, type Baseline, type HistorySnapshot } from './dirty';
 import { NO_BROWSING, type Browsing } from './listing';
 
@@ -13,6 +14,14 @@ export interface Origin {
   key: string;
   docId: number;
   fileName: string;
+}
+
+// The file a document was last saved or exported to, as it was right after the write.
+export interface LastExport {
+  path: string;
+  size: number;
+  modifiedMs: number | null;
+  options: ExportOptions;
 }
 
 export interface WorkspaceHost {
@@ -30,6 +39,9 @@ interface Contents {
   // docId of a picture made by an edit → when it was last seen referenced (0: never).
   derived: Map<number, number>;
   browsing: Browsing;
+  lastExports: Map<string, LastExport>;
+  // Document key → the layered document it was saved to or opened from.
+  documentPaths: Map<string, string>;
 }
 
 interface Replacement {
@@ -54,6 +66,8 @@ const empty = (): Contents => ({
   origins: new Map(),
   derived: new Map(),
   browsing: NO_BROWSING,
+  lastExports: new Map(),
+  documentPaths: new Map(),
 });
 
 const copy = (c: Contents): Contents => ({
@@ -62,6 +76,8 @@ const copy = (c: Contents): Contents => ({
   baselines: new Map(c.baselines),
   origins: new Map(c.origins),
   derived: new Map(c.derived),
+  lastExports: new Map(c.lastExports),
+  documentPaths: new Map(c.documentPaths),
 });
 
 export const docIdOf = (summary: ImageSummary | null): number | null =>
@@ -165,6 +181,38 @@ export class Workspace {
       ? this.live.history
       : this.live.histories.get(key) ?? EMPTY_HISTORY;
     this.live.baselines.set(key, { annotations, crop, editedDocId });
+    this.changed();
+  }
+
+  lastExport(key: string): LastExport | null {
+    return this.live.lastExports.get(key) ?? null;
+  }
+
+  setLastExport(key: string, written: LastExport): void {
+    this.live.lastExports.set(key, written);
+  }
+
+  documentPath(key: string): string | null {
+    return this.live.documentPaths.get(key) ?? null;
+  }
+
+  setDocumentPath(key: string, path: string): void {
+    this.live.documentPaths.set(key, path);
+  }
+
+  // The annotations and crop a layered document holds, as if the user had left that document with
+  // them saved: showing its picture brings them back editable and clean.
+  seedSaved(key: string, annotations: readonly Annotation[], crop: Rect | null): void {
+    this.live.histories.set(key, { annotations, crop, editedDocId: null, undo: [], redo: [] });
+    this.live.baselines.set(key, { annotations, crop, editedDocId: null });
+    this.changed();
+  }
+
+  // The document's file now holds its annotations as pixels: nothing of its history is left to keep.
+  forget(key: string): void {
+    this.live.histories.delete(key);
+    this.live.baselines.delete(key);
+    if (this.live.current && keyOf(this.live.current) === key) this.live.history = EMPTY_HISTORY;
     this.changed();
   }
 

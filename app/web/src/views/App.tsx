@@ -30,7 +30,11 @@ import { Eyedropper } from '../viewer/Eyedropper';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
+import type { SheetSeam } from '../documents/documentFlows';
 import '../main/main.css';
+
+// Until the window has an export sheet, Save As answers as a cancelled sheet does.
+const NO_SHEET: SheetSeam = { askSheet: async () => null, send: async () => undefined, targets: async () => [] };
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
 
@@ -69,6 +73,7 @@ export default function App({ backend }: { backend: Backend }) {
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
+    sheet: NO_SHEET,
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {
       const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();

@@ -1,0 +1,26 @@
+// What kind of picture a window shows, as far as saving it cares: a page of a PDF, a picture the PDF
+// editor wrote into its page folder, an animation or video, or a still picture.
+
+import { MOVING_FORMATS } from '../annotate/editor/annotator';
+import type { ImageSummary } from '../backend/records';
+
+const formatOf = (summary: ImageSummary) => String(summary.format ?? '');
+
+export const isPdfPage = (summary: ImageSummary): boolean => formatOf(summary) === 'pdf';
+
+// Animations, videos and a recording's live view.
+export const isMoving = (summary: ImageSummary): boolean => MOVING_FORMATS.has(formatOf(summary)) && !isPdfPage(summary);
+
+// The page folder's name is matched exactly, as the core matches it.
+export const inPdfPageFolder = (path: string): boolean => path.split(/[\\/]/).includes('Lorvane-pdf');
+
+export const isPdfPicture = (summary: ImageSummary): boolean =>
+  isPdfPage(summary) || (typeof summary.path === 'string' && inPdfPageFolder(summary.path));
+
+// The file the picture was opened from, when it is that file: not a capture, a paste or a picture
+// put back from a recovered session.
+export function ownFileOf(summary: ImageSummary): string | null {
+  const { path } = summary;
+  if (typeof path !== 'string' || !path.startsWith('/') || summary.derived === true || summary.restored === true) return null;
+  return path;
+}
