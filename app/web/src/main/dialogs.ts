@@ -1,5 +1,7 @@
-// The window's queue of confirmations: only the first is shown; each answers its caller with the id of
-// the chosen button.
+// The window's queue of confirmations and export sheets: only the first is shown; a confirmation
+// answers its caller with the id of the chosen button, a sheet with the chosen options or null.
+
+import type { AskSheet, SheetAnswer, SheetRequest } from '../documents/exportSheet';
 
 export interface DialogButton {
   id: string;
@@ -15,10 +17,9 @@ export interface Confirmation {
   focusId?: string;
 }
 
-interface Waiting {
-  confirmation: Confirmation;
-  answer: (id: string) => void;
-}
+type Waiting = { serial: number } & (
+  | { confirmation: Confirmation; answer: (id: string) => void }
+  | { sheet: SheetRequest; answer: (chosen: SheetAnswer | null) => void });
 
 // Escape and the backdrop choose this; by default the last button.
 export function cancelIdOf(c: Confirmation): string {
@@ -31,29 +32,61 @@ export function focusIdOf(c: Confirmation): string {
 
 export class DialogQueue {
   private waiting: Waiting[] = [];
+  private serials = 0;
   private readonly listeners = new Set<() => void>();
 
+  // The confirmation shown, or null when nothing or a sheet is shown.
   get shown(): Confirmation | null {
-    return this.waiting[0]?.confirmation ?? null;
+    const first = this.waiting[0];
+    return first && 'confirmation' in first ? first.confirmation : null;
+  }
+
+  // The export sheet shown, or null when nothing or a confirmation is shown.
+  get sheet(): SheetRequest | null {
+    const first = this.waiting[0];
+    return first && 'sheet' in first ? first.sheet : null;
+  }
+
+  get open(): boolean {
+    return this.waiting.length > 0;
+  }
+
+  // Tells apart two dialogs shown one after the other, so a view keeps no state from the one before.
+  get shownSerial(): number {
+    return this.waiting[0]?.serial ?? 0;
   }
 
   ask(confirmation: Confirmation): Promise<string> {
-    return new Promise((answer) => {
-      this.waiting.push({ confirmation, answer });
-      this.changed();
-    });
+    return new Promise((answer) => this.push({ serial: ++this.serials, confirmation, answer }));
   }
 
+  // Bound, so it can be handed to the flows that open the sheet.
+  readonly askSheet: AskSheet = (sheet) => new Promise((answer) => this.push({ serial: ++this.serials, sheet, answer }));
+
   answer(id: string): void {
-    const first = this.waiting.shift();
-    if (!first) return;
+    const first = this.waiting[0];
+    if (!first || !('confirmation' in first)) return;
+    this.waiting.shift();
     this.changed();
     first.answer(id);
+  }
+
+  answerSheet(chosen: SheetAnswer | null): void {
+    const first = this.waiting[0];
+    if (!first || !('sheet' in first)) return;
+    this.waiting.shift();
+    this.changed();
+    first.answer(chosen);
   }
 
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  }
+
+  private push(waiting: Waiting): void {
+    this.waiting.push(waiting);
+    this.changed();
   }
 
   private changed(): void {

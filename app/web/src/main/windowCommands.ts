@@ -111,7 +111,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {
-      sheetOpen: controller.dialogs.shown !== null, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
+      sheetOpen: controller.dialogs.open, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
       transferring: controller.busy, editingText: annotator.editor !== null,
       annotationsSelected: selected > 0, pixelSelection: false, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
       selectTool: annotator.tool === 'select', cropDraft: false, pageStripOpen: false,

@@ -6,6 +6,7 @@ import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
+import { ExportSheet } from '../documents/ExportSheet';
 import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
 import { WindowController } from '../main/windowController';
 import { WindowEdges } from '../main/WindowEdges';
@@ -189,6 +190,7 @@ export default function App({ backend }: { backend: Backend }) {
         onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
+      {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
       {commandLayer.layer}
     </div>
   );
