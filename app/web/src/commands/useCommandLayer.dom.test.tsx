@@ -186,3 +186,24 @@ describe('context menu', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 });
+
+describe("the page's copy event", () => {
+  const copyEvent = () => fireEvent(document.body, new Event('copy', { bubbles: true, cancelable: true }));
+
+  it('copies from the picture when it is the window to take it, and not without a picture', () => {
+    const { performed } = setup();
+    copyEvent();
+    expect(performed).toEqual(['file.copy']);
+    cleanup();
+    const empty = setup({}, { picture: false });
+    copyEvent();
+    expect(empty.performed).toEqual([]);
+  });
+
+  it('is left to the focused field', () => {
+    const { performed } = setup();
+    screen.getByRole('textbox', { name: 'Name' }).focus();
+    copyEvent();
+    expect(performed).toEqual([]);
+  });
+});

@@ -2,6 +2,7 @@
 // and context menus (one overlay at a time), the window's key listeners and the menu bar's commands.
 
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { listenForCopy } from './copyEvent';
 import { isTextField } from '../viewer/textField';
 import { CommandPalette } from './CommandPalette';
 import { ContextMenu, type MenuAt } from './ContextMenu';
@@ -98,6 +99,12 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
       window.removeEventListener('keydown', onEscape, true);
     };
   }, []);
+
+  // The page's copy event runs the window's copy, as ⌘C does, when the event is the window's to take.
+  useEffect(() => listenForCopy(document, () => {
+    const command = newest.current.commands.find((c) => c.id === 'file.copy');
+    if (command && command.disabled === null) command.run();
+  }), []);
 
   useEffect(() => {
     let stop: (() => void) | undefined;

@@ -6,6 +6,7 @@ afterEach(cleanup);
 
 const bar = (over: Partial<StatusBarProps> = {}): StatusBarProps => ({
   zoom: 62, fileName: 'tokyo.jpg', dimensions: { width: 4000, height: 3000 }, hasListing: true, filmstripShown: true,
+  drag: { label: 'PNG', canDrag: true, onDrag: vi.fn(), onExport: vi.fn() },
   onZoom: vi.fn(), onToggleFilmstrip: vi.fn(), ...over,
 });
 
@@ -55,3 +56,12 @@ it.each([
     fireEvent.click(toggle);
     expect(props.onToggleFilmstrip).toHaveBeenCalledTimes(disabled ? 0 : 1);
   });
+
+it('carries the drag tab between the size and the filmstrip toggle', () => {
+  const props = bar();
+  render(<StatusBar {...props} />);
+  const tab = screen.getByRole('button', { name: 'Drag the image out as PNG, or click to export' });
+  expect(tab.previousElementSibling?.textContent).toBe('4000 × 3000');
+  fireEvent.click(tab);
+  expect(props.drag.onExport).toHaveBeenCalledOnce();
+});

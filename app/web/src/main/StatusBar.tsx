@@ -1,8 +1,9 @@
-// The bar under the window: the zoom and its menu, the shown file's name and size, and the filmstrip
-// and keyboard-shortcut buttons.
+// The bar under the window: the zoom and its menu, the shown file's name and size, the drag tab, and
+// the filmstrip and keyboard-shortcut buttons.
 
 import { useEffect, useRef, useState } from 'react';
 import { t } from '../i18n';
+import { DragTab, type DragTabProps } from './DragTab';
 
 export type ZoomChoice = number | 'fit';
 export const ZOOM_STEPS = [50, 100, 200, 400];
@@ -15,6 +16,7 @@ export interface StatusBarProps {
   dimensions: { width: number; height: number } | null;
   hasListing: boolean;
   filmstripShown: boolean;
+  drag: DragTabProps;
   onZoom: (choice: ZoomChoice) => void;
   onToggleFilmstrip: () => void;
 }
@@ -26,6 +28,7 @@ export function StatusBar(props: StatusBarProps) {
       <ZoomMenu zoom={zoom} onZoom={props.onZoom} />
       <span className="lv-filename">{fileName ?? ''}</span>
       {dimensions && <span className="lv-dimensions">{`${dimensions.width} × ${dimensions.height}`}</span>}
+      <DragTab {...props.drag} />
       <button aria-label={t('Toggle filmstrip')} title={t('Filmstrip')} disabled={!hasListing}
         aria-pressed={hasListing && filmstripShown} onClick={onToggleFilmstrip}>
         ▭

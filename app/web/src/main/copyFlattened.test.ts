@@ -8,12 +8,12 @@ const black = { r: 0, g: 0, b: 0, a: 255 };
 const box: Annotation = { id: 'box', kind: 'rect', bounds: { x: 10, y: 10, width: 20, height: 20 }, stroke: { color: black, width: 2 } };
 const crop = { x: 5, y: 5, width: 50, height: 40 };
 
-function setUp(format = 'png', report: unknown = { width: 50, height: 40, renderMs: 3, redactionsVerified: true, warnings: [] }) {
+function setUp(format = 'png', report: unknown = { width: 50, height: 40, renderMs: 3, redactionsVerified: true, warnings: [] }, list = [box], cropped: typeof crop | null = crop) {
   const controller = new WindowController(new Proxy({}, { get: () => async () => undefined }) as WindowCalls);
   const annotator = new Annotator({ now: () => 0, measure: estimateMeasure, fork: () => undefined, storeStyle: () => undefined });
   const picture = { docId: 7, path: '/p/7.png', fileName: '7.png', width: 100, height: 100, format };
   controller.workspace.show(picture);
-  annotator.restore({ present: { list: [box], crop, image: null }, past: [], future: [], leftBehind: false }, picture);
+  annotator.restore({ present: { list, crop: cropped, image: null }, past: [], future: [], leftBehind: false }, picture);
   const backend = { copyFlattened: vi.fn(async () => report) };
   const toasts = () => controller.notifications.toasts.map((n) => [n.category, n.text, n.detail ?? null]);
   return { controller, annotator, backend, run: () => copyFlattenedPicture(controller, annotator, backend as never), toasts };
@@ -23,8 +23,40 @@ describe('copying the flattened picture', () => {
   it('copies the picture with its annotations and crop and says what it copied', async () => {
     const { backend, run, toasts } = setUp();
     await run();
-    expect(backend.copyFlattened).toHaveBeenCalledWith(7, [box], crop);
+    expect(backend.copyFlattened).toHaveBeenCalledWith(7, [box], crop, null);
     expect(toasts()).toEqual([['clipboard', 'Copied 50×40 to the clipboard', null]]);
+  });
+
+  it('grows the copy by the overhang of annotations past the edges when nothing is cropped', async () => {
+    const over: Annotation = { ...box, bounds: { x: 90, y: -5, width: 20, height: 20 } };
+    const { backend, run } = setUp('png', undefined, [over], null);
+    await run();
+    expect(backend.copyFlattened).toHaveBeenCalledWith(7, [{ ...over, bounds: { x: 90, y: 1, width: 20, height: 20 } }], null,
+      { left: 0, top: 6, right: 11, bottom: 0 });
+  });
+
+  it('keeps the window busy while the core copies, whatever the outcome', async () => {
+    for (const outcome of ['copied', 'failed'] as const) {
+      const { controller, backend, run, toasts } = setUp();
+      const seen: boolean[] = [];
+      backend.copyFlattened.mockImplementation(async () => {
+        seen.push(controller.busy);
+        if (outcome === 'failed') throw { code: 'io', message: 'no clipboard' };
+        return { width: 1, height: 1, renderMs: 1, redactionsVerified: true, warnings: [] };
+      });
+      expect(await run()).toBe(outcome === 'copied');
+      expect([seen, controller.busy]).toEqual([[true], false]);
+      if (outcome === 'failed') expect(toasts()).toEqual([['error', 'io', 'no clipboard']]);
+    }
+  });
+
+  it('copies silently when asked, and refuses while the window is busy', async () => {
+    const { controller, backend, annotator, toasts } = setUp();
+    expect(await copyFlattenedPicture(controller, annotator, backend as never, { silent: true })).toBe(true);
+    expect(toasts()).toEqual([]);
+    controller.busy = true;
+    expect(await copyFlattenedPicture(controller, annotator, backend as never)).toBe(false);
+    expect(backend.copyFlattened).toHaveBeenCalledOnce();
   });
 
   it('lists the warnings and unverified redactions below', async () => {

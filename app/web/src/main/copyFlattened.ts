@@ -3,9 +3,10 @@
 
 import { MOVING_FORMATS, type Annotator } from '../annotate/editor/annotator';
 import type { Backend } from '../backend/client';
+import type { Json } from '../backend/records';
+import { shownSnapshot } from '../documents/exportSnapshot';
 import { t } from '../i18n';
 import type { WindowController } from './windowController';
-import { docIdOf } from './workspace';
 
 interface CopyReport {
   width: number;
@@ -14,20 +15,30 @@ interface CopyReport {
   warnings: string[];
 }
 
-export async function copyFlattenedPicture(controller: WindowController, annotator: Annotator, backend: Pick<Backend, 'copyFlattened'>): Promise<void> {
-  const docId = docIdOf(controller.workspace.current);
-  if (docId === null || annotator.isEditing || controller.busy) return;
+export type FlattenedCopyWindow = Pick<WindowController, 'workspace' | 'busy' | 'notifications' | 'reportError' | 'whileBusy'>;
+
+// True when the picture reached the clipboard. A silent copy (ahead of a social share, which says
+// what happened itself) shows no toast.
+export async function copyFlattenedPicture(
+  controller: FlattenedCopyWindow, annotator: Annotator, backend: Pick<Backend, 'copyFlattened'>, { silent = false } = {},
+): Promise<boolean> {
+  const snapshot = shownSnapshot(controller.workspace, annotator);
+  if (snapshot === null || annotator.isEditing || controller.busy) return false;
   if (MOVING_FORMATS.has(String(annotator.displayDoc?.format ?? ''))) {
     controller.notifications.notify('clipboard', 'Copy is not available for animations and videos');
-    return;
+    return false;
   }
-  const { present } = annotator.snapshot();
+  let report: CopyReport;
   try {
-    const report = (await backend.copyFlattened(docId, present.list as unknown as Parameters<Backend['copyFlattened']>[1], present.crop)) as CopyReport;
-    const details = [...(report.warnings ?? []), ...(report.redactionsVerified === false ? [t('Redactions NOT verified')] : [])];
-    controller.notifications.notify('clipboard', t('Copied {width}×{height} to the clipboard', { width: report.width, height: report.height }),
-      details.length ? details.join('\n') : undefined);
+    report = (await controller.whileBusy(() => backend.copyFlattened(snapshot.docId,
+      snapshot.annotations as unknown as Parameters<Backend['copyFlattened']>[1], snapshot.crop, snapshot.pad as unknown as Json))) as CopyReport;
   } catch (caught) {
     controller.reportError(caught);
+    return false;
   }
+  if (silent) return true;
+  const details = [...(report.warnings ?? []), ...(report.redactionsVerified === false ? [t('Redactions NOT verified')] : [])];
+  controller.notifications.notify('clipboard', t('Copied {width}×{height} to the clipboard', { width: report.width, height: report.height }),
+    details.length ? details.join('\n') : undefined);
+  return true;
 }

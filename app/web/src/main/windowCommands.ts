@@ -1,7 +1,7 @@
 // The commands of the document window as it stands: the state the registry reads and what each id
 // does here. Commands whose work is not in this window yet stay listed and do nothing.
 
-import { copyAnnotations, cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
+import { cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
 import type { Annotator } from '../annotate/editor/annotator';
 import { TOOLS } from '../annotate/editor/style';
 import { isLinkNote } from '../annotate/geometry/types';
@@ -13,7 +13,7 @@ import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/docume
 import { exportSheetFlow } from '../documents/exportFlow';
 import { saveLayered } from '../documents/layeredSave';
 import { save } from '../documents/saveDispatch';
-import { copyFlattenedPicture } from './copyFlattened';
+import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
@@ -25,6 +25,8 @@ export interface WindowActions {
   zoomStep: (direction: 1 | -1) => void;
   // The export sheet, the send action and its targets, as the window's views provide them.
   sheet: SheetSeam;
+  // A sharing service of the Share menu by its title, or "@desktop" for the desktop picture.
+  share: (service: string) => void;
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
@@ -65,7 +67,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     ...tools,
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
-    'file.copy': () => void (selected > 0 ? copyAnnotations(clipboard) : copyFlattenedPicture(controller, annotator, backend)),
+    'file.copy': () => void copyFromWindow(clipboard, controller, backend),
     'edit.cut': () => void cutAnnotations(clipboard),
     'edit.paste': () => void paste(clipboard, controller, backend),
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
@@ -104,6 +106,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.actual': () => actions.zoomTo(100),
     'view.zoomIn': () => actions.zoomStep(1),
     'view.zoomOut': () => actions.zoomStep(-1),
+    'share.@desktop': () => actions.share('@desktop'),
   };
   return {
     state: {
@@ -120,7 +123,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     editing: annotator.isEditing,
     busy: controller.busy,
     captureShortcuts: null,
-    share: () => undefined,
+    share: actions.share,
     openPath: (path) => void controller.openPath(path),
     windowUndo: (redo, held) => windowUndo(controller, annotator, redo, held),
     toast: (reason) => void controller.notifications.notify('app', reason),

@@ -292,6 +292,16 @@ export class WindowController {
     this.setState(busy, this.error);
   }
 
+  // A core write the window waits for: busy until it ends, whatever its outcome.
+  async whileBusy<T>(work: () => Promise<T>): Promise<T> {
+    this.setState(true, this.error);
+    try {
+      return await work();
+    } finally {
+      this.setState(false, this.error);
+    }
+  }
+
   dismissError(): void {
     this.setState(this.busy, null);
   }

@@ -69,3 +69,27 @@ it('sends the pointer as "studio-pointer" with the "bigPointer" parameter only',
     expect(got).toEqual(expected);
   }
 });
+
+it('drags the shown picture out through the status bar tab in the stored format', async () => {
+  const mock = await startPage('?window=w4');
+  await waitFor(() => expect(view()).toBe('App'), { timeout: 15_000 });
+  await waitFor(() => {
+    const opening = document.querySelector('.lv-busy') !== null;
+    if (shownName() !== 'Photo 001.jpg' && !opening) mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
+    expect(shownName()).toBe('Photo 001.jpg');
+  }, { timeout: 10_000 });
+  const prepareDrag = vi.spyOn(mock.backend, 'prepareDrag');
+  const startDrag = vi.spyOn(mock.backend, 'startDrag');
+  const tab = await waitFor(() => {
+    const found = document.querySelector<HTMLButtonElement>('.lv-dragtab');
+    expect(found?.getAttribute('aria-label')).toBe('Drag the image out as PNG, or click to export');
+    return found!;
+  });
+  act(() => {
+    tab.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, buttons: 1, clientX: 5, clientY: 5 }));
+    tab.dispatchEvent(new PointerEvent('pointermove', { bubbles: true, buttons: 1, clientX: 5, clientY: 12 }));
+  });
+  await waitFor(() => expect(startDrag).toHaveBeenCalledOnce());
+  expect(prepareDrag.mock.calls[0][2]).toBe('Photo 001.png');
+  expect(startDrag.mock.calls[0][0]).toEqual(await prepareDrag.mock.results[0].value);
+});

@@ -32,6 +32,12 @@ import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import type { SheetSeam } from '../documents/documentFlows';
+import { ProgressBox } from '../main/ProgressBox';
+import type { DocumentWindow } from '../documents/documentWindow';
+import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFile';
+import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
+import { ProgressRunner } from '../documents/progressRunner';
+import { shareToService } from '../documents/shareToService';
 import '../main/main.css';
 
 // Until the window has an export sheet, Save As answers as a cancelled sheet does.
@@ -71,6 +77,18 @@ export default function App({ backend }: { backend: Backend }) {
     },
     clear: () => clearWithToast(controller, annotator),
   });
+  const [progress] = useState(() => new ProgressRunner(backend, notifications));
+  const flows: DocumentWindow = { controller, annotator, backend, progress };
+  const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
+  // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
+  const dialogOpen = dialogs.shown !== null;
+  useEffect(() => {
+    if (!dialogOpen) void readDragFormat(backend.prefGet).then(setDragFormat);
+  }, [backend, dialogOpen]);
+  const dragOut = async () => {
+    const file = await prepareDragFile(flows);
+    if (file) await backend.startDrag(file).catch((caught: unknown) => controller.reportError(caught));
+  };
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
@@ -80,6 +98,7 @@ export default function App({ backend }: { backend: Backend }) {
       const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
       if (steps.length > 0) zoomToPercent(steps[0]);
     },
+    share: (service) => void shareToService(flows, service),
   }));
 
   useEffect(() => {
@@ -186,9 +205,15 @@ export default function App({ backend }: { backend: Backend }) {
       )}
       <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
+        drag={{
+          label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
+          onDrag: () => void dragOut(),
+          onExport: () => commandLayer.commands.find((c) => c.id === 'file.saveAs' && c.disabled === null)?.run(),
+        }}
         onZoom={zoomToPercent}
         onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
+      <ProgressBox runner={progress} />
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
       {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
       {commandLayer.layer}

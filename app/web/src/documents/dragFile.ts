@@ -1,0 +1,66 @@
+// The file a drag out of the window or a share hands to another program: the shown picture written
+// with its annotations, under its own name with the format's extension.
+
+import type { Annotator } from '../annotate/editor/annotator';
+import type { Backend } from '../backend/client';
+import { extensionOf } from '../backend/fileTypes';
+import type { DragFile, ImageSummary, Json, JsonRecord } from '../backend/records';
+import { fileNameOf } from '../main/workspace';
+import type { DocumentWindow } from './documentWindow';
+import type { ExportFormat, ExportOptions } from './exportSheet';
+import { shownSnapshot, type ExportSnapshot } from './exportSnapshot';
+import { pictureFormat, readDragFormat } from './formats';
+import { stemOf } from './pathRules';
+import { isMoving, isPdfPage } from './pictureKinds';
+
+type CoreAnnotations = Parameters<Backend['prepareDrag']>[1];
+
+// PDF pages are written whole by the PDF editor's own drag, which this window does not have yet: the
+// answer is the one the core gives for a command not built.
+const PDF_DRAG_MISSING = { code: 'unsupported', message: 'prepare_pdf_drag is not available yet' };
+
+const isVideo = (summary: ImageSummary) => String(summary.format ?? '') === 'video';
+
+// A drag needs the editor at rest and the core free.
+export const canPrepareDrag = (controller: Pick<DocumentWindow['controller'], 'busy'>, annotator: Pick<Annotator, 'isEditing'>): boolean =>
+  !controller.busy && !annotator.isEditing;
+
+// What the drag tab says it carries: a PDF, an animation or video in its own format, or the picture in
+// the drag format ("PNG", "JPG", "WEBP", "TIFF", "BMP", "ORA").
+export function dragLabel(shown: ImageSummary | null, dragFormat: ExportFormat): string | null {
+  if (!shown) return null;
+  if (isPdfPage(shown)) return 'PDF';
+  const extension = isMoving(shown) ? extensionOf(String(shown.path ?? '')) : pictureFormat(dragFormat).extension;
+  return extension.toUpperCase();
+}
+
+// The prepared file, or null: nothing is shown, the window cannot prepare one now, or it failed (the
+// failure is reported). Without options the picture is written in the stored drag format.
+export async function prepareDragFile(w: DocumentWindow, options?: ExportOptions): Promise<DragFile | null> {
+  const { controller, annotator, backend } = w;
+  const shown = controller.workspace.current;
+  const snapshot = shownSnapshot(controller.workspace, annotator);
+  if (!shown || !snapshot || !canPrepareDrag(controller, annotator)) return null;
+  try {
+    if (isPdfPage(shown)) throw PDF_DRAG_MISSING;
+    if (isMoving(shown)) return await prepareMovingDrag(w, shown, snapshot);
+    // Busy from the start, so that a second press cannot slip in while the format is read.
+    return await controller.whileBusy(async () => {
+      const chosen = options ?? { format: await readDragFormat(backend.prefGet) };
+      const fileName = `${stemOf(fileNameOf(shown))}.${pictureFormat(chosen.format).extension}`;
+      return backend.prepareDrag(snapshot.docId, snapshot.annotations as unknown as CoreAnnotations, fileName,
+        snapshot.crop, chosen as unknown as JsonRecord, snapshot.pad as unknown as Json);
+    });
+  } catch (caught) {
+    controller.reportError(caught);
+    return null;
+  }
+}
+
+// Animations and videos keep their format and get the annotations drawn on every frame; a video
+// takes long enough to show its progress and be cancelled.
+async function prepareMovingDrag(w: DocumentWindow, shown: ImageSummary, snapshot: ExportSnapshot): Promise<DragFile | null> {
+  const source = String(shown.path ?? '');
+  const prepare = () => w.backend.prepareAnimatedDrag(source, snapshot.annotations as unknown as CoreAnnotations, snapshot.crop, fileNameOf(shown));
+  return w.controller.whileBusy(() => (isVideo(shown) ? w.progress.run('Saving video…', prepare) : prepare()));
+}

@@ -1,0 +1,68 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { EditProgress } from '../backend/records';
+import { Notifications } from '../notify/notifications';
+import { ProgressRunner } from './progressRunner';
+
+function setUp() {
+  let report: ((p: EditProgress) => void) | null = null;
+  const stop = vi.fn();
+  const calls = {
+    onEditProgress: vi.fn(async (take: (p: EditProgress) => void) => {
+      report = take;
+      return stop;
+    }),
+    cancelEdit: vi.fn(async () => undefined),
+  };
+  const notifications = new Notifications(() => 0);
+  const runner = new ProgressRunner(calls, notifications);
+  const toasts = () => notifications.toasts.map((n) => [n.category, n.text]);
+  return { runner, calls, stop, toasts, progress: (fraction: number) => report?.({ fraction, stage: 'x' }) };
+}
+
+const deferred = <T>() => {
+  let settle!: { resolve: (v: T) => void; reject: (e: unknown) => void };
+  const promise = new Promise<T>((resolve, reject) => (settle = { resolve, reject }));
+  return { promise, ...settle };
+};
+
+describe('the video progress runner', () => {
+  it('shows the label without a fraction until the first event, then the clamped fraction, and stops listening at the end', async () => {
+    const { runner, progress, stop } = setUp();
+    const job = deferred<string>();
+    const running = runner.run('Saving video…', () => job.promise);
+    await vi.waitFor(() => expect(runner.shown).toEqual({ label: 'Saving video…', fraction: null }));
+    progress(0.25);
+    expect(runner.shown).toEqual({ label: 'Saving video…', fraction: 0.25 });
+    progress(1.5);
+    expect(runner.shown?.fraction).toBe(1);
+    progress(Number.NaN);
+    expect(runner.shown?.fraction).toBe(1);
+    job.resolve('/tmp/out.mp4');
+    expect(await running).toBe('/tmp/out.mp4');
+    expect(runner.shown).toBeNull();
+    expect(stop).toHaveBeenCalledOnce();
+    progress(0.5);
+    expect(runner.shown).toBeNull();
+  });
+
+  it('cancels through the core, and a cancelled job answers null with the toast', async () => {
+    const { runner, calls, toasts } = setUp();
+    const job = deferred<string>();
+    const running = runner.run('Trimming video…', () => job.promise);
+    runner.cancel();
+    expect(calls.cancelEdit).toHaveBeenCalledOnce();
+    job.reject({ code: 'cancelled', message: 'cancelled' });
+    expect(await running).toBeNull();
+    expect(toasts()).toEqual([['edit', 'Edit cancelled']]);
+    runner.cancel();
+    expect(calls.cancelEdit).toHaveBeenCalledOnce();
+  });
+
+  it('passes other failures to the caller without the toast', async () => {
+    const { runner, toasts } = setUp();
+    await expect(runner.run('Editing video…', async () => Promise.reject({ code: 'io', message: 'disk full' })))
+      .rejects.toEqual({ code: 'io', message: 'disk full' });
+    expect(runner.shown).toBeNull();
+    expect(toasts()).toEqual([]);
+  });
+});

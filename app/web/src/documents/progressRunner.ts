@@ -1,0 +1,61 @@
+// Long video jobs (saves, trims, edits) run under a progress box: the core's "edit-progress" events
+// fill its bar, and the user can cancel the job. No view code.
+
+import type { Backend } from '../backend/client';
+import { normaliseError } from '../backend/errors';
+import type { Notifications } from '../notify/notifications';
+
+export type ProgressLabel = 'Saving video…' | 'Editing video…' | 'Trimming video…';
+
+export interface ProgressShown {
+  label: ProgressLabel;
+  // 0..1, or null until the core reports the first step.
+  fraction: number | null;
+}
+
+export type ProgressCalls = Pick<Backend, 'onEditProgress' | 'cancelEdit'>;
+
+export class ProgressRunner {
+  shown: ProgressShown | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(private readonly calls: ProgressCalls, private readonly notifications: Pick<Notifications, 'notify'>) {}
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  // The job's answer, or null when the user cancelled it. Other failures reach the caller.
+  async run<T>(label: ProgressLabel, job: () => Promise<T>): Promise<T | null> {
+    let running = true;
+    this.show({ label, fraction: null });
+    let stop: () => void = () => undefined;
+    try {
+      stop = await this.calls.onEditProgress((progress) => {
+        if (!running || !Number.isFinite(progress.fraction)) return;
+        this.show({ label, fraction: Math.min(1, Math.max(0, progress.fraction)) });
+      });
+      return await job();
+    } catch (caught) {
+      if (normaliseError(caught).code !== 'cancelled') throw caught;
+      this.notifications.notify('edit', 'Edit cancelled');
+      return null;
+    } finally {
+      running = false;
+      stop();
+      this.show(null);
+    }
+  }
+
+  cancel(): void {
+    if (this.shown === null) return;
+    // A cancel that cannot reach the core leaves the job to finish on its own.
+    void this.calls.cancelEdit().catch(() => undefined);
+  }
+
+  private show(shown: ProgressShown | null): void {
+    this.shown = shown;
+    for (const listener of this.listeners) listener();
+  }
+}

@@ -1,0 +1,40 @@
+// The box a long video job shows while it runs: its label, a bar (moving without a known fraction) and
+// a Cancel button that Escape presses too.
+
+import { useEffect, useRef, useSyncExternalStore } from 'react';
+import { t } from '../i18n';
+import type { ProgressRunner } from '../documents/progressRunner';
+
+export function ProgressBox({ runner }: { runner: ProgressRunner }) {
+  const shown = useSyncExternalStore((listener) => runner.subscribe(listener), () => runner.shown);
+  const cancel = useRef<HTMLButtonElement>(null);
+  const running = shown !== null;
+
+  useEffect(() => {
+    if (!running) return;
+    cancel.current?.focus();
+    // Taken before the window's own Escape handling, which would otherwise act on the stage behind.
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopPropagation();
+      runner.cancel();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [running, runner]);
+
+  if (!shown) return null;
+  const percent = shown.fraction === null ? undefined : Math.round(shown.fraction * 100);
+  return (
+    <div className="lv-backdrop">
+      <div className="lv-sheet lv-progress" role="dialog" aria-modal="true" aria-labelledby="lv-progress-label">
+        <p id="lv-progress-label">{t(shown.label)}</p>
+        <progress aria-labelledby="lv-progress-label" max={100} value={percent} />
+        <div className="lv-sheet-buttons">
+          <button ref={cancel} title={t('Cancel (Esc)')} onClick={() => runner.cancel()}>{t('Cancel')}</button>
+        </div>
+      </div>
+    </div>
+  );
+}
