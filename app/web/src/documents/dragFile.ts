@@ -2,22 +2,16 @@
 // with its annotations, under its own name with the format's extension.
 
 import type { Annotator } from '../annotate/editor/annotator';
-import type { Backend } from '../backend/client';
 import { extensionOf } from '../backend/fileTypes';
-import type { DragFile, ImageSummary, Json, JsonRecord } from '../backend/records';
+import type { DragFile, ImageSummary } from '../backend/records';
 import { fileNameOf } from '../main/workspace';
+import { annotationRecords, notAvailableYet, optionRecord, padRecord } from './documentFlows';
 import type { DocumentWindow } from './documentWindow';
 import type { ExportFormat, ExportOptions } from './exportSheet';
 import { shownSnapshot, type ExportSnapshot } from './exportSnapshot';
 import { pictureFormat, readDragFormat } from './formats';
 import { stemOf } from './pathRules';
 import { isMoving, isPdfPage } from './pictureKinds';
-
-type CoreAnnotations = Parameters<Backend['prepareDrag']>[1];
-
-// PDF pages are written whole by the PDF editor's own drag, which this window does not have yet: the
-// answer is the one the core gives for a command not built.
-const PDF_DRAG_MISSING = { code: 'unsupported', message: 'prepare_pdf_drag is not available yet' };
 
 const isVideo = (summary: ImageSummary) => String(summary.format ?? '') === 'video';
 
@@ -41,15 +35,19 @@ export async function prepareDragFile(w: DocumentWindow, options?: ExportOptions
   const shown = controller.workspace.current;
   const snapshot = shownSnapshot(controller.workspace, annotator);
   if (!shown || !snapshot || !canPrepareDrag(controller, annotator)) return null;
+  // PDF pages are written whole by the PDF editor's own drag, which this window does not have yet.
+  if (isPdfPage(shown)) {
+    notAvailableYet(controller, 'prepare_pdf_drag');
+    return null;
+  }
   try {
-    if (isPdfPage(shown)) throw PDF_DRAG_MISSING;
     if (isMoving(shown)) return await prepareMovingDrag(w, shown, snapshot);
     // Busy from the start, so that a second press cannot slip in while the format is read.
     return await controller.whileBusy(async () => {
       const chosen = options ?? { format: await readDragFormat(backend.prefGet) };
       const fileName = `${stemOf(fileNameOf(shown))}.${pictureFormat(chosen.format).extension}`;
-      return backend.prepareDrag(snapshot.docId, snapshot.annotations as unknown as CoreAnnotations, fileName,
-        snapshot.crop, chosen as unknown as JsonRecord, snapshot.pad as unknown as Json);
+      return backend.prepareDrag(snapshot.docId, annotationRecords(snapshot.annotations), fileName, snapshot.crop,
+        optionRecord(chosen), padRecord(snapshot));
     });
   } catch (caught) {
     controller.reportError(caught);
@@ -61,6 +59,6 @@ export async function prepareDragFile(w: DocumentWindow, options?: ExportOptions
 // takes long enough to show its progress and be cancelled.
 async function prepareMovingDrag(w: DocumentWindow, shown: ImageSummary, snapshot: ExportSnapshot): Promise<DragFile | null> {
   const source = String(shown.path ?? '');
-  const prepare = () => w.backend.prepareAnimatedDrag(source, snapshot.annotations as unknown as CoreAnnotations, snapshot.crop, fileNameOf(shown));
+  const prepare = () => w.backend.prepareAnimatedDrag(source, annotationRecords(snapshot.annotations), snapshot.crop, fileNameOf(shown));
   return w.controller.whileBusy(() => (isVideo(shown) ? w.progress.run('Saving video…', prepare) : prepare()));
 }

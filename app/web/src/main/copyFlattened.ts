@@ -3,7 +3,7 @@
 
 import { MOVING_FORMATS, type Annotator } from '../annotate/editor/annotator';
 import type { Backend } from '../backend/client';
-import type { Json } from '../backend/records';
+import { annotationRecords, padRecord } from '../documents/documentFlows';
 import { shownSnapshot } from '../documents/exportSnapshot';
 import { t } from '../i18n';
 import type { WindowController } from './windowController';
@@ -30,8 +30,8 @@ export async function copyFlattenedPicture(
   }
   let report: CopyReport;
   try {
-    report = (await controller.whileBusy(() => backend.copyFlattened(snapshot.docId,
-      snapshot.annotations as unknown as Parameters<Backend['copyFlattened']>[1], snapshot.crop, snapshot.pad as unknown as Json))) as CopyReport;
+    report = (await controller.whileBusy(() =>
+      backend.copyFlattened(snapshot.docId, annotationRecords(snapshot.annotations), snapshot.crop, padRecord(snapshot)))) as CopyReport;
   } catch (caught) {
     controller.reportError(caught);
     return false;

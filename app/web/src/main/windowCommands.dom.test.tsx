@@ -23,7 +23,7 @@ function showWindow() {
   const backend = new Proxy({}, {
     get: (_, name) => (name === 'onMenuCommand' ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined) : async () => null),
   }) as Backend;
-  const actions: WindowActions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), sheet: { askSheet: vi.fn(async () => null), send: vi.fn(), targets: vi.fn(async () => []) }, share: vi.fn() };
+  const actions: WindowActions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: { askSheet: vi.fn(async () => null), send: vi.fn(), targets: vi.fn(async () => []) } };
   let annotator!: Annotator;
   function Window() {
     const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -131,7 +131,7 @@ describe('the window commands on the editor', () => {
   it('gives the reasons of the editor\'s commands from its state', () => {
     const { annotator, controller } = showWindow();
     const reasons = () => {
-      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), sheet: { askSheet: vi.fn(async () => null), send: vi.fn(), targets: vi.fn(async () => []) }, share: vi.fn() });
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: { askSheet: vi.fn(async () => null), send: vi.fn(), targets: vi.fn(async () => []) } });
       return [state.canUndo, state.canRedo, state.selected, state.annotations];
     };
     expect(reasons()).toEqual([false, false, 0, 0]);

@@ -23,10 +23,10 @@ export interface WindowActions {
   togglePanel: (tab: PanelTab) => void;
   zoomTo: (percent: number | 'fit') => void;
   zoomStep: (direction: 1 | -1) => void;
-  // The export sheet, the send action and its targets, as the window's views provide them.
-  sheet: SheetSeam;
   // A sharing service of the Share menu by its title, or "@desktop" for the desktop picture.
   share: (service: string) => void;
+  // The export sheet, the send action and its targets, as the window's views provide them.
+  sheet: SheetSeam;
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {

@@ -292,13 +292,13 @@ export class WindowController {
     this.setState(busy, this.error);
   }
 
-  // A core write the window waits for: busy until it ends, whatever its outcome.
+  // The same for a write that ends in any way: busy until it is over, whatever its outcome.
   async whileBusy<T>(work: () => Promise<T>): Promise<T> {
-    this.setState(true, this.error);
+    this.setBusy(true);
     try {
       return await work();
     } finally {
-      this.setState(false, this.error);
+      this.setBusy(false);
     }
   }
 

@@ -31,13 +31,14 @@ import { Eyedropper } from '../viewer/Eyedropper';
 import { Viewer, type ViewerHandle } from '../viewer/Viewer';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
-import type { SheetSeam } from '../documents/documentFlows';
 import { ProgressBox } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
 import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFile';
 import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
 import { shareToService } from '../documents/shareToService';
+import type { SheetSeam } from '../documents/documentFlows';
+import { sendToTarget } from '../documents/sendAction';
 import '../main/main.css';
 
 // Until the window has an export sheet, Save As answers as a cancelled sheet does.
@@ -92,7 +93,7 @@ export default function App({ backend }: { backend: Backend }) {
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
-    sheet: NO_SHEET,
+    sheet: { ...NO_SHEET, send: (target, answer) => sendToTarget(flows, target, answer) },
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {
       const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
