@@ -70,6 +70,15 @@ describe('the layered document', () => {
       'Obscured areas stay editable, so anyone with this file can uncover them. To share, export an image instead.']);
   });
 
+  it('sends the edited picture instead of the source file', async () => {
+    const w = await openDrawn();
+    const edited = { docId: 77, path: '/home/me/shot.png', width: 50, height: 40 };
+    w.annotator.restore({ present: { list: [arrow], crop: null, image: edited }, past: [], future: [], leftBehind: false }, w.controller.workspace.current);
+    w.documentAnswers.push('/home/me/e.lorvane');
+    await saveLayered(w.flows, { dialog: true });
+    expect(w.calls.saveDocument.mock.calls).toEqual([[77, null, [arrow], null, '/home/me/e.lorvane']]);
+  });
+
   it('sends no source file for a capture', async () => {
     const w = fakeWindow();
     const capture = w.summaryOf('Screenshot.png', { derived: true });

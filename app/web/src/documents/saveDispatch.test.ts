@@ -19,6 +19,9 @@ const exported = (w: ReturnType<typeof fakeWindow>) => w.calls.exportFlattened.m
 describe('Save', () => {
   it('asks once before writing an annotated PNG over itself, then reloads it with an empty history', async () => {
     const w = await openAnnotated('/home/me/shot.png', { 'export.pngCompress': true, 'export.quality': 50 });
+    // The editor is empty before the reload, so the old annotations never show over the new pixels.
+    const shownWhileWaiting: number[] = [];
+    w.flows.wait = async (ms) => void shownWhileWaiting.push(ms, w.annotator.annotations.length);
     const saving = save(w.flows);
     const asked = await w.answerNext('replace');
     await saving;
@@ -27,6 +30,7 @@ describe('Save', () => {
     expect(exported(w)).toEqual([['/home/me/shot.png', { format: 'png', compress: true }]]);
     // Reloaded: the annotations are pixels of the file now.
     expect(w.calls.openImage.mock.calls.map((c) => c[0])).toEqual(['/home/me/shot.png', '/home/me/shot.png']);
+    expect(shownWhileWaiting).toEqual([40, 0]);
     expect(w.annotator.annotations).toEqual([]);
     expect(w.controller.workspace.history.undo).toEqual([]);
     expect(w.dirty()).toEqual([]);
@@ -55,16 +59,17 @@ describe('Save', () => {
   });
 
   it.each([
-    ['cancel', 0, false],
-    ['replace', 1, false],
-    ['saveAs', 0, true],
-  ])('a file changed by another application asks first; %s', async (answer, writes, sheetOpened) => {
+    ['cancel', 777, 1, 0, false],
+    ['replace', 777, 1, 1, false],
+    ['saveAs', 777, 1, 0, true],
+    ['replace', 2048, 99_999, 1, false],
+  ])('a file changed by another application asks first; %s (size %s, time %s)', async (answer, size, modifiedMs, writes, sheetOpened) => {
     const w = await openAnnotated('/home/me/shot.png');
     const first = save(w.flows);
     await w.answerNext('replace');
     await first;
     w.annotator.add({ ...arrow, id: 'a2' });
-    w.files.set('/home/me/shot.png', { size: 777, modifiedMs: 99_999 });
+    w.files.set('/home/me/shot.png', { size, modifiedMs });
     const again = save(w.flows);
     const asked = await w.answerNext(answer);
     await again;
