@@ -15,7 +15,7 @@ import sys
 import time
 
 import lv_e2e
-from lv_e2e import Failure, check, run_scenarios, wait_for_page, wait_until
+from lv_e2e import DEADLINE_S, Failure, check, run_scenarios, wait_for_page, wait_until
 from main_window_e2e import drag, geometry, managed_window, shown_name, x_tool
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "jpeg-exif")
@@ -37,7 +37,14 @@ class World(lv_e2e.World):
         shutil.copy(os.path.join(FIXTURES, PHOTO), self.pictures)
         self.cwd = self.pictures
         self.launch_args = (PHOTO,)
+        # Where the files are written, away from the photo's folder, which the window browses.
+        self.out = os.path.join(root, "out")
+        os.makedirs(self.out)
         self.window_manager = True
+
+
+def toast_shown(driver, text):
+    return driver.run("return [...document.querySelectorAll('.lv-toast strong')].map((e) => e.textContent);").count(text) > 0
 
 
 class Screen:
@@ -47,6 +54,7 @@ class Screen:
     def __init__(self, driver, world):
         self.driver, self.world = driver, world
         window = managed_window(world)
+        self.window = window
         x, y, _, height = geometry(world, window)
         self.left, self.top = x, y + height - driver.run("return window.innerHeight;")
 
@@ -69,6 +77,17 @@ class Screen:
 
     def type(self, text):
         x_tool(self.world, "xdotool", "type", "--delay", 40, text)
+
+    def active_window(self):
+        return int(x_tool(self.world, "xdotool", "getactivewindow").strip())
+
+    def answer_save_dialog(self, path):
+        """Types `path` into the toolkit's save dialog once it has the keyboard, and accepts it."""
+        wait_until(lambda: self.active_window() != self.window, "the save dialog to take the keyboard")
+        self.key("ctrl+a")
+        self.type(path)
+        self.key("Return")
+        wait_until(lambda: self.active_window() == self.window, "the save dialog to close")
 
     def drag(self, start, end):
         """Drags between two points of the picture."""
@@ -115,6 +134,27 @@ def draw_arrow_and_text(driver, screen):
     content = driver.run("return document.querySelector('.lv-annotation-layer g[data-kind=text]').textContent;")
     check(content == "Hello", f"the text reads {content!r}")
     return arrow
+
+
+ARROW_BOX = ("const b = document.querySelector('.lv-annotation-layer g[data-kind=arrow]').getBBox();"
+             "return [b.x, b.y, b.width, b.height];")
+
+
+def move_arrow(driver, screen, arrow):
+    """Drags the arrow by its shaft with the select tool, and waits until it has moved by as much."""
+    before = driver.run(ARROW_BOX)
+    (x0, y0), (x1, _) = arrow
+    grip, by = ((x0 + x1) / 2, y0), HEIGHT * 0.1
+    screen.key("v")
+    screen.drag(grip, (grip[0], grip[1] + by))
+
+    def moved():
+        now = driver.run(ARROW_BOX)
+        return all(abs(a - b) < 4 for a, b in zip(now, (before[0], before[1] + by, *before[2:])))
+    try:
+        wait_until(moved, "the arrow to move")
+    except Failure as failure:
+        raise Failure(f"{failure}: it went from {before} to {driver.run(ARROW_BOX)}")
 
 
 def image_size(path):
@@ -180,6 +220,22 @@ def scenario_round_trip(driver, args, world):
     screen.key("ctrl+c")
     clipboard_picture(world, copied)
     check_picture(copied, "the copied picture", arrow, "PNG", 8)
+
+    # The layered document, by its key and the save dialog; the window is then emptied.
+    document = os.path.join(world.out, "tokyo annotated.lorvane")
+    screen.key("ctrl+alt+s")
+    screen.answer_save_dialog(document)
+    wait_until(lambda: toast_shown(driver, "Saved as an editable document"), "the layered save's toast")
+    check(os.path.getsize(document) > 0, "the layered document is empty")
+    screen.key("ctrl+w")
+    wait_until(lambda: not driver.run(SHOWN_KINDS), "the closed picture's annotations to go")
+
+    # Opened again by a second launch: the annotations are back, and the arrow moves under the select tool.
+    again = subprocess.run([args.program, document], cwd=world.out, env=world.env, timeout=DEADLINE_S,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    check(again.returncode == 0, f"the second launch ended with {again.returncode}: {again.stdout!r}")
+    kinds_become(driver, ["arrow", "text"], "the document's annotations")
+    move_arrow(driver, screen, arrow)
     keep_screenshot(driver, "end")
 
 
