@@ -37,12 +37,10 @@ import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFil
 import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
 import { shareToService } from '../documents/shareToService';
-import type { SheetSeam } from '../documents/documentFlows';
+import { isMoving } from '../documents/pictureKinds';
+import { SendTargets } from '../documents/sendTargets';
 import { sendToTarget } from '../documents/sendAction';
 import '../main/main.css';
-
-// Until the window has an export sheet, Save As answers as a cancelled sheet does.
-const NO_SHEET: SheetSeam = { askSheet: async () => null, send: async () => undefined, targets: async () => [] };
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
 
@@ -80,6 +78,7 @@ export default function App({ backend }: { backend: Backend }) {
   });
   const [progress] = useState(() => new ProgressRunner(backend, notifications));
   const flows: DocumentWindow = { controller, annotator, backend, progress };
+  const [sendTargets] = useState(() => new SendTargets(backend));
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
   const dialogOpen = dialogs.shown !== null;
@@ -93,7 +92,11 @@ export default function App({ backend }: { backend: Backend }) {
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
-    sheet: { ...NO_SHEET, send: (target, answer) => sendToTarget(flows, target, answer) },
+    sheet: {
+      askSheet: dialogs.askSheet,
+      send: (target, answer) => sendToTarget(flows, target, answer),
+      targets: () => sendTargets.gather(current && isMoving(current) ? 'media' : 'available'),
+    },
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {
       const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
