@@ -78,6 +78,21 @@ class Screen:
     def type(self, text):
         x_tool(self.world, "xdotool", "type", "--delay", 40, text)
 
+    def click(self, selector):
+        """A click of the real pointer in the middle of the first element `selector` finds, once it has kept
+        its place for a moment: the sheet grows and moves when its send targets arrive."""
+        where = (f"const r = document.querySelector({selector!r})?.getBoundingClientRect();"
+                 "return r ? [r.left + r.width / 2, r.top + r.height / 2] : null;")
+        seen = [None]
+
+        def still():
+            time.sleep(0.25)
+            box, seen[0] = seen[0], self.driver.run(where)
+            return box if box and box == seen[0] else None
+        box = wait_until(still, f"{selector!r} on the page, keeping its place")
+        x_tool(self.world, "xdotool", "mousemove", "--sync", *self.of(box))
+        x_tool(self.world, "xdotool", "click", 1)
+
     def active_window(self):
         return int(x_tool(self.world, "xdotool", "getactivewindow").strip())
 
@@ -100,6 +115,8 @@ def keep_screenshot(driver, name):
     look at the steps of a run that failed, or at one that passed."""
     folder = os.environ.get("LV_E2E_SCREENSHOTS")
     if folder:
+        # The shot is of what is painted, which can trail the page by a frame or two.
+        driver.run("for (let i = 0; i < 3; i++) await new Promise((done) => requestAnimationFrame(done));")
         with open(os.path.join(folder, f"{name}.png"), "wb") as out:
             out.write(base64.b64decode(driver.call("GET", f"/session/{driver.session}/screenshot")))
 
@@ -155,6 +172,37 @@ def move_arrow(driver, screen, arrow):
         wait_until(moved, "the arrow to move")
     except Failure as failure:
         raise Failure(f"{failure}: it went from {before} to {driver.run(ARROW_BOX)}")
+
+
+SHEET = ".lv-export-sheet"
+
+
+def export_through_sheet(driver, screen, card, path, screenshot=None):
+    """Opens the export sheet by its key, picks the format `card` (from the full layout when the simple one
+    offers another), waits for its size estimate and saves it to `path` through the save dialog."""
+    screen.key("ctrl+shift+s")
+    wait_until(lambda: driver.run(f"return !!document.querySelector('{SHEET}');"), "the export sheet")
+    title = driver.run(f"return document.querySelector('{SHEET} #lv-export-title')?.textContent;")
+    check(title == "Save As / Export", f"the sheet is titled {title!r}")
+    wait_until(lambda: driver.run(f"return !!document.querySelector('{SHEET} .lv-send-tile[data-id=copy]');"),
+               "the sheet's send targets")
+    chosen = f"{SHEET} [role=radio][data-id={card}]"
+    if not driver.run(f"return !!document.querySelector('{chosen}');"):
+        screen.click(f"{SHEET} .lv-link")
+        wait_until(lambda: driver.run(f"return !!document.querySelector('{chosen}');"), f"the {card} card")
+    screen.click(chosen)
+    wait_until(lambda: driver.run(f"return document.querySelector('{chosen}').getAttribute('aria-checked') === 'true';"),
+               f"the {card} card chosen")
+    estimate = f"return document.querySelector('{chosen} .lv-export-card-size').textContent;"
+    wait_until(lambda: driver.run(estimate).startswith("≈ "), f"the {card} size estimate")
+    if screenshot:
+        keep_screenshot(driver, screenshot)
+    screen.click(f"{SHEET} .lv-primary")
+    screen.answer_save_dialog(path)
+    # The toast names the written file, once the core has finished it.
+    wait_until(lambda: driver.run("return [...document.querySelectorAll('.lv-toast')].some((e) => e.textContent.startsWith("
+                                  f"'Saved {WIDTH}×{HEIGHT}') && e.textContent.includes({path!r}));"),
+               f"the {card} file written")
 
 
 def image_size(path):
@@ -215,6 +263,15 @@ def scenario_round_trip(driver, args, world):
     arrow = draw_arrow_and_text(driver, screen)
     original = os.path.join(world.pictures, PHOTO)
     check(not arrow_shows(original, arrow, 60), "the photo itself holds the arrow's colour where it is drawn")
+
+    # Exported through the sheet, as PNG and as JPEG.
+    png, jpeg = os.path.join(world.out, "tokyo.png"), os.path.join(world.out, "tokyo.jpg")
+    export_through_sheet(driver, screen, "png", png, screenshot="export sheet")
+    check_picture(png, "the PNG export", arrow, "PNG", 8)
+    export_through_sheet(driver, screen, "jpeg", jpeg)
+    check_picture(jpeg, "the JPEG export", arrow, "JPEG", 48)
+    quality = subprocess.run(["identify", "-format", "%Q", jpeg], capture_output=True, text=True).stdout
+    check(quality == "90", f"the JPEG was written at quality {quality!r}")
 
     copied = os.path.join(world.root, "clipboard.png")
     screen.key("ctrl+c")
