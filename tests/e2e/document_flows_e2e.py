@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """A new user's round trip through the document flows, with the real pointer and keys (xdotool): a photo
-given at launch gets an arrow and a text; the flattened picture goes to the clipboard, which xclip reads
-back; ImageMagick then finds the photo's size and the arrow's colour where the arrow was drawn.
+given at launch gets an arrow and a text; Save asks before writing over the photo; the export sheet writes
+a PNG and a JPEG through the toolkit's save dialog; the flattened picture goes to the clipboard, which xclip
+reads back; a layered document is saved, the picture closed, and the document opened again by a second
+launch, its arrow still movable. ImageMagick checks every written picture: the photo's size, and the arrow's
+colour where the arrow was drawn.
 
 Run under a display and a private session bus (CTest does):
     document_flows_e2e.py --program build/app/lorvane --scenario round_trip
@@ -264,6 +267,16 @@ def scenario_round_trip(driver, args, world):
     original = os.path.join(world.pictures, PHOTO)
     check(not arrow_shows(original, arrow, 60), "the photo itself holds the arrow's colour where it is drawn")
 
+    # The first Save would write over the photo itself: it asks first, and Cancel leaves the photo as it was
+    # (checked at the end, well after any write would have finished).
+    with open(original, "rb") as f:
+        photo = f.read()
+    screen.key("ctrl+s")
+    question = "return document.querySelector('[role=alertdialog] h2')?.textContent ?? null;"
+    wait_until(lambda: driver.run(question) == "Replace the original image?", "the question before writing over the photo")
+    screen.click("[role=alertdialog] button[data-id=cancel]")
+    wait_until(lambda: driver.run(question) is None, "the question to close")
+
     # Exported through the sheet, as PNG and as JPEG.
     png, jpeg = os.path.join(world.out, "tokyo.png"), os.path.join(world.out, "tokyo.jpg")
     export_through_sheet(driver, screen, "png", png, screenshot="export sheet")
@@ -293,6 +306,8 @@ def scenario_round_trip(driver, args, world):
     check(again.returncode == 0, f"the second launch ended with {again.returncode}: {again.stdout!r}")
     kinds_become(driver, ["arrow", "text"], "the document's annotations")
     move_arrow(driver, screen, arrow)
+    with open(original, "rb") as f:
+        check(f.read() == photo, "the photo was written over although Save's question was cancelled")
     keep_screenshot(driver, "end")
 
 
