@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ExportSheet } from './ExportSheet';
 import type { ExtraOption, SendTarget, SheetRequest } from './exportSheet';
@@ -51,6 +52,12 @@ describe('the export sheet, simple layout', () => {
     expect(estimate.mock.calls).toEqual([[{ format: 'jpeg', quality: 90 }]]);
     expect(screen.queryByText('Annotations are flattened into the exported image.')).toBeNull();
     expect(screen.queryByRole('slider')).toBeNull();
+  });
+
+  it('estimates when mounted twice over, as strict mode does', async () => {
+    render(<StrictMode><ExportSheet request={request()} answer={vi.fn()} /></StrictMode>);
+    await settle();
+    expect(cards()).toEqual(['JPEG≈ 48 KBSmall · photos']);
   });
 
   it('answers the chosen options on Save… and null on Escape, the backdrop and Close', async () => {

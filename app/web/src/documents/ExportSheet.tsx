@@ -16,8 +16,8 @@ const STEP_KEYS: Readonly<Record<string, 1 | -1>> = { ArrowRight: 1, ArrowDown: 
 
 function useEstimates(request: SheetRequest, state: SheetState) {
   const [queue] = useState(() => new EstimateQueue());
-  useSyncExternalStore((changed) => queue.subscribe(changed), () => queue.version);
-  useEffect(() => () => queue.close(), [queue]);
+  useSyncExternalStore(queue.subscribe, () => queue.version);
+  useEffect(() => () => queue.stop(), [queue]);
   useEffect(() => queue.need(estimateJobs(request, state)), [queue, request, state]);
   return (choice: Choice) => sizeOf(request, state, choice, (key) => queue.estimate(key));
 }

@@ -30,7 +30,7 @@ beforeEach(() => {
   queue = new EstimateQueue();
 });
 afterEach(() => {
-  queue.close();
+  queue.stop();
   vi.useRealTimers();
 });
 
@@ -103,18 +103,29 @@ describe('the estimate queue', () => {
     expect(h.started).not.toContain('b');
   });
 
-  it('keeps impossible sizes as unknown and runs nothing after closing', async () => {
+  it('keeps impossible sizes as unknown', async () => {
     const h = harness();
-    queue.need([h.job('nan'), h.job('negative'), h.job('later')]);
+    queue.need([h.job('nan'), h.job('negative'), h.job('infinite')]);
     await vi.advanceTimersByTimeAsync(SETTLE_MS);
     await h.settle('nan', Number.NaN);
     await h.settle('negative', -1);
-    expect([queue.estimate('nan'), queue.estimate('negative')]).toEqual([null, null]);
-    queue.close();
-    await h.settle('later', 9);
-    queue.need([h.job('after')]);
+    await h.settle('infinite', Number.POSITIVE_INFINITY);
+    expect(['nan', 'negative', 'infinite'].map((k) => queue.estimate(k))).toEqual([null, null, null]);
+  });
+
+  it('drops waiting work on stop, keeps the job in flight, and starts again on the next need', async () => {
+    const h = harness();
+    queue.need([h.job('a'), h.job('b')]);
     await vi.advanceTimersByTimeAsync(SETTLE_MS);
-    expect(h.started).toEqual(['nan', 'negative', 'later']);
-    expect(queue.estimate('later')).toBeUndefined();
+    queue.stop();
+    await h.settle('a', 4);
+    expect([queue.estimate('a'), h.inFlight()]).toEqual([4, []]);
+    queue.need([h.job('c')]);
+    queue.stop();
+    await vi.advanceTimersByTimeAsync(SETTLE_MS * 3);
+    expect(h.started).toEqual(['a']);
+    queue.need([h.job('a'), h.job('b')]);
+    await vi.advanceTimersByTimeAsync(SETTLE_MS);
+    expect(h.inFlight()).toEqual(['b']);
   });
 });

@@ -19,13 +19,11 @@ export class EstimateQueue {
   private neededSet = '';
   private generation = 0;
   private running: Promise<void> = Promise.resolve();
-  private closed = false;
   private changes = 0;
 
   // The estimates the sheet needs now, the most wanted first. A new order of the same set takes effect
   // at the next pick; a different set waits until the choices have been still for SETTLE_MS.
   need(jobs: EstimateJob[]): void {
-    if (this.closed) return;
     this.jobs = jobs;
     const set = [...new Set(jobs.map((job) => job.key))].sort().join('\n');
     if (set === this.neededSet) return;
@@ -46,19 +44,22 @@ export class EstimateQueue {
     return this.changes;
   }
 
-  subscribe(listener: () => void): () => void {
+  // Bound, so a view can hand it to React as it is.
+  readonly subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
-  }
+  };
 
-  close(): void {
-    this.closed = true;
-    this.listeners.clear();
+  // Drops the work still waiting (a job in flight finishes and is kept); the next need() starts again.
+  // A view that is only remounted, as React's strict mode does, simply asks again.
+  stop(): void {
+    this.generation += 1;
+    this.neededSet = '';
   }
 
   private async drain(generation: number): Promise<void> {
     for (;;) {
-      if (this.closed || generation !== this.generation) return;
+      if (generation !== this.generation) return;
       const next = this.jobs.find((job) => !this.results.has(job.key));
       if (!next) return;
       let size: number | null;
@@ -68,7 +69,6 @@ export class EstimateQueue {
       } catch {
         size = null;
       }
-      if (this.closed) return;
       this.results.set(next.key, size);
       this.changes += 1;
       for (const listener of this.listeners) listener();

@@ -149,4 +149,16 @@ describe('the export sheet flow', () => {
     await exportSheetFlow(w.flows);
     expect(w.sheetRequests[0]).toMatchObject({ recommended: 'jpeg', advanced: true, transparent: false, annotated: false, width: 100 });
   });
+
+  it('counts an edited picture with alpha as transparent and recommends PNG for it', async () => {
+    const w = fakeWindow();
+    w.files.set('/home/me/photo.jpg', { size: 1, modifiedMs: 1 });
+    await w.controller.openPath('/home/me/photo.jpg');
+    const cutOut = { docId: 50, width: 100, height: 80, hasAlpha: true };
+    w.annotator.restore({ present: { list: [], crop: null, image: cutOut }, past: [], future: [], leftBehind: false }, w.controller.workspace.current);
+    await exportSheetFlow(w.flows);
+    expect(w.sheetRequests[0]).toMatchObject({ recommended: 'png', transparent: true });
+    await w.sheetRequests[0].estimate({ format: 'png' });
+    expect(w.calls.estimateExport.mock.calls[0][0]).toBe(50);
+  });
 });

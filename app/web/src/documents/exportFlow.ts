@@ -8,7 +8,7 @@ import type { ImageSummary } from '../backend/records';
 import { isAdvancedMode } from './advancedMode';
 import { annotationRecords, notAvailableYet, optionRecord, padRecord, type DocumentFlows } from './documentFlows';
 import type { ExtraOption, SendTarget, SheetAnswer, SheetDestination, SheetRequest } from './exportSheet';
-import { shownSnapshot, type ExportSnapshot } from './exportSnapshot';
+import { isTransparent, shownSnapshot, type ExportSnapshot } from './exportSnapshot';
 import { exportOptions, formatOfPath, readExportPreferences, recommendedFormat } from './formats';
 import { saveLayered } from './layeredSave';
 import { chooseAndWrite, statOf } from './pictureWrite';
@@ -87,7 +87,7 @@ export async function exportSheetFlow(flows: DocumentFlows): Promise<void> {
   if (!shown || !snapshot || controller.busy) return;
   const destination = destinationOf(shown);
   const source = ownFileOf(shown);
-  const transparent = shown.hasAlpha === true || snapshot.pad !== null;
+  const transparent = isTransparent(annotator, snapshot);
   const request: SheetRequest = {
     destination,
     extras: extrasOf(flows, shown, destination, snapshot),

@@ -82,3 +82,7 @@ export function shownSnapshot(workspace: Workspace, annotator: Annotator): Expor
   const growth = !isPdfPicture(opened) && !isMoving(opened);
   return exportSnapshot(picture, present.list, present.crop, growth, annotator.measure);
 }
+
+// Room added around the picture is transparent, like the picture's own alpha.
+export const isTransparent = (annotator: Annotator, snapshot: ExportSnapshot): boolean =>
+  annotator.displayDoc?.hasAlpha === true || snapshot.pad !== null;

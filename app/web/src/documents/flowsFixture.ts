@@ -55,12 +55,12 @@ export function fakeWindow(options: { prefs?: Record<string, Json> } = {}) {
       files.set(copy, { size: 10, modifiedMs: clock });
       return { sourcePath: copy, annotations: document.annotations, crop: document.crop };
     }),
-    exportFlattened: vi.fn(async (_docId: number, _annotations: Json[], outPath: string) => {
+    exportFlattened: vi.fn(async (_docId: number, _annotations: Json[], outPath: string, _crop?: Json, _options?: Json, _pad?: Json) => {
       clock += 10;
       files.set(outPath, { size: 2048, modifiedMs: clock });
       return { outPath, bytes: 2048, width: 100, height: 80, warnings: [], redactionsVerified: true };
     }),
-    estimateExport: vi.fn(async () => 4096),
+    estimateExport: vi.fn(async (_docId: number, _annotations: Json[], _crop: Json, _options: Json, _pad?: Json) => 4096),
     fileStat: vi.fn(async (path: string) => {
       const file = files.get(path);
       return file ? { exists: true, isDir: false, size: file.size, modifiedMs: file.modifiedMs } : { exists: false, isDir: false, size: 0, modifiedMs: null };

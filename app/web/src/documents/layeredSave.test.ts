@@ -79,6 +79,17 @@ describe('the layered document', () => {
     expect(w.calls.saveDocument.mock.calls).toEqual([[77, null, [arrow], null, '/home/me/e.lorvane']]);
   });
 
+  it('stores a video as its own source, and names the document after it without any extension', async () => {
+    const w = fakeWindow();
+    w.files.set('/home/me/clip.mp4', { size: 1, modifiedMs: 1 });
+    w.calls.openImage.mockResolvedValueOnce(w.summaryOf('/home/me/clip.mp4', { format: 'video' }));
+    await w.controller.openPath('/home/me/clip.mp4');
+    w.documentAnswers.push('/home/me/clip.lorvane');
+    await saveLayered(w.flows, { dialog: true });
+    expect(w.calls.pickDocumentSavePath.mock.calls).toEqual([['/home/me/clip.lorvane']]);
+    expect(w.calls.saveDocument.mock.calls[0][1]).toBe('/home/me/clip.mp4');
+  });
+
   it('sends no source file for a capture', async () => {
     const w = fakeWindow();
     const capture = w.summaryOf('Screenshot.png', { derived: true });
@@ -105,6 +116,8 @@ describe('the layered document', () => {
   it.each([
     ['a file that is not a layered document', undefined, { code: 'invalid', message: 'this file was not saved by Lorvane (no editable objects in it)' }],
     ['an answer without a source', { annotations: [] }, { code: 'invalid', message: "/d/x.lorvane: the document's answer is not readable" }],
+    ['an answer whose crop is a list', { sourcePath: '/tmp/x.png', annotations: [], crop: [1, 2] },
+      { code: 'invalid', message: "/d/x.lorvane: the document's answer is not readable" }],
   ])('reports opening %s and shows nothing', async (_, answer, error) => {
     const w = fakeWindow();
     if (answer) w.calls.openDocument.mockResolvedValueOnce(answer as never);

@@ -5,8 +5,11 @@ import { t } from '../i18n';
 import { fileNameOf, keyOf } from '../main/workspace';
 import { annotationRecords, type DocumentFlows } from './documentFlows';
 import { shownSnapshot } from './exportSnapshot';
-import { suggestedPath } from './pathRules';
+import { placedName } from './pathRules';
 import { isMoving, isPdfPage, ownFileOf } from './pictureKinds';
+
+// Any extension gives way, not only a picture's: a video's document is "clip.lorvane".
+const documentName = (fileName: string) => `${fileName.replace(/\.[^./]*$/, '') || fileName}.lorvane`;
 
 const withDocumentExtension = (path: string) => (/\.lorvane$/i.test(path) ? path : `${path}.lorvane`);
 
@@ -25,12 +28,12 @@ export async function saveLayered(flows: DocumentFlows, options: { dialog: boole
   if (asked) {
     let chosen: string | null;
     try {
-      chosen = await calls.pickDocumentSavePath(remembered ?? suggestedPath(fileNameOf(shown), 'lorvane', source));
+      chosen = await calls.pickDocumentSavePath(remembered ?? placedName(documentName(fileNameOf(shown)), source));
     } catch (caught) {
       controller.reportError(caught);
       return;
     }
-    if (chosen === null || chosen === '') return;
+    if (typeof chosen !== 'string' || chosen === '') return;
     path = withDocumentExtension(chosen);
   }
   if (path === null) return;

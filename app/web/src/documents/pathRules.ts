@@ -27,11 +27,13 @@ export function stemOf(fileName: string): string {
 }
 
 // In the chosen cloud folder, else beside the source file, else the bare name for the dialog to place.
-export function suggestedPath(fileName: string, extension: string, sourcePath: string | null, cloudFolder: string | null = null): string {
-  const name = `${stemOf(fileName)}.${extension}`;
+export function placedName(name: string, sourcePath: string | null, cloudFolder: string | null = null): string {
   const folder = cloudFolder !== null ? cloudFolder.replace(/[\\/]*$/, '/') : sourcePath ? folderOf(sourcePath) : null;
   return `${folder ?? ''}${name}`;
 }
+
+export const suggestedPath = (fileName: string, extension: string, sourcePath: string | null, cloudFolder: string | null = null): string =>
+  placedName(`${stemOf(fileName)}.${extension}`, sourcePath, cloudFolder);
 
 export interface ChosenPath {
   path: string;

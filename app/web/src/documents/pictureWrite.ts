@@ -12,12 +12,24 @@ import { replaceOriginalQuestion, resolveTypedPath, samePath, suggestedPath } fr
 import { ownFileOf } from './pictureKinds';
 
 interface WriteReport {
-  outPath: string;
   bytes: number;
   width: number;
   height: number;
   warnings: string[];
   redactionsVerified: boolean;
+}
+
+// The core's answer, with what it left out or mistyped taken from what was asked.
+function reportOf(answer: unknown, snapshot: ExportSnapshot): WriteReport {
+  const r = (answer !== null && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
+  const count = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : fallback);
+  return {
+    bytes: count(r.bytes, 0),
+    width: count(r.width, snapshot.width),
+    height: count(r.height, snapshot.height),
+    warnings: Array.isArray(r.warnings) ? r.warnings.map(String) : [],
+    redactionsVerified: r.redactionsVerified !== false,
+  };
 }
 
 interface FileStat {
@@ -51,22 +63,21 @@ export async function writePicture(flows: DocumentFlows, snapshot: ExportSnapsho
   controller.setBusy(true);
   let report: WriteReport;
   try {
-    report = (await calls.exportFlattened(
+    report = reportOf(await calls.exportFlattened(
       snapshot.docId, annotationRecords(snapshot.annotations), path, snapshot.crop, optionRecord(options), padRecord(snapshot),
-    )) as unknown as WriteReport;
+    ), snapshot);
   } catch (caught) {
     controller.reportError(caught);
     return false;
   } finally {
     controller.writeTimes.record(path);
   }
-  const written = typeof report.outPath === 'string' ? report.outPath : path;
-  const stat = await statOf(flows, written);
-  workspace.setLastExport(key, { path: written, size: stat?.size ?? report.bytes, modifiedMs: stat?.modifiedMs ?? null, options });
+  const stat = await statOf(flows, path);
+  workspace.setLastExport(key, { path, size: stat?.size ?? report.bytes, modifiedMs: stat?.modifiedMs ?? null, options });
   workspace.markSaved(key);
   controller.setBusy(false);
   const source = ownFileOf(shown);
-  if (source !== null && samePath(written, source)) {
+  if (source !== null && samePath(path, source)) {
     // The annotations are pixels of the file now: keeping them editable would draw them twice.
     workspace.forget(key);
     if (workspace.current === shown) {
@@ -75,8 +86,8 @@ export async function writePicture(flows: DocumentFlows, snapshot: ExportSnapsho
       if (workspace.current === shown) await controller.openPath(source);
     }
   }
-  void calls.recentAdd(written, { fileType: options.format, width: report.width, height: report.height }).catch(() => undefined);
-  const details = [written, ...(report.warnings ?? []), ...(report.redactionsVerified === false ? [t('Redactions NOT verified')] : [])];
+  void calls.recentAdd(path, { fileType: options.format, width: report.width, height: report.height }).catch(() => undefined);
+  const details = [path, ...report.warnings, ...(report.redactionsVerified ? [] : [t('Redactions NOT verified')])];
   controller.notifications.notify('save', t('Saved {width}×{height} · {size}', { width: report.width, height: report.height, size: sizeText(report.bytes) }),
     details.join('\n'));
   return true;
@@ -99,7 +110,7 @@ export async function chooseAndWrite(
     controller.reportError(caught);
     return false;
   }
-  if (typed === null || typed === '') return false;
+  if (typeof typed !== 'string' || typed === '') return false;
   const { path, preferences } = resolveTypedPath(typed, chosen);
   if (source !== null && samePath(path, source)) {
     const answer = await controller.dialogs.ask(replaceOriginalQuestion(formatOfPath(source) === 'ora'));

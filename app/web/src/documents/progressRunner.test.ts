@@ -1,22 +1,21 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { EditProgress } from '../backend/records';
 import { Notifications } from '../notify/notifications';
-import { ProgressRunner } from './progressRunner';
+import { ProgressRunner, type ProgressCalls } from './progressRunner';
 
 function setUp() {
-  let report: ((p: EditProgress) => void) | null = null;
+  let report: ((p: unknown) => void) | null = null;
   const stop = vi.fn();
   const calls = {
-    onEditProgress: vi.fn(async (take: (p: EditProgress) => void) => {
+    onEditProgress: vi.fn(async (take: (p: unknown) => void) => {
       report = take;
       return stop;
     }),
     cancelEdit: vi.fn(async () => undefined),
   };
   const notifications = new Notifications(() => 0);
-  const runner = new ProgressRunner(calls, notifications);
+  const runner = new ProgressRunner(calls as unknown as ProgressCalls, notifications);
   const toasts = () => notifications.toasts.map((n) => [n.category, n.text]);
-  return { runner, calls, stop, toasts, progress: (fraction: number) => report?.({ fraction, stage: 'x' }) };
+  return { runner, calls, stop, toasts, progress: (fraction: unknown) => report?.({ fraction, stage: 'x' }), raw: (payload: unknown) => report?.(payload) };
 }
 
 const deferred = <T>() => {
@@ -27,7 +26,7 @@ const deferred = <T>() => {
 
 describe('the video progress runner', () => {
   it('shows the label without a fraction until the first event, then the clamped fraction, and stops listening at the end', async () => {
-    const { runner, progress, stop } = setUp();
+    const { runner, progress, raw, stop } = setUp();
     const job = deferred<string>();
     const running = runner.run('Saving video…', () => job.promise);
     await vi.waitFor(() => expect(runner.shown).toEqual({ label: 'Saving video…', fraction: null }));
@@ -35,7 +34,9 @@ describe('the video progress runner', () => {
     expect(runner.shown).toEqual({ label: 'Saving video…', fraction: 0.25 });
     progress(1.5);
     expect(runner.shown?.fraction).toBe(1);
-    progress(Number.NaN);
+    for (const odd of [Number.NaN, '0.5', null]) progress(odd);
+    raw(null);
+    raw('garbage');
     expect(runner.shown?.fraction).toBe(1);
     job.resolve('/tmp/out.mp4');
     expect(await running).toBe('/tmp/out.mp4');

@@ -3,6 +3,7 @@
 
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
+import type { EditProgress } from '../backend/records';
 import type { Notifications } from '../notify/notifications';
 
 export type ProgressLabel = 'Saving video…' | 'Editing video…' | 'Trimming video…';
@@ -32,9 +33,11 @@ export class ProgressRunner {
     this.show({ label, fraction: null });
     let stop: () => void = () => undefined;
     try {
-      stop = await this.calls.onEditProgress((progress) => {
-        if (!running || !Number.isFinite(progress.fraction)) return;
-        this.show({ label, fraction: Math.min(1, Math.max(0, progress.fraction)) });
+      // The payload is what the core sent, not what it should have sent.
+      stop = await this.calls.onEditProgress((progress: Partial<EditProgress> | null) => {
+        const fraction = progress?.fraction;
+        if (!running || typeof fraction !== 'number' || !Number.isFinite(fraction)) return;
+        this.show({ label, fraction: Math.min(1, Math.max(0, fraction)) });
       });
       return await job();
     } catch (caught) {

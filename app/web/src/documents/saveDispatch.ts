@@ -6,7 +6,7 @@ import { keyOf } from '../main/workspace';
 import { isAdvancedMode } from './advancedMode';
 import { notAvailableYet, type DocumentFlows } from './documentFlows';
 import { exportSheetFlow } from './exportFlow';
-import { shownSnapshot } from './exportSnapshot';
+import { isTransparent, shownSnapshot } from './exportSnapshot';
 import { exportOptions, formatOfPath, readExportPreferences, recommendedFormat } from './formats';
 import { saveLayered } from './layeredSave';
 import { replaceOriginalQuestion } from './pathRules';
@@ -60,6 +60,6 @@ export async function save(flows: DocumentFlows): Promise<void> {
     await writePicture(flows, snapshot, source, exportOptions({ ...preferences, format: sourceFormat! }));
     return;
   }
-  const format = isAdvancedMode() ? preferences.format : recommendedFormat(source, shown.hasAlpha === true || snapshot.pad !== null);
+  const format = isAdvancedMode() ? preferences.format : recommendedFormat(source, isTransparent(annotator, snapshot));
   await chooseAndWrite(flows, snapshot, { ...preferences, format }, null);
 }

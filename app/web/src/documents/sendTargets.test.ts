@@ -76,6 +76,11 @@ describe('send targets', () => {
     expect(calls.shareServices).toHaveBeenCalledTimes(1);
     expect(calls.cloudFolders).toHaveBeenCalledTimes(2);
   });
+
+  it('treats an answer that is not a list as none', async () => {
+    const odd = { shareServices: async () => ({ title: 'Mail' }) as never, cloudFolders: async () => 'folders' as never };
+    expect(ids(await new SendTargets(odd).gather('available'))).toEqual(['copy', ...socialIds]);
+  });
 });
 
 describe('social sites', () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { Annotator } from '../annotate/editor/annotator';
 import { estimateMeasure, type Annotation } from '../annotate/geometry/types';
-import { copyFlattenedPicture } from './copyFlattened';
+import { copyAvailability, copyFlattenedPicture } from './copyFlattened';
 import { WindowController, type WindowCalls } from './windowController';
 
 const black = { r: 0, g: 0, b: 0, a: 255 };
@@ -77,5 +77,19 @@ describe('copying the flattened picture', () => {
     annotator.openNewText({ x: 5, y: 5 });
     await run();
     expect(backend.copyFlattened).not.toHaveBeenCalled();
+  });
+});
+
+describe('whether the flattened picture can be copied', () => {
+  it.each<[string, (w: ReturnType<typeof setUp>) => void, string, string]>([
+    ['a still picture', () => undefined, 'png', 'available'],
+    ['an animation', () => undefined, 'gif', 'media'],
+    ['a busy window', ({ controller }) => controller.setBusy(true), 'png', 'refused'],
+    ['a text edit', ({ annotator }) => annotator.openNewText({ x: 5, y: 5 }), 'png', 'refused'],
+    ['a closed picture', ({ controller }) => controller.workspace.close(), 'png', 'refused'],
+  ])('is told for %s', (_, arrange, format, expected) => {
+    const window = setUp(format);
+    arrange(window);
+    expect(copyAvailability(window.controller, window.annotator)).toBe(expected);
   });
 });

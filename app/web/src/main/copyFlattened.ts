@@ -5,6 +5,7 @@ import { MOVING_FORMATS, type Annotator } from '../annotate/editor/annotator';
 import type { Backend } from '../backend/client';
 import { annotationRecords, padRecord } from '../documents/documentFlows';
 import { shownSnapshot } from '../documents/exportSnapshot';
+import type { CopyAvailability } from '../documents/sendTargets';
 import { t } from '../i18n';
 import type { WindowController } from './windowController';
 
@@ -17,14 +18,21 @@ interface CopyReport {
 
 export type FlattenedCopyWindow = Pick<WindowController, 'workspace' | 'busy' | 'notifications' | 'reportError' | 'whileBusy'>;
 
+// Whether the flattened picture can be copied now; the export sheet's Copy tile tells why not.
+export function copyAvailability(controller: Pick<FlattenedCopyWindow, 'workspace' | 'busy'>, annotator: Annotator): CopyAvailability {
+  if (shownSnapshot(controller.workspace, annotator) === null || annotator.isEditing || controller.busy) return 'refused';
+  return MOVING_FORMATS.has(String(annotator.displayDoc?.format ?? '')) ? 'media' : 'available';
+}
+
 // True when the picture reached the clipboard. A silent copy (ahead of a social share, which says
 // what happened itself) shows no toast.
 export async function copyFlattenedPicture(
   controller: FlattenedCopyWindow, annotator: Annotator, backend: Pick<Backend, 'copyFlattened'>, { silent = false } = {},
 ): Promise<boolean> {
   const snapshot = shownSnapshot(controller.workspace, annotator);
-  if (snapshot === null || annotator.isEditing || controller.busy) return false;
-  if (MOVING_FORMATS.has(String(annotator.displayDoc?.format ?? ''))) {
+  const availability = copyAvailability(controller, annotator);
+  if (snapshot === null || availability === 'refused') return false;
+  if (availability === 'media') {
     controller.notifications.notify('clipboard', 'Copy is not available for animations and videos');
     return false;
   }

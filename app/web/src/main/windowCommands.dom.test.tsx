@@ -15,15 +15,20 @@ const black = { r: 0, g: 0, b: 0, a: 255 };
 const rect = (id: string): Annotation => ({ id, kind: 'rect', bounds: { x: 10, y: 10, width: 20, height: 20 }, stroke: { color: black, width: 2 } });
 const picture = (docId: number) => ({ docId, path: `/p/${docId}.png`, fileName: `${docId}.png`, width: 100, height: 100 });
 
+const noSheet = () => ({ askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) });
+
 // The editor and the command layer of one window, as the window mounts them, over a core that answers nothing.
 function showWindow() {
   const quiet = new Proxy({}, { get: () => async () => undefined });
   const controller = new WindowController(quiet as WindowCalls);
   let menuCommand: (id: unknown) => void = () => undefined;
+  const called: string[] = [];
   const backend = new Proxy({}, {
-    get: (_, name) => (name === 'onMenuCommand' ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined) : async () => null),
+    get: (_, name) => (name === 'onMenuCommand'
+      ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined)
+      : async () => (called.push(String(name)), null)),
   }) as Backend;
-  const actions: WindowActions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: { askSheet: vi.fn(async () => null), send: vi.fn(), targets: vi.fn(async () => []) } };
+  const actions: WindowActions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet() };
   let annotator!: Annotator;
   function Window() {
     const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -34,7 +39,7 @@ function showWindow() {
   }
   render(<Window />);
   act(() => controller.workspace.show(picture(1)));
-  return { controller, annotator, actions, menu: (id: string) => act(() => menuCommand(id)) };
+  return { controller, annotator, actions, called, menu: (id: string) => act(() => menuCommand(id)) };
 }
 
 const key = (k: string, init: KeyboardEventInit = {}) => act(() => void fireEvent.keyDown(document.body, { key: k, ...init }));
@@ -128,10 +133,23 @@ describe('the window commands on the editor', () => {
     expect(vi.mocked(actions.share).mock.calls).toEqual([['Mail'], ['@desktop']]);
   });
 
+  it('saves, exports through the sheet and saves the editable document from the menu', async () => {
+    const { controller, annotator, actions, called, menu } = showWindow();
+    act(() => annotator.add(rect('a')));
+    menu('file.save');
+    await vi.waitFor(() => expect(controller.dialogs.shown?.title).toBe('Replace the original image?'));
+    act(() => controller.dialogs.answer('cancel'));
+    menu('file.saveAs');
+    await vi.waitFor(() => expect(actions.sheet.askSheet).toHaveBeenCalledTimes(1));
+    menu('file.saveDocument');
+    await vi.waitFor(() => expect(called).toContain('pickDocumentSavePath'));
+    expect(called).not.toContain('exportFlattened');
+  });
+
   it('gives the reasons of the editor\'s commands from its state', () => {
     const { annotator, controller } = showWindow();
     const reasons = () => {
-      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: { askSheet: vi.fn(async () => null), send: vi.fn(), targets: vi.fn(async () => []) } });
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet() });
       return [state.canUndo, state.canRedo, state.selected, state.annotations];
     };
     expect(reasons()).toEqual([false, false, 0, 0]);

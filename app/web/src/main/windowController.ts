@@ -41,11 +41,11 @@ interface OpenedDocument {
 function openedDocument(answer: unknown): OpenedDocument | null {
   const { sourcePath, annotations, crop } = (answer ?? {}) as Record<string, unknown>;
   if (typeof sourcePath !== 'string' || sourcePath === '' || !Array.isArray(annotations)) return null;
-  if (crop !== null && (typeof crop !== 'object' || crop === undefined)) return null;
+  if (crop !== null && (typeof crop !== 'object' || Array.isArray(crop))) return null;
   return { sourcePath, annotations: annotations as Annotation[], crop: crop as Rect | null };
 }
 
-export const isLayeredPath = (path: string): boolean => /\.lorvane$/i.test(path);
+const isLayeredPath = (path: string): boolean => /\.lorvane$/i.test(path);
 
 const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
   title: dirty.length === 1 ? `Discard unsaved changes to “${dirty[0].name}”?` : `${dirty.length} images have unsaved changes`,

@@ -172,8 +172,13 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     read_clipboard_text: () => store.get<Json>('clipboard', null),
     write_clipboard_text: ({ text }) => store.set('clipboard', text),
     new_blank_document: ({ width, height }) => open({ path: 'Untitled.png', width, height, derived: true }),
-    save_document: () => null,
-    open_document: () => ({ sourcePath: tempPath('source.png'), annotations: [], crop: null }),
+    // A saved document opens again with what was drawn on it, over the picture it was drawn on.
+    save_document: ({ docId, sourcePath, annotations, crop, outPath }) => {
+      const source = sourcePath ?? picture(docId).path;
+      store.set('documents', { ...store.get<JsonRecord>('documents', {}), [String(outPath)]: { sourcePath: source, annotations, crop } });
+    },
+    open_document: ({ path }) =>
+      store.get<JsonRecord>('documents', {})[String(path)] ?? { sourcePath: tempPath('source.png'), annotations: [], crop: null },
     fork_document: ({ name }) => `${SAMPLE_FOLDER}/${name}.lorvane`,
     register_native_emoji: () => null,
 

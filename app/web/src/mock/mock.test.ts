@@ -249,3 +249,14 @@ describe('samples', () => {
     expect(new TextDecoder().decode(bytes)).toBe('loaded /docs/a.pdf');
   });
 });
+
+describe('layered documents', () => {
+  it('open again with what was saved, over the picture they were saved from', async () => {
+    const { backend } = testMock();
+    const opened = await backend.openImage(PHOTO);
+    const arrow = { id: 'a', kind: 'arrow', start: { x: 1, y: 2 }, end: { x: 30, y: 40 }, stroke: { color: { r: 255, g: 0, b: 0, a: 255 }, width: 4 } };
+    const crop = { x: 0, y: 0, width: 10, height: 10 };
+    await backend.saveDocument(Number(opened.docId), null, [arrow], crop, '/home/me/trip.lorvane');
+    expect(await backend.openDocument('/home/me/trip.lorvane')).toEqual({ sourcePath: PHOTO, annotations: [arrow], crop });
+  });
+});

@@ -27,6 +27,10 @@ async function startPage(search: string) {
   return window.__lvMock!;
 }
 
+// A view that never comes fails all the same; the bound only has to outlast a busy machine.
+const LAZY_VIEW_MS = 60_000;
+const PAGE_TEST_MS = LAZY_VIEW_MS + 30_000;
+
 const view = () => document.querySelector('[data-view]')?.getAttribute('data-view');
 const shownName = () => document.querySelector('[data-view] .lv-docname')?.textContent;
 
@@ -42,8 +46,9 @@ afterEach(() => {
 it('runs the editor on the stand-in in a plain browser, with events raised by hand from the console', async () => {
   const mock = await startPage('?window=w3');
   expect(mock.backend.isMock).toBe(true);
-  // The first import of the lazy App view transforms its whole module tree: seconds on a loaded machine.
-  await waitFor(() => expect(view()).toBe('App'), { timeout: 15_000 });
+  // The first import of the lazy App view transforms its whole module tree: seconds on an idle machine,
+  // tens of seconds on a loaded one.
+  await waitFor(() => expect(view()).toBe('App'), { timeout: LAZY_VIEW_MS });
   // The editor starts listening a few awaits after it mounts; the event is raised until it is heard
   // (an open under way shows "Working…": raising it again then would only start the open over).
   await waitFor(() => {
@@ -51,13 +56,13 @@ it('runs the editor on the stand-in in a plain browser, with events raised by ha
     if (shownName() !== 'Photo 001.jpg' && !opening) mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
     expect(shownName()).toBe('Photo 001.jpg');
   }, { timeout: 10_000 });
-});
+}, PAGE_TEST_MS);
 
 it('takes the window label from the address', async () => {
   await startPage('?window=rec-screen-1');
-  await waitFor(() => expect(view()).toBe('ScreenPicker'), { timeout: 20_000 });
+  await waitFor(() => expect(view()).toBe('ScreenPicker'), { timeout: LAZY_VIEW_MS });
   expect(document.documentElement.classList.contains('rec-window')).toBe(true);
-});
+}, PAGE_TEST_MS);
 
 it('sends the pointer as "studio-pointer" with the "bigPointer" parameter only', async () => {
   for (const [search, expected] of [['?bigPointer=1', [{ x: 12, y: 34 }]], ['?bigPointer=0', []]] as const) {
@@ -72,7 +77,7 @@ it('sends the pointer as "studio-pointer" with the "bigPointer" parameter only',
 
 it('drags the shown picture out through the status bar tab in the stored format', async () => {
   const mock = await startPage('?window=w4');
-  await waitFor(() => expect(view()).toBe('App'), { timeout: 15_000 });
+  await waitFor(() => expect(view()).toBe('App'), { timeout: LAZY_VIEW_MS });
   await waitFor(() => {
     const opening = document.querySelector('.lv-busy') !== null;
     if (shownName() !== 'Photo 001.jpg' && !opening) mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
@@ -92,4 +97,4 @@ it('drags the shown picture out through the status bar tab in the stored format'
   await waitFor(() => expect(startDrag).toHaveBeenCalledOnce());
   expect(prepareDrag.mock.calls[0][2]).toBe('Photo 001.png');
   expect(startDrag.mock.calls[0][0]).toEqual(await prepareDrag.mock.results[0].value);
-});
+}, PAGE_TEST_MS);

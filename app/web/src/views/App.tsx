@@ -7,6 +7,8 @@ import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
 import { ExportSheet } from '../documents/ExportSheet';
+import { SendTargets } from '../documents/sendTargets';
+import { copyAvailability } from '../main/copyFlattened';
 import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
 import { WindowController } from '../main/windowController';
 import { WindowEdges } from '../main/WindowEdges';
@@ -37,8 +39,6 @@ import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFil
 import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
 import { shareToService } from '../documents/shareToService';
-import { isMoving } from '../documents/pictureKinds';
-import { SendTargets } from '../documents/sendTargets';
 import { sendToTarget } from '../documents/sendAction';
 import '../main/main.css';
 
@@ -77,11 +77,11 @@ export default function App({ backend }: { backend: Backend }) {
     clear: () => clearWithToast(controller, annotator),
   });
   const [progress] = useState(() => new ProgressRunner(backend, notifications));
-  const flows: DocumentWindow = { controller, annotator, backend, progress };
   const [sendTargets] = useState(() => new SendTargets(backend));
+  const flows: DocumentWindow = { controller, annotator, backend, progress };
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
-  const dialogOpen = dialogs.shown !== null;
+  const dialogOpen = dialogs.open;
   useEffect(() => {
     if (!dialogOpen) void readDragFormat(backend.prefGet).then(setDragFormat);
   }, [backend, dialogOpen]);
@@ -95,7 +95,7 @@ export default function App({ backend }: { backend: Backend }) {
     sheet: {
       askSheet: dialogs.askSheet,
       send: (target, answer) => sendToTarget(flows, target, answer),
-      targets: () => sendTargets.gather(current && isMoving(current) ? 'media' : 'available'),
+      targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
     },
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {

@@ -38,7 +38,7 @@ async function askAboutLaterSteps(controller: WindowController, dropped: number)
   const answer = await controller.dialogs.ask({
     title: t('Change a past version?'),
     message: t('You went back {n} steps. Changing this version drops those later steps, unless you fork it: the change then opens in a new window and this history stays as it is.', { n: dropped }),
-    buttons: [{ id: 'cancel', label: t('Cancel') }, { id: 'fork', label: t('Fork') }, { id: 'continue', label: t('Continue'), kind: 'primary' }],
+    buttons: [{ id: 'cancel', label: t('Cancel') }, { id: 'fork', label: t('Fork') }, { id: 'continue', label: t('Continue'), kind: 'danger' }],
     cancelId: 'cancel',
   });
   return answer === 'fork' || answer === 'continue' ? answer : 'cancel';
