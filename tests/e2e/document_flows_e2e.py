@@ -79,7 +79,7 @@ class Screen:
         x_tool(self.world, "xdotool", "key", "--clearmodifiers", *names)
 
     def type(self, text):
-        x_tool(self.world, "xdotool", "type", "--delay", 40, text)
+        x_tool(self.world, "xdotool", "type", "--delay", 15, text)
 
     def click(self, selector):
         """A click of the real pointer in the middle of the first element `selector` finds, once it has kept
@@ -97,11 +97,14 @@ class Screen:
         x_tool(self.world, "xdotool", "click", 1)
 
     def active_window(self):
-        return int(x_tool(self.world, "xdotool", "getactivewindow").strip())
+        """The window with the keyboard; None for the moments between two windows, when none has it."""
+        asked = subprocess.run(["xdotool", "getactivewindow"], env=self.world.env, capture_output=True, text=True,
+                               timeout=DEADLINE_S)
+        return int(asked.stdout) if asked.returncode == 0 and asked.stdout.strip().isdigit() else None
 
     def answer_save_dialog(self, path):
         """Types `path` into the toolkit's save dialog once it has the keyboard, and accepts it."""
-        wait_until(lambda: self.active_window() != self.window, "the save dialog to take the keyboard")
+        wait_until(lambda: self.active_window() not in (None, self.window), "the save dialog to take the keyboard")
         self.key("ctrl+a")
         self.type(path)
         self.key("Return")
@@ -180,15 +183,20 @@ def move_arrow(driver, screen, arrow):
 SHEET = ".lv-export-sheet"
 
 
-def export_through_sheet(driver, screen, card, path, screenshot=None):
-    """Opens the export sheet by its key, picks the format `card` (from the full layout when the simple one
-    offers another), waits for its size estimate and saves it to `path` through the save dialog."""
+def open_sheet(driver, screen):
+    """Opens the export sheet by its key and waits until its send targets have arrived."""
     screen.key("ctrl+shift+s")
     wait_until(lambda: driver.run(f"return !!document.querySelector('{SHEET}');"), "the export sheet")
     title = driver.run(f"return document.querySelector('{SHEET} #lv-export-title')?.textContent;")
     check(title == "Save As / Export", f"the sheet is titled {title!r}")
     wait_until(lambda: driver.run(f"return !!document.querySelector('{SHEET} .lv-send-tile[data-id=copy]');"),
                "the sheet's send targets")
+
+
+def export_through_sheet(driver, screen, card, path, screenshot=None):
+    """Opens the export sheet by its key, picks the format `card` (from the full layout when the simple one
+    offers another), waits for its size estimate and saves it to `path` through the save dialog."""
+    open_sheet(driver, screen)
     chosen = f"{SHEET} [role=radio][data-id={card}]"
     if not driver.run(f"return !!document.querySelector('{chosen}');"):
         screen.click(f"{SHEET} .lv-link")
@@ -277,6 +285,11 @@ def scenario_round_trip(driver, args, world):
     screen.click("[role=alertdialog] button[data-id=cancel]")
     wait_until(lambda: driver.run(question) is None, "the question to close")
 
+    # Escape closes the sheet without writing anything.
+    open_sheet(driver, screen)
+    screen.key("Escape")
+    wait_until(lambda: not driver.run(f"return !!document.querySelector('{SHEET}');"), "Escape to close the sheet")
+
     # Exported through the sheet, as PNG and as JPEG.
     png, jpeg = os.path.join(world.out, "tokyo.png"), os.path.join(world.out, "tokyo.jpg")
     export_through_sheet(driver, screen, "png", png, screenshot="export sheet")
@@ -285,6 +298,7 @@ def scenario_round_trip(driver, args, world):
     check_picture(jpeg, "the JPEG export", arrow, "JPEG", 48)
     quality = subprocess.run(["identify", "-format", "%Q", jpeg], capture_output=True, text=True).stdout
     check(quality == "90", f"the JPEG was written at quality {quality!r}")
+    check(sorted(os.listdir(world.out)) == ["tokyo.jpg", "tokyo.png"], f"written: {sorted(os.listdir(world.out))}")
 
     copied = os.path.join(world.root, "clipboard.png")
     screen.key("ctrl+c")
