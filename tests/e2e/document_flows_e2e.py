@@ -193,9 +193,10 @@ def open_sheet(driver, screen):
                "the sheet's send targets")
 
 
-def export_through_sheet(driver, screen, card, path, screenshot=None):
+def export_through_sheet(driver, screen, card, path, typed=None, screenshot=None):
     """Opens the export sheet by its key, picks the format `card` (from the full layout when the simple one
-    offers another), waits for its size estimate and saves it to `path` through the save dialog."""
+    offers another), waits for its size estimate and saves through the save dialog, where `typed` (else
+    `path`) is typed; `path` is the file expected."""
     open_sheet(driver, screen)
     chosen = f"{SHEET} [role=radio][data-id={card}]"
     if not driver.run(f"return !!document.querySelector('{chosen}');"):
@@ -209,11 +210,15 @@ def export_through_sheet(driver, screen, card, path, screenshot=None):
     if screenshot:
         keep_screenshot(driver, screenshot)
     screen.click(f"{SHEET} .lv-primary")
-    screen.answer_save_dialog(path)
-    # The toast names the written file, once the core has finished it.
-    wait_until(lambda: driver.run("return [...document.querySelectorAll('.lv-toast')].some((e) => e.textContent.startsWith("
-                                  f"'Saved {WIDTH}×{HEIGHT}') && e.textContent.includes({path!r}));"),
-               f"the {card} file written")
+    screen.answer_save_dialog(typed or path)
+    # The toast tells the size and names the file once the core has finished it.
+    told = wait_until(lambda: driver.run(
+        "const toast = [...document.querySelectorAll('.lv-toast-text')]"
+        f".find((e) => e.querySelector('span')?.textContent.split('\\n').includes({path!r}));"
+        "return toast?.querySelector('strong').textContent;"), f"the toast of the {card} file")
+    written = os.path.getsize(path)
+    size = f"{written / 1048576:.1f} MiB" if written >= 1048576 else f"{max(1, round(written / 1024))} KiB"
+    check(told == f"Saved {WIDTH}×{HEIGHT} · {size}", f"the toast of a {written}-byte file reads {told!r}")
 
 
 def image_size(path):
@@ -291,14 +296,17 @@ def scenario_round_trip(driver, args, world):
     wait_until(lambda: not driver.run(f"return !!document.querySelector('{SHEET}');"), "Escape to close the sheet")
 
     # Exported through the sheet, as PNG and as JPEG.
-    png, jpeg = os.path.join(world.out, "tokyo.png"), os.path.join(world.out, "tokyo.jpg")
+    # A name typed without an extension gets the format's; ".jpg" typed while PNG is chosen writes a JPEG.
+    png, jpeg, typed = (os.path.join(world.out, name) for name in ("tokyo.png", "tokyo.jpg", "typed.jpg"))
     export_through_sheet(driver, screen, "png", png, screenshot="export sheet")
     check_picture(png, "the PNG export", arrow, "PNG", 8)
-    export_through_sheet(driver, screen, "jpeg", jpeg)
-    check_picture(jpeg, "the JPEG export", arrow, "JPEG", 48)
-    quality = subprocess.run(["identify", "-format", "%Q", jpeg], capture_output=True, text=True).stdout
-    check(quality == "90", f"the JPEG was written at quality {quality!r}")
-    check(sorted(os.listdir(world.out)) == ["tokyo.jpg", "tokyo.png"], f"written: {sorted(os.listdir(world.out))}")
+    export_through_sheet(driver, screen, "jpeg", jpeg, typed=os.path.join(world.out, "tokyo"))
+    export_through_sheet(driver, screen, "png", typed)
+    for written in (jpeg, typed):
+        check_picture(written, os.path.basename(written), arrow, "JPEG", 48)
+        quality = subprocess.run(["identify", "-format", "%Q", written], capture_output=True, text=True).stdout
+        check(quality == "90", f"{os.path.basename(written)} was written at quality {quality!r}")
+    check(sorted(os.listdir(world.out)) == ["tokyo.jpg", "tokyo.png", "typed.jpg"], f"written: {sorted(os.listdir(world.out))}")
 
     copied = os.path.join(world.root, "clipboard.png")
     screen.key("ctrl+c")
