@@ -154,9 +154,13 @@ def draw_arrow_and_text(driver, screen):
     screen.type("Hello")
     screen.key("Return")
     kinds_become(driver, ["arrow", "text"], "the typed text")
+    check_text(driver)
+    return arrow
+
+
+def check_text(driver):
     content = driver.run("return document.querySelector('.lv-annotation-layer g[data-kind=text]').textContent;")
     check(content == "Hello", f"the text reads {content!r}")
-    return arrow
 
 
 ARROW_BOX = ("const b = document.querySelector('.lv-annotation-layer g[data-kind=arrow]').getBBox();"
@@ -295,8 +299,8 @@ def scenario_round_trip(driver, args, world):
     screen.key("Escape")
     wait_until(lambda: not driver.run(f"return !!document.querySelector('{SHEET}');"), "Escape to close the sheet")
 
-    # Exported through the sheet, as PNG and as JPEG.
-    # A name typed without an extension gets the format's; ".jpg" typed while PNG is chosen writes a JPEG.
+    # Exported through the sheet, as PNG and as JPEG. A name typed without an extension gets the format's;
+    # ".jpg" typed while PNG is chosen writes a JPEG.
     png, jpeg, typed = (os.path.join(world.out, name) for name in ("tokyo.png", "tokyo.jpg", "typed.jpg"))
     export_through_sheet(driver, screen, "png", png, screenshot="export sheet")
     check_picture(png, "the PNG export", arrow, "PNG", 8)
@@ -327,6 +331,7 @@ def scenario_round_trip(driver, args, world):
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     check(again.returncode == 0, f"the second launch ended with {again.returncode}: {again.stdout!r}")
     kinds_become(driver, ["arrow", "text"], "the document's annotations")
+    check_text(driver)
     move_arrow(driver, screen, arrow)
     with open(original, "rb") as f:
         check(f.read() == photo, "the photo was written over although Save's question was cancelled")
