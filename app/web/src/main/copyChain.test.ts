@@ -1,0 +1,34 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { ClipboardContext } from '../annotate/editor/clipboardActions';
+import { documentWindow } from '../documents/documentWindowFixture';
+import { copyFromWindow } from './copyChain';
+
+function setUp() {
+  const window = documentWindow();
+  const writeClipboardText = vi.fn(async (_: string) => undefined);
+  const clipboard: ClipboardContext = {
+    annotator: window.annotator, backend: { writeClipboardText, readClipboardText: vi.fn(), clipboardImageLayer: vi.fn() },
+    notifications: window.controller.notifications, reportError: (caught) => window.controller.reportError(caught), viewCentre: () => null,
+  };
+  const copy = () => copyFromWindow(clipboard, window.controller, window.backend);
+  return { ...window, writeClipboardText, copy };
+}
+
+describe('the copy chain', () => {
+  it('copies the selected annotations rather than the picture', async () => {
+    const { annotator, copy, writeClipboardText, calls, toasts } = setUp();
+    annotator.select(['in']);
+    await copy();
+    expect(writeClipboardText.mock.calls[0][0].split('\n')[0]).toBe('application/x-lorvane-annotations;v=1');
+    expect(calls).toEqual([]);
+    expect(toasts()).toEqual([['clipboard', 'Annotation copied', null]]);
+  });
+
+  it('copies the flattened picture without a selection', async () => {
+    const { copy, writeClipboardText, calls, toasts } = setUp();
+    await copy();
+    expect(writeClipboardText).not.toHaveBeenCalled();
+    expect(calls).toEqual(['copyFlattened']);
+    expect(toasts()).toEqual([['clipboard', 'Copied 100×80 to the clipboard', null]]);
+  });
+});
