@@ -58,6 +58,7 @@ class Screen:
         self.driver, self.world = driver, world
         window = managed_window(world)
         self.window = window
+        wait_until(lambda: self.active_window() == window, "the window to take the keyboard")
         x, y, _, height = geometry(world, window)
         self.left, self.top = x, y + height - driver.run("return window.innerHeight;")
 
@@ -301,16 +302,17 @@ def scenario_round_trip(driver, args, world):
 
     # Exported through the sheet, as PNG and as JPEG. A name typed without an extension gets the format's;
     # ".jpg" typed while PNG is chosen writes a JPEG.
-    png, jpeg, typed = (os.path.join(world.out, name) for name in ("tokyo.png", "tokyo.jpg", "typed.jpg"))
+    # No name typed starts another file's name, which the dialog would offer to complete.
+    png, jpeg, typed = (os.path.join(world.out, name) for name in ("tokyo.png", "bare.jpg", "typed.jpg"))
     export_through_sheet(driver, screen, "png", png, screenshot="export sheet")
     check_picture(png, "the PNG export", arrow, "PNG", 8)
-    export_through_sheet(driver, screen, "jpeg", jpeg, typed=os.path.join(world.out, "tokyo"))
+    export_through_sheet(driver, screen, "jpeg", jpeg, typed=os.path.join(world.out, "bare"))
     export_through_sheet(driver, screen, "png", typed)
     for written in (jpeg, typed):
         check_picture(written, os.path.basename(written), arrow, "JPEG", 48)
         quality = subprocess.run(["identify", "-format", "%Q", written], capture_output=True, text=True).stdout
         check(quality == "90", f"{os.path.basename(written)} was written at quality {quality!r}")
-    check(sorted(os.listdir(world.out)) == ["tokyo.jpg", "tokyo.png", "typed.jpg"], f"written: {sorted(os.listdir(world.out))}")
+    check(sorted(os.listdir(world.out)) == ["bare.jpg", "tokyo.png", "typed.jpg"], f"written: {sorted(os.listdir(world.out))}")
 
     copied = os.path.join(world.root, "clipboard.png")
     screen.key("ctrl+c")
@@ -318,7 +320,7 @@ def scenario_round_trip(driver, args, world):
     check_picture(copied, "the copied picture", arrow, "PNG", 8)
 
     # The layered document, by its key and the save dialog; the window is then emptied.
-    document = os.path.join(world.out, "tokyo annotated.lorvane")
+    document = os.path.join(world.out, "round trip.lorvane")
     screen.key("ctrl+alt+s")
     screen.answer_save_dialog(document)
     wait_until(lambda: toast_shown(driver, "Saved as an editable document"), "the layered save's toast")
