@@ -128,3 +128,13 @@ it('marks as annotated every stored history and the shown picture only once it h
   ws.setHistory({ ...ws.history, annotations: [arrow] });
   expect([...ws.annotatedPaths()]).toEqual(['/p/1.png', '/p/2.png']);
 });
+
+it('names a picture opened from a layered document after the document, and any other after its file', () => {
+  const { ws } = setUp();
+  const copy = { docId: 1, path: '/tmp/lorvane-x/doc-1/source.png', width: 1, height: 1 };
+  const plain = { docId: 2, path: '/home/me/photo.png', fileName: 'photo.png', width: 1, height: 1 };
+  ws.setOpenedDocument(copy.path, '/home/me/Trip notes.lorvane');
+  expect([ws.nameOf(copy), ws.nameOf(plain)]).toEqual(['Trip notes.lorvane', 'photo.png']);
+  ws.setDocumentPath(plain.path, '/home/me/photo.lorvane');
+  expect(ws.nameOf(plain)).toBe('photo.png');
+});

@@ -224,6 +224,13 @@ export class Workspace {
     return this.live.documentCopies.has(key);
   }
 
+  // The name the user knows the shown picture by: a layered document's own, not its picture's copy.
+  nameOf(summary: ImageSummary): string {
+    const key = keyOf(summary);
+    const document = this.isDocumentCopy(key) ? this.documentPath(key) : null;
+    return fileNameOf(document === null ? summary : { path: document });
+  }
+
   // The annotations and crop a layered document holds, as if the user had left that document with
   // them saved: showing its picture brings them back editable and clean.
   seedSaved(key: string, annotations: readonly Annotation[], crop: Rect | null): void {

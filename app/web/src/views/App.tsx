@@ -17,7 +17,6 @@ import { StatusBar, ZOOM_STEPS, type ZoomChoice } from '../main/StatusBar';
 import type { ImageSummary } from '../backend/records';
 import { SidePanel } from '../main/SidePanel';
 import { readPanel, togglePanelTab, writePanel, type PanelState, type PanelTab } from '../main/sidePanel';
-import { fileNameOf } from '../main/workspace';
 import { ToastStack } from '../notify/ToastStack';
 import { canvasBindings, EditorLayer } from '../annotate/editor/EditorLayer';
 import { HistoryPanel } from '../annotate/editor/HistoryPanel';
@@ -64,7 +63,7 @@ export default function App({ backend }: { backend: Backend }) {
   const { workspace, notifications, dialogs } = controller;
   const current = workspace.current;
   const browsing = workspace.browsing;
-  const name = current ? fileNameOf(current) : null;
+  const name = current ? workspace.nameOf(current) : null;
   const zoomToPercent = (percent: ZoomChoice) => setZoomTo({ percent, at: Date.now() });
   const { annotator } = editor;
   const host = editorHost(annotator, {
