@@ -165,7 +165,7 @@ export function ExportSheet({ request, answer }: { request: SheetRequest; answer
   }, []);
 
   return (
-    <div className="lv-backdrop" onPointerDown={(e) => e.target === e.currentTarget && cancel()}>
+    <div className="lv-backdrop lv-export-backdrop" onPointerDown={(e) => e.target === e.currentTarget && cancel()}>
       <div ref={sheet} className={`lv-sheet lv-export-sheet lv-export-${state.layout}`} role="dialog" aria-modal="true"
         aria-labelledby="lv-export-title" onKeyDown={(e) => trapKey(e, sheet.current!, cancel)}>
         <header className="lv-export-head">
