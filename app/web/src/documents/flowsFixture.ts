@@ -17,6 +17,20 @@ interface FakeFile {
   document?: { sourcePath: string | null; annotations: Json; crop: Json };
 }
 
+// An editor wired to the window as the window's editor hook wires it: the editor reports its history,
+// and a newly shown picture brings back its own.
+export function windowEditor(controller: WindowController): Annotator {
+  const annotator = new Annotator({ now: () => 0, measure: estimateMeasure, fork: () => undefined, storeStyle: () => undefined });
+  annotator.subscribe(() => controller.workspace.setHistory(toSnapshot(annotator.snapshot())));
+  let shown = controller.workspace.current;
+  controller.workspace.subscribe(() => {
+    if (controller.workspace.current === shown) return;
+    shown = controller.workspace.current;
+    annotator.restore(fromSnapshot(controller.workspace.history), shown);
+  });
+  return annotator;
+}
+
 export function fakeWindow(options: { prefs?: Record<string, Json> } = {}) {
   const files = new Map<string, FakeFile>();
   let docIds = 0;
@@ -73,16 +87,7 @@ export function fakeWindow(options: { prefs?: Record<string, Json> } = {}) {
     }),
   };
   const controller = new WindowController(calls as unknown as WindowCalls);
-  const annotator = new Annotator({ now: () => 0, measure: estimateMeasure, fork: () => undefined, storeStyle: () => undefined });
-  // What the window's editor hook does: the editor reports its history, and a newly shown picture
-  // brings back its own.
-  annotator.subscribe(() => controller.workspace.setHistory(toSnapshot(annotator.snapshot())));
-  let shown = controller.workspace.current;
-  controller.workspace.subscribe(() => {
-    if (controller.workspace.current === shown) return;
-    shown = controller.workspace.current;
-    annotator.restore(fromSnapshot(controller.workspace.history), shown);
-  });
+  const annotator = windowEditor(controller);
   const send = vi.fn(async () => undefined);
   const flows: DocumentFlows = {
     controller, annotator, calls: calls as unknown as DocumentCalls, wait: async () => undefined,

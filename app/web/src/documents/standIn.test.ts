@@ -1,11 +1,10 @@
 import { expect, it } from 'vitest';
-import { Annotator } from '../annotate/editor/annotator';
-import { fromSnapshot, toSnapshot } from '../annotate/editor/snapshot';
-import { estimateMeasure, type Annotation } from '../annotate/geometry/types';
+import type { Annotation } from '../annotate/geometry/types';
 import { WindowController } from '../main/windowController';
 import { testMock } from '../mock/testing';
 import { SAMPLE_FOLDER } from '../mock/samples';
 import type { DocumentFlows } from './documentFlows';
+import { windowEditor } from './flowsFixture';
 import { saveLayered } from './layeredSave';
 import { save } from './saveDispatch';
 
@@ -16,14 +15,7 @@ const arrow: Annotation = { id: 'a', kind: 'arrow', start: { x: 10, y: 10 }, end
 it('saves over the photo, then saves and reopens a layered document, against the browser stand-in', async () => {
   const { backend } = testMock();
   const controller = new WindowController(backend);
-  const annotator = new Annotator({ now: () => 0, measure: estimateMeasure, fork: () => undefined, storeStyle: () => undefined });
-  annotator.subscribe(() => controller.workspace.setHistory(toSnapshot(annotator.snapshot())));
-  let shown = controller.workspace.current;
-  controller.workspace.subscribe(() => {
-    if (controller.workspace.current === shown) return;
-    shown = controller.workspace.current;
-    annotator.restore(fromSnapshot(controller.workspace.history), shown);
-  });
+  const annotator = windowEditor(controller);
   const flows: DocumentFlows = {
     controller, annotator, calls: backend, wait: async () => undefined,
     askSheet: async () => null, send: async () => undefined, targets: async () => [],

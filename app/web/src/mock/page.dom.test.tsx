@@ -34,6 +34,16 @@ const PAGE_TEST_MS = LAZY_VIEW_MS + 30_000;
 const view = () => document.querySelector('[data-view]')?.getAttribute('data-view');
 const shownName = () => document.querySelector('[data-view] .lv-docname')?.textContent;
 
+// The editor starts listening a few awaits after it mounts; the event is raised until it is heard (an
+// open under way shows "Working…": raising it again then would only start the open over).
+async function openSamplePhoto(mock: Awaited<ReturnType<typeof startPage>>) {
+  await waitFor(() => {
+    const opening = document.querySelector('.lv-busy') !== null;
+    if (shownName() !== 'Photo 001.jpg' && !opening) mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
+    expect(shownName()).toBe('Photo 001.jpg');
+  }, { timeout: 10_000 });
+}
+
 beforeEach(() => {
   window.matchMedia = vi.fn(() => ({ matches: false, addEventListener: () => undefined, removeEventListener: () => undefined })) as never;
   window.localStorage.clear();
@@ -49,13 +59,7 @@ it('runs the editor on the stand-in in a plain browser, with events raised by ha
   // The first import of the lazy App view transforms its whole module tree: seconds on an idle machine,
   // tens of seconds on a loaded one.
   await waitFor(() => expect(view()).toBe('App'), { timeout: LAZY_VIEW_MS });
-  // The editor starts listening a few awaits after it mounts; the event is raised until it is heard
-  // (an open under way shows "Working…": raising it again then would only start the open over).
-  await waitFor(() => {
-    const opening = document.querySelector('.lv-busy') !== null;
-    if (shownName() !== 'Photo 001.jpg' && !opening) mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
-    expect(shownName()).toBe('Photo 001.jpg');
-  }, { timeout: 10_000 });
+  await openSamplePhoto(mock);
 }, PAGE_TEST_MS);
 
 it('takes the window label from the address', async () => {
@@ -78,11 +82,7 @@ it('sends the pointer as "studio-pointer" with the "bigPointer" parameter only',
 it('drags the shown picture out through the status bar tab in the stored format', async () => {
   const mock = await startPage('?window=w4');
   await waitFor(() => expect(view()).toBe('App'), { timeout: LAZY_VIEW_MS });
-  await waitFor(() => {
-    const opening = document.querySelector('.lv-busy') !== null;
-    if (shownName() !== 'Photo 001.jpg' && !opening) mock.emit('open-paths', { paths: ['/Samples/Photo 001.jpg'] });
-    expect(shownName()).toBe('Photo 001.jpg');
-  }, { timeout: 10_000 });
+  await openSamplePhoto(mock);
   const prepareDrag = vi.spyOn(mock.backend, 'prepareDrag');
   const startDrag = vi.spyOn(mock.backend, 'startDrag');
   const tab = await waitFor(() => {
