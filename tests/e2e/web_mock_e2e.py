@@ -382,8 +382,9 @@ def press_keys(driver, *values):
 
 
 def scenario_commands(driver, args, world):
-    """The window's own keys: Ctrl+S is kept from the system and from later listeners, Ctrl+/ opens the
-    shortcuts sheet with the keys written for this system, Ctrl+K the command palette."""
+    """The window's own keys: Ctrl+S is kept from the system and from later listeners and asks before it
+    writes over the opened file, Ctrl+/ opens the shortcuts sheet with the keys written for this system,
+    Ctrl+K the command palette."""
     start_page(driver, world, "window=w2&open=%2Fa.png")
     wait_until(lambda: driver.run("return document.querySelector('.lv-docname')?.textContent;") == "a.png", "the picture")
     # A menu item whose command cannot run says why; a payload without an id is dropped on the way.
@@ -396,6 +397,11 @@ def scenario_commands(driver, args, world):
     press_keys(driver, CONTROL, "s")
     seen = wait_until(lambda: driver.run("return window.__keys.filter((k) => k[0].toLowerCase() === 's');"), "the Ctrl+S press")
     check(seen == [["s", True, True]], f"Ctrl+S reached the page's later listeners as {seen!r}")
+    question = "document.querySelector('[role=alertdialog][aria-labelledby=lv-confirm-title]')"
+    asked = wait_until(lambda: driver.run(f"return {question}?.textContent;"), "the question before writing over a.png")
+    check("Replace the original image?" in asked, f"Ctrl+S asked {asked[:200]!r}")
+    press_keys(driver, "\ue00c")
+    wait_until(lambda: driver.run(f"return !{question};"), "Escape to cancel the save")
 
     press_keys(driver, CONTROL, "/")
     sheet = "document.querySelector('[role=dialog][aria-labelledby=lv-shortcuts-title]')"
