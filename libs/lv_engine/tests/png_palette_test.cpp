@@ -65,7 +65,7 @@ TEST(PngPalette, ExactPalettesAtTheSmallestDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colors);
     const Raster source = with_colors(29, 31, opaque_colors(c.colors));  // odd width: rows end mid-byte
-    auto png = encode_png_palette(source);
+    auto png = encode(source, {ExportKind::PngPalette});
     ASSERT_TRUE(png) << png.error().text();
     const PaletteFacts f = facts_of(*png);
     EXPECT_EQ(f.color_type, 3);
@@ -80,7 +80,7 @@ TEST(PngPalette, ExactPalettesAtTheSmallestDepth) {
 
 TEST(PngPalette, TransparentPixelsShareOneEntry) {
   const Raster source = with_colors(10, 10, {{255, 0, 0, 255}, {1, 2, 3, 0}, {0, 0, 255, 255}, {9, 9, 9, 0}});
-  auto png = encode_png_palette(source);
+  auto png = encode(source, {ExportKind::PngPalette});
   ASSERT_TRUE(png);
   const PaletteFacts f = facts_of(*png);
   EXPECT_EQ(f.entries, 3u);
@@ -98,7 +98,7 @@ TEST(PngPalette, TransparentPixelsShareOneEntry) {
 TEST(PngPalette, TranslucentEntryComesFirst) {
   const Raster source =
       with_colors(8, 8, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 128}, {9, 9, 9, 255}});
-  auto png = encode_png_palette(source);
+  auto png = encode(source, {ExportKind::PngPalette});
   ASSERT_TRUE(png);
   const PaletteFacts f = facts_of(*png);
   EXPECT_EQ(f.transparency, std::vector<std::uint8_t>{128});
@@ -110,7 +110,7 @@ TEST(PngPalette, MoreThan256ColoursAreQuantisedTo256) {
   // A photograph-like picture: smooth gradients in all four channels, thousands of colours.
   Raster source = test::gradient(300, 200);
   for (std::size_t i = 0; i < source.rgba.size(); i += 4) source.rgba[i + 3] = i / 4 % 300 < 20 ? 0 : 255;
-  auto png = encode_png_palette(source);
+  auto png = encode(source, {ExportKind::PngPalette});
   ASSERT_TRUE(png) << png.error().text();
   const PaletteFacts f = facts_of(*png);
   EXPECT_EQ(f.entries, 256u);
@@ -185,7 +185,7 @@ TEST(PngPalette, ASampleLearnsFromTheShareOfPixelsItsFullPictureWould) {
 }
 
 TEST(PngPalette, AnEmptyPictureFailsInThePngWriter) {
-  auto png = encode_png_palette(Raster{});
+  auto png = write_png_palette(Raster{}, 1);
   ASSERT_FALSE(png);
   EXPECT_TRUE(png.error().text().starts_with("encode failed: png: ")) << png.error().text();
 }

@@ -96,7 +96,8 @@ export function buildTilePrograms(gl: WebGL2RenderingContext): BuiltPrograms {
 // Drivers compile a program's machine code at its first draw, and a software rasteriser takes a good
 // part of a second for it: one pixel drawn with each variant, sampler and the paper now, while the
 // viewer waits for a picture, keeps that out of the picture's first frame.
-// The 1x1 texture is, like the tiles' 512-texel ones, a power of two on each side.
+// The 1x1 texture is, like the 512-texel tiles of every picture larger than one tile, a power of two on
+// each side.
 export function primeTilePrograms(gl: WebGL2RenderingContext, p: TilePrograms): void {
   const texture = gl.createTexture();
   gl.bindVertexArray(p.vao);

@@ -291,18 +291,19 @@ export class TileRenderer {
     }
     // Every texture of a picture has the size of its largest tile, and edge tiles fill part of theirs: a
     // software rasteriser compiles a new shader variant, a stall of tens of milliseconds, for each kind
-    // of texture size it meets (a power of two or not), and one size, primed with the programs, spares
-    // the loading picture those stalls.
+    // of texture size it meets (a power of two or not), and one size per picture spares the loading
+    // picture most of those stalls. The cache is charged what the texture holds, not what the tile fills.
     const gl = this.gl;
     const texture = gl.createTexture()!;
+    const texWidth = Math.min(picture.tileSize, picture.width), texHeight = Math.min(picture.tileSize, picture.height);
     gl.activeTexture(gl.TEXTURE0);
     gl.bindTexture(gl.TEXTURE_2D, texture);
-    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, Math.min(picture.tileSize, picture.width), Math.min(picture.tileSize, picture.height));
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, texWidth, texHeight);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
     gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
-    this.cache.set(tile.key, texture, expected);
+    this.cache.set(tile.key, texture, texWidth * texHeight * 4);
     this.uploaded++;
     this.hooks.onInvalidate();
     return true;

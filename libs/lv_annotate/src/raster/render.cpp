@@ -216,14 +216,13 @@ RenderReport paint_all(Pixmap& picture, std::span<const Annotation> annotations,
     redacted = true;
   };
 
-  // Only the annotations on their way hold marks that are not yet pending: enough of them that a slow
-  // one in front does not leave the cores idle behind it, and never so many, however many cores there
-  // are, that the marks of huge annotations (a layer may hold 16 million pixels) add up without bound.
+  // Only the annotations on their way hold marks that are not yet laid down, and one mark may be large
+  // (a layer of 16 million pixels, a pasted picture of far more): one per core and two spare keep the
+  // cores busy past a slow one in front without letting such marks pile up.
   std::vector<std::optional<Prepared>> slots(order.size());
   std::size_t next = 0;
   bool font_warned = false;
-  const std::size_t in_flight =
-      std::min<std::size_t>(8 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()), 64);
+  const std::size_t in_flight = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 2;
   tbb::parallel_pipeline(
       in_flight,
       tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,

@@ -15,6 +15,9 @@
 
 namespace lv_engine::encode {
 
+// PngPalette is an indexed PNG: the picture's own colours when it has at most 256 (transparent pixels
+// counting as one), else 256 colours learnt from the picture with error diffusion; 1, 2, 4 or 8 bits
+// per index.
 enum class ExportKind { WebpLossless, WebpLossy, Png, PngPalette, Jpeg, Tiff, Bmp };
 
 struct ExportFormat {
@@ -46,9 +49,5 @@ std::optional<ExportFormat> export_format_for_path(const std::filesystem::path& 
 
 // Straight RGBA composited over white, 3 bytes per pixel; a fully transparent pixel becomes white.
 std::vector<std::uint8_t> to_rgb_over_white(std::span<const std::uint8_t> rgba);
-
-// An indexed PNG: the picture's own colours when it has at most 256 (transparent pixels counting as
-// one), else 256 colours learnt from the picture with error diffusion; 1, 2, 4 or 8 bits per index.
-std::expected<std::vector<std::uint8_t>, EngineError> encode_png_palette(const Raster& picture);
 
 }  // namespace lv_engine::encode

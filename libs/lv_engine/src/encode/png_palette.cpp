@@ -209,8 +209,4 @@ Written write_png_palette(const Raster& picture, int quantiser_sampling) {
   return std::move(*bytes);
 }
 
-std::expected<std::vector<std::uint8_t>, EngineError> encode_png_palette(const Raster& picture) {
-  return write_png_palette(picture, quantiser_sampling_factor(picture.pixel_count()));
-}
-
 }  // namespace lv_engine::encode
