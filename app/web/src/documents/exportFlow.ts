@@ -9,7 +9,7 @@ import { isAdvancedMode } from './advancedMode';
 import { annotationRecords, notAvailableYet, optionRecord, padRecord, whileClaimed, type DocumentFlows } from './documentFlows';
 import type { ExtraOption, SendTarget, SheetAnswer, SheetDestination, SheetRequest } from './exportSheet';
 import { isTransparent, type ExportSnapshot } from './exportSnapshot';
-import { exportOptions, formatOfPath, readExportPreferences, recommendedFormat } from './formats';
+import { DEFAULT_PREFERENCES, exportOptions, formatOfPath, readExportPreferences, recommendedFormat } from './formats';
 import { saveLayered } from './layeredSave';
 import { chooseAndWrite, statOf } from './pictureWrite';
 import { isMoving, isPdfPage, ownFileOf } from './pictureKinds';
@@ -51,7 +51,8 @@ function extrasOf(flows: DocumentFlows, shown: ImageSummary, destination: SheetD
 
 const estimateOf = (flows: DocumentFlows, snapshot: ExportSnapshot): SheetRequest['estimate'] => (options) =>
   flows.calls.estimateExport(snapshot.docId, annotationRecords(snapshot.annotations), snapshot.crop, optionRecord(exportOptions({
-    format: options.format, quality: options.quality ?? 90, lossless: options.lossless ?? false, compress: options.compress ?? false,
+    format: options.format, quality: options.quality ?? DEFAULT_PREFERENCES.quality,
+    lossless: options.lossless ?? DEFAULT_PREFERENCES.lossless, compress: options.compress ?? DEFAULT_PREFERENCES.compress,
   })), padRecord(snapshot));
 
 function socialQuestion(site: string): Confirmation {

@@ -1,6 +1,8 @@
 // The core's answer after flattening a picture to a file or to the clipboard. It is read field by
 // field: what the core left out or mistyped is taken from what was asked.
 
+import { t } from '../i18n';
+
 export interface FlattenReport {
   bytes: number;
   width: number;
@@ -20,3 +22,8 @@ export function reportOf(answer: unknown, asked: { width: number; height: number
     redactionsVerified: r.redactionsVerified !== false,
   };
 }
+
+// The detail lines a toast gives after a flatten: the core's warnings, then whether the redactions
+// could not be checked.
+export const reportDetails = (report: FlattenReport): string[] =>
+  [...report.warnings, ...(report.redactionsVerified ? [] : [t('Redactions NOT verified')])];

@@ -6,7 +6,7 @@ import { t } from '../i18n';
 import type { Confirmation } from '../main/dialogs';
 import { normalisePath } from '../main/listing';
 import type { ExportPreferences } from './exportSheet';
-import { formatOfExtension, pictureFormat } from './formats';
+import { DEFAULT_PREFERENCES, formatOfExtension, pictureFormat } from './formats';
 
 const PICTURE_EXTENSIONS: ReadonlySet<string> = new Set([
   'png', 'jpg', 'jpeg', 'webp', 'gif', 'bmp', 'tif', 'tiff', 'svg', 'svgz', 'ora', 'heic', 'heif', 'avif', 'pdf',
@@ -46,7 +46,7 @@ export function resolveTypedPath(typed: string, chosen: ExportPreferences): Chos
   const typedFormat = formatOfExtension(extensionOf(typed));
   if (typedFormat === null) return { path: `${typed}.${pictureFormat(chosen.format).extension}`, preferences: chosen };
   if (typedFormat === chosen.format) return { path: typed, preferences: chosen };
-  return { path: typed, preferences: { format: typedFormat, quality: 90, lossless: false, compress: chosen.compress } };
+  return { path: typed, preferences: { ...DEFAULT_PREFERENCES, format: typedFormat, compress: chosen.compress } };
 }
 
 // File systems here tell case apart, so only the spelling of separators is forgiven.

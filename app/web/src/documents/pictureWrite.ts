@@ -7,7 +7,7 @@ import type { Confirmation } from '../main/dialogs';
 import { fileNameOf } from '../main/workspace';
 import { annotationRecords, optionRecord, padRecord, type DocumentFlows } from './documentFlows';
 import type { ExportOptions, ExportPreferences } from './exportSheet';
-import { reportOf, type FlattenReport } from './flattenReport';
+import { reportDetails, reportOf, type FlattenReport } from './flattenReport';
 import { placingFileOf, replaceableFileOf } from './pictureKinds';
 import { stillShown, type SaveSubject } from './saveSubject';
 import { exportOptions, formatOfPath, pictureFormat } from './formats';
@@ -90,7 +90,7 @@ export async function writePicture(flows: DocumentFlows, subject: SaveSubject, p
     }
   }
   void calls.recentAdd(path, { fileType: options.format, width: report.width, height: report.height }).catch(() => undefined);
-  const details = [path, ...report.warnings, ...(report.redactionsVerified ? [] : [t('Redactions NOT verified')])];
+  const details = [path, ...reportDetails(report)];
   controller.notifications.notify('save', t('Saved {width}×{height} · {size}', { width: report.width, height: report.height, size: sizeText(report.bytes) }),
     details.join('\n'));
   return true;

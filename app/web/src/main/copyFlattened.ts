@@ -5,7 +5,7 @@ import type { Annotator } from '../annotate/editor/annotator';
 import type { Backend } from '../backend/client';
 import { annotationRecords, padRecord } from '../documents/documentFlows';
 import { shownSnapshot } from '../documents/exportSnapshot';
-import { reportOf, type FlattenReport } from '../documents/flattenReport';
+import { reportDetails, reportOf, type FlattenReport } from '../documents/flattenReport';
 import { isMoving } from '../documents/pictureKinds';
 import type { CopyAvailability } from '../documents/sendTargets';
 import { t } from '../i18n';
@@ -41,7 +41,7 @@ export async function copyFlattenedPicture(
     return false;
   }
   if (silent) return true;
-  const details = [...report.warnings, ...(report.redactionsVerified ? [] : [t('Redactions NOT verified')])];
+  const details = reportDetails(report);
   controller.notifications.notify('clipboard', t('Copied {width}×{height} to the clipboard', { width: report.width, height: report.height }),
     details.length ? details.join('\n') : undefined);
   return true;

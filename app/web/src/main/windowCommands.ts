@@ -12,6 +12,7 @@ import type { CommandState } from '../commands/registry';
 import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
 import { exportSheetFlow } from '../documents/exportFlow';
 import { saveLayered } from '../documents/layeredSave';
+import { DESKTOP_PICTURE } from '../documents/shareToService';
 import { save } from '../documents/saveDispatch';
 import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
@@ -108,7 +109,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.actual': () => actions.zoomTo(100),
     'view.zoomIn': () => actions.zoomStep(1),
     'view.zoomOut': () => actions.zoomStep(-1),
-    'share.@desktop': () => actions.share('@desktop'),
+    [`share.${DESKTOP_PICTURE}`]: () => actions.share(DESKTOP_PICTURE),
   };
   return {
     state: {
