@@ -28,6 +28,13 @@ describe('the send action', () => {
     expect(toasts()).toEqual([['share', 'Picture copied: paste it into your Reddit post', null]]);
   });
 
+  it("tells on the social share's toast what the silent copy found: warnings and unverified redactions", async () => {
+    const { w, backend, toasts } = documentWindow();
+    backend.copyFlattened.mockResolvedValueOnce({ width: 100, height: 80, warnings: ['e1: emoji missing'], redactionsVerified: false } as never);
+    await sendToTarget(w, REDDIT);
+    expect(toasts()).toEqual([['share', 'Picture copied: paste it into your Reddit post', 'e1: emoji missing\nRedactions NOT verified']]);
+  });
+
   it('opens nothing when the copy failed or was refused', async () => {
     const failed = documentWindow();
     failed.backend.copyFlattened.mockRejectedValueOnce({ code: 'io', message: 'no clipboard' });

@@ -19,14 +19,16 @@ export async function sendToTarget(w: DocumentWindow, target: SendTarget, answer
   } else if (target.group === 'social') {
     const site = socialSiteOf(target.id);
     // The site opens only with the picture on the clipboard, ready to paste.
-    if (!site || !(await copyFlattenedPicture(controller, annotator, backend, { silent: true }))) return;
+    const details = site ? await copyFlattenedPicture(controller, annotator, backend, { silent: true }) : null;
+    if (!site || details === null) return;
     try {
       await backend.openUrl(site.composeUrl);
     } catch (caught) {
       controller.reportError(caught);
       return;
     }
-    controller.notifications.notify('share', t('Picture copied: paste it into your {site} post', { site: site.name }));
+    controller.notifications.notify('share', t('Picture copied: paste it into your {site} post', { site: site.name }),
+      details.length ? details.join('\n') : undefined);
   } else if (target.group === 'system' && target.id.startsWith(SERVICE_PREFIX)) {
     // A picture format chosen in the sheet is what the service gets; an extra choice leaves the drag default.
     const options = answer && !answer.extra ? exportOptions(answer) : undefined;

@@ -48,7 +48,7 @@ describe('copying the flattened picture', () => {
         if (outcome === 'failed') throw { code: 'io', message: 'no clipboard' };
         return { width: 1, height: 1, renderMs: 1, redactionsVerified: true, warnings: [] };
       });
-      expect(await run()).toBe(outcome === 'copied');
+      expect((await run()) !== null).toBe(outcome === 'copied');
       expect([seen, controller.busy]).toEqual([[true], false]);
       if (outcome === 'failed') expect(toasts()).toEqual([['error', 'io', 'no clipboard']]);
     }
@@ -56,10 +56,10 @@ describe('copying the flattened picture', () => {
 
   it('copies silently when asked, and refuses while the window is busy', async () => {
     const { controller, backend, annotator, toasts } = setUp();
-    expect(await copyFlattenedPicture(controller, annotator, backend as never, { silent: true })).toBe(true);
+    expect(await copyFlattenedPicture(controller, annotator, backend as never, { silent: true })).toEqual([]);
     expect(toasts()).toEqual([]);
     controller.busy = true;
-    expect(await copyFlattenedPicture(controller, annotator, backend as never)).toBe(false);
+    expect(await copyFlattenedPicture(controller, annotator, backend as never)).toBeNull();
     expect(backend.copyFlattened).toHaveBeenCalledOnce();
   });
 
@@ -78,7 +78,7 @@ describe('copying the flattened picture', () => {
 
   it('copies a PDF page as it copies a still picture', async () => {
     const { backend, run, toasts } = setUp('pdf');
-    expect(await run()).toBe(true);
+    expect(await run()).not.toBeNull();
     expect(backend.copyFlattened).toHaveBeenCalledOnce();
     expect(toasts()).toEqual([['clipboard', 'Copied 50×40 to the clipboard', null]]);
   });
@@ -98,7 +98,7 @@ describe('copying the flattened picture', () => {
     ['sizes that are no counts', { width: -4, height: '3', warnings: [7], redactionsVerified: 'no' }, 'Copied 50×40 to the clipboard', '7'],
   ])('reads a copy report with %s safely, taking the size from the picture', async (_, report, text, detail) => {
     const { run, toasts } = setUp('png', report);
-    expect(await run()).toBe(true);
+    expect(await run()).not.toBeNull();
     expect(toasts()).toEqual([['clipboard', text, detail]]);
   });
 

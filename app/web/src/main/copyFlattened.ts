@@ -20,17 +20,18 @@ export function copyAvailability(controller: Pick<FlattenedCopyWindow, 'workspac
   return isMoving(shown) ? 'media' : 'available';
 }
 
-// True when the picture reached the clipboard. A silent copy (ahead of a social share, which says
-// what happened itself) shows no toast.
+// The copy's detail lines (the core's warnings, unverified redactions) when the picture reached the
+// clipboard, else null. A silent copy (ahead of a social share, whose own toast then carries the
+// details) shows no toast.
 export async function copyFlattenedPicture(
   controller: FlattenedCopyWindow, annotator: Annotator, backend: Pick<Backend, 'copyFlattened'>, { silent = false } = {},
-): Promise<boolean> {
+): Promise<string[] | null> {
   const snapshot = shownSnapshot(controller.workspace, annotator);
   const availability = copyAvailability(controller, annotator);
-  if (snapshot === null || availability === 'refused') return false;
+  if (snapshot === null || availability === 'refused') return null;
   if (availability === 'media') {
     controller.notifications.notify('clipboard', t('Copy is not available for animations and videos'));
-    return false;
+    return null;
   }
   let report: FlattenReport;
   try {
@@ -38,11 +39,11 @@ export async function copyFlattenedPicture(
       backend.copyFlattened(snapshot.docId, annotationRecords(snapshot.annotations), snapshot.crop, padRecord(snapshot))), snapshot);
   } catch (caught) {
     controller.reportError(caught);
-    return false;
+    return null;
   }
-  if (silent) return true;
   const details = reportDetails(report);
+  if (silent) return details;
   controller.notifications.notify('clipboard', t('Copied {width}×{height} to the clipboard', { width: report.width, height: report.height }),
     details.length ? details.join('\n') : undefined);
-  return true;
+  return details;
 }
