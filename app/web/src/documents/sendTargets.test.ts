@@ -36,9 +36,9 @@ describe('send targets', () => {
     expect(first).toMatchObject({ id: 'copy', disabled: reason });
   });
 
-  it('lists services once per trimmed lower-case title, skips empty titles and keeps only picture icons', async () => {
+  it('lists services once per trimmed lower-case title, skips empty titles and the reserved desktop choice, and keeps only picture icons', async () => {
     const services = [
-      { title: 'Mail', icon: PNG }, { title: '  mail ', icon: null }, { title: '   ', icon: null }, { title: '', icon: null },
+      { title: 'Mail', icon: PNG }, { title: '  mail ', icon: null }, { title: '   ', icon: null }, { title: '', icon: null }, { title: ' @desktop ', icon: null },
       { title: 'AirDrop', icon: 'https://elsewhere.example/i.png' }, { icon: PNG }, 'not a record', null,
     ];
     const targets = (await new SendTargets(source(services)).gather('available')).filter((s) => s.group === 'system');

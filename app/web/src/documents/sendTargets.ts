@@ -4,6 +4,7 @@
 import { t } from '../i18n';
 import type { SendTarget } from './exportSheet';
 import { SOCIAL_SITES } from './socialSites';
+import { DESKTOP_PICTURE } from './shareToService';
 
 export interface SendTargetSource {
   shareServices(): Promise<unknown[]>;
@@ -55,7 +56,8 @@ function serviceTargets(services: unknown[]): SendTarget[] {
   for (const service of services) {
     const title = text(service, 'title');
     const key = comparable(title);
-    if (key === '' || seen.has(key)) continue;
+    // A program named like the reserved desktop-picture choice would be taken for it.
+    if (key === '' || seen.has(key) || title.trim() === DESKTOP_PICTURE) continue;
     seen.add(key);
     const label = title.trim();
     targets.push(target({ id: `system:${title}`, group: 'system', label, icon: pictureOf(service), monogram: firstLetter(label) }));
