@@ -1,16 +1,20 @@
 // Burning 200 annotations of every kind (with their rings and shadows, texts, redactions of each method
 // and pasted pictures) into a 4K screenshot, side by side with encoding the annotated picture as PNG
-// with our encoder: drawing should cost less than writing the file that holds it.
+// with our encoder: drawing should cost less than writing the file that holds it. Each kind of the scene
+// is also drawn alone on one core, to show where the drawing time goes.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lv_annotate/render.hpp"
 #include "lv_bench/annotations.hpp"
 #include "lv_bench/screenshot.hpp"
 #include "lv_engine/encode.hpp"
+
+#include <tbb/global_control.h>
 
 namespace {
 
@@ -63,6 +67,29 @@ void encode_annotated(benchmark::State& state) {
   state.counters["bytes"] = double(size);
 }
 
+// The scene's annotations of one kind, drawn over and over into the same picture on a single core: what
+// that kind costs, without the work spread over cores hiding it.
+void render_one_kind(benchmark::State& state, std::string_view kind) {
+  std::vector<Annotation> list;
+  for (Annotation& a : lv_bench::mixed_annotations()) {
+    if (a.kind_name() == kind) list.push_back(std::move(a));
+  }
+  const tbb::global_control one_core(tbb::global_control::max_allowed_parallelism, 1);
+  std::vector<std::uint8_t> rgba = lv_bench::screenshot_4k().rgba;
+  if (!lv_annotate::raster::render_in_place(kWidth, kHeight, rgba, list, fonts())) {
+    state.SkipWithError("render failed");
+    return;
+  }
+  for (auto _ : state) {
+    const auto report = lv_annotate::raster::render_in_place(kWidth, kHeight, rgba, list, fonts());
+    if (!report || report->drawn != list.size()) {
+      state.SkipWithError("render failed");
+      return;
+    }
+  }
+  state.counters["annotations"] = double(list.size());
+}
+
 BENCHMARK(render_annotations)
     ->Name("render/200_annotations_4k")
     ->Unit(benchmark::kMillisecond)
@@ -73,6 +100,18 @@ BENCHMARK(encode_annotated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);
+
+BENCHMARK_CAPTURE(render_one_kind, arrow, "arrow")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, rect, "rect")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, ellipse, "ellipse")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, text, "text")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, marker, "marker")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, stamp, "stamp")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, emoji, "emoji")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, highlight, "highlight")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, redaction, "redaction")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, image, "image")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, pen, "pen")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 }  // namespace
 
