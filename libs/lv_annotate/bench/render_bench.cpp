@@ -4,6 +4,7 @@
 // is also drawn alone on one core, to show where the drawing time goes.
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <string>
 #include <string_view>
@@ -13,8 +14,6 @@
 #include "lv_bench/annotations.hpp"
 #include "lv_bench/screenshot.hpp"
 #include "lv_engine/encode.hpp"
-
-#include <tbb/global_control.h>
 
 namespace {
 
@@ -101,16 +100,40 @@ BENCHMARK(encode_annotated)
     ->UseRealTime()
     ->MinTime(2);
 
-BENCHMARK_CAPTURE(render_one_kind, arrow, "arrow")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, arrow, "arrow")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
 BENCHMARK_CAPTURE(render_one_kind, rect, "rect")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK_CAPTURE(render_one_kind, ellipse, "ellipse")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, ellipse, "ellipse")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
 BENCHMARK_CAPTURE(render_one_kind, text, "text")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK_CAPTURE(render_one_kind, marker, "marker")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK_CAPTURE(render_one_kind, stamp, "stamp")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK_CAPTURE(render_one_kind, emoji, "emoji")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK_CAPTURE(render_one_kind, highlight, "highlight")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK_CAPTURE(render_one_kind, redaction, "redaction")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK_CAPTURE(render_one_kind, image, "image")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, marker, "marker")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, stamp, "stamp")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, emoji, "emoji")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, highlight, "highlight")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, redaction, "redaction")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
+BENCHMARK_CAPTURE(render_one_kind, image, "image")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
 BENCHMARK_CAPTURE(render_one_kind, pen, "pen")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 }  // namespace

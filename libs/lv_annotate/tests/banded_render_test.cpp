@@ -1,6 +1,7 @@
 // Annotations are drawn apart from the picture, several at once, and laid down on it in bands of rows:
 // the pixels must be those of drawing every annotation straight onto the whole picture, one after the
 // other, however many threads share the work and wherever the bands cut through an annotation.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
@@ -10,6 +11,7 @@
 
 #include "font_faces.hpp"
 #include "lv_annotate/render.hpp"
+#include "lv_base/blake3.hpp"
 #include "png_fixtures.hpp"
 #include "raster/canvas.hpp"
 #include "raster/draw/draw.hpp"
@@ -46,18 +48,26 @@ std::vector<std::uint8_t> busy_picture() {
 std::vector<Annotation> every_kind() {
   const Color red{230, 40, 40, 255}, blue{30, 90, 230, 160}, yellow{250, 220, 40, 200};
   std::vector<Annotation> list;
-  list.push_back({Annotation::Image{"picture", {40, 50, 120, 90},
-                                    png_data_url(solid_png(12, 9, {20, 200, 90, 255})), 12.0, 0.8, std::nullopt}});
-  list.push_back({Annotation::Image{"picture unscaled", {300, 120, 12, 9},
-                                    png_data_url(solid_png(12, 9, {200, 20, 90, 255})), std::nullopt,
-                                    std::nullopt, std::nullopt}});
+  list.push_back({Annotation::Image{"picture",
+                                    {40, 50, 120, 90},
+                                    png_data_url(solid_png(12, 9, {20, 200, 90, 255})),
+                                    12.0,
+                                    0.8,
+                                    std::nullopt}});
+  list.push_back({Annotation::Image{"picture unscaled",
+                                    {300, 120, 12, 9},
+                                    png_data_url(solid_png(12, 9, {200, 20, 90, 255})),
+                                    std::nullopt,
+                                    std::nullopt,
+                                    std::nullopt}});
   Annotation::Arrow arrow{"arrow", {20, 20}, {200, 140}, {red, 9}, model::Point{150, 30}};
   list.push_back({arrow});
   Annotation::Rect rect{"rect", {100, 100, 160, 70}, model::Stroke{red, 6}, blue, 12, 25};
   list.push_back({rect});
   Annotation::Ellipse ellipse{"ellipse", {250, 40, 150, 110}, model::Stroke{red, 4}, yellow, -15};
   list.push_back({ellipse});
-  Annotation::Text text{"text", {30, 180}, "Step 1: click here\nthen wait", red, 26, Color{255, 255, 255, 220}, 8};
+  Annotation::Text text{
+      "text", {30, 180}, "Step 1: click here\nthen wait", red, 26, Color{255, 255, 255, 220}, 8};
   list.push_back({text});
   list.push_back({Annotation::Marker{"marker", {380, 250}, 12, red, 22}});
   Annotation::Stamp stamp{"stamp", {230, 250}, model::StampSymbol::check, red, 30, "Approved"};
@@ -74,15 +84,18 @@ std::vector<Annotation> every_kind() {
   list.push_back({marker_pen});
   list.push_back(redaction("solid", {330, 180, 60, 30}));
   list.push_back(redaction("mosaic", {60, 110, 140, 40}, RedactionMethod::pixelate));
-  list.push_back(redaction("round mosaic", {200, 170, 90, 50}, RedactionMethod::pixelate, RedactionShape::ellipse));
+  list.push_back(
+      redaction("round mosaic", {200, 170, 90, 50}, RedactionMethod::pixelate, RedactionShape::ellipse));
   list.push_back(redaction("erased", {10, 240, 70, 45}, RedactionMethod::erase));
-  list.push_back(redaction("round erasure", {270, 60, 80, 60}, RedactionMethod::erase, RedactionShape::ellipse));
+  list.push_back(
+      redaction("round erasure", {270, 60, 80, 60}, RedactionMethod::erase, RedactionShape::ellipse));
   list.push_back(filled_rect("over the edge", {-20, 270, 120, 60}, {90, 20, 160, 255}));
   return list;
 }
 
 bool is_kind_drawn_directly(const Annotation& a) {
-  return !std::holds_alternative<Annotation::Image>(a.kind) && !std::holds_alternative<Annotation::Redaction>(a.kind);
+  return !std::holds_alternative<Annotation::Image>(a.kind) &&
+         !std::holds_alternative<Annotation::Redaction>(a.kind);
 }
 
 // One annotation's marks, drawn on a canvas of the picture's size.
@@ -105,7 +118,8 @@ std::vector<std::uint8_t> drawn_one_by_one(const std::vector<Annotation>& list, 
   for (const bool solid : {false, true}) {
     for (const Annotation& a : list) {
       const auto* r = std::get_if<Annotation::Redaction>(&a.kind);
-      if (r && (r->method == RedactionMethod::solid) == solid) apply_redaction(picture, *r, ignored, solid_boxes);
+      if (r && (r->method == RedactionMethod::solid) == solid)
+        apply_redaction(picture, *r, ignored, solid_boxes);
     }
   }
   for (const Annotation& a : list) {
@@ -171,9 +185,13 @@ TEST(BandedRender, WarningsKeepTheirOrderAndTheMissingFontIsToldOnceOnAnyNumberO
     list.push_back({Annotation::Marker{"m" + std::to_string(i), {30, 30}, 1, {0, 0, 0, 255}, 10}});
   }
   list.push_back(redaction("late solid", {5, 5, 10, 10}));
-  list.insert(list.begin(), {Annotation::Image{"bad picture", {0, 0, 10, 10}, "data:image/png;base64,AAAA",
-                                               std::nullopt, std::nullopt, std::nullopt}});
-  std::vector<std::string> expected{"bad picture: skipped (invalid image data)", 
+  list.insert(list.begin(), {Annotation::Image{"bad picture",
+                                               {0, 0, 10, 10},
+                                               "data:image/png;base64,AAAA",
+                                               std::nullopt,
+                                               std::nullopt,
+                                               std::nullopt}});
+  std::vector<std::string> expected{"bad picture: skipped (invalid image data)",
                                     "no font available: text and marker numbers skipped"};
   for (int i = 0; i < 40; ++i) expected.push_back("e" + std::to_string(i) + ": skipped (unknown emoji)");
   const text::FontSet no_fonts;
@@ -186,6 +204,28 @@ TEST(BandedRender, WarningsKeepTheirOrderAndTheMissingFontIsToldOnceOnAnyNumberO
     EXPECT_EQ(report->warnings, expected);
     EXPECT_EQ(report->drawn, 41u);  // the markers, drawn without their numbers, and the redaction
   }
+}
+
+std::string hex(const lv_base::Blake3Digest& digest) {
+  std::string out;
+  for (const std::uint8_t byte : digest) out += fmt::format("{:02x}", byte);
+  return out;
+}
+
+// The drawing's arithmetic is fixed down to the rounding of each channel, so work on its speed must not
+// change a byte: the whole scene, over an opaque picture and over a translucent one (the premultiplied
+// paths), hashed. A deliberate change of the drawing updates these digests.
+TEST(BandedRender, EveryKindStillDrawsTheSameBytes) {
+  const auto& fonts = text::testing::dejavu_bold_fonts();
+  std::vector<std::uint8_t> opaque = busy_picture();
+  std::vector<std::uint8_t> translucent = busy_picture();
+  for (std::size_t i = 3; i < translucent.size(); i += 4)
+    translucent[i] = static_cast<std::uint8_t>(i * 13 % 256);
+  ASSERT_TRUE(render_in_place(kWidth, kHeight, opaque, every_kind(), fonts));
+  ASSERT_TRUE(render_in_place(kWidth, kHeight, translucent, every_kind(), fonts));
+  EXPECT_EQ(hex(lv_base::blake3(opaque)), "fbc0e60f3c03b134d9f8f324343c35b5d0e4696f3c0491b0c5a7f1e298ed22df");
+  EXPECT_EQ(hex(lv_base::blake3(translucent)),
+            "5d626631549f9a4e10f763e538a40c13af1f085cb4bbdfba70a185a6c7e56622");
 }
 
 }  // namespace
