@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "lv_annotate/path_sink.hpp"
 #include "lv_annotate/render.hpp"
+#include "lv_annotate/text_line.hpp"
 #include "lv_bench/annotations.hpp"
 #include "lv_bench/screenshot.hpp"
 #include "lv_engine/encode.hpp"
@@ -89,6 +91,38 @@ void render_one_kind(benchmark::State& state, std::string_view kind) {
   state.counters["annotations"] = double(list.size());
 }
 
+// Counts what an outline holds, so that outlining is timed without any drawing.
+struct CountingSink final : lv_annotate::PathSink {
+  std::size_t pieces = 0;
+  void move_to(float, float) override { ++pieces; }
+  void line_to(float, float) override { ++pieces; }
+  void quad_to(float, float, float, float) override { ++pieces; }
+  void cubic_to(float, float, float, float, float, float) override { ++pieces; }
+  void close() override { ++pieces; }
+};
+
+// The glyph outlines of the scene's texts, built as their drawing builds them, line by line.
+void outline_texts(benchmark::State& state) {
+  std::vector<Annotation::Text> texts;
+  for (Annotation& a : lv_bench::mixed_annotations()) {
+    if (const auto* text = std::get_if<Annotation::Text>(&a.kind)) texts.push_back(*text);
+  }
+  const lv_annotate::text::Face& face = *fonts().drawing_face();
+  CountingSink sink;
+  for (auto _ : state) {
+    for (const Annotation::Text& text : texts) {
+      std::string_view rest = text.content;
+      for (float baseline = 0;; baseline += 1.25f * float(text.size)) {
+        const std::size_t end = rest.find('\n');
+        lv_annotate::text::add_line_outline(sink, face, rest.substr(0, end), float(text.size), 0, baseline);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+      }
+    }
+  }
+  state.counters["pieces"] = double(sink.pieces) / double(state.iterations());
+}
+
 BENCHMARK(render_annotations)
     ->Name("render/200_annotations_4k")
     ->Unit(benchmark::kMillisecond)
@@ -99,6 +133,8 @@ BENCHMARK(encode_annotated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);
+
+BENCHMARK(outline_texts)->Name("outline/scene_texts")->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 BENCHMARK_CAPTURE(render_one_kind, arrow, "arrow")
     ->Unit(benchmark::kMillisecond)

@@ -207,5 +207,23 @@ TEST(LineOutline, GlyphsWhollyOutsideWhatThePathWantsAreLeftOutAndTheRestKeepThe
   }
 }
 
+// A face keeps the outlines it has read, up to a bound. Two faces of the same font read every glyph in
+// opposite orders, so that each keeps the glyphs the other reads afresh: kept and fresh outlines are
+// compared on both sides of the bound.
+TEST(GlyphOutline, AKeptOutlineIsTheOneReadFromTheFont) {
+  const FaceRecord record{{"DejaVu Sans"}, 400, 5, FaceStyle::normal, testing::dejavu_files().regular, 0};
+  const auto forwards = load_face(record), backwards = load_face(record);
+  ASSERT_TRUE(forwards && backwards);
+  constexpr std::uint32_t kGlyphs = 7000;  // past the font's last glyph
+  std::size_t segments = 0;
+  for (std::uint32_t glyph = 0; glyph < kGlyphs; ++glyph) segments += forwards->outline(glyph).size();
+  for (std::uint32_t glyph = kGlyphs; glyph-- > 0;) backwards->outline(glyph);
+  ASSERT_GT(segments, 100'000u);  // far more than a face keeps
+  for (std::uint32_t glyph = 0; glyph < kGlyphs; ++glyph) {
+    ASSERT_EQ(forwards->outline(glyph), backwards->outline(glyph)) << "glyph " << glyph;
+  }
+  EXPECT_EQ(forwards->outline(forwards->glyph_of(U'o')).size(), 16u);
+}
+
 }  // namespace
 }  // namespace lv_annotate::text

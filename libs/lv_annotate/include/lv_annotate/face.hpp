@@ -1,7 +1,7 @@
 #pragma once
 // A font face held in memory: the whole font file copied into an owned buffer and parsed once, read
 // for the metrics and outlines that annotation text needs. A face is read-only to its users and may be
-// shared by any number of concurrent renders.
+// shared by any number of concurrent renders. It keeps the glyph outlines it has read, a few MB at most.
 
 #include <array>
 #include <cstdint>
@@ -34,6 +34,7 @@ struct GlyphSegment {
   };
   Kind kind = Kind::line;
   std::array<Vec, 4> points{};
+  friend bool operator==(const GlyphSegment&, const GlyphSegment&) = default;
 };
 
 class Face {
