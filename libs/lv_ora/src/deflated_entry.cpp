@@ -137,14 +137,15 @@ zip_int64_t on_command(void* user, void* data, zip_uint64_t length, zip_source_c
 
 std::expected<DeflatedEntry, OraError> deflate_entry(std::string name, std::span<const std::uint8_t> bytes,
                                                      int level) {
-  const std::size_t count = std::max<std::size_t>(1, (bytes.size() + kDeflatePieceBytes - 1) / kDeflatePieceBytes);
+  const std::size_t count =
+      std::max<std::size_t>(1, (bytes.size() + kDeflatePieceBytes - 1) / kDeflatePieceBytes);
   std::vector<Piece> pieces(count);
   tbb::parallel_for(std::size_t{0}, count, [&](std::size_t p) {
     const std::size_t first = p * kDeflatePieceBytes;
     const std::size_t seen = std::min(first, kWindow);
     pieces[p] = deflate_piece(bytes.subspan(first - seen, seen),
-                              bytes.subspan(first, std::min(kDeflatePieceBytes, bytes.size() - first)), p + 1 == count,
-                              level);
+                              bytes.subspan(first, std::min(kDeflatePieceBytes, bytes.size() - first)),
+                              p + 1 == count, level);
   });
   DeflatedEntry entry{std::move(name), {}, bytes.size(), 0};
   std::size_t total = 0;

@@ -211,8 +211,8 @@ TEST(Composite, OverlappingLayersOfEveryKindKeepTheirBytes) {
     float opacity;
     Blend blend;
   } stack[] = {
-      {90, 60, 0, 0, 1.0f, Blend::Normal},      {40, 70, -10, 5, 1.0f, Blend::Multiply},
-      {50, 20, 60, -8, 0.6f, Blend::Screen},    {30, 30, 20, 20, 2.5f, Blend::Normal},
+      {90, 60, 0, 0, 1.0f, Blend::Normal},     {40, 70, -10, 5, 1.0f, Blend::Multiply},
+      {50, 20, 60, -8, 0.6f, Blend::Screen},   {30, 30, 20, 20, 2.5f, Blend::Normal},
       {100, 3, -5, 57, 0.3f, Blend::Multiply}, {12, 12, 85, 50, 1.0f, Blend::Screen},
   };
   for (std::uint32_t i = 0; i < std::size(stack); ++i) {
