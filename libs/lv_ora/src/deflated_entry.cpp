@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -30,9 +29,6 @@ struct Deflater {
   z_stream stream{};
   ~Deflater() { deflateEnd(&stream); }
 };
-
-// zlib counts its buffers in 32 bits; larger ones go through in slices.
-uInt slice(std::size_t left) { return static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX)); }
 
 // Each piece goes on from the one before it, primed with the window that one ends with and closed by a
 // sync flush, so that the pieces joined are a single DEFLATE stream.
@@ -64,28 +60,20 @@ Piece deflate_piece(std::span<const std::uint8_t> window, std::span<const std::u
       return piece;
     }
   }
+  // With room for the whole bound, one call takes the piece and flushes it.
   std::vector<std::uint8_t> out(deflateBound(&stream, bytes.size()) + (last ? 0 : kFlushRoom));
   stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = uInt(bytes.size());
   stream.next_out = out.data();
-  std::size_t in_left = bytes.size();
-  std::size_t out_left = out.size();
-  for (;;) {
-    const uInt in = slice(in_left), out_slice = slice(out_left);
-    const bool all_in = in == in_left;
-    stream.avail_in = in;
-    stream.avail_out = out_slice;
-    const int code = deflate(&stream, !all_in ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
-    in_left -= in - stream.avail_in;
-    out_left -= out_slice - stream.avail_out;
-    if (code == Z_STREAM_END) break;
-    if (code != Z_OK) {
-      piece.compressed = std::unexpected(code);
-      return piece;
-    }
-    // A flushed piece is done once zlib has taken it all and still had room to spare.
-    if (all_in && !last && in_left == 0 && stream.avail_out != 0) break;
+  stream.avail_out = uInt(out.size());
+  const int code = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool done =
+      last ? code == Z_STREAM_END : code == Z_OK && stream.avail_in == 0 && stream.avail_out != 0;
+  if (!done) {
+    piece.compressed = std::unexpected(code == Z_OK || code == Z_STREAM_END ? Z_BUF_ERROR : code);
+    return piece;
   }
-  out.resize(out.size() - out_left);
+  out.resize(out.size() - stream.avail_out);
   piece.compressed = std::move(out);
   return piece;
 }

@@ -49,6 +49,13 @@ std::vector<std::uint8_t> echoing_noise(std::size_t size) {
   return bytes;
 }
 
+std::vector<std::uint8_t> plain_noise(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  std::uint64_t state = 11;
+  for (auto& b : bytes) b = std::uint8_t((state = state * 6364136223846793005u + 1442695040888963407u) >> 56);
+  return bytes;
+}
+
 std::vector<std::uint8_t> inflated(const std::vector<std::uint8_t>& compressed, std::size_t size) {
   std::vector<std::uint8_t> out(size + 1);
   z_stream stream{};
@@ -74,6 +81,7 @@ TEST(DeflatedEntry, ALargeEntryInPiecesIsOneStreamThatReachesBackAcrossTheirEdge
       {"two whole pieces", echoing_noise(2 * piece)},
       {"several pieces and a part", echoing_noise(5 * piece + 12'345)},
       {"text over several pieces", test::wordy_text(3 * piece + 99)},
+      {"noise that does not compress", plain_noise(2 * piece + 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
