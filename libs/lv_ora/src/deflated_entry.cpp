@@ -142,9 +142,11 @@ std::expected<DeflatedEntry, OraError> deflate_entry(std::string name, std::span
     total += piece.compressed->size();
   }
   entry.compressed.reserve(total);
+  // Each piece is let go once copied: a source of gigabytes is never held twice over.
   for (std::size_t p = 0; p < count; ++p) {
-    const Piece& piece = pieces[p];
+    Piece& piece = pieces[p];
     entry.compressed.insert(entry.compressed.end(), piece.compressed->begin(), piece.compressed->end());
+    std::vector<std::uint8_t>().swap(*piece.compressed);
     const std::size_t length = std::min(kDeflatePieceBytes, bytes.size() - p * kDeflatePieceBytes);
     entry.crc = p == 0 ? piece.crc : std::uint32_t(crc32_combine(entry.crc, piece.crc, z_off_t(length)));
   }
