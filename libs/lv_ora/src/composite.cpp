@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "lv_base/large_buffer.hpp"
@@ -43,11 +44,24 @@ void blend_pixel(Premultiplied& entry, const std::uint8_t* pixel, float opacity,
   entry.a = as + ab * (1.0f - as);
 }
 
-// The row `r` of the composite into `target`, accumulated in `row` (one entry per column).
-void composite_row(std::uint32_t r, std::span<Premultiplied> row, std::span<const Layer> layers,
-                   std::int64_t origin_x, std::int64_t origin_y, std::uint8_t* target) {
-  const auto width = static_cast<std::int64_t>(row.size());
-  std::fill(row.begin(), row.end(), Premultiplied{});
+// What covers one column of a row so far: nothing, a single pixel of a layer at full opacity, or a blend
+// held in the accumulator.
+constexpr std::uint8_t kBlended[4] = {};
+
+// A column is blended only once a second layer meets it, or a dimmed one: a lone pixel at full opacity
+// comes out of the formula as itself, so it is copied instead (the bytes are the same, checked for every
+// value and alpha). The accumulator then still sees the same blends in the same order.
+struct RowState {
+  std::vector<Premultiplied> blend;
+  std::vector<const std::uint8_t*> cover;
+  explicit RowState(std::size_t width) : blend(width), cover(width) {}
+};
+
+// The row `r` of the composite into `target`.
+void composite_row(std::uint32_t r, RowState& row, std::span<const Layer> layers, std::int64_t origin_x,
+                   std::int64_t origin_y, std::uint8_t* target) {
+  const auto width = static_cast<std::int64_t>(row.cover.size());
+  std::fill(row.cover.begin(), row.cover.end(), nullptr);
   for (const Layer& layer : layers) {
     if (!layer.visible || !(layer.opacity > 0.0f) || !holds_its_pixels(layer.pixels)) continue;
     const std::int64_t ly = origin_y + r - layer.y;
@@ -57,11 +71,34 @@ void composite_row(std::uint32_t r, std::span<Premultiplied> row, std::span<cons
     const std::int64_t end = std::min<std::int64_t>(left + layer.pixels.width, width);
     if (end <= start) continue;
     const float opacity = std::min(layer.opacity, 1.0f);
+    const bool whole = opacity == 1.0f;
     const std::uint8_t* source =
         layer.pixels.rgba.data() + (static_cast<std::size_t>(ly) * layer.pixels.width + (start - left)) * 4;
-    for (std::int64_t c = start; c < end; ++c, source += 4) blend_pixel(row[c], source, opacity, layer.blend);
+    for (std::int64_t c = start; c < end; ++c, source += 4) {
+      if (source[3] == 0) continue;  // adds nothing at any opacity
+      const std::uint8_t*& cover = row.cover[c];
+      if (cover == nullptr && whole) {
+        cover = source;
+        continue;
+      }
+      if (cover != kBlended) {
+        row.blend[c] = Premultiplied{};
+        if (cover != nullptr) blend_pixel(row.blend[c], cover, 1.0f, Blend::Normal);
+        cover = kBlended;
+      }
+      blend_pixel(row.blend[c], source, opacity, layer.blend);
+    }
   }
-  for (std::size_t c = 0; c < row.size(); ++c) store_straight(row[c], target + c * 4);
+  for (std::int64_t c = 0; c < width; ++c, target += 4) {
+    const std::uint8_t* cover = row.cover[c];
+    if (cover == kBlended) {
+      store_straight(row.blend[c], target);
+    } else if (cover != nullptr) {
+      std::memcpy(target, cover, 4);
+    } else {
+      std::memset(target, 0, 4);
+    }
+  }
 }
 
 }  // namespace
@@ -73,7 +110,7 @@ lv_engine::Raster composite_layers(std::uint32_t width, std::uint32_t height, st
   lv_engine::Raster out{width, height, lv_base::zeroed_buffer(bytes)};
   if (width == 0 || height == 0) return out;
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16), [&](const auto& rows) {
-    std::vector<Premultiplied> row(width);
+    RowState row(width);
     for (std::uint32_t r = rows.begin(); r != rows.end(); ++r)
       composite_row(r, row, layers, origin_x, origin_y, out.rgba.data() + std::size_t{r} * width * 4);
   });

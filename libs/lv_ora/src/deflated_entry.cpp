@@ -1,10 +1,11 @@
 #include "deflated_entry.hpp"
 
+#include <tbb/parallel_for.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "archive.hpp"
 
@@ -29,8 +30,53 @@ struct Deflater {
   ~Deflater() { deflateEnd(&stream); }
 };
 
-// zlib counts its buffers in 32 bits; larger ones go through in slices.
-uInt slice(std::size_t left) { return static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX)); }
+// Each piece goes on from the one before it, primed with the window that one ends with and closed by a
+// sync flush, so that the pieces joined are a single DEFLATE stream.
+constexpr std::size_t kWindow = std::size_t{1} << MAX_WBITS;
+// What a sync flush may add beyond zlib's bound for a finished stream.
+constexpr std::size_t kFlushRoom = 64;
+
+struct Piece {
+  std::expected<std::vector<std::uint8_t>, int> compressed = std::unexpected(Z_STREAM_ERROR);
+  std::uint32_t crc = 0;  // of the piece's own bytes
+};
+
+// `bytes` compressed after `window`, the data just before them, which only serves as history.
+Piece deflate_piece(std::span<const std::uint8_t> window, std::span<const std::uint8_t> bytes, bool last,
+                    int level) {
+  Piece piece;
+  piece.crc = static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
+  Deflater deflater;
+  z_stream& stream = deflater.stream;
+  if (const int code =
+          deflateInit2(&stream, level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+      code != Z_OK) {
+    piece.compressed = std::unexpected(code);
+    return piece;
+  }
+  if (!window.empty()) {
+    if (const int code = deflateSetDictionary(&stream, window.data(), uInt(window.size())); code != Z_OK) {
+      piece.compressed = std::unexpected(code);
+      return piece;
+    }
+  }
+  // With room for the whole bound, one call takes the piece and flushes it.
+  std::vector<std::uint8_t> out(deflateBound(&stream, bytes.size()) + (last ? 0 : kFlushRoom));
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = uInt(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = uInt(out.size());
+  const int code = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool done =
+      last ? code == Z_STREAM_END : code == Z_OK && stream.avail_in == 0 && stream.avail_out != 0;
+  if (!done) {
+    piece.compressed = std::unexpected(code == Z_OK || code == Z_STREAM_END ? Z_BUF_ERROR : code);
+    return piece;
+  }
+  out.resize(out.size() - stream.avail_out);
+  piece.compressed = std::move(out);
+  return piece;
+}
 
 struct Reading {
   const DeflatedEntry& entry;
@@ -79,31 +125,31 @@ zip_int64_t on_command(void* user, void* data, zip_uint64_t length, zip_source_c
 
 std::expected<DeflatedEntry, OraError> deflate_entry(std::string name, std::span<const std::uint8_t> bytes,
                                                      int level) {
-  Deflater deflater;
-  z_stream& stream = deflater.stream;
-  if (const int code =
-          deflateInit2(&stream, level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
-      code != Z_OK) {
-    return std::unexpected(zlib_failure(code));
-  }
+  const std::size_t count =
+      std::max<std::size_t>(1, (bytes.size() + kDeflatePieceBytes - 1) / kDeflatePieceBytes);
+  std::vector<Piece> pieces(count);
+  tbb::parallel_for(std::size_t{0}, count, [&](std::size_t p) {
+    const std::size_t first = p * kDeflatePieceBytes;
+    const std::size_t seen = std::min(first, kWindow);
+    pieces[p] = deflate_piece(bytes.subspan(first - seen, seen),
+                              bytes.subspan(first, std::min(kDeflatePieceBytes, bytes.size() - first)),
+                              p + 1 == count, level);
+  });
   DeflatedEntry entry{std::move(name), {}, bytes.size(), 0};
-  entry.crc = static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
-  entry.compressed.resize(deflateBound(&stream, bytes.size()));
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.next_out = entry.compressed.data();
-  std::size_t in_left = bytes.size();
-  std::size_t out_left = entry.compressed.size();
-  int code = Z_OK;
-  while (code == Z_OK) {
-    const uInt in = slice(in_left), out = slice(out_left);
-    stream.avail_in = in;
-    stream.avail_out = out;
-    code = deflate(&stream, in == in_left ? Z_FINISH : Z_NO_FLUSH);
-    in_left -= in - stream.avail_in;
-    out_left -= out - stream.avail_out;
+  std::size_t total = 0;
+  for (const Piece& piece : pieces) {
+    if (!piece.compressed) return std::unexpected(zlib_failure(piece.compressed.error()));
+    total += piece.compressed->size();
   }
-  if (code != Z_STREAM_END) return std::unexpected(zlib_failure(code));
-  entry.compressed.resize(entry.compressed.size() - out_left);
+  entry.compressed.reserve(total);
+  // Each piece is let go once copied: a source of gigabytes is never held twice over.
+  for (std::size_t p = 0; p < count; ++p) {
+    Piece& piece = pieces[p];
+    entry.compressed.insert(entry.compressed.end(), piece.compressed->begin(), piece.compressed->end());
+    std::vector<std::uint8_t>().swap(*piece.compressed);
+    const std::size_t length = std::min(kDeflatePieceBytes, bytes.size() - p * kDeflatePieceBytes);
+    entry.crc = p == 0 ? piece.crc : std::uint32_t(crc32_combine(entry.crc, piece.crc, z_off_t(length)));
+  }
   return entry;
 }
 

@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -15,6 +16,9 @@
 
 namespace lv_ora {
 
+// Entries larger than this are compressed in pieces of this size side by side (see deflate_entry).
+inline constexpr std::size_t kDeflatePieceBytes = std::size_t{512} << 10;
+
 struct DeflatedEntry {
   std::string name;
   std::vector<std::uint8_t> compressed;  // raw DEFLATE data, as it sits in the archive
@@ -22,8 +26,8 @@ struct DeflatedEntry {
   std::uint32_t crc = 0;                 // CRC-32 of the data before compression
 };
 
-// `bytes` compressed the way libzip compresses an entry at `level`, so the archive is the same as if
-// libzip had done it.
+// `bytes` compressed at `level` with libzip's settings. Up to one piece the data is exactly what libzip
+// would write; a longer entry is still one DEFLATE stream, its pieces joined by sync flushes.
 std::expected<DeflatedEntry, OraError> deflate_entry(std::string name, std::span<const std::uint8_t> bytes,
                                                      int level);
 

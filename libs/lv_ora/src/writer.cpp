@@ -1,5 +1,6 @@
 #include "lv_ora/writer.hpp"
 
+#include <tbb/parallel_invoke.h>
 #include <zip.h>
 
 #include <memory>
@@ -78,8 +79,10 @@ std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Documen
   run_parallel(count + 1 + extras.size(), [&](std::size_t job) {
     if (job == 0) {
       const lv_engine::Raster picture = composite(document);
-      encoded[merged] = png_entry("mergedimage.png", picture);
-      encoded[merged + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(picture));
+      // The thumbnail is reduced on one core while the merged picture's encoding takes the others.
+      tbb::parallel_invoke(
+          [&] { encoded[merged] = png_entry("mergedimage.png", picture); },
+          [&] { encoded[merged + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(picture)); });
     } else if (const std::size_t layer = job - 1; layer < count) {
       const Layer& stored = document.layers[count - 1 - layer];
       encoded[layer] = stored.png ? deflate_entry(layer_entry_name(layer), *stored.png, kDeflateLevel)

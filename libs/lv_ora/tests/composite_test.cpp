@@ -1,9 +1,11 @@
 #include "lv_ora/composite.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,66 @@ TEST(Composite, DocumentCoversItsCanvasBottomLayerFirst) {
   EXPECT_EQ(out.height, 2u);
   EXPECT_EQ(pixel_at(out, 2, 1), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(pixel_at(out, 1, 1), (Rgba{0, 0, 255, 255}));
+}
+
+// Every colour value under every alpha, each channel a different value.
+lv_engine::Raster every_value_and_alpha() {
+  return generated(256, 256, [](std::uint32_t v, std::uint32_t a) {
+    return Rgba{std::uint8_t(v), std::uint8_t(255 - v), std::uint8_t(v ^ 0x5a), std::uint8_t(a)};
+  });
+}
+
+// The formula gives back a lone layer's own pixel when nothing dims it, in every blend mode: each
+// colour c = αs × Cs divided by α = αs is Cs again, and every byte survives the round trip exactly.
+TEST(Composite, ALoneLayerAtFullOpacityComesOutAsItsOwnPixels) {
+  const lv_engine::Raster picture = every_value_and_alpha();
+  for (const Blend blend : {Blend::Normal, Blend::Multiply, Blend::Screen}) {
+    for (const float opacity : {1.0f, 2.5f}) {
+      SCOPED_TRACE(std::string(op_name(blend)) + " at " + std::to_string(opacity));
+      Layer layer = layer_of(picture);
+      layer.blend = blend;
+      layer.opacity = opacity;
+      const lv_engine::Raster out = composite_layers(256, 256, std::span(&layer, 1), 0, 0);
+      for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t v = 0; v < 256; ++v) {
+          const Rgba expected = a == 0 ? Rgba{0, 0, 0, 0} : pixel_at(picture, v, a);
+          ASSERT_EQ(pixel_at(out, v, a), expected) << "value " << v << ", alpha " << a;
+        }
+      }
+    }
+  }
+}
+
+// Layers that cover each other in every way: alone or stacked, whole or dimmed, transparent or
+// opaque, each blend mode, clipped at every edge. The bytes are those of the formula applied pixel by
+// pixel, checked once and pinned.
+TEST(Composite, OverlappingLayersOfEveryKindKeepTheirBytes) {
+  const auto noise = [](std::uint32_t seed) {
+    return [seed](std::uint32_t x, std::uint32_t y) {
+      const std::uint32_t h = (x * 2654435761u) ^ ((y + seed) * 40503u + 12345u) * 2246822519u;
+      const std::uint8_t alpha = h % 5 == 0 ? 0 : h % 5 == 1 ? 255 : std::uint8_t(h >> 24);
+      return Rgba{std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16), alpha};
+    };
+  };
+  std::vector<Layer> layers;
+  const struct {
+    std::uint32_t width, height;
+    std::int32_t x, y;
+    float opacity;
+    Blend blend;
+  } stack[] = {
+      {90, 60, 0, 0, 1.0f, Blend::Normal},     {40, 70, -10, 5, 1.0f, Blend::Multiply},
+      {50, 20, 60, -8, 0.6f, Blend::Screen},   {30, 30, 20, 20, 2.5f, Blend::Normal},
+      {100, 3, -5, 57, 0.3f, Blend::Multiply}, {12, 12, 85, 50, 1.0f, Blend::Screen},
+  };
+  for (std::uint32_t i = 0; i < std::size(stack); ++i) {
+    Layer layer = layer_of(generated(stack[i].width, stack[i].height, noise(i)), stack[i].x, stack[i].y);
+    layer.opacity = stack[i].opacity;
+    layer.blend = stack[i].blend;
+    layers.push_back(std::move(layer));
+  }
+  const lv_engine::Raster out = composite_layers(96, 64, layers, -3, 2);
+  EXPECT_EQ(crc32_z(0, out.rgba.data(), out.rgba.size()), 432921293u);
 }
 
 TEST(Thumbnail, Sizes) {

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "lv_ora/reader.hpp"
 #include "lv_ora/writer.hpp"
 #include "lv_test/child_run.hpp"
 #include "test_rasters.hpp"
@@ -82,6 +84,33 @@ TEST_F(OtherReaders, ZipfileXmllintAndPngHeadersAgree) {
             "data/layer1.png 700 350 8 6\n"
             "mergedimage.png 700 350 8 6\n"
             "Thumbnails/thumbnail.png 256 128 8 6\n");
+}
+
+// An entry long enough to be compressed in pieces still reads back whole, checksum and all.
+TEST_F(OtherReaders, ALargeEntryReadsBackInZipfileAndOurReader) {
+  std::vector<std::uint8_t> large(3'000'000);
+  std::uint32_t state = 3;
+  for (std::size_t i = 0; i < large.size(); ++i) {
+    state = state * 1103515245u + 12345u;
+    large[i] = i % 3000 < 1000 ? std::uint8_t(state >> 24) : std::uint8_t(i / 7);
+  }
+  const ExtraEntry extras[] = {{"lorvane/source.bin", large}};
+  const fs::path archive = dir_ / "Large.ora";
+  ASSERT_TRUE(write_with_extras(archive, Document{20, 10, {}}, extras));
+
+  const fs::path plain = dir_ / "large.bin";
+  std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(large.data()), large.size());
+  constexpr const char* kCompare = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    print(z.testzip(), z.read(sys.argv[2]) == open(sys.argv[3], 'rb').read())
+)";
+  EXPECT_EQ(run({kPython, "-c", kCompare, archive.string(), "lorvane/source.bin", plain.string()}).output,
+            "None True\n");
+  auto read = read_extra(archive, "lorvane/source.bin", large.size());
+  ASSERT_TRUE(read) << read.error().text();
+  ASSERT_TRUE(*read);
+  EXPECT_EQ(**read, large);
 }
 
 }  // namespace
