@@ -50,6 +50,7 @@ TEST(DrawMoved, GivesEachChannelTheBytesOfTheBilinearDraw) {
       {"across all four edges", 30, 30, 20, 16, {-4.75f, -6.125f}, false},
       {"halves of a pixel", 9, 9, 12, 12, {-0.5f, 0.5f}, false},
       {"on the rounding points of the sampling grid", 9, 9, 12, 12, {0.001953125f, -0.998046875f}, false},
+      {"a run the interpolator spreads unevenly", 9, 9, 12, 12, {0.501953125f, 0.25f}, false},
       {"a hair off whole pixels", 9, 9, 12, 12, {1e-7f, 2.4e-16f}, false},
       {"whole pixels", 9, 9, 12, 12, {2, -3}, false},
       {"no move", 9, 9, 9, 9, {0, 0}, false},

@@ -4,6 +4,7 @@
 #include <agg_span_interpolator_linear.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "agg_glue.hpp"
@@ -59,48 +60,138 @@ void copy_moved(Planes& target, const Planes& source, long long dx, long long dy
   }
 }
 
-// One run of covered pixels of row `y`, from column `x`: the rasteriser's footprint coverage `covers`,
-// the source sampled where the interpolator says, with AGG's bilinear weights in 1/256 of a pixel and
-// its edge pixels repeated beyond the source's edges.
-void blend_run(Planes& target, const Planes& source, const Rows& rows, agg::span_interpolator_linear<>& where,
-               int x, int y, int len, const std::uint8_t* covers) {
-  // The interpolator steps over the whole run, as AGG's span generator does, even where the run leaves
-  // the target.
-  where.begin(x + 0.5, y + 0.5, static_cast<unsigned>(len));
-  const bool row_inside = y >= 0 && static_cast<std::uint32_t>(y) < target.height;
-  const int last_column = static_cast<int>(source.width) - 1, last_row = static_cast<int>(source.height) - 1;
-  for (int i = 0; i < len; ++i, ++where) {
-    const int column = x + i;
-    if (!row_inside || column < 0 || static_cast<std::uint32_t>(column) >= target.width) continue;
+// Where one target pixel reads the source: AGG's bilinear taps, its edge pixels repeated beyond the
+// source's edges, and their weights in 1/65536.
+struct Taps {
+  std::size_t top = 0, bottom = 0, left = 0, right = 0;
+  std::uint32_t w00 = 0, w10 = 0, w01 = 0, w11 = 0;
+};
+
+// The source plane's columns that hold any alpha, row by row; first > last in a clear row.
+struct Extent {
+  int first, last;
+};
+
+std::vector<Extent> extents_of(const Planes& source) {
+  std::vector<Extent> extents(source.height, Extent{static_cast<int>(source.width), -1});
+  const std::uint8_t* alpha = source.channels[0].data();
+  for (std::uint32_t y = 0; y < source.height; ++y) {
+    const std::uint8_t* row = alpha + std::size_t{y} * source.width;
+    int first = 0, last = static_cast<int>(source.width) - 1;
+    while (first <= last && row[first] == 0) ++first;
+    while (last >= first && row[last] == 0) --last;
+    if (first <= last) extents[y] = {first, last};
+  }
+  return extents;
+}
+
+class Sampler {
+ public:
+  Sampler(Planes& target, const Planes& source, agg::trans_affine& to_source)
+      : target_(target),
+        source_(source),
+        rows_(rows_of(target, source)),
+        extents_(extents_of(source)),
+        to_source_(to_source),
+        where_(to_source) {}
+
+  // One run of covered pixels of row `y` from column `x`, with the rasteriser's footprint coverage.
+  void run(int x, int y, int len, const std::uint8_t* covers) {
+    if (y < 0 || static_cast<std::uint32_t>(y) >= target_.height) return;
+    // The interpolator spans the whole run, as AGG's span generator does, even where the run leaves the
+    // target: its steps depend on the run's ends.
+    where_.begin(x + 0.5, y + 0.5, static_cast<unsigned>(len));
     int x_hr = 0, y_hr = 0;
-    where.coordinates(&x_hr, &y_hr);
-    x_hr -= agg::image_subpixel_scale / 2;
-    y_hr -= agg::image_subpixel_scale / 2;
-    const int x_lr = x_hr >> agg::image_subpixel_shift, y_lr = y_hr >> agg::image_subpixel_shift;
-    const std::uint32_t fx = static_cast<std::uint32_t>(x_hr) & agg::image_subpixel_mask;
-    const std::uint32_t fy = static_cast<std::uint32_t>(y_hr) & agg::image_subpixel_mask;
-    const std::size_t left = static_cast<std::size_t>(std::clamp(x_lr, 0, last_column));
-    const std::size_t right = static_cast<std::size_t>(std::clamp(x_lr + 1, 0, last_column));
-    const std::size_t top = std::size_t{source.width} * static_cast<std::size_t>(std::clamp(y_lr, 0, last_row));
-    const std::size_t bottom =
-        std::size_t{source.width} * static_cast<std::size_t>(std::clamp(y_lr + 1, 0, last_row));
-    const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
-    const auto sample = [&](const std::uint8_t* plane) {
-      return (32768 + w00 * plane[top + left] + w10 * plane[top + right] + w01 * plane[bottom + left] +
-              w11 * plane[bottom + right]) >>
-             16;
-    };
-    const std::uint32_t sampled_alpha = sample(rows.source[0]);
-    if (sampled_alpha == 0) continue;
-    const std::uint32_t cover = covers[i];
-    const std::uint32_t alpha = multiply(sampled_alpha, cover);
-    const std::size_t to = std::size_t{target.width} * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(column);
-    rows.target[0][to] = over(rows.target[0][to], alpha, alpha);
-    for (std::size_t k = 1; k < rows.count; ++k) {
-      rows.target[k][to] = over(rows.target[k][to], multiply(sample(rows.source[k]), cover), alpha);
+    where_.coordinates(&x_hr, &y_hr);
+    double end_x = x + 0.5 + len, end_y = y + 0.5;
+    to_source_.transform(&end_x, &end_y);
+    const int begin = std::max(0, -x), end = std::min(len, static_cast<int>(target_.width) - x);
+    const std::size_t row = std::size_t{target_.width} * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(x);
+    constexpr int kScale = agg::span_interpolator_linear<>::subpixel_scale;
+    if (agg::iround(end_x * kScale) - x_hr == len * kScale && agg::iround(end_y * kScale) == y_hr) {
+      steady_run(row, x_hr, y_hr, begin, end, covers);
+      return;
+    }
+    for (int i = 0; i < len; ++i, ++where_) {
+      if (i < begin || i >= end) continue;
+      where_.coordinates(&x_hr, &y_hr);
+      Taps taps = weights(x_hr, y_hr);
+      const int column = (x_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift;
+      taps.left = clamped_column(column);
+      taps.right = clamped_column(column + 1);
+      blend(row + static_cast<std::size_t>(i), taps, covers[i]);
     }
   }
-}
+
+ private:
+  // The run moves one whole source pixel per target pixel along one source row, so every pixel has the
+  // same weights, and the pixels whose taps all fall on clear columns can be passed over.
+  void steady_run(std::size_t row, int x_hr, int y_hr, int begin, int end, const std::uint8_t* covers) {
+    Taps taps = weights(x_hr, y_hr);
+    const int r0 = clamped_row((y_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift);
+    const int r1 = clamped_row(((y_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift) + 1);
+    const int first = std::min(extents_[r0].first, extents_[r1].first);
+    const int last = std::max(extents_[r0].last, extents_[r1].last);
+    if (first > last) return;
+    // Columns left of the source read its first column, columns right of it its last.
+    const int last_column = static_cast<int>(source_.width) - 1;
+    const long long from_column = first == 0 ? LLONG_MIN / 2 : first - 1LL;
+    const long long to_column = last == last_column ? LLONG_MAX / 2 : last;
+    const int column0 = (x_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift;
+    begin = static_cast<int>(std::max<long long>(begin, from_column - column0));
+    end = static_cast<int>(std::min<long long>(end, to_column - column0 + 1));
+    for (int i = begin; i < end; ++i) {
+      taps.left = clamped_column(column0 + i);
+      taps.right = clamped_column(column0 + i + 1);
+      blend(row + static_cast<std::size_t>(i), taps, covers[i]);
+    }
+  }
+
+  Taps weights(int x_hr, int y_hr) const {
+    x_hr -= agg::image_subpixel_scale / 2;
+    y_hr -= agg::image_subpixel_scale / 2;
+    const std::uint32_t fx = static_cast<std::uint32_t>(x_hr) & agg::image_subpixel_mask;
+    const std::uint32_t fy = static_cast<std::uint32_t>(y_hr) & agg::image_subpixel_mask;
+    const int y_lr = y_hr >> agg::image_subpixel_shift;
+    Taps taps;
+    taps.top = std::size_t{source_.width} * static_cast<std::size_t>(clamped_row(y_lr));
+    taps.bottom = std::size_t{source_.width} * static_cast<std::size_t>(clamped_row(y_lr + 1));
+    taps.w00 = (256 - fx) * (256 - fy);
+    taps.w10 = fx * (256 - fy);
+    taps.w01 = (256 - fx) * fy;
+    taps.w11 = fx * fy;
+    return taps;
+  }
+
+  int clamped_row(int y) const { return std::clamp(y, 0, static_cast<int>(source_.height) - 1); }
+  std::size_t clamped_column(int x) const {
+    return static_cast<std::size_t>(std::clamp(x, 0, static_cast<int>(source_.width) - 1));
+  }
+
+  static std::uint32_t sample(const std::uint8_t* plane, const Taps& t) {
+    return (32768 + t.w00 * plane[t.top + t.left] + t.w10 * plane[t.top + t.right] +
+            t.w01 * plane[t.bottom + t.left] + t.w11 * plane[t.bottom + t.right]) >>
+           16;
+  }
+
+  // AGG leaves a pixel alone where the sampled alpha is 0.
+  void blend(std::size_t to, const Taps& taps, std::uint32_t cover) const {
+    const std::uint32_t sampled_alpha = sample(rows_.source[0], taps);
+    if (sampled_alpha == 0) return;
+    const std::uint32_t alpha = multiply(sampled_alpha, cover);
+    rows_.target[0][to] = over(rows_.target[0][to], alpha, alpha);
+    for (std::size_t k = 1; k < rows_.count; ++k) {
+      rows_.target[k][to] = over(rows_.target[k][to], multiply(sample(rows_.source[k], taps), cover), alpha);
+    }
+  }
+
+  Planes& target_;
+  const Planes& source_;
+  Rows rows_;
+  std::vector<Extent> extents_;
+  agg::trans_affine& to_source_;
+  agg::span_interpolator_linear<> where_;
+};
 
 void sample_moved(Planes& target, const Planes& source, Vec2 offset) {
   agg::trans_affine to_target = agg_glue::to_agg(Transform::translate(offset.x, offset.y));
@@ -115,15 +206,12 @@ void sample_moved(Planes& target, const Planes& source, Vec2 offset) {
   ras.add_path(placed);
   if (!ras.rewind_scanlines()) return;
 
-  const Rows rows = rows_of(target, source);
-  agg::span_interpolator_linear<> where(to_source);
+  Sampler sampler(target, source, to_source);
   agg::scanline_u8 scanline;
   scanline.reset(ras.min_x(), ras.max_x());
   while (ras.sweep_scanline(scanline)) {
     auto run = scanline.begin();
-    for (unsigned n = scanline.num_spans(); n > 0; --n, ++run) {
-      blend_run(target, source, rows, where, run->x, scanline.y(), run->len, run->covers);
-    }
+    for (unsigned n = scanline.num_spans(); n > 0; --n, ++run) sampler.run(run->x, scanline.y(), run->len, run->covers);
   }
 }
 
