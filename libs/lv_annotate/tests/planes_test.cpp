@@ -117,9 +117,10 @@ TEST(HaloSilhouette, MatchesTheRingDrawnAsWholePixelMaps) {
   };
   const Pixmap bitmap = speckled(23, 19, 4);
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << int{c.color.r} << "," << int{c.color.g} << "," << int{c.color.b} << " r "
-                                    << c.radius);
-    EXPECT_EQ(halo_silhouette(bitmap, c.color, c.radius).data, ring_drawn_whole(bitmap, c.color, c.radius).data);
+    SCOPED_TRACE(testing::Message() << int{c.color.r} << "," << int{c.color.g} << "," << int{c.color.b}
+                                    << " r " << c.radius);
+    EXPECT_EQ(halo_silhouette(bitmap, c.color, c.radius).data,
+              ring_drawn_whole(bitmap, c.color, c.radius).data);
   }
 }
 

@@ -28,7 +28,8 @@ Pixmap halo_silhouette(const Pixmap& bitmap, model::Color color, float radius) {
     if (plane_of[c]) continue;
     const std::vector<std::uint8_t>& alpha = recoloured.channels[0];
     std::vector<std::uint8_t> plane(alpha.size());
-    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>((v * alpha[i] + 127) / 255);
+    for (std::size_t i = 0; i < plane.size(); ++i)
+      plane[i] = static_cast<std::uint8_t>((v * alpha[i] + 127) / 255);
     plane_of[c] = recoloured.channels.size();
     recoloured.channels.push_back(std::move(plane));
   }

@@ -55,7 +55,8 @@ void copy_moved(Planes& target, const Planes& source, long long dx, long long dy
       const auto to = static_cast<std::size_t>(y * target.width + x);
       const std::uint32_t alpha = rows.source[0][from];
       if (alpha == 0) continue;
-      for (std::size_t k = 0; k < rows.count; ++k) rows.target[k][to] = over(rows.target[k][to], rows.source[k][from], alpha);
+      for (std::size_t k = 0; k < rows.count; ++k)
+        rows.target[k][to] = over(rows.target[k][to], rows.source[k][from], alpha);
     }
   }
 }
@@ -87,46 +88,25 @@ std::vector<Extent> extents_of(const Planes& source) {
 
 class Sampler {
  public:
-  Sampler(Planes& target, const Planes& source, agg::trans_affine& to_source)
+  Sampler(Planes& target, const Planes& source, const agg::trans_affine& to_source)
       : target_(target),
         source_(source),
         rows_(rows_of(target, source)),
         extents_(extents_of(source)),
-        to_source_(to_source),
-        where_(to_source) {}
+        to_source_(to_source) {}
 
   // One run of covered pixels of row `y` from column `x`, with the rasteriser's footprint coverage.
   void run(int x, int y, int len, const std::uint8_t* covers) {
     if (y < 0 || static_cast<std::uint32_t>(y) >= target_.height) return;
-    // The interpolator spans the whole run, as AGG's span generator does, even where the run leaves the
-    // target: its steps depend on the run's ends.
-    where_.begin(x + 0.5, y + 0.5, static_cast<unsigned>(len));
-    int x_hr = 0, y_hr = 0;
-    where_.coordinates(&x_hr, &y_hr);
-    double end_x = x + 0.5 + len, end_y = y + 0.5;
-    to_source_.transform(&end_x, &end_y);
-    const int begin = std::max(0, -x), end = std::min(len, static_cast<int>(target_.width) - x);
-    const std::size_t row = std::size_t{target_.width} * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(x);
+    // Where AGG's interpolator starts the run, in 1/256 of a source pixel. Through a move it then steps
+    // one whole source pixel per target pixel along one source row: the run's two ends round alike, or
+    // the far end one 1/256 further, which its line stepping would add only after the run's last pixel.
+    // So every pixel of the run has the same weights, and pixels whose taps fall only on clear columns
+    // can be passed over.
+    double start_x = x + 0.5, start_y = y + 0.5;
+    to_source_.transform(&start_x, &start_y);
     constexpr int kScale = agg::span_interpolator_linear<>::subpixel_scale;
-    if (agg::iround(end_x * kScale) - x_hr == len * kScale && agg::iround(end_y * kScale) == y_hr) {
-      steady_run(row, x_hr, y_hr, begin, end, covers);
-      return;
-    }
-    for (int i = 0; i < len; ++i, ++where_) {
-      if (i < begin || i >= end) continue;
-      where_.coordinates(&x_hr, &y_hr);
-      Taps taps = weights(x_hr, y_hr);
-      const int column = (x_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift;
-      taps.left = clamped_column(column);
-      taps.right = clamped_column(column + 1);
-      blend(row + static_cast<std::size_t>(i), taps, covers[i]);
-    }
-  }
-
- private:
-  // The run moves one whole source pixel per target pixel along one source row, so every pixel has the
-  // same weights, and the pixels whose taps all fall on clear columns can be passed over.
-  void steady_run(std::size_t row, int x_hr, int y_hr, int begin, int end, const std::uint8_t* covers) {
+    const int x_hr = agg::iround(start_x * kScale), y_hr = agg::iround(start_y * kScale);
     Taps taps = weights(x_hr, y_hr);
     const int r0 = clamped_row((y_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift);
     const int r1 = clamped_row(((y_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift) + 1);
@@ -138,8 +118,11 @@ class Sampler {
     const long long from_column = first == 0 ? LLONG_MIN / 2 : first - 1LL;
     const long long to_column = last == last_column ? LLONG_MAX / 2 : last;
     const int column0 = (x_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift;
-    begin = static_cast<int>(std::max<long long>(begin, from_column - column0));
-    end = static_cast<int>(std::min<long long>(end, to_column - column0 + 1));
+    const int begin = static_cast<int>(std::max<long long>(std::max(0, -x), from_column - column0));
+    const int end = static_cast<int>(
+        std::min<long long>(std::min(len, static_cast<int>(target_.width) - x), to_column - column0 + 1));
+    const std::size_t row =
+        std::size_t{target_.width} * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(x);
     for (int i = begin; i < end; ++i) {
       taps.left = clamped_column(column0 + i);
       taps.right = clamped_column(column0 + i + 1);
@@ -147,6 +130,7 @@ class Sampler {
     }
   }
 
+ private:
   Taps weights(int x_hr, int y_hr) const {
     x_hr -= agg::image_subpixel_scale / 2;
     y_hr -= agg::image_subpixel_scale / 2;
@@ -189,8 +173,7 @@ class Sampler {
   const Planes& source_;
   Rows rows_;
   std::vector<Extent> extents_;
-  agg::trans_affine& to_source_;
-  agg::span_interpolator_linear<> where_;
+  const agg::trans_affine& to_source_;
 };
 
 void sample_moved(Planes& target, const Planes& source, Vec2 offset) {
@@ -211,15 +194,17 @@ void sample_moved(Planes& target, const Planes& source, Vec2 offset) {
   scanline.reset(ras.min_x(), ras.max_x());
   while (ras.sweep_scanline(scanline)) {
     auto run = scanline.begin();
-    for (unsigned n = scanline.num_spans(); n > 0; --n, ++run) sampler.run(run->x, scanline.y(), run->len, run->covers);
+    for (unsigned n = scanline.num_spans(); n > 0; --n, ++run)
+      sampler.run(run->x, scanline.y(), run->len, run->covers);
   }
 }
 
 }  // namespace
 
 Planes Planes::transparent(std::uint32_t width, std::uint32_t height, std::size_t count) {
-  return Planes{width, height,
-                std::vector<std::vector<std::uint8_t>>(count, std::vector<std::uint8_t>(std::size_t{width} * height))};
+  return Planes{
+      width, height,
+      std::vector<std::vector<std::uint8_t>>(count, std::vector<std::uint8_t>(std::size_t{width} * height))};
 }
 
 Planes Planes::alpha_of(const Pixmap& map) { return Planes{map.width, map.height, {alpha_plane(map)}}; }
