@@ -66,7 +66,7 @@ TEST(DrawMoved, GivesEachChannelTheBytesOfTheBilinearDraw) {
                                      : speckled(c.target_width, c.target_height, 2);
     Planes target = planes_of(expected);
     draw_pixmap(expected, source, Transform::translate(c.offset.x, c.offset.y), 1.0f, Sampling::bilinear);
-    draw_moved(target, planes_of(source), c.offset);
+    draw_moved(target, planes_of(source), {&c.offset, 1});
     EXPECT_EQ(target.channels, planes_of(expected).channels);
   }
 }
@@ -76,7 +76,8 @@ TEST(DrawMoved, AnAlphaPlaneAloneGetsTheDrawsAlpha) {
   Pixmap expected = Pixmap::transparent(25, 21);
   draw_pixmap(expected, source, Transform::translate(4.4f, 5.9f), 1.0f, Sampling::bilinear);
   Planes alpha = Planes::transparent(25, 21, 1);
-  draw_moved(alpha, Planes::alpha_of(source), {4.4f, 5.9f});
+  const Vec2 move{4.4f, 5.9f};
+  draw_moved(alpha, Planes::alpha_of(source), {&move, 1});
   EXPECT_EQ(alpha.channels[0], Planes::alpha_of(expected).channels[0]);
 }
 

@@ -34,15 +34,15 @@ Pixmap halo_silhouette(const Pixmap& bitmap, model::Color color, float radius) {
     recoloured.channels.push_back(std::move(plane));
   }
 
-  Planes ring = Planes::transparent(bitmap.width, bitmap.height, recoloured.channels.size());
-  // Sixteen copies around a circle grow the shape in every direction.
+  // Sixteen copies around a circle grow the shape in every direction; the last, unmoved, is the shape.
   constexpr int kSteps = 16;
+  std::array<Vec2, kSteps + 1> offsets{};
   for (int i = 0; i < kSteps; ++i) {
     const double angle = i * 2 * std::numbers::pi / kSteps;
-    draw_moved(ring, recoloured,
-               {static_cast<float>(std::cos(angle) * radius), static_cast<float>(std::sin(angle) * radius)});
+    offsets[i] = {static_cast<float>(std::cos(angle) * radius), static_cast<float>(std::sin(angle) * radius)};
   }
-  draw_moved(ring, recoloured, {0, 0});
+  Planes ring = Planes::transparent(bitmap.width, bitmap.height, recoloured.channels.size());
+  draw_moved(ring, recoloured, offsets);
 
   Pixmap silhouette = Pixmap::transparent(bitmap.width, bitmap.height);
   for (std::size_t c = 0; c < plane_of.size(); ++c) {

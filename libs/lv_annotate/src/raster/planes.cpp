@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "agg_glue.hpp"
 #include "shadow.hpp"
@@ -61,13 +62,6 @@ void copy_moved(Planes& target, const Planes& source, long long dx, long long dy
   }
 }
 
-// Where one target pixel reads the source: AGG's bilinear taps, its edge pixels repeated beyond the
-// source's edges, and their weights in 1/65536.
-struct Taps {
-  std::size_t top = 0, bottom = 0, left = 0, right = 0;
-  std::uint32_t w00 = 0, w10 = 0, w01 = 0, w11 = 0;
-};
-
 // The source plane's columns that hold any alpha, row by row; first > last in a clear row.
 struct Extent {
   int first, last;
@@ -88,13 +82,40 @@ std::vector<Extent> extents_of(const Planes& source) {
 
 class Sampler {
  public:
-  Sampler(Planes& target, const Planes& source, const agg::trans_affine& to_source)
+  Sampler(Planes& target, const Planes& source)
       : target_(target),
         source_(source),
         rows_(rows_of(target, source)),
         extents_(extents_of(source)),
-        to_source_(to_source) {}
+        top_(target.width + 1),
+        bottom_(target.width + 1),
+        sampled_(target.width),
+        alpha_(target.width) {}
 
+  // The source drawn once more, moved by `offset`: the rasteriser gives the footprint's coverage, row by
+  // row, in runs.
+  void draw(Vec2 offset) {
+    agg::trans_affine to_target = agg_glue::to_agg(Transform::translate(offset.x, offset.y));
+    to_source_ = to_target;
+    to_source_.invert();
+    agg_glue::Rasterizer ras;
+    agg_glue::prepare(ras, target_.width, target_.height);
+    agg::path_storage footprint = agg_glue::to_agg(
+        Path::rectangle(0, 0, static_cast<float>(source_.width), static_cast<float>(source_.height)));
+    agg::conv_transform<agg::path_storage> placed(footprint, to_target);
+    ras.add_path(placed);
+    if (!ras.rewind_scanlines()) return;
+    agg::scanline_u8 scanline;
+    scanline.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(scanline)) {
+      auto run = scanline.begin();
+      for (unsigned n = scanline.num_spans(); n > 0; --n, ++run) {
+        this->run(run->x, scanline.y(), run->len, run->covers);
+      }
+    }
+  }
+
+ private:
   // One run of covered pixels of row `y` from column `x`, with the rasteriser's footprint coverage.
   void run(int x, int y, int len, const std::uint8_t* covers) {
     if (y < 0 || static_cast<std::uint32_t>(y) >= target_.height) return;
@@ -106,66 +127,73 @@ class Sampler {
     double start_x = x + 0.5, start_y = y + 0.5;
     to_source_.transform(&start_x, &start_y);
     constexpr int kScale = agg::span_interpolator_linear<>::subpixel_scale;
-    const int x_hr = agg::iround(start_x * kScale), y_hr = agg::iround(start_y * kScale);
-    Taps taps = weights(x_hr, y_hr);
-    const int r0 = clamped_row((y_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift);
-    const int r1 = clamped_row(((y_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift) + 1);
-    const int first = std::min(extents_[r0].first, extents_[r1].first);
-    const int last = std::max(extents_[r0].last, extents_[r1].last);
+    const int x_hr = agg::iround(start_x * kScale) - agg::image_subpixel_scale / 2;
+    const int y_hr = agg::iround(start_y * kScale) - agg::image_subpixel_scale / 2;
+    const int y_lr = y_hr >> agg::image_subpixel_shift;
+    top_row_ = clamped_row(y_lr);
+    bottom_row_ = clamped_row(y_lr + 1);
+    const int first = std::min(extents_[top_row_].first, extents_[bottom_row_].first);
+    const int last = std::max(extents_[top_row_].last, extents_[bottom_row_].last);
     if (first > last) return;
+    const std::uint32_t fx = static_cast<std::uint32_t>(x_hr) & agg::image_subpixel_mask;
+    const std::uint32_t fy = static_cast<std::uint32_t>(y_hr) & agg::image_subpixel_mask;
+    w00_ = (256 - fx) * (256 - fy);
+    w10_ = fx * (256 - fy);
+    w01_ = (256 - fx) * fy;
+    w11_ = fx * fy;
+
     // Columns left of the source read its first column, columns right of it its last.
     const int last_column = static_cast<int>(source_.width) - 1;
     const long long from_column = first == 0 ? LLONG_MIN / 2 : first - 1LL;
     const long long to_column = last == last_column ? LLONG_MAX / 2 : last;
-    const int column0 = (x_hr - agg::image_subpixel_scale / 2) >> agg::image_subpixel_shift;
+    const int column0 = x_hr >> agg::image_subpixel_shift;
     const int begin = static_cast<int>(std::max<long long>(std::max(0, -x), from_column - column0));
     const int end = static_cast<int>(
         std::min<long long>(std::min(len, static_cast<int>(target_.width) - x), to_column - column0 + 1));
-    const std::size_t row =
-        std::size_t{target_.width} * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(x);
-    for (int i = begin; i < end; ++i) {
-      taps.left = clamped_column(column0 + i);
-      taps.right = clamped_column(column0 + i + 1);
-      blend(row + static_cast<std::size_t>(i), taps, covers[i]);
+    if (begin >= end) return;
+    const auto count = static_cast<std::size_t>(end - begin);
+    const std::size_t to =
+        std::size_t{target_.width} * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(x + begin);
+    covers += begin;
+
+    // AGG leaves a pixel alone where the sampled alpha is 0; so does the blend below, the colour samples
+    // being no larger than the alpha's.
+    sample(rows_.source[0], column0 + begin, count);
+    std::uint8_t* alpha_target = rows_.target[0] + to;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t alpha = multiply(sampled_[i], covers[i]);
+      alpha_[i] = static_cast<std::uint8_t>(alpha);
+      alpha_target[i] = over(alpha_target[i], alpha, alpha);
+    }
+    for (std::size_t k = 1; k < rows_.count; ++k) {
+      sample(rows_.source[k], column0 + begin, count);
+      std::uint8_t* colour_target = rows_.target[k] + to;
+      for (std::size_t i = 0; i < count; ++i) {
+        colour_target[i] = over(colour_target[i], multiply(sampled_[i], covers[i]), alpha_[i]);
+      }
     }
   }
 
- private:
-  Taps weights(int x_hr, int y_hr) const {
-    x_hr -= agg::image_subpixel_scale / 2;
-    y_hr -= agg::image_subpixel_scale / 2;
-    const std::uint32_t fx = static_cast<std::uint32_t>(x_hr) & agg::image_subpixel_mask;
-    const std::uint32_t fy = static_cast<std::uint32_t>(y_hr) & agg::image_subpixel_mask;
-    const int y_lr = y_hr >> agg::image_subpixel_shift;
-    Taps taps;
-    taps.top = std::size_t{source_.width} * static_cast<std::size_t>(clamped_row(y_lr));
-    taps.bottom = std::size_t{source_.width} * static_cast<std::size_t>(clamped_row(y_lr + 1));
-    taps.w00 = (256 - fx) * (256 - fy);
-    taps.w10 = fx * (256 - fy);
-    taps.w01 = (256 - fx) * fy;
-    taps.w11 = fx * fy;
-    return taps;
-  }
-
   int clamped_row(int y) const { return std::clamp(y, 0, static_cast<int>(source_.height) - 1); }
-  std::size_t clamped_column(int x) const {
-    return static_cast<std::size_t>(std::clamp(x, 0, static_cast<int>(source_.width) - 1));
-  }
 
-  static std::uint32_t sample(const std::uint8_t* plane, const Taps& t) {
-    return (32768 + t.w00 * plane[t.top + t.left] + t.w10 * plane[t.top + t.right] +
-            t.w01 * plane[t.bottom + t.left] + t.w11 * plane[t.bottom + t.right]) >>
-           16;
-  }
-
-  // AGG leaves a pixel alone where the sampled alpha is 0.
-  void blend(std::size_t to, const Taps& taps, std::uint32_t cover) const {
-    const std::uint32_t sampled_alpha = sample(rows_.source[0], taps);
-    if (sampled_alpha == 0) return;
-    const std::uint32_t alpha = multiply(sampled_alpha, cover);
-    rows_.target[0][to] = over(rows_.target[0][to], alpha, alpha);
-    for (std::size_t k = 1; k < rows_.count; ++k) {
-      rows_.target[k][to] = over(rows_.target[k][to], multiply(sample(rows_.source[k], taps), cover), alpha);
+  // The bilinear samples of `count` pixels of one plane, the first reading columns `column` and
+  // `column` + 1 of the run's two source rows, with the source's edge pixels repeated beyond its edges.
+  void sample(const std::uint8_t* plane, int column, std::size_t count) {
+    const int last_column = static_cast<int>(source_.width) - 1;
+    const std::uint8_t* top = plane + std::size_t{source_.width} * static_cast<std::uint32_t>(top_row_);
+    const std::uint8_t* bottom = plane + std::size_t{source_.width} * static_cast<std::uint32_t>(bottom_row_);
+    const int columns = static_cast<int>(count) + 1;
+    const int inside_from = std::clamp(-column, 0, columns);
+    const int inside_to = std::clamp(last_column + 1 - column, inside_from, columns);
+    std::fill_n(top_.begin(), inside_from, top[0]);
+    std::fill_n(bottom_.begin(), inside_from, bottom[0]);
+    std::copy(top + column + inside_from, top + column + inside_to, top_.begin() + inside_from);
+    std::copy(bottom + column + inside_from, bottom + column + inside_to, bottom_.begin() + inside_from);
+    std::fill(top_.begin() + inside_to, top_.begin() + columns, top[last_column]);
+    std::fill(bottom_.begin() + inside_to, bottom_.begin() + columns, bottom[last_column]);
+    for (std::size_t i = 0; i < count; ++i) {
+      sampled_[i] = static_cast<std::uint8_t>(
+          (32768 + w00_ * top_[i] + w10_ * top_[i + 1] + w01_ * bottom_[i] + w11_ * bottom_[i + 1]) >> 16);
     }
   }
 
@@ -173,31 +201,12 @@ class Sampler {
   const Planes& source_;
   Rows rows_;
   std::vector<Extent> extents_;
-  const agg::trans_affine& to_source_;
+  agg::trans_affine to_source_;
+  // The current run: its two source rows, its weights in 1/65536, and its work rows.
+  int top_row_ = 0, bottom_row_ = 0;
+  std::uint32_t w00_ = 0, w10_ = 0, w01_ = 0, w11_ = 0;
+  std::vector<std::uint8_t> top_, bottom_, sampled_, alpha_;
 };
-
-void sample_moved(Planes& target, const Planes& source, Vec2 offset) {
-  agg::trans_affine to_target = agg_glue::to_agg(Transform::translate(offset.x, offset.y));
-  agg::trans_affine to_source = to_target;
-  to_source.invert();
-
-  agg_glue::Rasterizer ras;
-  agg_glue::prepare(ras, target.width, target.height);
-  agg::path_storage footprint = agg_glue::to_agg(
-      Path::rectangle(0, 0, static_cast<float>(source.width), static_cast<float>(source.height)));
-  agg::conv_transform<agg::path_storage> placed(footprint, to_target);
-  ras.add_path(placed);
-  if (!ras.rewind_scanlines()) return;
-
-  Sampler sampler(target, source, to_source);
-  agg::scanline_u8 scanline;
-  scanline.reset(ras.min_x(), ras.max_x());
-  while (ras.sweep_scanline(scanline)) {
-    auto run = scanline.begin();
-    for (unsigned n = scanline.num_spans(); n > 0; --n, ++run)
-      sampler.run(run->x, scanline.y(), run->len, run->covers);
-  }
-}
 
 }  // namespace
 
@@ -209,13 +218,17 @@ Planes Planes::transparent(std::uint32_t width, std::uint32_t height, std::size_
 
 Planes Planes::alpha_of(const Pixmap& map) { return Planes{map.width, map.height, {alpha_plane(map)}}; }
 
-void draw_moved(Planes& target, const Planes& source, Vec2 offset) {
+void draw_moved(Planes& target, const Planes& source, std::span<const Vec2> offsets) {
   if (source.width == 0 || source.height == 0 || target.width == 0 || target.height == 0) return;
-  const Transform move = Transform::translate(offset.x, offset.y);
-  if (move.is_whole_pixel_move() && std::abs(offset.x) < 1e15f && std::abs(offset.y) < 1e15f) {
-    copy_moved(target, source, static_cast<long long>(offset.x), static_cast<long long>(offset.y));
-  } else {
-    sample_moved(target, source, offset);
+  std::optional<Sampler> sampler;
+  for (const Vec2 offset : offsets) {
+    const Transform move = Transform::translate(offset.x, offset.y);
+    if (move.is_whole_pixel_move() && std::abs(offset.x) < 1e15f && std::abs(offset.y) < 1e15f) {
+      copy_moved(target, source, static_cast<long long>(offset.x), static_cast<long long>(offset.y));
+      continue;
+    }
+    if (!sampler) sampler.emplace(target, source);
+    sampler->draw(offset);
   }
 }
 

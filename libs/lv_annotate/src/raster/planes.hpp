@@ -4,6 +4,7 @@
 // shape, is then worked out once instead of once for every byte of an RGBA pixel.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "path.hpp"
@@ -24,9 +25,9 @@ struct Planes {
   static Planes alpha_of(const Pixmap& map);
 };
 
-// Source-over of `source` moved by `offset` onto `target`, which has as many planes: each plane gets the
-// very bytes that draw_pixmap gives the matching channel for a move by `offset`, opacity 1 and bilinear
-// sampling (nearest for a move by whole pixels).
-void draw_moved(Planes& target, const Planes& source, Vec2 offset);
+// Source-over of `source` onto `target`, which has as many planes, moved by each offset in turn: each
+// plane gets the very bytes that draw_pixmap gives the matching channel for those moves, opacity 1 and
+// bilinear sampling (nearest for a move by whole pixels).
+void draw_moved(Planes& target, const Planes& source, std::span<const Vec2> offsets);
 
 }  // namespace lv_annotate::raster

@@ -28,7 +28,8 @@ std::vector<std::uint8_t> drawn_alpha(std::uint32_t width, std::uint32_t height,
                                       const Transform& placement) {
   if (placement == Transform::translate(placement.tx, placement.ty)) {
     Planes layer = Planes::transparent(width, height, 1);
-    draw_moved(layer, Planes::alpha_of(source), {placement.tx, placement.ty});
+    const Vec2 move{placement.tx, placement.ty};
+    draw_moved(layer, Planes::alpha_of(source), {&move, 1});
     return std::move(layer.channels[0]);
   }
   Pixmap layer = Pixmap::transparent(width, height);
