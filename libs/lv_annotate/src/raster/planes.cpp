@@ -80,6 +80,37 @@ std::vector<Extent> extents_of(const Planes& source) {
   return extents;
 }
 
+// AGG's bilinear weights in 1/65536: top left, top right, bottom left, bottom right.
+struct Weights {
+  std::uint32_t w00 = 0, w10 = 0, w01 = 0, w11 = 0;
+};
+
+// The loops over a run's pixels, on buffers that do not overlap, so they vectorise.
+void interpolate(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom, Weights w,
+                 std::uint8_t* __restrict sampled, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    sampled[i] = static_cast<std::uint8_t>(
+        (32768 + w.w00 * top[i] + w.w10 * top[i + 1] + w.w01 * bottom[i] + w.w11 * bottom[i + 1]) >> 16);
+  }
+}
+
+// The alpha plane's blend; `alpha` keeps each pixel's alpha, weakened by its coverage, for the colours.
+void blend_alpha(std::uint8_t* __restrict target, const std::uint8_t* __restrict sampled,
+                 const std::uint8_t* __restrict covers, std::uint8_t* __restrict alpha, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t a = multiply(sampled[i], covers[i]);
+    alpha[i] = static_cast<std::uint8_t>(a);
+    target[i] = over(target[i], a, a);
+  }
+}
+
+void blend_colour(std::uint8_t* __restrict target, const std::uint8_t* __restrict sampled,
+                  const std::uint8_t* __restrict covers, const std::uint8_t* __restrict alpha,
+                  std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    target[i] = over(target[i], multiply(sampled[i], covers[i]), alpha[i]);
+}
+
 class Sampler {
  public:
   Sampler(Planes& target, const Planes& source)
@@ -137,10 +168,7 @@ class Sampler {
     if (first > last) return;
     const std::uint32_t fx = static_cast<std::uint32_t>(x_hr) & agg::image_subpixel_mask;
     const std::uint32_t fy = static_cast<std::uint32_t>(y_hr) & agg::image_subpixel_mask;
-    w00_ = (256 - fx) * (256 - fy);
-    w10_ = fx * (256 - fy);
-    w01_ = (256 - fx) * fy;
-    w11_ = fx * fy;
+    weights_ = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
 
     // Columns left of the source read its first column, columns right of it its last.
     const int last_column = static_cast<int>(source_.width) - 1;
@@ -159,18 +187,10 @@ class Sampler {
     // AGG leaves a pixel alone where the sampled alpha is 0; so does the blend below, the colour samples
     // being no larger than the alpha's.
     sample(rows_.source[0], column0 + begin, count);
-    std::uint8_t* alpha_target = rows_.target[0] + to;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t alpha = multiply(sampled_[i], covers[i]);
-      alpha_[i] = static_cast<std::uint8_t>(alpha);
-      alpha_target[i] = over(alpha_target[i], alpha, alpha);
-    }
+    blend_alpha(rows_.target[0] + to, sampled_.data(), covers, alpha_.data(), count);
     for (std::size_t k = 1; k < rows_.count; ++k) {
       sample(rows_.source[k], column0 + begin, count);
-      std::uint8_t* colour_target = rows_.target[k] + to;
-      for (std::size_t i = 0; i < count; ++i) {
-        colour_target[i] = over(colour_target[i], multiply(sampled_[i], covers[i]), alpha_[i]);
-      }
+      blend_colour(rows_.target[k] + to, sampled_.data(), covers, alpha_.data(), count);
     }
   }
 
@@ -191,10 +211,7 @@ class Sampler {
     std::copy(bottom + column + inside_from, bottom + column + inside_to, bottom_.begin() + inside_from);
     std::fill(top_.begin() + inside_to, top_.begin() + columns, top[last_column]);
     std::fill(bottom_.begin() + inside_to, bottom_.begin() + columns, bottom[last_column]);
-    for (std::size_t i = 0; i < count; ++i) {
-      sampled_[i] = static_cast<std::uint8_t>(
-          (32768 + w00_ * top_[i] + w10_ * top_[i + 1] + w01_ * bottom_[i] + w11_ * bottom_[i + 1]) >> 16);
-    }
+    interpolate(top_.data(), bottom_.data(), weights_, sampled_.data(), count);
   }
 
   Planes& target_;
@@ -204,7 +221,7 @@ class Sampler {
   agg::trans_affine to_source_;
   // The current run: its two source rows, its weights in 1/65536, and its work rows.
   int top_row_ = 0, bottom_row_ = 0;
-  std::uint32_t w00_ = 0, w10_ = 0, w01_ = 0, w11_ = 0;
+  Weights weights_;
   std::vector<std::uint8_t> top_, bottom_, sampled_, alpha_;
 };
 
