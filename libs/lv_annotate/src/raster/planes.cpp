@@ -207,8 +207,8 @@ class Sampler {
     const int inside_to = std::clamp(last_column + 1 - column, inside_from, columns);
     std::fill_n(top_.begin(), inside_from, top[0]);
     std::fill_n(bottom_.begin(), inside_from, bottom[0]);
-    std::copy(top + column + inside_from, top + column + inside_to, top_.begin() + inside_from);
-    std::copy(bottom + column + inside_from, bottom + column + inside_to, bottom_.begin() + inside_from);
+    std::copy(top + (column + inside_from), top + (column + inside_to), top_.begin() + inside_from);
+    std::copy(bottom + (column + inside_from), bottom + (column + inside_to), bottom_.begin() + inside_from);
     std::fill(top_.begin() + inside_to, top_.begin() + columns, top[last_column]);
     std::fill(bottom_.begin() + inside_to, bottom_.begin() + columns, bottom[last_column]);
     interpolate(top_.data(), bottom_.data(), weights_, sampled_.data(), count);

@@ -15,8 +15,8 @@ namespace lv_annotate::raster {
 struct Planes {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  // Each width × height bytes, rows top to bottom; the first is the alpha, any others are colour
-  // channels premultiplied by it.
+  // At most four, each width × height bytes, rows top to bottom; the first is the alpha, any others are
+  // colour channels premultiplied by it.
   std::vector<std::vector<std::uint8_t>> channels;
 
   // `count` planes of zeros: a transparent picture.
