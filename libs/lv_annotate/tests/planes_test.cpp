@@ -24,6 +24,19 @@ Pixmap speckled(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
   return map;
 }
 
+// The speckles kept only inside the largest disc that fits, as in an emoji's sprite: clear rows above
+// and below it, clear columns beside it.
+Pixmap disc(std::uint32_t side, std::uint32_t seed) {
+  Pixmap map = speckled(side, side, seed);
+  const double centre = side / 2.0, radius = side / 2.0 - 3;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      if (std::hypot(x + 0.5 - centre, y + 0.5 - centre) > radius) std::fill_n(map.pixel(x, y), 4, 0);
+    }
+  }
+  return map;
+}
+
 // Alpha first, then the colours.
 Planes planes_of(const Pixmap& map) {
   Planes planes = Planes::transparent(map.width, map.height, 4);
@@ -39,6 +52,7 @@ struct MoveCase {
   std::uint32_t source_width, source_height, target_width, target_height;
   Vec2 offset;
   bool clear_target;
+  bool round = false;
 };
 
 TEST(DrawMoved, GivesEachChannelTheBytesOfTheBilinearDraw) {
@@ -58,10 +72,12 @@ TEST(DrawMoved, GivesEachChannelTheBytesOfTheBilinearDraw) {
       {"one pixel", 1, 1, 5, 5, {1.6f, 2.2f}, false},
       {"a long row", 3000, 2, 2990, 4, {-3.3f, 0.8f}, false},
       {"a tall column", 2, 3000, 4, 2990, {0.8f, -3.3f}, false},
+      {"a disc in a clear frame", 40, 40, 40, 40, {2.3f, -1.7f}, false, true},
+      {"a disc moved past its frame", 40, 40, 40, 40, {-4.9f, 4.2f}, false, true},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Pixmap source = speckled(c.source_width, c.source_height, 1);
+    const Pixmap source = c.round ? disc(c.source_width, 1) : speckled(c.source_width, c.source_height, 1);
     Pixmap expected = c.clear_target ? Pixmap::transparent(c.target_width, c.target_height)
                                      : speckled(c.target_width, c.target_height, 2);
     Planes target = planes_of(expected);
@@ -116,7 +132,7 @@ TEST(HaloSilhouette, MatchesTheRingDrawnAsWholePixelMaps) {
       {{77, 200, 77, 255}, 6.05f},   // two alike
       {{1, 254, 128, 0}, 0.7f},      // the extremes short of 0 and 255
   };
-  const Pixmap bitmap = speckled(23, 19, 4);
+  const Pixmap bitmap = disc(23, 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.color.r} << "," << int{c.color.g} << "," << int{c.color.b}
                                     << " r " << c.radius);
