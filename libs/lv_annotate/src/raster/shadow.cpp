@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas.hpp"
+#include "planes.hpp"
 
 namespace lv_annotate::raster {
 namespace {
@@ -19,6 +20,22 @@ std::uint8_t to_byte(float v) {
 
 // 0.35 / 255: the darkening per unit of a bitmap's shadow plane.
 constexpr float kBitmapShadowPerUnit = 0.0013725490f;
+
+// The alpha that `source` leaves in a transparent layer of the given size when drawn by `placement` with
+// bilinear sampling. A move, the usual case, needs only the source's alpha and so touches a quarter of
+// the bytes.
+std::vector<std::uint8_t> drawn_alpha(std::uint32_t width, std::uint32_t height, const Pixmap& source,
+                                      const Transform& placement) {
+  if (placement == Transform::translate(placement.tx, placement.ty)) {
+    Planes layer = Planes::transparent(width, height, 1);
+    const Vec2 move{placement.tx, placement.ty};
+    draw_moved(layer, Planes::alpha_of(source), {&move, 1});
+    return std::move(layer.channels[0]);
+  }
+  Pixmap layer = Pixmap::transparent(width, height);
+  draw_pixmap(layer, source, placement, 1.0f, Sampling::bilinear);
+  return alpha_plane(layer);
+}
 
 }  // namespace
 
@@ -48,10 +65,9 @@ void Canvas::shadow_with(PixelBox box, const Pixmap& source, const Transform& pl
     shadow_skipped = true;
     return;
   }
-  Pixmap layer = Pixmap::transparent(box.x1 - box.x0, box.y1 - box.y0);
-  draw_pixmap(layer, source, placement, 1.0f, Sampling::bilinear);
-  std::vector<std::uint8_t> plane = alpha_plane(layer);
-  blur_alpha(plane, layer.width, layer.height, distance * 0.5);
+  const std::uint32_t width = box.x1 - box.x0, height = box.y1 - box.y0;
+  std::vector<std::uint8_t> plane = drawn_alpha(width, height, source, placement);
+  blur_alpha(plane, width, height, distance * 0.5);
   marks.darken(box, std::move(plane), kBitmapShadowPerUnit);
 }
 
