@@ -2,15 +2,14 @@
 
 #include <agg_gamma_functions.h>
 #include <agg_image_accessors.h>
-#include <agg_image_filters.h>
 #include <agg_renderer_scanline.h>
 #include <agg_span_allocator.h>
 #include <agg_span_image_filter_rgba.h>
-#include <agg_span_interpolator_linear.h>
 
 #include <cmath>
 
 #include "agg_glue.hpp"
+#include "resampling.hpp"
 
 namespace lv_annotate::raster {
 namespace {
@@ -94,35 +93,29 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
   agg::conv_transform<agg::path_storage> placed(footprint_path, to_target);
   ras.add_path(placed);
 
-  // The source as read-only pixels; AGG's surface type wants a mutable buffer but only reads it here.
-  Pixmap& readable = const_cast<Pixmap&>(source);
-  agg::rendering_buffer source_buffer(readable.data.data(), source.width, source.height,
-                                      static_cast<int>(source.width * 4));
-  agg_glue::PixelFormat source_format(source_buffer);
-  // Beyond its edges the source repeats its edge pixels: the footprint alone cuts the picture off, so a
-  // filter reaching past an edge does not fade an enlarged picture into transparency.
-  using Accessor = agg::image_accessor_clone<agg_glue::PixelFormat>;
-  Accessor accessor(source_format);
-  agg::span_interpolator_linear<> interpolator(to_source);
-
+  resampling::Interpolator interpolator(to_source);
   switch (sampling) {
     case Sampling::nearest: {
-      agg::span_image_filter_rgba_nn<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator);
+      // The source as read-only pixels; AGG's surface type wants a mutable buffer but only reads it here.
+      Pixmap& readable = const_cast<Pixmap&>(source);
+      agg::rendering_buffer source_buffer(readable.data.data(), source.width, source.height,
+                                          static_cast<int>(source.width * 4));
+      agg_glue::PixelFormat source_format(source_buffer);
+      // Beyond its edges the source repeats its edge pixels: the footprint alone cuts the picture off, so
+      // a filter reaching past an edge does not fade an enlarged picture into transparency.
+      using Accessor = agg::image_accessor_clone<agg_glue::PixelFormat>;
+      Accessor accessor(source_format);
+      agg::span_image_filter_rgba_nn<Accessor, resampling::Interpolator> spans(accessor, interpolator);
       render_spans(ras, surface.base, spans, rows);
       break;
     }
     case Sampling::bilinear: {
-      agg::span_image_filter_rgba_bilinear<Accessor, agg::span_interpolator_linear<>> spans(accessor,
-                                                                                            interpolator);
+      resampling::BilinearSpans spans(source, interpolator);
       render_spans(ras, surface.base, spans, rows);
       break;
     }
     case Sampling::bicubic: {
-      // The weights are the same for every draw; a picture laid down in bands would work them out again
-      // for each band. AGG takes them by mutable reference but only reads them, from any thread.
-      static agg::image_filter_lut filter(agg::image_filter_bicubic(), true);
-      agg::span_image_filter_rgba<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator,
-                                                                                   filter);
+      resampling::BicubicSpans spans(source, interpolator);
       render_spans(ras, surface.base, spans, rows);
       break;
     }
