@@ -59,6 +59,24 @@ void render_spans(agg_glue::Rasterizer& ras, agg_glue::RendererBase& base, SpanG
   }
 }
 
+// The rows of the target that the placed source can reach, with one to spare at each end for the
+// rasteriser's cells on its edges; every row when the placement throws a corner out of range.
+RowSpan rows_reached(const agg::trans_affine& to_target, const Pixmap& source) {
+  double top = INFINITY, bottom = -INFINITY;
+  for (const double x : {0.0, double(source.width)}) {
+    for (const double y : {0.0, double(source.height)}) {
+      double cx = x, cy = y;
+      to_target.transform(&cx, &cy);
+      top = std::min(top, cy);
+      bottom = std::max(bottom, cy);
+    }
+  }
+  if (!std::isfinite(top) || !std::isfinite(bottom)) return {};
+  const double first = std::clamp(std::floor(top) - 1, 0.0, double{UINT32_MAX});
+  const double end = std::clamp(std::ceil(bottom) + 2, 0.0, double{UINT32_MAX});
+  return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end)};
+}
+
 }  // namespace
 
 Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
@@ -79,6 +97,9 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
 
   agg::trans_affine to_target = agg_glue::to_agg(placement);
   if (!std::isfinite(to_target.determinant()) || std::abs(to_target.determinant()) < 1e-12) return;
+  // Pictures are laid down band by band: the bands they miss cost nothing, not even their outline.
+  rows = rows.within(rows_reached(to_target, source));
+  if (rows.empty()) return;
   agg::trans_affine to_source = to_target;
   to_source.invert();
 
