@@ -27,7 +27,8 @@ Pixmap source_of(std::uint32_t width, std::uint32_t height, Fill fill) {
   std::mt19937 random(width * 131 + height);
   std::uniform_int_distribution<int> byte(0, 255);
   for (std::size_t i = 0; i < map.data.size(); i += 4) {
-    const auto alpha = static_cast<std::uint8_t>(fill == Fill::edges_of_alpha ? (byte(random) & 1) * 255 : byte(random));
+    const auto alpha =
+        static_cast<std::uint8_t>(fill == Fill::edges_of_alpha ? (byte(random) & 1) * 255 : byte(random));
     for (int c = 0; c < 3; ++c) {
       const auto colour = static_cast<std::uint8_t>(byte(random));
       map.data[i + c] = fill == Fill::any_bytes ? colour : premultiply(colour, alpha);
@@ -48,7 +49,8 @@ const Case kCases[] = {
     {"fractional move", 17, 11, Fill::premultiplied, Transform::translate(0.3f, -0.7f)},
     {"move by halves", 9, 9, Fill::any_bytes, Transform::translate(-2.5f, 3.5f)},
     {"enlarged", 12, 8, Fill::premultiplied, Transform::scale(3.125f, 3.125f).then_translate(10.4f, 5.6f)},
-    {"enlarged unevenly", 7, 5, Fill::edges_of_alpha, Transform::scale(5.7f, 2.3f).then_translate(-3.2f, 1.9f)},
+    {"enlarged unevenly", 7, 5, Fill::edges_of_alpha,
+     Transform::scale(5.7f, 2.3f).then_translate(-3.2f, 1.9f)},
     {"shrunk", 40, 30, Fill::any_bytes, Transform::scale(0.37f, 0.52f).then_translate(1.1f, 0.6f)},
     {"mirrored", 10, 6, Fill::premultiplied, Transform::scale(-1.5f, 2).then_translate(20, 0.25f)},
     {"turned", 16, 12, Fill::premultiplied,
@@ -83,7 +85,9 @@ agg::trans_affine to_source(const Transform& placement) {
 // AGG's filters read the source through its edge-cloning accessor.
 struct AggSource {
   explicit AggSource(Pixmap& map)
-      : buffer(map.data.data(), map.width, map.height, static_cast<int>(map.width * 4)), format(buffer), accessor(format) {}
+      : buffer(map.data.data(), map.width, map.height, static_cast<int>(map.width * 4)),
+        format(buffer),
+        accessor(format) {}
   agg::rendering_buffer buffer;
   agg::pixfmt_rgba32_pre format;
   agg::image_accessor_clone<agg::pixfmt_rgba32_pre> accessor;
@@ -92,7 +96,8 @@ struct AggSource {
 bool same(const std::vector<Colours>& a, const std::vector<Colours>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].size() != b[i].size() || std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(agg::rgba8)) != 0)
+    if (a[i].size() != b[i].size() ||
+        std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(agg::rgba8)) != 0)
       return false;
   }
   return true;
@@ -134,7 +139,9 @@ TEST(Resampling, BilinearGivesAggsBytes) {
       [](Accessor& source, Interpolator& to_source) {
         return agg::span_image_filter_rgba_bilinear<Accessor, Interpolator>(source, to_source);
       },
-      [](const Pixmap& source, Interpolator& to_source) { return resampling::BilinearSpans(source, to_source); });
+      [](const Pixmap& source, Interpolator& to_source) {
+        return resampling::BilinearSpans(source, to_source);
+      });
 }
 
 TEST(Resampling, BicubicGivesAggsBytes) {
@@ -143,7 +150,9 @@ TEST(Resampling, BicubicGivesAggsBytes) {
       [](Accessor& source, Interpolator& to_source) {
         return agg::span_image_filter_rgba<Accessor, Interpolator>(source, to_source, weights);
       },
-      [](const Pixmap& source, Interpolator& to_source) { return resampling::BicubicSpans(source, to_source); });
+      [](const Pixmap& source, Interpolator& to_source) {
+        return resampling::BicubicSpans(source, to_source);
+      });
 }
 
 }  // namespace

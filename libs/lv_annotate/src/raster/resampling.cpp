@@ -1,11 +1,10 @@
 #include "resampling.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
-
-#include <emmintrin.h>
 
 namespace lv_annotate::raster::resampling {
 namespace {
@@ -19,8 +18,9 @@ constexpr int kCentreSubpixels = kSubpixelScale / 2;
 constexpr int kWeightShift = agg::image_filter_shift;
 constexpr int kWeightRounding = agg::image_filter_scale / 2;
 
-// One pixel's four channels, worked on side by side. Single precision is exact here: every product of a
-// weight and a channel and every partial sum is a whole number below 2^24.
+// One pixel's four channels, worked on side by side with SSE2, which every x86-64 processor has. Single
+// precision is exact here: every product of a weight and a channel and every partial sum is a whole
+// number below 2^24.
 using Lanes = __m128;
 
 Lanes lanes_of(const std::uint8_t* pixel) {
@@ -31,11 +31,23 @@ Lanes lanes_of(const std::uint8_t* pixel) {
   return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
 }
 
-// The lanes as whole numbers shifted right by `shift`, rounding down.
-std::array<std::int32_t, 4> whole_of(Lanes sum, int shift) {
-  std::array<std::int32_t, 4> whole;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(whole.data()), _mm_srai_epi32(_mm_cvttps_epi32(sum), shift));
-  return whole;
+// The lanes as whole numbers shifted right by `shift` (rounding down), each kept within 0 and 255, as
+// the four bytes of a pixel.
+std::uint32_t bytes_of(Lanes sum, int shift) {
+  const __m128i whole = _mm_srai_epi32(_mm_cvttps_epi32(sum), shift);
+  const __m128i shorts = _mm_packs_epi32(whole, whole);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+}
+
+void store(agg::rgba8* span, std::uint32_t bytes) {
+  static_assert(sizeof(agg::rgba8) == 4);
+  std::memcpy(static_cast<void*>(span), &bytes, sizeof bytes);
+}
+
+// Lane `i` of `lanes` in every lane.
+template <int I>
+Lanes broadcast(Lanes lanes) {
+  return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(I, I, I, I));
 }
 
 // The n × n source pixels a filter reads from (x, y) on; beyond the source's edges each tap reads the
@@ -58,12 +70,13 @@ class Window {
   int columns_[N];
 };
 
-}  // namespace
-
+// AGG's normalised bicubic weights, built once for the process and only read after.
 const agg::image_filter_lut& bicubic_weights() {
   static const agg::image_filter_lut weights(agg::image_filter_bicubic(), true);
   return weights;
 }
+
+}  // namespace
 
 void BilinearSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
   interpolator_.begin(x + kCentre, y + kCentre, len);
@@ -75,14 +88,12 @@ void BilinearSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
     const Window<2> window(source_, xh >> kSubpixelShift, yh >> kSubpixelShift);
     const int fx = xh & kSubpixelMask;
     const int fy = yh & kSubpixelMask;
-    const Lanes sum =
-        float(kSubpixelScale * kSubpixelScale / 2) +
-        float((kSubpixelScale - fx) * (kSubpixelScale - fy)) * lanes_of(window.at(0, 0)) +
-        float(fx * (kSubpixelScale - fy)) * lanes_of(window.at(0, 1)) +
-        float((kSubpixelScale - fx) * fy) * lanes_of(window.at(1, 0)) + float(fx * fy) * lanes_of(window.at(1, 1));
-    const auto colour = whole_of(sum, 2 * kSubpixelShift);
-    *span++ = agg::rgba8(static_cast<std::uint8_t>(colour[0]), static_cast<std::uint8_t>(colour[1]),
-                         static_cast<std::uint8_t>(colour[2]), static_cast<std::uint8_t>(colour[3]));
+    const Lanes sum = float(kSubpixelScale * kSubpixelScale / 2) +
+                      float((kSubpixelScale - fx) * (kSubpixelScale - fy)) * lanes_of(window.at(0, 0)) +
+                      float(fx * (kSubpixelScale - fy)) * lanes_of(window.at(0, 1)) +
+                      float((kSubpixelScale - fx) * fy) * lanes_of(window.at(1, 0)) +
+                      float(fx * fy) * lanes_of(window.at(1, 1));
+    store(span++, bytes_of(sum, 2 * kSubpixelShift));
     ++interpolator_;
   } while (--len);
 }
@@ -99,22 +110,35 @@ void BicubicSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
     const Window<4> window(source_, (xh >> kSubpixelShift) - 1, (yh >> kSubpixelShift) - 1);
     const int x_first = kSubpixelMask - (xh & kSubpixelMask);
     const int y_first = kSubpixelMask - (yh & kSubpixelMask);
+    const auto column = [&](int j) { return table[x_first + j * kSubpixelScale]; };
+    const auto row = [&](int i) { return table[y_first + i * kSubpixelScale]; };
+    const __m128i columns = _mm_setr_epi16(column(0), column(1), column(2), column(3), column(0), column(1),
+                                           column(2), column(3));
     Lanes sum = _mm_setzero_ps();
-    for (int i = 0; i < 4; ++i) {
-      const int weight_y = table[y_first + i * kSubpixelScale];
-      for (int j = 0; j < 4; ++j) {
-        // Each tap's weight is the product of its row's and column's, rounded to the filter's scale.
-        const int weight = (weight_y * table[x_first + j * kSubpixelScale] + kWeightRounding) >>
-                           kWeightShift;
-        sum += float(weight) * lanes_of(window.at(i, j));
+    for (int i = 0; i < 4; i += 2) {
+      // Each tap's weight is the product of its row's and column's, rounded to the filter's scale: the
+      // exact 32-bit products of two rows at once, from their low and high halves.
+      const __m128i rows =
+          _mm_setr_epi16(row(i), row(i), row(i), row(i), row(i + 1), row(i + 1), row(i + 1), row(i + 1));
+      const __m128i low = _mm_mullo_epi16(columns, rows);
+      const __m128i high = _mm_mulhi_epi16(columns, rows);
+      const __m128i rounding = _mm_set1_epi32(kWeightRounding);
+      for (int k = 0; k < 2; ++k) {
+        const __m128i products = k == 0 ? _mm_unpacklo_epi16(low, high) : _mm_unpackhi_epi16(low, high);
+        const Lanes weights =
+            _mm_cvtepi32_ps(_mm_srai_epi32(_mm_add_epi32(products, rounding), kWeightShift));
+        sum += broadcast<0>(weights) * lanes_of(window.at(i + k, 0)) +
+               broadcast<1>(weights) * lanes_of(window.at(i + k, 1)) +
+               broadcast<2>(weights) * lanes_of(window.at(i + k, 2)) +
+               broadcast<3>(weights) * lanes_of(window.at(i + k, 3));
       }
     }
-    // The filter overshoots near edges: colours are kept within 0 and a premultiplied pixel's alpha.
-    const auto whole = whole_of(sum, kWeightShift);
-    const int alpha = std::clamp(whole[3], 0, 255);
-    *span++ = agg::rgba8(static_cast<std::uint8_t>(std::clamp(whole[0], 0, alpha)),
-                         static_cast<std::uint8_t>(std::clamp(whole[1], 0, alpha)),
-                         static_cast<std::uint8_t>(std::clamp(whole[2], 0, alpha)), static_cast<std::uint8_t>(alpha));
+    // Weights rounded tap by tap can carry a sum past its bounds: channels are kept within 0 and 255,
+    // and colours within the premultiplied pixel's alpha.
+    const std::uint32_t bytes = bytes_of(sum, kWeightShift);
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(bytes >> 24));
+    store(span++, static_cast<std::uint32_t>(
+                      _mm_cvtsi128_si32(_mm_min_epu8(_mm_cvtsi32_si128(static_cast<int>(bytes)), alpha))));
     ++interpolator_;
   } while (--len);
 }

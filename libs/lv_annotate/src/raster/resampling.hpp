@@ -1,8 +1,9 @@
 #pragma once
 // Span generators for drawing a pixel map through an affine placement: for every target pixel of a
 // span they give the colour AGG's bilinear or bicubic image filter gives (the source's edge pixels
-// repeated beyond its edges), integer for integer, but read straight from the source's rows. AGG's own
-// filters reach each tap through a bounds-checking accessor and cost several times as much.
+// repeated beyond its edges), integer for integer, but read straight from the source's rows and summed
+// four channels at a time. AGG's own filters reach each tap through a bounds-checking accessor and sum
+// channel by channel.
 // AGG types: include only from .cpp files.
 
 #include <agg_color_rgba.h>
@@ -39,8 +40,5 @@ class BicubicSpans {
   const Pixmap& source_;
   Interpolator& interpolator_;
 };
-
-// The weights the bicubic filter reads: AGG's normalised bicubic table, built once for the process.
-const agg::image_filter_lut& bicubic_weights();
 
 }  // namespace lv_annotate::raster::resampling
