@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -50,15 +51,14 @@ Lanes broadcast(Lanes lanes) {
   return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(I, I, I, I));
 }
 
-// The n × n source pixels a filter reads from (x, y) on; beyond the source's edges each tap reads the
-// nearest edge pixel, as AGG's cloning accessor does.
-template <int N>
+// The 4 × 4 source pixels the bicubic filter reads from (x, y) on; beyond the source's edges each tap
+// reads the nearest edge pixel, as AGG's cloning accessor does.
 class Window {
  public:
   Window(const Pixmap& source, int x, int y) {
     const int last_column = static_cast<int>(source.width) - 1;
     const int last_row = static_cast<int>(source.height) - 1;
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < kTaps; ++i) {
       rows_[i] = source.pixel(0, static_cast<std::uint32_t>(std::clamp(y + i, 0, last_row)));
       columns_[i] = std::clamp(x + i, 0, last_column) * 4;
     }
@@ -66,8 +66,9 @@ class Window {
   const std::uint8_t* at(int row, int column) const { return rows_[row] + columns_[column]; }
 
  private:
-  const std::uint8_t* rows_[N];
-  int columns_[N];
+  static constexpr int kTaps = 4;
+  const std::uint8_t* rows_[kTaps];
+  int columns_[kTaps];
 };
 
 // AGG's normalised bicubic weights, built once for the process and only read after.
@@ -76,23 +77,65 @@ const agg::image_filter_lut& bicubic_weights() {
   return weights;
 }
 
+// The two source rows a bilinear sample at subpixel row `yh` reads, beyond the edges the edge row, and
+// their weights.
+class RowPair {
+ public:
+  RowPair() = default;
+  RowPair(const Pixmap& source, int yh) : last_column_(static_cast<int>(source.width) - 1) {
+    const int last_row = static_cast<int>(source.height) - 1;
+    const int top = yh >> kSubpixelShift;
+    upper_ = source.pixel(0, static_cast<std::uint32_t>(std::clamp(top, 0, last_row)));
+    lower_ = source.pixel(0, static_cast<std::uint32_t>(std::clamp(top + 1, 0, last_row)));
+    const int fy = yh & kSubpixelMask;
+    upper_weight_ = float(kSubpixelScale - fy);
+    lower_weight_ = float(fy);
+  }
+
+  // The two rows' pixels in `column` (beyond the edges the edge column), weighted and added.
+  Lanes blend(int column) const {
+    const int offset = std::clamp(column, 0, last_column_) * 4;
+    return upper_weight_ * lanes_of(upper_ + offset) + lower_weight_ * lanes_of(lower_ + offset);
+  }
+
+ private:
+  const std::uint8_t* upper_ = nullptr;
+  const std::uint8_t* lower_ = nullptr;
+  int last_column_ = 0;
+  float upper_weight_ = 0;
+  float lower_weight_ = 0;
+};
+
 }  // namespace
 
 void BilinearSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
+  // The bilinear weights are exact products of a row and a column weight, so the two rows are blended
+  // first, column by column, and each blended column serves every sample that reads it: along a span
+  // the rows rarely change and the columns advance by at most one.
+  int rows_at = INT_MIN;
+  RowPair rows;
+  int column = INT_MIN;
+  Lanes blended[2] = {};
   interpolator_.begin(x + kCentre, y + kCentre, len);
   do {
     int xh = 0, yh = 0;
     interpolator_.coordinates(&xh, &yh);
     xh -= kCentreSubpixels;
     yh -= kCentreSubpixels;
-    const Window<2> window(source_, xh >> kSubpixelShift, yh >> kSubpixelShift);
+    if (yh != rows_at) {
+      rows = RowPair(source_, yh);
+      rows_at = yh;
+      column = INT_MIN;
+    }
+    const int left = xh >> kSubpixelShift;
+    if (left != column) {
+      blended[0] = left == column + 1 ? blended[1] : rows.blend(left);
+      blended[1] = rows.blend(left + 1);
+      column = left;
+    }
     const int fx = xh & kSubpixelMask;
-    const int fy = yh & kSubpixelMask;
-    const Lanes sum = float(kSubpixelScale * kSubpixelScale / 2) +
-                      float((kSubpixelScale - fx) * (kSubpixelScale - fy)) * lanes_of(window.at(0, 0)) +
-                      float(fx * (kSubpixelScale - fy)) * lanes_of(window.at(0, 1)) +
-                      float((kSubpixelScale - fx) * fy) * lanes_of(window.at(1, 0)) +
-                      float(fx * fy) * lanes_of(window.at(1, 1));
+    const Lanes sum = float(kSubpixelScale * kSubpixelScale / 2) + float(kSubpixelScale - fx) * blended[0] +
+                      float(fx) * blended[1];
     store(span++, bytes_of(sum, 2 * kSubpixelShift));
     ++interpolator_;
   } while (--len);
@@ -107,7 +150,7 @@ void BicubicSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
     xh -= kCentreSubpixels;
     yh -= kCentreSubpixels;
     // Four taps each way, from the pixel before the sample's to the second after it.
-    const Window<4> window(source_, (xh >> kSubpixelShift) - 1, (yh >> kSubpixelShift) - 1);
+    const Window window(source_, (xh >> kSubpixelShift) - 1, (yh >> kSubpixelShift) - 1);
     const int x_first = kSubpixelMask - (xh & kSubpixelMask);
     const int y_first = kSubpixelMask - (yh & kSubpixelMask);
     const auto column = [&](int j) { return table[x_first + j * kSubpixelScale]; };
