@@ -59,6 +59,10 @@ const Case kCases[] = {
     {"single pixel", 1, 1, Fill::premultiplied, Transform::scale(6.3f, 4.1f).then_translate(0.7f, 0.2f)},
     {"one row", 5, 1, Fill::edges_of_alpha, Transform::scale(3, 7).then_translate(0.1f, 0.9f)},
     {"far off", 6, 6, Fill::premultiplied, Transform::translate(-40000.3f, 25000.6f)},
+    {"enlarged a millionfold", 3, 2, Fill::any_bytes,
+     Transform::scale(1e6f, 1e6f).then_translate(-2e6f, -0.5e6f)},
+    {"shrunk ten thousandfold", 50, 40, Fill::premultiplied,
+     Transform::scale(1e-4f, 2e-4f).then_translate(3.3f, 2.2f)},
 };
 
 // Every span the draw could ask for around the footprint: whole rows from before its left edge to

@@ -60,7 +60,7 @@ class Window {
     const int last_row = static_cast<int>(source.height) - 1;
     for (int i = 0; i < kTaps; ++i) {
       rows_[i] = source.pixel(0, static_cast<std::uint32_t>(std::clamp(y + i, 0, last_row)));
-      columns_[i] = std::clamp(x + i, 0, last_column) * 4;
+      columns_[i] = std::size_t{4} * static_cast<std::uint32_t>(std::clamp(x + i, 0, last_column));
     }
   }
   const std::uint8_t* at(int row, int column) const { return rows_[row] + columns_[column]; }
@@ -68,7 +68,7 @@ class Window {
  private:
   static constexpr int kTaps = 4;
   const std::uint8_t* rows_[kTaps];
-  int columns_[kTaps];
+  std::size_t columns_[kTaps];
 };
 
 // AGG's normalised bicubic weights, built once for the process and only read after.
@@ -94,7 +94,8 @@ class RowPair {
 
   // The two rows' pixels in `column` (beyond the edges the edge column), weighted and added.
   Lanes blend(int column) const {
-    const int offset = std::clamp(column, 0, last_column_) * 4;
+    const std::size_t offset =
+        std::size_t{4} * static_cast<std::uint32_t>(std::clamp(column, 0, last_column_));
     return upper_weight_ * lanes_of(upper_ + offset) + lower_weight_ * lanes_of(lower_ + offset);
   }
 

@@ -18,7 +18,7 @@ using Interpolator = agg::span_interpolator_linear<>;
 
 class BilinearSpans {
  public:
-  // `source` and `interpolator` (target to source) must outlive the generator.
+  // `source` (at least one pixel) and `interpolator` (target to source) must outlive the generator.
   BilinearSpans(const Pixmap& source, Interpolator& interpolator)
       : source_(source), interpolator_(interpolator) {}
   void prepare() {}
