@@ -144,6 +144,10 @@ void BilinearSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
 
 void BicubicSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
   const agg::int16* table = bicubic_weights().weight_array();
+  // The row weights, four times over for each of two rows: along a span of a picture that is not
+  // turned they stay the same.
+  int rows_for = INT_MIN;
+  __m128i row_weights[2] = {};
   interpolator_.begin(x + kCentre, y + kCentre, len);
   do {
     int xh = 0, yh = 0;
@@ -155,17 +159,22 @@ void BicubicSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
     const int x_first = kSubpixelMask - (xh & kSubpixelMask);
     const int y_first = kSubpixelMask - (yh & kSubpixelMask);
     const auto column = [&](int j) { return table[x_first + j * kSubpixelScale]; };
-    const auto row = [&](int i) { return table[y_first + i * kSubpixelScale]; };
     const __m128i columns = _mm_setr_epi16(column(0), column(1), column(2), column(3), column(0), column(1),
                                            column(2), column(3));
+    if (y_first != rows_for) {
+      const auto row = [&](int i) { return table[y_first + i * kSubpixelScale]; };
+      for (int i = 0; i < 4; i += 2) {
+        row_weights[i / 2] =
+            _mm_setr_epi16(row(i), row(i), row(i), row(i), row(i + 1), row(i + 1), row(i + 1), row(i + 1));
+      }
+      rows_for = y_first;
+    }
     Lanes sum = _mm_setzero_ps();
     for (int i = 0; i < 4; i += 2) {
       // Each tap's weight is the product of its row's and column's, rounded to the filter's scale: the
       // exact 32-bit products of two rows at once, from their low and high halves.
-      const __m128i rows =
-          _mm_setr_epi16(row(i), row(i), row(i), row(i), row(i + 1), row(i + 1), row(i + 1), row(i + 1));
-      const __m128i low = _mm_mullo_epi16(columns, rows);
-      const __m128i high = _mm_mulhi_epi16(columns, rows);
+      const __m128i low = _mm_mullo_epi16(columns, row_weights[i / 2]);
+      const __m128i high = _mm_mulhi_epi16(columns, row_weights[i / 2]);
       const __m128i rounding = _mm_set1_epi32(kWeightRounding);
       for (int k = 0; k < 2; ++k) {
         const __m128i products = k == 0 ? _mm_unpacklo_epi16(low, high) : _mm_unpackhi_epi16(low, high);
