@@ -2,15 +2,14 @@
 
 #include <agg_gamma_functions.h>
 #include <agg_image_accessors.h>
-#include <agg_image_filters.h>
 #include <agg_renderer_scanline.h>
 #include <agg_span_allocator.h>
 #include <agg_span_image_filter_rgba.h>
-#include <agg_span_interpolator_linear.h>
 
 #include <cmath>
 
 #include "agg_glue.hpp"
+#include "resampling.hpp"
 
 namespace lv_annotate::raster {
 namespace {
@@ -60,6 +59,24 @@ void render_spans(agg_glue::Rasterizer& ras, agg_glue::RendererBase& base, SpanG
   }
 }
 
+// The rows of the target that the placed source can reach, with one to spare at each end for the
+// rasteriser's cells on its edges; every row when the placement throws a corner out of range.
+RowSpan rows_reached(const agg::trans_affine& to_target, const Pixmap& source) {
+  double top = INFINITY, bottom = -INFINITY;
+  for (const double x : {0.0, double(source.width)}) {
+    for (const double y : {0.0, double(source.height)}) {
+      double cx = x, cy = y;
+      to_target.transform(&cx, &cy);
+      top = std::min(top, cy);
+      bottom = std::max(bottom, cy);
+    }
+  }
+  if (!std::isfinite(top) || !std::isfinite(bottom)) return {};
+  const double first = std::clamp(std::floor(top) - 1, 0.0, double{UINT32_MAX});
+  const double end = std::clamp(std::ceil(bottom) + 2, 0.0, double{UINT32_MAX});
+  return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end)};
+}
+
 }  // namespace
 
 Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
@@ -80,6 +97,9 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
 
   agg::trans_affine to_target = agg_glue::to_agg(placement);
   if (!std::isfinite(to_target.determinant()) || std::abs(to_target.determinant()) < 1e-12) return;
+  // Pictures are laid down band by band: the bands they miss cost nothing, not even their outline.
+  rows = rows.within(rows_reached(to_target, source));
+  if (rows.empty()) return;
   agg::trans_affine to_source = to_target;
   to_source.invert();
 
@@ -94,35 +114,29 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
   agg::conv_transform<agg::path_storage> placed(footprint_path, to_target);
   ras.add_path(placed);
 
-  // The source as read-only pixels; AGG's surface type wants a mutable buffer but only reads it here.
-  Pixmap& readable = const_cast<Pixmap&>(source);
-  agg::rendering_buffer source_buffer(readable.data.data(), source.width, source.height,
-                                      static_cast<int>(source.width * 4));
-  agg_glue::PixelFormat source_format(source_buffer);
-  // Beyond its edges the source repeats its edge pixels: the footprint alone cuts the picture off, so a
-  // filter reaching past an edge does not fade an enlarged picture into transparency.
-  using Accessor = agg::image_accessor_clone<agg_glue::PixelFormat>;
-  Accessor accessor(source_format);
-  agg::span_interpolator_linear<> interpolator(to_source);
-
+  resampling::Interpolator interpolator(to_source);
   switch (sampling) {
     case Sampling::nearest: {
-      agg::span_image_filter_rgba_nn<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator);
+      // The source as read-only pixels; AGG's surface type wants a mutable buffer but only reads it here.
+      Pixmap& readable = const_cast<Pixmap&>(source);
+      agg::rendering_buffer source_buffer(readable.data.data(), source.width, source.height,
+                                          static_cast<int>(source.width * 4));
+      agg_glue::PixelFormat source_format(source_buffer);
+      // Beyond its edges the source repeats its edge pixels: the footprint alone cuts the picture off, so
+      // a filter reaching past an edge does not fade an enlarged picture into transparency.
+      using Accessor = agg::image_accessor_clone<agg_glue::PixelFormat>;
+      Accessor accessor(source_format);
+      agg::span_image_filter_rgba_nn<Accessor, resampling::Interpolator> spans(accessor, interpolator);
       render_spans(ras, surface.base, spans, rows);
       break;
     }
     case Sampling::bilinear: {
-      agg::span_image_filter_rgba_bilinear<Accessor, agg::span_interpolator_linear<>> spans(accessor,
-                                                                                            interpolator);
+      resampling::BilinearSpans spans(source, interpolator);
       render_spans(ras, surface.base, spans, rows);
       break;
     }
     case Sampling::bicubic: {
-      // The weights are the same for every draw; a picture laid down in bands would work them out again
-      // for each band. AGG takes them by mutable reference but only reads them, from any thread.
-      static agg::image_filter_lut filter(agg::image_filter_bicubic(), true);
-      agg::span_image_filter_rgba<Accessor, agg::span_interpolator_linear<>> spans(accessor, interpolator,
-                                                                                   filter);
+      resampling::BicubicSpans spans(source, interpolator);
       render_spans(ras, surface.base, spans, rows);
       break;
     }

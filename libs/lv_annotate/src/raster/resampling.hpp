@@ -1,0 +1,44 @@
+#pragma once
+// Span generators for drawing a pixel map through an affine placement: for every target pixel of a
+// span they give the colour AGG's bilinear or bicubic image filter gives (the source's edge pixels
+// repeated beyond its edges), integer for integer, but read straight from the source's rows and summed
+// four channels at a time. AGG's own filters reach each tap through a bounds-checking accessor and sum
+// channel by channel.
+// AGG types: include only from .cpp files.
+
+#include <agg_color_rgba.h>
+#include <agg_image_filters.h>
+#include <agg_span_interpolator_linear.h>
+
+#include "pixmap.hpp"
+
+namespace lv_annotate::raster::resampling {
+
+using Interpolator = agg::span_interpolator_linear<>;
+
+class BilinearSpans {
+ public:
+  // `source` (at least one pixel) and `interpolator` (target to source) must outlive the generator.
+  BilinearSpans(const Pixmap& source, Interpolator& interpolator)
+      : source_(source), interpolator_(interpolator) {}
+  void prepare() {}
+  void generate(agg::rgba8* span, int x, int y, unsigned len);
+
+ private:
+  const Pixmap& source_;
+  Interpolator& interpolator_;
+};
+
+class BicubicSpans {
+ public:
+  BicubicSpans(const Pixmap& source, Interpolator& interpolator)
+      : source_(source), interpolator_(interpolator) {}
+  void prepare() {}
+  void generate(agg::rgba8* span, int x, int y, unsigned len);
+
+ private:
+  const Pixmap& source_;
+  Interpolator& interpolator_;
+};
+
+}  // namespace lv_annotate::raster::resampling
