@@ -63,7 +63,8 @@ void composite_row(std::uint32_t r, RowState& row, std::span<const Layer> layers
   const auto width = static_cast<std::int64_t>(row.cover.size());
   std::fill(row.cover.begin(), row.cover.end(), nullptr);
   for (const Layer& layer : layers) {
-    if (!layer.visible || !(layer.opacity > 0.0f) || !holds_its_pixels(layer.pixels)) continue;
+    // A layer whose buffer does not hold its pixels is left out rather than read past its end.
+    if (!layer.visible || !(layer.opacity > 0.0f) || !layer.pixels.holds_its_pixels()) continue;
     const std::int64_t ly = origin_y + r - layer.y;
     if (ly < 0 || ly >= std::int64_t{layer.pixels.height}) continue;
     const std::int64_t left = layer.x - origin_x;

@@ -17,12 +17,6 @@ inline constexpr std::array<float, 256> kUnit = [] {
   return unit;
 }();
 
-// A picture whose buffer does not hold exactly its width x height pixels is drawn as nothing rather than
-// read past its end.
-inline bool holds_its_pixels(const lv_engine::Raster& picture) {
-  return picture.rgba.size() == picture.pixel_count() * 4;
-}
-
 struct Premultiplied {
   float r = 0, g = 0, b = 0, a = 0;
 };

@@ -51,7 +51,7 @@ lv_engine::Raster thumbnail(const lv_engine::Raster& picture) {
   const std::uint32_t width = picture.width;
   const std::uint32_t height = picture.height;
   if (width <= kSide && height <= kSide) return picture;
-  if (!holds_its_pixels(picture)) return {};
+  if (!picture.holds_its_pixels()) return {};
   const double scale = double(kSide) / std::max(width, height);
   const std::uint32_t tw = target_side(width, scale);
   const std::uint32_t th = target_side(height, scale);

@@ -177,7 +177,7 @@ std::expected<void, OraError> store(lv_base::SiblingTemp& file, const std::strin
 std::expected<std::vector<std::uint8_t>, OraError> encode_png(const lv_engine::Raster& picture) {
   if (picture.width == 0 || picture.height == 0)
     return std::unexpected(OraError::invalid("layer image has zero size"));
-  if (!holds_its_pixels(picture))
+  if (!picture.holds_its_pixels())
     return std::unexpected(OraError::invalid("layer image data does not match its size"));
   auto bytes = lv_engine::encode::encode(picture, {.kind = lv_engine::encode::ExportKind::Png});
   if (!bytes) {

@@ -52,6 +52,9 @@ struct CmdError {
   // and its own message, without the "edit failed: " of the text.
   static CmdError from(const lv_edit::EditError& error);
 
+  // A picture whose buffer is not as long as its size says (`Raster::holds_its_pixels`).
+  static CmdError inconsistent_buffer() { return {ErrorCode::io, "image buffer has inconsistent size"}; }
+
   static CmdError bare_text(std::string message) { return {ErrorCode::io, std::move(message), true}; }
 
   // {"code": ..., "message": ...}, in that order; a bare error is its message as a JSON string.

@@ -23,9 +23,7 @@ Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> s
   auto picture = state->store.full_image(doc_id);
   if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
   // The result is stored as width × height pixels: a buffer of any other length cannot be edited.
-  if (picture->rgba.size() % 4 != 0 || picture->rgba.size() / 4 != picture->pixel_count()) {
-    return std::unexpected(CmdError{ErrorCode::io, "image buffer has inconsistent size"});
-  }
+  if (!picture->holds_its_pixels()) return std::unexpected(CmdError::inconsistent_buffer());
 
   ProgressThrottle throttle([&ctx, &window](std::string_view payload) {
     (void)ctx.emit_to(window, "edit-progress", payload);  // a lost event only delays the bar

@@ -9,15 +9,11 @@
 namespace lv_app_lib::commands {
 namespace {
 
-// The open picture's full-resolution pixels, refused when the buffer is shorter than its size says.
+// The open picture's full-resolution pixels, refused when the buffer is not as long as its size says.
 std::expected<lv_edit::RgbaRaster, CmdError> open_pixels(AppState& state, std::uint64_t doc_id) {
   auto picture = state.store.full_image(doc_id);
   if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
-  std::uint64_t bytes = 0;
-  if (__builtin_mul_overflow(std::uint64_t{picture->width} * 4, std::uint64_t{picture->height}, &bytes) ||
-      bytes > picture->rgba.size()) {
-    return std::unexpected(CmdError{ErrorCode::io, "image buffer has inconsistent size"});
-  }
+  if (!picture->holds_its_pixels()) return std::unexpected(CmdError::inconsistent_buffer());
   return std::move(*picture);
 }
 

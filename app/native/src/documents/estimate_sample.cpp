@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "lv_annotate/geometry.hpp"
 #include "documents/key_input.hpp"
+#include "lv_annotate/geometry.hpp"
 #include "lv_engine/shrink.hpp"
 
 namespace lv_app_lib::documents {
@@ -50,7 +50,8 @@ std::uint64_t sample_key(std::uint64_t doc_id, std::span<const lv_annotate::mode
   input.text(lv_annotate::model::to_json_text({annotations.begin(), annotations.end()}));
   if (crop) {
     input.number(4);
-    for (double value : {crop->x, crop->y, crop->width, crop->height}) input.number(std::bit_cast<std::uint64_t>(value));
+    for (double value : {crop->x, crop->y, crop->width, crop->height})
+      input.number(std::bit_cast<std::uint64_t>(value));
   }
   const Padding padding = pad.value_or(Padding{});
   for (std::uint32_t side : {padding.left, padding.top, padding.right, padding.bottom}) input.number(side, 4);
@@ -67,11 +68,10 @@ std::expected<std::shared_ptr<const Reduced>, CmdError> SampleCache::sample(std:
   slot_.reset();
   auto flat = render();
   if (!flat) return std::unexpected(std::move(flat.error()));
-  const std::uint64_t full = std::uint64_t{flat->width} * flat->height;
-  if (flat->pixels.size() < full * 4)
-    return std::unexpected(CmdError{ErrorCode::io, "image buffer has inconsistent size"});
-  auto reduced = std::make_shared<const Reduced>(
-      Reduced{reduce_to_sample(lv_engine::Raster{flat->width, flat->height, std::move(flat->pixels)}), full});
+  lv_engine::Raster picture{flat->width, flat->height, std::move(flat->pixels)};
+  if (!picture.holds_its_pixels()) return std::unexpected(CmdError::inconsistent_buffer());
+  const std::uint64_t full = picture.pixel_count();
+  auto reduced = std::make_shared<const Reduced>(Reduced{reduce_to_sample(std::move(picture)), full});
   slot_.emplace(key, reduced);
   return reduced;
 }

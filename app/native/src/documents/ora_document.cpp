@@ -20,9 +20,7 @@ void append(std::vector<std::string>& to, std::vector<std::string>&& from) {
 }
 
 std::expected<lv_ora::Layer, CmdError> layer(std::string name, lv_engine::Raster pixels) {
-  if (pixels.rgba.size() < pixels.pixel_count() * 4) {
-    return std::unexpected(CmdError{ErrorCode::io, "image buffer has inconsistent size"});
-  }
+  if (!pixels.holds_its_pixels()) return std::unexpected(CmdError::inconsistent_buffer());
   return lv_ora::Layer{.name = std::move(name), .pixels = std::move(pixels)};
 }
 

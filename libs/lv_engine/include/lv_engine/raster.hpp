@@ -14,6 +14,9 @@ struct Raster {
   std::vector<std::uint8_t> rgba;
 
   std::uint64_t pixel_count() const { return std::uint64_t{width} * height; }
+  // Whether the buffer is as long as the size says: a picture that came from elsewhere is checked
+  // before anything reads width x height pixels from it.
+  bool holds_its_pixels() const { return rgba.size() % 4 == 0 && rgba.size() / 4 == pixel_count(); }
 };
 
 }  // namespace lv_engine
