@@ -11,7 +11,7 @@ void Marks::blend(Coverage coverage, model::Color color) {
 }
 
 void Marks::darken(PixelBox box, std::vector<std::uint8_t> plane, float strength) {
-  marks_.emplace_back(Darken{box, std::move(plane), strength});
+  marks_.emplace_back(Darken{box, std::move(plane), darken_table(strength)});
 }
 
 void Marks::draw(Pixmap source, const Transform& placement, float opacity, Sampling sampling) {
@@ -28,7 +28,7 @@ void Marks::lay_down(Pixmap& picture, RowSpan rows) const {
                      const std::size_t columns = d.box.x1 - d.box.x0;
                      const std::span<const std::uint8_t> plane(d.plane);
                      raster::darken(picture, {d.box.x0, part.first, d.box.x1, part.end},
-                            plane.subspan((part.first - d.box.y0) * columns), d.strength);
+                            plane.subspan((part.first - d.box.y0) * columns), *d.table);
                    },
                    [&](const Draw& d) { draw_pixmap(picture, d.source, d.placement, d.opacity, d.sampling, rows); },
                },

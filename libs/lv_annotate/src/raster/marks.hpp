@@ -5,6 +5,7 @@
 // down band by band of rows then gives the pixels of drawing them straight onto the picture.
 
 #include <cstdint>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "pixmap.hpp"
 
 namespace lv_annotate::raster {
+
+struct DarkenTable;
 
 class Marks {
  public:
@@ -37,7 +40,7 @@ class Marks {
   struct Darken {
     PixelBox box;
     std::vector<std::uint8_t> plane;
-    float strength;
+    std::shared_ptr<const DarkenTable> table;
   };
   struct Draw {
     Pixmap source;

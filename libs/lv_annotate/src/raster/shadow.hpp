@@ -1,7 +1,9 @@
 #pragma once
 // Soft shadows: an alpha plane blurred towards a Gaussian, then used to darken the canvas.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,5 +24,23 @@ std::vector<std::uint8_t> alpha_plane(const Pixmap& layer);
 // Source-over of black through the plane, which covers `box` of the canvas: a plane value b darkens
 // its pixel with coverage strength × b.
 void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, float strength);
+
+// One pixel darkened by plane value b: what darken() does to each pixel.
+std::array<std::uint8_t, 4> darkened(std::array<std::uint8_t, 4> pixel, std::uint8_t b, float strength);
+
+// darkened() for one strength, worked out once for every channel value under every plane value: a
+// shadow's pixels then cost four look-ups instead of the arithmetic.
+struct DarkenTable {
+  explicit DarkenTable(float strength);
+  std::array<std::uint8_t, 256 * 256> colour;  // [b × 256 + channel value]
+  std::array<std::uint8_t, 256 * 256> alpha;
+};
+
+// The table of `strength`, shared with later calls for the same strength while it is among the few
+// strengths kept.
+std::shared_ptr<const DarkenTable> darken_table(float strength);
+
+// darken() through the table of its strength.
+void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, const DarkenTable& table);
 
 }  // namespace lv_annotate::raster
