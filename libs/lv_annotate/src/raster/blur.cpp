@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -47,28 +48,29 @@ void row_pass(std::span<std::uint8_t> plane, std::uint32_t width, std::uint32_t 
   }
 }
 
-// The same pass down the columns, all of them side by side: one running sum per column, rows read
-// whole, so the plane is walked in memory order rather than a stride apart.
+// The same pass down the columns, a strip of them side by side: one running sum per column, each row's
+// piece of the strip read at once, so the plane is walked a cache line at a time rather than a value a
+// stride apart, and the fixed strip width lets the compiler work on many columns per instruction.
 void column_pass(std::span<std::uint8_t> plane, std::uint32_t width, std::uint32_t height, std::uint32_t r,
-                 std::vector<std::uint8_t>& before, std::vector<std::uint32_t>& sums) {
+                 std::vector<std::uint8_t>& before) {
+  constexpr std::size_t kStrip = 64;
   const BoxMean mean(r);
   before.assign(plane.begin(), plane.end());
-  sums.assign(width, 0);
-  const auto row_of = [&](std::size_t y) { return before.data() + y * width; };
-  for (std::size_t y = 0; y < std::min<std::size_t>(r, height); ++y) {
-    const std::uint8_t* in = row_of(y);
-    for (std::size_t x = 0; x < width; ++x) sums[x] += in[x];
-  }
-  for (std::size_t y = 0; y < height; ++y) {
-    if (y + r < height) {
-      const std::uint8_t* entering = row_of(y + r);
-      for (std::size_t x = 0; x < width; ++x) sums[x] += entering[x];
-    }
-    std::uint8_t* out = plane.data() + y * width;
-    for (std::size_t x = 0; x < width; ++x) out[x] = mean(sums[x]);
-    if (y >= r) {
-      const std::uint8_t* leaving = row_of(y - r);
-      for (std::size_t x = 0; x < width; ++x) sums[x] -= leaving[x];
+  for (std::size_t x0 = 0; x0 < width; x0 += kStrip) {
+    const std::size_t columns = std::min<std::size_t>(kStrip, width - x0);
+    std::array<std::uint32_t, kStrip> sums{};
+    std::array<std::uint8_t, kStrip> values{};
+    std::array<std::uint8_t, kStrip> out{};
+    const auto add = [&](std::size_t y, int sign) {
+      std::memcpy(values.data(), before.data() + y * width + x0, columns);
+      for (std::size_t x = 0; x < kStrip; ++x) sums[x] += static_cast<std::uint32_t>(sign * values[x]);
+    };
+    for (std::size_t y = 0; y < std::min<std::size_t>(r, height); ++y) add(y, 1);
+    for (std::size_t y = 0; y < height; ++y) {
+      if (y + r < height) add(y + r, 1);
+      for (std::size_t x = 0; x < kStrip; ++x) out[x] = mean(sums[x]);
+      std::memcpy(plane.data() + y * width + x0, out.data(), columns);
+      if (y >= r) add(y - r, -1);
     }
   }
 }
@@ -86,13 +88,12 @@ void blur_alpha(std::span<std::uint8_t> plane, std::uint32_t width, std::uint32_
   const double passes_with_lower =
       std::round((v - 3 * lower_d * lower_d - 12 * lower_d - 9) / (-4 * lower_d - 4));
   std::vector<std::uint8_t> scratch;
-  std::vector<std::uint32_t> sums;
   for (int k = 0; k < 3; ++k) {
     const long long size = k < passes_with_lower ? lower : upper;
     const auto r = static_cast<std::uint32_t>(size / 2);
     if (r == 0) continue;
     row_pass(plane, width, height, r, scratch);
-    column_pass(plane, width, height, r, scratch, sums);
+    column_pass(plane, width, height, r, scratch);
   }
 }
 
