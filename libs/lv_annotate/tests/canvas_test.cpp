@@ -83,15 +83,20 @@ TEST(BlurAlpha, GivesTheRoundedMeansOfItsBoxesOnPlanesOfAnyShape) {
     std::initializer_list<int> radii;  // of its three boxes
   };
   const Case cases[] = {{1.0, {0, 0, 1}}, {2.0, {1, 1, 2}}, {5.0, {4, 4, 5}}, {20.0, {19, 19, 20}}};
-  const std::pair<std::uint32_t, std::uint32_t> shapes[] = {{1, 1}, {1, 50}, {50, 1}, {7, 7}, {33, 17}, {70, 41}};
+  const std::pair<std::uint32_t, std::uint32_t> shapes[] = {{1, 1},   {1, 50},   {50, 1},
+                                                             {7, 7},   {33, 17},  {70, 41},
+                                                             {200, 3}, {3, 200}, {150, 150}};
   std::mt19937 random(7);
   for (const auto& [sigma, radii] : cases) {
     for (const auto& [width, height] : shapes) {
-      for (const bool full : {true, false}) {
-        SCOPED_TRACE(testing::Message() << sigma << " " << width << "x" << height << (full ? " full" : ""));
+      // Full (the largest sums), noisy, and mostly empty with values in one in 40 (lone values, rows and
+      // strips of columns with nothing in them, values at the edges).
+      for (const int zeros_in : {0, 3, 40}) {
+        SCOPED_TRACE(testing::Message() << sigma << " " << width << "x" << height << " " << zeros_in);
         std::vector<std::uint8_t> plane(std::size_t{width} * height, 255);
-        if (!full) {
-          for (auto& v : plane) v = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random());
+        for (auto& v : plane) {
+          if (zeros_in == 3) v = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random());
+          if (zeros_in == 40) v = random() % 40 == 0 ? static_cast<std::uint8_t>(random() | 1) : 0;
         }
         const auto expected = windowed_blur(plane, width, height, radii);
         blur_alpha(plane, width, height, sigma);
