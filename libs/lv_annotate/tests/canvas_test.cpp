@@ -125,7 +125,7 @@ TEST(Darken, EveryChannelValueUnderEveryPlaneValueIsThePixelDarkenedAlone) {
       }
     }
     const Pixmap before = canvas;
-    darken(canvas, {0, 0, 256, 256}, plane, strength);
+    darken(canvas, {0, 0, 256, 256}, plane, *darken_table(strength));
     std::size_t differing = 0;
     for (std::uint32_t b = 0; b < 256; ++b) {
       for (std::uint32_t v = 0; v < 256; ++v) {

@@ -88,10 +88,6 @@ void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, c
   }
 }
 
-void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, float strength) {
-  darken(canvas, box, plane, *darken_table(strength));
-}
-
 void Canvas::shadow_with(PixelBox box, const Pixmap& source, const Transform& placement, float distance) {
   if (box.area() > kMaxLayerPixels) {
     shadow_skipped = true;

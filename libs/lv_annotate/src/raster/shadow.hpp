@@ -21,11 +21,7 @@ void blur_alpha(std::span<std::uint8_t> plane, std::uint32_t width, std::uint32_
 // The alpha channel of a pixel map, one byte per pixel.
 std::vector<std::uint8_t> alpha_plane(const Pixmap& layer);
 
-// Source-over of black through the plane, which covers `box` of the canvas: a plane value b darkens
-// its pixel with coverage strength × b.
-void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, float strength);
-
-// One pixel darkened by plane value b: what darken() does to each pixel.
+// Source-over of black onto one pixel: plane value b darkens it with coverage strength × b.
 std::array<std::uint8_t, 4> darkened(std::array<std::uint8_t, 4> pixel, std::uint8_t b, float strength);
 
 // darkened() for one strength, worked out once for every channel value under every plane value: a
@@ -40,7 +36,7 @@ struct DarkenTable {
 // strengths kept.
 std::shared_ptr<const DarkenTable> darken_table(float strength);
 
-// darken() through the table of its strength.
+// darkened() through the plane, which covers `box` of the canvas, at the table's strength.
 void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, const DarkenTable& table);
 
 }  // namespace lv_annotate::raster
