@@ -20,7 +20,7 @@ struct DarkenTable;
 class Marks {
  public:
   void blend(Coverage coverage, model::Color color);
-  // Source-over of black through `plane`, which covers `box`; see darken() in shadow.hpp.
+  // Source-over of black through `plane`, which covers `box`; see darkened() in shadow.hpp.
   void darken(PixelBox box, std::vector<std::uint8_t> plane, float strength);
   // See draw_pixmap() in pixmap.hpp.
   void draw(Pixmap source, const Transform& placement, float opacity, Sampling sampling);
@@ -47,6 +47,7 @@ class Marks {
     Transform placement;
     float opacity;
     Sampling sampling;
+    RowSpan reach;  // the rows the placed source can touch
   };
   std::vector<std::variant<Blend, Darken, Draw>> marks_;
 };
