@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "raster/finish.hpp"
 #include "raster/shadow.hpp"
@@ -51,6 +52,110 @@ TEST(BlurAlpha, FadesTowardsTransparentAtThePlanesEdges) {
   EXPECT_EQ(plane[2 * 5 + 2], 255);
   EXPECT_EQ(plane[2 * 5 + 0], 170);  // (255 + 255 + 1) / 3: the value beyond the edge counts as 0
   EXPECT_LT(plane[0], plane[2 * 5 + 0]);
+}
+
+// Box blurs of the given radii, each value the rounded mean of its whole window summed afresh.
+std::vector<std::uint8_t> windowed_blur(std::vector<std::uint8_t> plane, std::size_t width, std::size_t height,
+                                        std::initializer_list<int> radii) {
+  const auto pass = [&](int r, std::size_t lines, std::size_t count, auto at) {
+    std::vector<std::uint8_t> out(plane.size());
+    for (std::size_t line = 0; line < lines; ++line) {
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t sum = 0;
+        for (long j = static_cast<long>(i) - r; j <= static_cast<long>(i) + r; ++j) {
+          if (j >= 0 && j < static_cast<long>(count)) sum += plane[at(line, static_cast<std::size_t>(j))];
+        }
+        out[at(line, i)] = static_cast<std::uint8_t>((sum + r) / (2 * r + 1));
+      }
+    }
+    plane = out;
+  };
+  for (const int r : radii) {
+    pass(r, height, width, [&](std::size_t y, std::size_t x) { return y * width + x; });
+    pass(r, width, height, [&](std::size_t x, std::size_t y) { return y * width + x; });
+  }
+  return plane;
+}
+
+TEST(BlurAlpha, GivesTheRoundedMeansOfItsBoxesOnPlanesOfAnyShape) {
+  struct Case {
+    double sigma;
+    std::initializer_list<int> radii;  // of its three boxes
+  };
+  const Case cases[] = {{1.0, {0, 0, 1}}, {2.0, {1, 1, 2}}, {5.0, {4, 4, 5}}, {20.0, {19, 19, 20}}};
+  const std::pair<std::uint32_t, std::uint32_t> shapes[] = {{1, 1},   {1, 50},   {50, 1},
+                                                             {7, 7},   {33, 17},  {70, 41},
+                                                             {200, 3}, {3, 200}, {150, 150}};
+  std::mt19937 random(7);
+  for (const auto& [sigma, radii] : cases) {
+    for (const auto& [width, height] : shapes) {
+      // Full (the largest sums), noisy, and mostly empty with values in one in 40 (lone values, rows and
+      // strips of columns with nothing in them, values at the edges).
+      for (const int zeros_in : {0, 3, 40}) {
+        SCOPED_TRACE(testing::Message() << sigma << " " << width << "x" << height << " " << zeros_in);
+        std::vector<std::uint8_t> plane(std::size_t{width} * height, 255);
+        for (auto& v : plane) {
+          if (zeros_in == 3) v = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random());
+          if (zeros_in == 40) v = random() % 40 == 0 ? static_cast<std::uint8_t>(random() | 1) : 0;
+        }
+        const auto expected = windowed_blur(plane, width, height, radii);
+        blur_alpha(plane, width, height, sigma);
+        EXPECT_EQ(plane, expected);
+      }
+    }
+  }
+}
+
+TEST(Darken, EveryChannelValueUnderEveryPlaneValueIsThePixelDarkenedAlone) {
+  const float strengths[] = {0.0f, 0.35f / 255.0f, 255 * kShadowStrength / 255.0f / 255.0f,
+                             kShadowStrength / 255.0f / 255.0f, 1 / 255.0f, 0.01f, 0.5f / 128};
+  for (const float strength : strengths) {
+    SCOPED_TRACE(strength);
+    // Column v, row b: channels v, 255 - v, v / 2 and v under plane value b.
+    Pixmap canvas = Pixmap::transparent(256, 256);
+    std::vector<std::uint8_t> plane(256 * 256);
+    for (std::uint32_t b = 0; b < 256; ++b) {
+      for (std::uint32_t v = 0; v < 256; ++v) {
+        std::uint8_t* p = canvas.pixel(v, b);
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(255 - v);
+        p[2] = static_cast<std::uint8_t>(v / 2);
+        p[3] = static_cast<std::uint8_t>(v);
+        plane[b * 256 + v] = static_cast<std::uint8_t>(b);
+      }
+    }
+    const Pixmap before = canvas;
+    darken(canvas, {0, 0, 256, 256}, plane, *darken_table(strength));
+    std::size_t differing = 0;
+    for (std::uint32_t b = 0; b < 256; ++b) {
+      for (std::uint32_t v = 0; v < 256; ++v) {
+        const std::uint8_t* was = before.pixel(v, b);
+        const auto expected = darkened({was[0], was[1], was[2], was[3]}, static_cast<std::uint8_t>(b), strength);
+        differing += !std::equal(expected.begin(), expected.end(), canvas.pixel(v, b));
+      }
+    }
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+TEST(Darken, RoundsHalvesUpAndReachesOpaqueBlack) {
+  using Px = std::array<std::uint8_t, 4>;
+  // Coverage one half exactly: 1 × 0.5 and 3 × 0.5 round up, as does the alpha 0 + 127.5.
+  EXPECT_EQ(darkened({1, 3, 255, 0}, 128, 0.5f / 128), (Px{1, 2, 128, 128}));
+  EXPECT_EQ(darkened({10, 20, 30, 40}, 255, 1 / 255.0f), (Px{0, 0, 0, 255}));
+  EXPECT_EQ(darkened({10, 20, 30, 40}, 0, 0.01f), (Px{10, 20, 30, 40}));
+  EXPECT_EQ(darkened({10, 20, 30, 40}, 200, 0.01f), (Px{0, 0, 0, 255}));  // coverage past one
+}
+
+TEST(Darken, TablesAreSharedPerStrengthAndStayRightWhenManyStrengthsCome) {
+  const auto first = darken_table(0.001f);
+  EXPECT_EQ(darken_table(0.001f), first);
+  EXPECT_NE(darken_table(0.002f), first);
+  for (int i = 0; i < 40; ++i) darken_table(i * 1e-5f);
+  const auto again = darken_table(0.001f);
+  const DarkenTable fresh(0.001f);
+  EXPECT_EQ(again->colour, fresh.colour);
+  EXPECT_EQ(again->alpha, fresh.alpha);
 }
 
 TEST(SetRotation, WholeTurnsAreDroppedAndNonFiniteAnglesRefused) {

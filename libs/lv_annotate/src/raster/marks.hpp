@@ -5,6 +5,7 @@
 // down band by band of rows then gives the pixels of drawing them straight onto the picture.
 
 #include <cstdint>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -14,10 +15,12 @@
 
 namespace lv_annotate::raster {
 
+struct DarkenTable;
+
 class Marks {
  public:
   void blend(Coverage coverage, model::Color color);
-  // Source-over of black through `plane`, which covers `box`; see darken() in shadow.hpp.
+  // Source-over of black through `plane`, which covers `box`; see darkened() in shadow.hpp.
   void darken(PixelBox box, std::vector<std::uint8_t> plane, float strength);
   // See draw_pixmap() in pixmap.hpp.
   void draw(Pixmap source, const Transform& placement, float opacity, Sampling sampling);
@@ -37,13 +40,14 @@ class Marks {
   struct Darken {
     PixelBox box;
     std::vector<std::uint8_t> plane;
-    float strength;
+    std::shared_ptr<const DarkenTable> table;
   };
   struct Draw {
     Pixmap source;
     Transform placement;
     float opacity;
     Sampling sampling;
+    RowSpan reach;  // the rows the placed source can touch
   };
   std::vector<std::variant<Blend, Darken, Draw>> marks_;
 };

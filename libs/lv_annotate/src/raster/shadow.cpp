@@ -1,7 +1,9 @@
 #include "shadow.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <mutex>
 
 #include "canvas.hpp"
 #include "planes.hpp"
@@ -45,17 +47,60 @@ std::vector<std::uint8_t> alpha_plane(const Pixmap& layer) {
   return plane;
 }
 
-void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, float strength) {
+std::array<std::uint8_t, 4> darkened(std::array<std::uint8_t, 4> pixel, std::uint8_t b, float strength) {
+  const float coverage = strength * b;
+  const float keep = 1 - coverage;
+  for (int c = 0; c < 3; ++c) pixel[c] = to_byte(pixel[c] * keep);
+  pixel[3] = to_byte(pixel[3] * keep + coverage * 255);
+  return pixel;
+}
+
+DarkenTable::DarkenTable(float strength) {
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned v = 0; v < 256; ++v) {
+      const auto value = static_cast<std::uint8_t>(v);
+      const auto pixel = darkened({value, value, value, value}, static_cast<std::uint8_t>(b), strength);
+      colour[b * 256 + v] = pixel[0];
+      alpha[b * 256 + v] = pixel[3];
+    }
+  }
+}
+
+std::shared_ptr<const DarkenTable> darken_table(float strength) {
+  // Shadows come in one strength per opacity, and a picture's annotations share a handful of
+  // opacities; a few tables (128 KiB each) serve them all. Keyed by the strength's exact bits, a kept
+  // table always matches.
+  constexpr std::size_t kKept = 8;
+  static std::mutex guard;
+  static std::array<std::pair<std::uint32_t, std::shared_ptr<const DarkenTable>>, kKept> kept;
+  static std::size_t next = 0;
+  const auto key = std::bit_cast<std::uint32_t>(strength);
+  {
+    const std::lock_guard lock(guard);
+    for (const auto& [bits, table] : kept) {
+      if (table && bits == key) return table;
+    }
+  }
+  auto made = std::make_shared<const DarkenTable>(strength);
+  const std::lock_guard lock(guard);
+  kept[next] = {key, made};
+  next = (next + 1) % kKept;
+  return made;
+}
+
+void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, const DarkenTable& table) {
   const std::uint32_t columns = box.x1 - box.x0;
   for (std::uint32_t row = 0; row < box.y1 - box.y0; ++row) {
-    for (std::uint32_t column = 0; column < columns; ++column) {
-      const std::uint8_t b = plane[std::size_t{row} * columns + column];
+    const std::uint8_t* values = plane.data() + std::size_t{row} * columns;
+    std::uint8_t* p = canvas.pixel(box.x0, box.y0 + row);
+    for (std::uint32_t column = 0; column < columns; ++column, p += 4) {
+      const std::uint8_t b = values[column];
       if (b == 0) continue;
-      const float coverage = strength * b;
-      const float keep = 1 - coverage;
-      std::uint8_t* p = canvas.pixel(box.x0 + column, box.y0 + row);
-      for (int c = 0; c < 3; ++c) p[c] = to_byte(p[c] * keep);
-      p[3] = to_byte(p[3] * keep + coverage * 255);
+      const std::uint8_t* colour = table.colour.data() + b * 256;
+      p[0] = colour[p[0]];
+      p[1] = colour[p[1]];
+      p[2] = colour[p[2]];
+      p[3] = table.alpha[b * 256 + p[3]];
     }
   }
 }

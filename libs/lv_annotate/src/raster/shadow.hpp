@@ -1,7 +1,9 @@
 #pragma once
 // Soft shadows: an alpha plane blurred towards a Gaussian, then used to darken the canvas.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,8 +21,22 @@ void blur_alpha(std::span<std::uint8_t> plane, std::uint32_t width, std::uint32_
 // The alpha channel of a pixel map, one byte per pixel.
 std::vector<std::uint8_t> alpha_plane(const Pixmap& layer);
 
-// Source-over of black through the plane, which covers `box` of the canvas: a plane value b darkens
-// its pixel with coverage strength × b.
-void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, float strength);
+// Source-over of black onto one pixel: plane value b darkens it with coverage strength × b.
+std::array<std::uint8_t, 4> darkened(std::array<std::uint8_t, 4> pixel, std::uint8_t b, float strength);
+
+// darkened() for one strength, worked out once for every channel value under every plane value: a
+// shadow's pixels then cost four look-ups instead of the arithmetic.
+struct DarkenTable {
+  explicit DarkenTable(float strength);
+  std::array<std::uint8_t, 256 * 256> colour;  // [b × 256 + channel value]
+  std::array<std::uint8_t, 256 * 256> alpha;
+};
+
+// The table of `strength`, shared with later calls for the same strength while it is among the few
+// strengths kept.
+std::shared_ptr<const DarkenTable> darken_table(float strength);
+
+// darkened() through the plane, which covers `box` of the canvas, at the table's strength.
+void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, const DarkenTable& table);
 
 }  // namespace lv_annotate::raster
