@@ -204,14 +204,23 @@ RenderReport paint_all(Pixmap& picture, std::span<const Annotation> annotations,
   bool redacted = false;
   const auto redact = [&] {
     pending.lay_down();
+    std::vector<PlacedRedaction> placed;
     std::vector<PixelBox> solid_boxes;
     for (const bool solid_pass : {false, true}) {
       for (const Annotation& a : annotations) {
         const auto* redaction = as<Annotation::Redaction>(a);
         if (!redaction || (redaction->method == model::RedactionMethod::solid) != solid_pass) continue;
-        record(report, redaction->id, apply_redaction(picture, *redaction, report, solid_boxes));
+        auto place = place_redaction(picture.width, picture.height, *redaction, report);
+        if (const auto* outcome = std::get_if<DrawOutcome>(&place)) {
+          record(report, redaction->id, *outcome);
+          continue;
+        }
+        placed.push_back(std::get<PlacedRedaction>(place));
+        if (solid_pass) solid_boxes.push_back(placed.back().box);
+        record(report, redaction->id, Drawn{});
       }
     }
+    carry_out_all(picture, placed);
     verify_solid(picture, solid_boxes, report);
     redacted = true;
   };

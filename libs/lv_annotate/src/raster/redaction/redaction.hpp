@@ -8,6 +8,8 @@
 // which speaks for the solid ones alone.
 
 #include <optional>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "../outcome.hpp"
@@ -24,11 +26,35 @@ DrawOutcome apply_redaction(Pixmap& picture, const model::Annotation::Redaction&
 // Checks that every solid box is still wholly opaque black; one warning per failing box.
 void verify_solid(const Pixmap& picture, const std::vector<PixelBox>& solid_boxes, RenderReport& report);
 
-// The methods, on a box already snapped to whole pixels and clipped to the picture. The ellipse is
-// the one inscribed in the redaction's own bounds, which may reach beyond the box.
 struct InscribedEllipse {
   double cx, cy, rx, ry;
 };
+
+// A redaction whose bounds are good and reach the picture: all that is left is changing pixels, which
+// can neither fail nor warn.
+struct PlacedRedaction {
+  model::RedactionMethod method;
+  bool round;
+  PixelBox box;              // snapped to whole pixels, clipped to the picture, not empty
+  double width, height;      // of the normalised bounds
+  InscribedEllipse ellipse;  // inscribed in the bounds, which may reach beyond the box
+};
+
+// apply_redaction split in two. Placing gives the outcome, warnings and `redactions_verified` change
+// of bounds that are bad or miss the picture, or the redaction to carry out, whose outcome is Drawn.
+std::variant<PlacedRedaction, DrawOutcome> place_redaction(std::uint32_t width, std::uint32_t height,
+                                                           const model::Annotation::Redaction& redaction,
+                                                           RenderReport& report);
+void carry_out(Pixmap& picture, const PlacedRedaction& redaction);
+// Every pixel that carrying out the redaction may read or write: its box, and for an erasure the
+// pixels around it that its colours grow from.
+PixelBox reach(const PlacedRedaction& redaction, std::uint32_t width, std::uint32_t height);
+// Carries out every redaction as doing so one after the other in list order would, on several cores:
+// those whose reaches share no pixel run side by side.
+void carry_out_all(Pixmap& picture, std::span<const PlacedRedaction> redactions);
+
+// The methods, on a box already snapped to whole pixels and clipped to the picture. The ellipse is
+// the one inscribed in the redaction's own bounds, which may reach beyond the box.
 void pixelate(Pixmap& picture, PixelBox box, double bounds_width, double bounds_height,
               const std::optional<InscribedEllipse>& mask);
 std::uint32_t pixelate_block_size(double bounds_width, double bounds_height, PixelBox box);
