@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
@@ -103,6 +105,8 @@ const Kind* as(const Annotation& a) {
 constexpr std::uint32_t kBandRows = 64;
 // Marks drawn but not yet laid down are laid down once they hold this much memory.
 constexpr std::size_t kPendingBytes = std::size_t{64} << 20;
+// Marks drawn before their turn to be laid down has come stop being drawn past this much memory.
+constexpr std::size_t kAheadBytes = std::size_t{128} << 20;
 
 template <class Work>
 void for_each_band(std::uint32_t height, const Work& work) {
@@ -116,6 +120,31 @@ std::span<std::uint8_t> rows_of(Pixmap& picture, RowSpan rows) {
   const std::size_t row_bytes = std::size_t{picture.width} * 4;
   return std::span(picture.data).subspan(rows.first * row_bytes, (rows.end - rows.first) * row_bytes);
 }
+
+// Both redaction passes in list order, each redaction's outcome recorded as it is placed, then the
+// check of the solid ones.
+void redact(Pixmap& picture, std::span<const Annotation> annotations, RenderReport& report) {
+  std::vector<PlacedRedaction> placed;
+  std::vector<PixelBox> solid_boxes;
+  for (const bool solid_pass : {false, true}) {
+    for (const Annotation& a : annotations) {
+      const auto* redaction = as<Annotation::Redaction>(a);
+      if (!redaction || (redaction->method == model::RedactionMethod::solid) != solid_pass) continue;
+      auto place = place_redaction(picture.width, picture.height, *redaction, report);
+      if (const auto* outcome = std::get_if<DrawOutcome>(&place)) {
+        record(report, redaction->id, *outcome);
+        continue;
+      }
+      placed.push_back(std::get<PlacedRedaction>(place));
+      if (solid_pass) solid_boxes.push_back(placed.back().box);
+      record(report, redaction->id, Drawn{});
+    }
+  }
+  carry_out_all(picture, placed);
+  verify_solid(picture, solid_boxes, report);
+}
+
+std::size_t in_flight() { return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 2; }
 
 // One annotation drawn apart from the picture: its marks and what the report is to say of it.
 struct Prepared {
@@ -185,76 +214,90 @@ class Pending {
   std::size_t bytes_ = 0;
 };
 
-// Pictures first, redactions over them (the mosaics and erasures, then the solid ones, then their
-// check), everything else on top. Several annotations are drawn at once, each apart from the picture;
-// their marks are laid down in order, and the redactions read the picture only once every picture
-// before them is on it.
-RenderReport paint_all(Pixmap& picture, std::span<const Annotation> annotations, const text::FontSet& fonts) {
-  std::vector<const Annotation*> order;
-  for (const Annotation& a : annotations) {
-    if (as<Annotation::Image>(a)) order.push_back(&a);
-  }
-  const std::size_t pictures = order.size();
-  for (const Annotation& a : annotations) {
-    if (!as<Annotation::Image>(a) && !as<Annotation::Redaction>(a)) order.push_back(&a);
-  }
+// Slots for annotations drawn apart from the picture, in list order; empty until drawn.
+using Slots = std::vector<std::optional<Prepared>>;
 
-  RenderReport report;
+// Draws the annotations not yet in their slots, several at once, and lays down the marks of all of them
+// in order, telling the report of each as it goes. Only the annotations on their way hold marks that
+// are not yet laid down, and one mark may be large (a layer of 16 million pixels, a pasted picture of
+// far more): one per core and two spare keep the cores busy past a slow one in front without letting
+// such marks pile up.
+void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixmap& picture,
+                    const text::FontSet& fonts, RenderReport& report, bool& font_warned) {
   Pending pending(picture);
-  bool redacted = false;
-  const auto redact = [&] {
-    pending.lay_down();
-    std::vector<PlacedRedaction> placed;
-    std::vector<PixelBox> solid_boxes;
-    for (const bool solid_pass : {false, true}) {
-      for (const Annotation& a : annotations) {
-        const auto* redaction = as<Annotation::Redaction>(a);
-        if (!redaction || (redaction->method == model::RedactionMethod::solid) != solid_pass) continue;
-        auto place = place_redaction(picture.width, picture.height, *redaction, report);
-        if (const auto* outcome = std::get_if<DrawOutcome>(&place)) {
-          record(report, redaction->id, *outcome);
-          continue;
-        }
-        placed.push_back(std::get<PlacedRedaction>(place));
-        if (solid_pass) solid_boxes.push_back(placed.back().box);
-        record(report, redaction->id, Drawn{});
-      }
-    }
-    carry_out_all(picture, placed);
-    verify_solid(picture, solid_boxes, report);
-    redacted = true;
-  };
-
-  // Only the annotations on their way hold marks that are not yet laid down, and one mark may be large
-  // (a layer of 16 million pixels, a pasted picture of far more): one per core and two spare keep the
-  // cores busy past a slow one in front without letting such marks pile up.
-  std::vector<std::optional<Prepared>> slots(order.size());
   std::size_t next = 0;
-  bool font_warned = false;
-  const std::size_t in_flight = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 2;
   tbb::parallel_pipeline(
-      in_flight,
+      in_flight(),
       tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
                                           [&](tbb::flow_control& control) -> std::size_t {
-                                            if (next < order.size()) return next++;
+                                            if (next < list.size()) return next++;
                                             control.stop();
                                             return 0;
                                           }) &
           tbb::make_filter<std::size_t, std::size_t>(tbb::filter_mode::parallel,
                                                      [&](std::size_t i) {
-                                                       slots[i] = prepare(*order[i], picture.width,
-                                                                          picture.height, fonts);
+                                                       if (!slots[i])
+                                                         slots[i] = prepare(*list[i], picture.width,
+                                                                            picture.height, fonts);
                                                        return i;
                                                      }) &
           tbb::make_filter<std::size_t, void>(tbb::filter_mode::serial_in_order, [&](std::size_t i) {
-            if (i == pictures && !redacted) redact();
             Prepared prepared = std::move(*slots[i]);
             slots[i].reset();
-            report_on(report, *order[i], prepared, font_warned);
+            report_on(report, *list[i], prepared, font_warned);
             pending.add(std::move(prepared.marks));
           }));
-  if (!redacted) redact();
   pending.lay_down();
+}
+
+// Draws the annotations into their slots in list order, several at once, until `enough` says so or
+// the marks drawn hold kAheadBytes. They never read the picture, so this may go on while it changes.
+void prepare_ahead(std::span<const Annotation* const> list, Slots& slots, std::uint32_t width,
+                   std::uint32_t height, const text::FontSet& fonts, const std::atomic<bool>& enough) {
+  std::size_t next = 0;
+  std::atomic<std::size_t> held = 0;
+  tbb::parallel_pipeline(
+      in_flight(),
+      tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
+                                          [&](tbb::flow_control& control) -> std::size_t {
+                                            if (next < list.size() && !enough && held < kAheadBytes)
+                                              return next++;
+                                            control.stop();
+                                            return 0;
+                                          }) &
+          tbb::make_filter<std::size_t, void>(tbb::filter_mode::parallel, [&](std::size_t i) {
+            slots[i] = prepare(*list[i], width, height, fonts);
+            held += slots[i]->marks.bytes();
+          }));
+}
+
+// Pictures first, redactions over them (the mosaics and erasures, then the solid ones, then their
+// check), everything else on top. Annotations are drawn apart from the picture, several at once, and
+// their marks laid down in order. As the rest never read the picture, they are drawn while the pictures
+// and redactions are still being laid down.
+RenderReport paint_all(Pixmap& picture, std::span<const Annotation> annotations, const text::FontSet& fonts) {
+  std::vector<const Annotation*> pictures, rest;
+  for (const Annotation& a : annotations) {
+    if (as<Annotation::Image>(a)) {
+      pictures.push_back(&a);
+    } else if (!as<Annotation::Redaction>(a)) {
+      rest.push_back(&a);
+    }
+  }
+
+  RenderReport report;
+  bool font_warned = false;
+  Slots rest_slots(rest.size());
+  std::atomic<bool> redacted = false;
+  tbb::parallel_invoke(
+      [&] {
+        Slots picture_slots(pictures.size());
+        paint_in_order(pictures, picture_slots, picture, fonts, report, font_warned);
+        redact(picture, annotations, report);
+        redacted = true;
+      },
+      [&] { prepare_ahead(rest, rest_slots, picture.width, picture.height, fonts, redacted); });
+  paint_in_order(rest, rest_slots, picture, fonts, report, font_warned);
   return report;
 }
 
