@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -187,6 +188,8 @@ void report_on(RenderReport& report, const Annotation& annotation, Prepared& pre
   }
 }
 
+using BandWork = std::function<void(RowSpan)>;
+
 // Marks waiting to be laid down on the picture, in the order they were drawn.
 class Pending {
  public:
@@ -199,10 +202,12 @@ class Pending {
     if (bytes_ >= kPendingBytes) lay_down();
   }
 
-  void lay_down() {
-    if (waiting_.empty()) return;
+  // Then `finish` on each band while it is at hand.
+  void lay_down(const BandWork& finish = {}) {
+    if (waiting_.empty() && !finish) return;
     for_each_band(picture_.height, [&](RowSpan band) {
       for (const Marks& marks : waiting_) marks.lay_down(picture_, band);
+      if (finish) finish(band);
     });
     waiting_.clear();
     bytes_ = 0;
@@ -222,8 +227,10 @@ using Slots = std::vector<std::optional<Prepared>>;
 // are not yet laid down, and one mark may be large (a layer of 16 million pixels, a pasted picture of
 // far more): one per core and two spare keep the cores busy past a slow one in front without letting
 // such marks pile up.
+// `finish` then goes over every band once all is laid down.
 void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixmap& picture,
-                    const text::FontSet& fonts, RenderReport& report, bool& font_warned) {
+                    const text::FontSet& fonts, RenderReport& report, bool& font_warned,
+                    const BandWork& finish = {}) {
   Pending pending(picture);
   std::size_t next = 0;
   tbb::parallel_pipeline(
@@ -247,7 +254,7 @@ void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixma
             report_on(report, *list[i], prepared, font_warned);
             pending.add(std::move(prepared.marks));
           }));
-  pending.lay_down();
+  pending.lay_down(finish);
 }
 
 // Draws the annotations into their slots in list order, several at once, until `enough` says so or
@@ -271,11 +278,14 @@ void prepare_ahead(std::span<const Annotation* const> list, Slots& slots, std::u
           }));
 }
 
-// Pictures first, redactions over them (the mosaics and erasures, then the solid ones, then their
-// check), everything else on top. Annotations are drawn apart from the picture, several at once, and
-// their marks laid down in order. As the rest never read the picture, they are drawn while the pictures
-// and redactions are still being laid down.
-RenderReport paint_all(Pixmap& picture, std::span<const Annotation> annotations, const text::FontSet& fonts) {
+// Premultiplies the picture; then pictures, redactions over them (the mosaics and erasures, then the
+// solid ones, then their check), everything else on top; then `finish` on each band, which must make
+// it straight again. Annotations are drawn apart from the picture, several at once, and their marks
+// laid down in order. As the rest never read the picture, they are drawn while it is premultiplied
+// and the pictures and redactions are laid down. When painting throws, the picture keeps its size but
+// not its content.
+RenderReport paint(Pixmap& picture, std::span<const Annotation> annotations, const text::FontSet& fonts,
+                   const BandWork& finish) {
   std::vector<const Annotation*> pictures, rest;
   for (const Annotation& a : annotations) {
     if (as<Annotation::Image>(a)) {
@@ -291,24 +301,19 @@ RenderReport paint_all(Pixmap& picture, std::span<const Annotation> annotations,
   std::atomic<bool> redacted = false;
   tbb::parallel_invoke(
       [&] {
+        for_each_band(picture.height, [&](RowSpan band) { premultiply_in_place(rows_of(picture, band)); });
         Slots picture_slots(pictures.size());
         paint_in_order(pictures, picture_slots, picture, fonts, report, font_warned);
         redact(picture, annotations, report);
         redacted = true;
       },
       [&] { prepare_ahead(rest, rest_slots, picture.width, picture.height, fonts, redacted); });
-  paint_in_order(rest, rest_slots, picture, fonts, report, font_warned);
+  paint_in_order(rest, rest_slots, picture, fonts, report, font_warned, finish);
   return report;
 }
 
-// Premultiplies the picture, paints it and makes it straight again. When painting throws, the picture
-// keeps its size but not its content.
-RenderReport paint_straight(Pixmap& picture, std::span<const Annotation> annotations,
-                            const text::FontSet& fonts) {
-  for_each_band(picture.height, [&](RowSpan band) { premultiply_in_place(rows_of(picture, band)); });
-  RenderReport report = paint_all(picture, annotations, fonts);
-  for_each_band(picture.height, [&](RowSpan band) { unpremultiply_in_place(rows_of(picture, band)); });
-  return report;
+BandWork straighten(Pixmap& picture) {
+  return [&picture](RowSpan band) { unpremultiply_in_place(rows_of(picture, band)); };
 }
 
 // The checks of both entry points, then `paint` unless the picture is empty.
@@ -349,8 +354,11 @@ std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint
   return checked(width, height, rgba.size(), annotations, [&] {
     // Painted on a copy: the caller's buffer is written only once everything has been painted.
     Pixmap copy{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
-    RenderReport report = paint_straight(copy, annotations, fonts);
-    std::copy(copy.data.begin(), copy.data.end(), rgba.begin());
+    RenderReport report = paint(copy, annotations, fonts, straighten(copy));
+    for_each_band(height, [&](RowSpan band) {
+      const std::span<std::uint8_t> done = rows_of(copy, band);
+      std::ranges::copy(done, rgba.begin() + (done.data() - copy.data.data()));
+    });
     return report;
   });
 }
@@ -366,7 +374,7 @@ std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, 
       std::vector<std::uint8_t>& to;
       ~GiveBack() { to = std::move(from.data); }
     } give_back{picture, rgba};
-    return paint_straight(picture, annotations, fonts);
+    return paint(picture, annotations, fonts, straighten(picture));
   });
 }
 
