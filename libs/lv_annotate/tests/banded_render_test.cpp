@@ -263,6 +263,31 @@ TEST(BandedRender, RedactionsThatMeetKeepTheirOrderAndWarningsOnAnyNumberOfThrea
   }
 }
 
+// A large redaction is worked out in groups of rows on several cores at once; each method over most of
+// the picture, and a chain of them, must come out as on one core.
+TEST(BandedRender, LargeRedactionsGiveTheSameBytesOnAnyNumberOfThreads) {
+  const text::FontSet no_fonts;
+  const std::vector<Annotation> list{
+      redaction("mosaic", {3.5, 2, 410, 150}, RedactionMethod::pixelate),
+      redaction("round mosaic", {10, 140, 400, 155.5}, RedactionMethod::pixelate, RedactionShape::ellipse),
+      redaction("erased", {20.5, 30, 250, 250}, RedactionMethod::erase),
+      redaction("round erasure", {100, 10.5, 310, 280}, RedactionMethod::erase, RedactionShape::ellipse),
+      redaction("solid", {50, 50, 300, 200}, RedactionMethod::solid),
+  };
+  const auto painted = [&](int threads) {
+    std::vector<std::uint8_t> rgba = busy_picture();
+    tbb::task_arena arena(threads);
+    EXPECT_TRUE(arena.execute([&] { return render_in_place(kWidth, kHeight, rgba, list, no_fonts); }));
+    return rgba;
+  };
+  const std::vector<std::uint8_t> one_core = painted(1);
+  ASSERT_NE(one_core, busy_picture());
+  for (const int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(differing_pixels(painted(threads), one_core), 0u);
+  }
+}
+
 std::string hex(const lv_base::Blake3Digest& digest) {
   std::string out;
   for (const std::uint8_t byte : digest) out += fmt::format("{:02x}", byte);

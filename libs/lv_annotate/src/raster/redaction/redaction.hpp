@@ -7,6 +7,10 @@
 // erase copies what surrounds it. Callers that must guarantee hiding rely on `redactions_verified`,
 // which speaks for the solid ones alone.
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <variant>
@@ -52,6 +56,19 @@ PixelBox reach(const PlacedRedaction& redaction, std::uint32_t width, std::uint3
 // Carries out every redaction as doing so one after the other in list order would, on several cores:
 // those whose reaches share no pixel run side by side.
 void carry_out_all(Pixmap& picture, std::span<const PlacedRedaction> redactions);
+
+// Calls `rows(first, end)` on groups of the rows from `first` to `end`, each of `row_pixels` pixels,
+// several groups at once: a large redaction is shared among the cores where its rows can be worked out
+// apart.
+template <class Rows>
+void in_row_groups(std::uint32_t first, std::uint32_t end, std::uint64_t row_pixels, const Rows& rows) {
+  // Some eight thousand pixels a group at least: enough work to outweigh handing it to another core.
+  const auto grain =
+      static_cast<std::uint32_t>(std::max<std::uint64_t>(1, 8192 / std::max<std::uint64_t>(row_pixels, 1)));
+  tbb::parallel_for(
+      tbb::blocked_range<std::uint32_t>(first, end, grain),
+      [&](const tbb::blocked_range<std::uint32_t>& group) { rows(group.begin(), group.end()); });
+}
 
 // The methods, on a box already snapped to whole pixels and clipped to the picture. The ellipse is
 // the one inscribed in the redaction's own bounds, which may reach beyond the box.
