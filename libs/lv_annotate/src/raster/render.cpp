@@ -145,6 +145,7 @@ void redact(Pixmap& picture, std::span<const Annotation> annotations, RenderRepo
   verify_solid(picture, solid_boxes, report);
 }
 
+// How many annotations are drawn at once.
 std::size_t in_flight() { return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 2; }
 
 // One annotation drawn apart from the picture: its marks and what the report is to say of it.
@@ -202,7 +203,7 @@ class Pending {
     if (bytes_ >= kPendingBytes) lay_down();
   }
 
-  // Then `finish` on each band while it is at hand.
+  // Lays down every mark waiting, then runs `finish` on each band while its rows are in the cache.
   void lay_down(const BandWork& finish = {}) {
     if (waiting_.empty() && !finish) return;
     for_each_band(picture_.height, [&](RowSpan band) {
@@ -223,11 +224,10 @@ class Pending {
 using Slots = std::vector<std::optional<Prepared>>;
 
 // Draws the annotations not yet in their slots, several at once, and lays down the marks of all of them
-// in order, telling the report of each as it goes. Only the annotations on their way hold marks that
-// are not yet laid down, and one mark may be large (a layer of 16 million pixels, a pasted picture of
-// far more): one per core and two spare keep the cores busy past a slow one in front without letting
-// such marks pile up.
-// `finish` then goes over every band once all is laid down.
+// in order, telling the report of each as it goes; then `finish` goes over every band. Besides those
+// drawn ahead, only the annotations on their way hold marks that are not yet laid down, and one mark
+// may be large (a layer of 16 million pixels, a pasted picture of far more): one per core and two spare
+// keep the cores busy past a slow one in front without letting such marks pile up.
 void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixmap& picture,
                     const text::FontSet& fonts, RenderReport& report, bool& font_warned,
                     const BandWork& finish = {}) {
