@@ -206,6 +206,88 @@ TEST(BandedRender, WarningsKeepTheirOrderAndTheMissingFontIsToldOnceOnAnyNumberO
   }
 }
 
+// Redactions that share a pixel keep their list order, the others may run side by side: a chain of
+// mosaics each overlapping the one before, erasures growing from a mosaic, from an erasure and from a
+// ring's far side, a solid one over an erasure, all over a pasted picture, and between them some whose
+// bounds give warnings.
+std::vector<Annotation> meeting_redactions() {
+  std::vector<Annotation> list;
+  list.push_back(filled_rect("over", {150, 100, 120, 60}, {250, 20, 20, 190}));
+  for (int k = 0; k < 14; ++k) {
+    const double x = 5 + 27 * k;
+    list.push_back(redaction("chain" + std::to_string(k), {x, 200.5, 28.5, 30}, RedactionMethod::pixelate,
+                             k % 2 ? RedactionShape::ellipse : RedactionShape::rect));
+  }
+  list.push_back(redaction("erased from the chain", {40, 230.5, 80, 40}, RedactionMethod::erase));
+  list.push_back(redaction("solid over the erasure", {60, 225, 20, 20}));
+  list.push_back(redaction("no bounds", {10, 10, 0, 10}));
+  list.push_back(redaction("mosaic", {60, 110, 140, 40}, RedactionMethod::pixelate));
+  list.push_back(redaction("erased beside the mosaic", {200, 112, 50, 36}, RedactionMethod::erase));
+  list.push_back(redaction("off the picture", {-80, 40, 30, 30}));
+  list.push_back(
+      redaction("ring reaching the erasure", {251, 100, 40, 40}, RedactionMethod::erase, RedactionShape::ellipse));
+  list.push_back(redaction("nan", {std::nan(""), 40, 30, 30}, RedactionMethod::pixelate));
+  list.push_back(redaction("alone", {330, 20, 60, 40}, RedactionMethod::erase, RedactionShape::ellipse));
+  list.push_back({Annotation::Image{"picture under",
+                                    {90, 90, 200, 150},
+                                    png_data_url(solid_png(20, 15, {20, 200, 90, 200})),
+                                    std::nullopt,
+                                    std::nullopt,
+                                    std::nullopt}});
+  return list;
+}
+
+TEST(BandedRender, RedactionsThatMeetKeepTheirOrderAndWarningsOnAnyNumberOfThreads) {
+  const auto& fonts = text::testing::dejavu_bold_fonts();
+  const std::vector<Annotation> list = meeting_redactions();
+  const std::vector<std::uint8_t> expected = drawn_one_by_one(list, fonts);
+  // The mosaics and erasures first, then the solid ones, each pass in list order.
+  const std::vector<std::string> warnings{
+      "nan: skipped (invalid bounds)",
+      "solid redaction has invalid or empty bounds and was not applied",
+      "no bounds: skipped (invalid bounds)",
+      "redaction lies entirely outside the image",
+  };
+  for (const int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::uint8_t> rgba = busy_picture();
+      tbb::task_arena arena(threads);
+      const auto report = arena.execute([&] { return render_in_place(kWidth, kHeight, rgba, list, fonts); });
+      ASSERT_TRUE(report);
+      EXPECT_EQ(differing_pixels(rgba, expected), 0u);
+      EXPECT_EQ(report->drawn, list.size() - 3);
+      EXPECT_EQ(report->warnings, warnings);
+      EXPECT_FALSE(report->redactions_verified);
+    }
+  }
+}
+
+// A large redaction is worked out in groups of rows on several cores at once; each method over most of
+// the picture, and a chain of them, must come out as on one core.
+TEST(BandedRender, LargeRedactionsGiveTheSameBytesOnAnyNumberOfThreads) {
+  const text::FontSet no_fonts;
+  const std::vector<Annotation> list{
+      redaction("mosaic", {3.5, 2, 410, 150}, RedactionMethod::pixelate),
+      redaction("round mosaic", {10, 140, 400, 155.5}, RedactionMethod::pixelate, RedactionShape::ellipse),
+      redaction("erased", {20.5, 30, 250, 250}, RedactionMethod::erase),
+      redaction("round erasure", {100, 10.5, 310, 280}, RedactionMethod::erase, RedactionShape::ellipse),
+      redaction("solid", {50, 50, 300, 200}, RedactionMethod::solid),
+  };
+  const auto painted = [&](int threads) {
+    std::vector<std::uint8_t> rgba = busy_picture();
+    tbb::task_arena arena(threads);
+    EXPECT_TRUE(arena.execute([&] { return render_in_place(kWidth, kHeight, rgba, list, no_fonts); }));
+    return rgba;
+  };
+  const std::vector<std::uint8_t> one_core = painted(1);
+  ASSERT_NE(one_core, busy_picture());
+  for (const int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(differing_pixels(painted(threads), one_core), 0u);
+  }
+}
+
 std::string hex(const lv_base::Blake3Digest& digest) {
   std::string out;
   for (const std::uint8_t byte : digest) out += fmt::format("{:02x}", byte);

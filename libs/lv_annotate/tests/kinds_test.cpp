@@ -276,10 +276,12 @@ TEST(EmojiAnnotation, TurnsAboutItsCentre) {
   EXPECT_FALSE(near(turned(32, 32), kRed));
 }
 
+// The registration outlives the test: a face no other test draws, so that their pixels do not hang on
+// the order the tests run in.
 TEST(EmojiAnnotation, ARegisteredBitmapReplacesTheBuiltInDrawing) {
-  ASSERT_TRUE(emoji::set_native_emoji("1f600", solid_png(64, 64, {0, 0, 255, 255})));
+  ASSERT_TRUE(emoji::set_native_emoji("1f47b", solid_png(64, 64, {0, 0, 255, 255})));
   Canvas canvas(100, 100);
-  canvas.draw({emoji_annotation("1f600", {50, 50}, 40)});
+  canvas.draw({emoji_annotation("1f47b", {50, 50}, 40)});
   EXPECT_EQ(canvas.report.drawn, 1u);
   for (const auto& [x, y] : {std::pair{31, 31}, {50, 50}, {68, 68}})
     EXPECT_TRUE(near(canvas(x, y), {0, 0, 255, 255}));

@@ -371,3 +371,80 @@ TEST(Erase, AnEllipseContinuesAGradientAndSmoothsATextureInsideItOnly) {
 
 }  // namespace
 }  // namespace lv_annotate::raster
+
+namespace lv_annotate::raster {
+namespace {
+
+// A premultiplied picture whose pixels all differ from their neighbours, `salt` giving another one.
+Pixmap speckled(std::uint32_t width, std::uint32_t height, std::uint32_t salt) {
+  Pixmap map = Pixmap::transparent(width, height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = map.pixel(x, y);
+      p[3] = static_cast<std::uint8_t>(128 + (x * 31 + y * 17 + salt * 7) % 128);
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((x * (c + 3) + y * (c + 5) + salt) % (p[3] + 1));
+    }
+  }
+  return map;
+}
+
+bool inside(PixelBox box, std::uint32_t x, std::uint32_t y) {
+  return x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+}
+
+// Redactions run side by side when their reaches do not meet, so a reach must hold every pixel the
+// redaction reads or writes: with everything outside it changed, the redaction writes the same pixels
+// inside it and none outside.
+TEST(RedactionReach, HoldsEveryPixelTheRedactionReadsOrWrites) {
+  constexpr std::uint32_t W = 40, H = 30;
+  struct Case {
+    model::Rect bounds;
+    RedactionMethod method;
+    RedactionShape shape;
+  };
+  const Case cases[] = {
+      {{5.5, 4.25, 10, 7}, RedactionMethod::solid, RedactionShape::ellipse},
+      {{5.5, 4.25, 13, 9.5}, RedactionMethod::pixelate, RedactionShape::rect},
+      {{3, 2, 12, 12}, RedactionMethod::pixelate, RedactionShape::ellipse},
+      {{6, 5, 10, 8}, RedactionMethod::erase, RedactionShape::rect},
+      {{6.5, 5.5, 10.25, 8}, RedactionMethod::erase, RedactionShape::rect},
+      {{-3, -2, 12, 9}, RedactionMethod::erase, RedactionShape::rect},
+      {{30, 22, 10, 8}, RedactionMethod::erase, RedactionShape::rect},
+      // Whole bounds put the ring's far points on the second column and row past the box.
+      {{6, 5, 10, 8}, RedactionMethod::erase, RedactionShape::ellipse},
+      {{6.5, 5.5, 11, 9}, RedactionMethod::erase, RedactionShape::ellipse},
+      {{-4, -3, 14, 12}, RedactionMethod::erase, RedactionShape::ellipse},
+      {{28, 20, 12, 10}, RedactionMethod::erase, RedactionShape::ellipse},
+      {{-10, -10, 60, 50}, RedactionMethod::erase, RedactionShape::ellipse},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    const Case& c = cases[k];
+    RenderReport report;
+    const auto place = place_redaction(W, H, as_redaction(redaction("r", c.bounds, c.method, c.shape)), report);
+    ASSERT_TRUE(std::holds_alternative<PlacedRedaction>(place));
+    const auto& placed = std::get<PlacedRedaction>(place);
+    const PixelBox box = reach(placed, W, H);
+    Pixmap plain = speckled(W, H, 0);
+    Pixmap other = speckled(W, H, 1);
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        if (inside(box, x, y)) std::copy_n(plain.pixel(x, y), 4, other.pixel(x, y));
+      }
+    }
+    const Pixmap other_before = other;
+    carry_out(plain, placed);
+    carry_out(other, placed);
+    std::size_t wrong = 0;
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const Pixmap& expected = inside(box, x, y) ? plain : other_before;
+        wrong += px(other, x, y) != px(expected, x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace lv_annotate::raster

@@ -3,14 +3,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
@@ -103,6 +106,8 @@ const Kind* as(const Annotation& a) {
 constexpr std::uint32_t kBandRows = 64;
 // Marks drawn but not yet laid down are laid down once they hold this much memory.
 constexpr std::size_t kPendingBytes = std::size_t{64} << 20;
+// Marks drawn before their turn to be laid down has come stop being drawn past this much memory.
+constexpr std::size_t kAheadBytes = std::size_t{128} << 20;
 
 template <class Work>
 void for_each_band(std::uint32_t height, const Work& work) {
@@ -116,6 +121,32 @@ std::span<std::uint8_t> rows_of(Pixmap& picture, RowSpan rows) {
   const std::size_t row_bytes = std::size_t{picture.width} * 4;
   return std::span(picture.data).subspan(rows.first * row_bytes, (rows.end - rows.first) * row_bytes);
 }
+
+// Both redaction passes in list order, each redaction's outcome recorded as it is placed, then the
+// check of the solid ones.
+void redact(Pixmap& picture, std::span<const Annotation> annotations, RenderReport& report) {
+  std::vector<PlacedRedaction> placed;
+  std::vector<PixelBox> solid_boxes;
+  for (const bool solid_pass : {false, true}) {
+    for (const Annotation& a : annotations) {
+      const auto* redaction = as<Annotation::Redaction>(a);
+      if (!redaction || (redaction->method == model::RedactionMethod::solid) != solid_pass) continue;
+      auto place = place_redaction(picture.width, picture.height, *redaction, report);
+      if (const auto* outcome = std::get_if<DrawOutcome>(&place)) {
+        record(report, redaction->id, *outcome);
+        continue;
+      }
+      placed.push_back(std::get<PlacedRedaction>(place));
+      if (solid_pass) solid_boxes.push_back(placed.back().box);
+      record(report, redaction->id, Drawn{});
+    }
+  }
+  carry_out_all(picture, placed);
+  verify_solid(picture, solid_boxes, report);
+}
+
+// How many annotations are drawn at once.
+std::size_t in_flight() { return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 2; }
 
 // One annotation drawn apart from the picture: its marks and what the report is to say of it.
 struct Prepared {
@@ -158,6 +189,8 @@ void report_on(RenderReport& report, const Annotation& annotation, Prepared& pre
   }
 }
 
+using BandWork = std::function<void(RowSpan)>;
+
 // Marks waiting to be laid down on the picture, in the order they were drawn.
 class Pending {
  public:
@@ -170,10 +203,12 @@ class Pending {
     if (bytes_ >= kPendingBytes) lay_down();
   }
 
-  void lay_down() {
-    if (waiting_.empty()) return;
+  // Lays down every mark waiting, then runs `finish` on each band while its rows are in the cache.
+  void lay_down(const BandWork& finish = {}) {
+    if (waiting_.empty() && !finish) return;
     for_each_band(picture_.height, [&](RowSpan band) {
       for (const Marks& marks : waiting_) marks.lay_down(picture_, band);
+      if (finish) finish(band);
     });
     waiting_.clear();
     bytes_ = 0;
@@ -185,78 +220,100 @@ class Pending {
   std::size_t bytes_ = 0;
 };
 
-// Pictures first, redactions over them (the mosaics and erasures, then the solid ones, then their
-// check), everything else on top. Several annotations are drawn at once, each apart from the picture;
-// their marks are laid down in order, and the redactions read the picture only once every picture
-// before them is on it.
-RenderReport paint_all(Pixmap& picture, std::span<const Annotation> annotations, const text::FontSet& fonts) {
-  std::vector<const Annotation*> order;
-  for (const Annotation& a : annotations) {
-    if (as<Annotation::Image>(a)) order.push_back(&a);
-  }
-  const std::size_t pictures = order.size();
-  for (const Annotation& a : annotations) {
-    if (!as<Annotation::Image>(a) && !as<Annotation::Redaction>(a)) order.push_back(&a);
-  }
+// Slots for annotations drawn apart from the picture, in list order; empty until drawn.
+using Slots = std::vector<std::optional<Prepared>>;
 
-  RenderReport report;
+// Draws the annotations not yet in their slots, several at once, and lays down the marks of all of them
+// in order, telling the report of each as it goes; then `finish` goes over every band. Besides those
+// drawn ahead, only the annotations on their way hold marks that are not yet laid down, and one mark
+// may be large (a layer of 16 million pixels, a pasted picture of far more): one per core and two spare
+// keep the cores busy past a slow one in front without letting such marks pile up.
+void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixmap& picture,
+                    const text::FontSet& fonts, RenderReport& report, bool& font_warned,
+                    const BandWork& finish = {}) {
   Pending pending(picture);
-  bool redacted = false;
-  const auto redact = [&] {
-    pending.lay_down();
-    std::vector<PixelBox> solid_boxes;
-    for (const bool solid_pass : {false, true}) {
-      for (const Annotation& a : annotations) {
-        const auto* redaction = as<Annotation::Redaction>(a);
-        if (!redaction || (redaction->method == model::RedactionMethod::solid) != solid_pass) continue;
-        record(report, redaction->id, apply_redaction(picture, *redaction, report, solid_boxes));
-      }
-    }
-    verify_solid(picture, solid_boxes, report);
-    redacted = true;
-  };
-
-  // Only the annotations on their way hold marks that are not yet laid down, and one mark may be large
-  // (a layer of 16 million pixels, a pasted picture of far more): one per core and two spare keep the
-  // cores busy past a slow one in front without letting such marks pile up.
-  std::vector<std::optional<Prepared>> slots(order.size());
   std::size_t next = 0;
-  bool font_warned = false;
-  const std::size_t in_flight = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 2;
   tbb::parallel_pipeline(
-      in_flight,
+      in_flight(),
       tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
                                           [&](tbb::flow_control& control) -> std::size_t {
-                                            if (next < order.size()) return next++;
+                                            if (next < list.size()) return next++;
                                             control.stop();
                                             return 0;
                                           }) &
           tbb::make_filter<std::size_t, std::size_t>(tbb::filter_mode::parallel,
                                                      [&](std::size_t i) {
-                                                       slots[i] = prepare(*order[i], picture.width,
-                                                                          picture.height, fonts);
+                                                       if (!slots[i])
+                                                         slots[i] = prepare(*list[i], picture.width,
+                                                                            picture.height, fonts);
                                                        return i;
                                                      }) &
           tbb::make_filter<std::size_t, void>(tbb::filter_mode::serial_in_order, [&](std::size_t i) {
-            if (i == pictures && !redacted) redact();
             Prepared prepared = std::move(*slots[i]);
             slots[i].reset();
-            report_on(report, *order[i], prepared, font_warned);
+            report_on(report, *list[i], prepared, font_warned);
             pending.add(std::move(prepared.marks));
           }));
-  if (!redacted) redact();
-  pending.lay_down();
+  pending.lay_down(finish);
+}
+
+// Draws the annotations into their slots in list order, several at once, until `enough` says so or
+// the marks drawn hold kAheadBytes. They never read the picture, so this may go on while it changes.
+void prepare_ahead(std::span<const Annotation* const> list, Slots& slots, std::uint32_t width,
+                   std::uint32_t height, const text::FontSet& fonts, const std::atomic<bool>& enough) {
+  std::size_t next = 0;
+  std::atomic<std::size_t> held = 0;
+  tbb::parallel_pipeline(
+      in_flight(),
+      tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
+                                          [&](tbb::flow_control& control) -> std::size_t {
+                                            if (next < list.size() && !enough && held < kAheadBytes)
+                                              return next++;
+                                            control.stop();
+                                            return 0;
+                                          }) &
+          tbb::make_filter<std::size_t, void>(tbb::filter_mode::parallel, [&](std::size_t i) {
+            slots[i] = prepare(*list[i], width, height, fonts);
+            held += slots[i]->marks.bytes();
+          }));
+}
+
+// Premultiplies the picture; then pictures, redactions over them (the mosaics and erasures, then the
+// solid ones, then their check), everything else on top; then `finish` on each band, which must make
+// it straight again. Annotations are drawn apart from the picture, several at once, and their marks
+// laid down in order. As the rest never read the picture, they are drawn while it is premultiplied
+// and the pictures and redactions are laid down. When painting throws, the picture keeps its size but
+// not its content.
+RenderReport paint(Pixmap& picture, std::span<const Annotation> annotations, const text::FontSet& fonts,
+                   const BandWork& finish) {
+  std::vector<const Annotation*> pictures, rest;
+  for (const Annotation& a : annotations) {
+    if (as<Annotation::Image>(a)) {
+      pictures.push_back(&a);
+    } else if (!as<Annotation::Redaction>(a)) {
+      rest.push_back(&a);
+    }
+  }
+
+  RenderReport report;
+  bool font_warned = false;
+  Slots rest_slots(rest.size());
+  std::atomic<bool> redacted = false;
+  tbb::parallel_invoke(
+      [&] {
+        for_each_band(picture.height, [&](RowSpan band) { premultiply_in_place(rows_of(picture, band)); });
+        Slots picture_slots(pictures.size());
+        paint_in_order(pictures, picture_slots, picture, fonts, report, font_warned);
+        redact(picture, annotations, report);
+        redacted = true;
+      },
+      [&] { prepare_ahead(rest, rest_slots, picture.width, picture.height, fonts, redacted); });
+  paint_in_order(rest, rest_slots, picture, fonts, report, font_warned, finish);
   return report;
 }
 
-// Premultiplies the picture, paints it and makes it straight again. When painting throws, the picture
-// keeps its size but not its content.
-RenderReport paint_straight(Pixmap& picture, std::span<const Annotation> annotations,
-                            const text::FontSet& fonts) {
-  for_each_band(picture.height, [&](RowSpan band) { premultiply_in_place(rows_of(picture, band)); });
-  RenderReport report = paint_all(picture, annotations, fonts);
-  for_each_band(picture.height, [&](RowSpan band) { unpremultiply_in_place(rows_of(picture, band)); });
-  return report;
+BandWork straighten(Pixmap& picture) {
+  return [&picture](RowSpan band) { unpremultiply_in_place(rows_of(picture, band)); };
 }
 
 // The checks of both entry points, then `paint` unless the picture is empty.
@@ -297,8 +354,11 @@ std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint
   return checked(width, height, rgba.size(), annotations, [&] {
     // Painted on a copy: the caller's buffer is written only once everything has been painted.
     Pixmap copy{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
-    RenderReport report = paint_straight(copy, annotations, fonts);
-    std::copy(copy.data.begin(), copy.data.end(), rgba.begin());
+    RenderReport report = paint(copy, annotations, fonts, straighten(copy));
+    for_each_band(height, [&](RowSpan band) {
+      const std::span<std::uint8_t> done = rows_of(copy, band);
+      std::ranges::copy(done, rgba.begin() + (done.data() - copy.data.data()));
+    });
     return report;
   });
 }
@@ -314,7 +374,7 @@ std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, 
       std::vector<std::uint8_t>& to;
       ~GiveBack() { to = std::move(from.data); }
     } give_back{picture, rgba};
-    return paint_straight(picture, annotations, fonts);
+    return paint(picture, annotations, fonts, straighten(picture));
   });
 }
 

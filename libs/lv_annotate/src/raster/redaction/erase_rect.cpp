@@ -76,19 +76,21 @@ std::vector<Sample> coons_patch(std::uint32_t w, std::uint32_t h, const std::opt
   const Side r = right ? *right : ramp(tr, br, h);
 
   std::vector<Sample> patch(std::size_t{w} * h);
-  for (std::uint32_t j = 0; j < h; ++j) {
-    const float v = (j + 0.5f) / static_cast<float>(h);
-    for (std::uint32_t i = 0; i < w; ++i) {
-      const float u = (i + 0.5f) / static_cast<float>(w);
-      Sample& out = patch[std::size_t{j} * w + i];
-      for (int c = 0; c < 4; ++c) {
-        const float edges = (1 - v) * t[i][c] + v * b[i][c] + (1 - u) * l[j][c] + u * r[j][c];
-        const float corners =
-            (1 - u) * (1 - v) * tl[c] + u * (1 - v) * tr[c] + (1 - u) * v * bl[c] + u * v * br[c];
-        out[c] = edges - corners;
+  in_row_groups(0, h, w, [&](std::uint32_t first, std::uint32_t end) {
+    for (std::uint32_t j = first; j < end; ++j) {
+      const float v = (j + 0.5f) / static_cast<float>(h);
+      for (std::uint32_t i = 0; i < w; ++i) {
+        const float u = (i + 0.5f) / static_cast<float>(w);
+        Sample& out = patch[std::size_t{j} * w + i];
+        for (int c = 0; c < 4; ++c) {
+          const float edges = (1 - v) * t[i][c] + v * b[i][c] + (1 - u) * l[j][c] + u * r[j][c];
+          const float corners =
+              (1 - u) * (1 - v) * tl[c] + u * (1 - v) * tr[c] + (1 - u) * v * bl[c] + u * v * br[c];
+          out[c] = edges - corners;
+        }
       }
     }
-  }
+  });
   return patch;
 }
 
@@ -129,14 +131,16 @@ void erase_fill(Pixmap& picture, PixelBox box) {
 
   // The detail of the borders shows near the edges, the smooth blend inside.
   const float feather = std::max(0.15f * static_cast<float>(std::min(w, h)), 1.5f);
-  for (std::uint32_t j = 0; j < h; ++j) {
-    for (std::uint32_t i = 0; i < w; ++i) {
-      const float d = std::min({i + 0.5f, w - i - 0.5f, j + 0.5f, h - j - 0.5f});
-      const float t = std::max(1 - d / feather, 0.0f);
-      const std::size_t k = std::size_t{j} * w + i;
-      write_px(picture, box.x0 + i, box.y0 + j, mix(smooth[k], detail[k], t));
+  in_row_groups(0, h, w, [&](std::uint32_t first, std::uint32_t end) {
+    for (std::uint32_t j = first; j < end; ++j) {
+      for (std::uint32_t i = 0; i < w; ++i) {
+        const float d = std::min({i + 0.5f, w - i - 0.5f, j + 0.5f, h - j - 0.5f});
+        const float t = std::max(1 - d / feather, 0.0f);
+        const std::size_t k = std::size_t{j} * w + i;
+        write_px(picture, box.x0 + i, box.y0 + j, mix(smooth[k], detail[k], t));
+      }
     }
-  }
+  });
 }
 
 }  // namespace lv_annotate::raster

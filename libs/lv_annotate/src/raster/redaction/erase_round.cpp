@@ -81,25 +81,27 @@ void erase_fill_round(Pixmap& picture, PixelBox box, InscribedEllipse e) {
   const float feather = std::max(0.15f * static_cast<float>(std::min(2 * e.rx, 2 * e.ry)), 1.5f);
   const auto m = static_cast<float>(std::min(e.rx, e.ry));
 
-  for (std::uint32_t y = box.y0; y < box.y1; ++y) {
-    for (std::uint32_t x = box.x0; x < box.x1; ++x) {
-      const double dx = (x + 0.5 - e.cx) / e.rx;
-      const double dy = (y + 0.5 - e.cy) / e.ry;
-      const double rho = std::hypot(dx, dy);
-      if (rho > 1) continue;
-      double s = std::atan2(dy, dx) / kTwoPi * static_cast<double>(n);
-      if (s < 0) s += static_cast<double>(n);
-      const double whole = std::floor(s);
-      const std::size_t k0 = static_cast<std::size_t>(whole) % n;
-      const std::size_t k1 = k0 + 1 == n ? 0 : k0 + 1;
-      const auto q = static_cast<float>(s - whole);
-      const Sample smooth = mix(smoothed[k0], smoothed[k1], q);
-      const Sample raw = mix(filled[k0], filled[k1], q);
-      // The raw ring shows near the edge, the smoothed one further in, the centre colour at the middle.
-      const float t = std::max(1 - (1 - static_cast<float>(rho)) * m / feather, 0.0f);
-      write_px(picture, x, y, mix(centre, mix(smooth, raw, t), static_cast<float>(rho)));
+  in_row_groups(box.y0, box.y1, box.x1 - box.x0, [&](std::uint32_t first, std::uint32_t end) {
+    for (std::uint32_t y = first; y < end; ++y) {
+      for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+        const double dx = (x + 0.5 - e.cx) / e.rx;
+        const double dy = (y + 0.5 - e.cy) / e.ry;
+        const double rho = std::hypot(dx, dy);
+        if (rho > 1) continue;
+        double s = std::atan2(dy, dx) / kTwoPi * static_cast<double>(n);
+        if (s < 0) s += static_cast<double>(n);
+        const double whole = std::floor(s);
+        const std::size_t k0 = static_cast<std::size_t>(whole) % n;
+        const std::size_t k1 = k0 + 1 == n ? 0 : k0 + 1;
+        const auto q = static_cast<float>(s - whole);
+        const Sample smooth = mix(smoothed[k0], smoothed[k1], q);
+        const Sample raw = mix(filled[k0], filled[k1], q);
+        // The raw ring shows near the edge, the smoothed one further in, the centre colour at the middle.
+        const float t = std::max(1 - (1 - static_cast<float>(rho)) * m / feather, 0.0f);
+        write_px(picture, x, y, mix(centre, mix(smooth, raw, t), static_cast<float>(rho)));
+      }
     }
-  }
+  });
 }
 
 }  // namespace lv_annotate::raster

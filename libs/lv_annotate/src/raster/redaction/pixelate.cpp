@@ -21,7 +21,8 @@ void pixelate(Pixmap& picture, PixelBox box, double bounds_width, double bounds_
     const double dy = (y + 0.5 - mask->cy) / mask->ry;
     return dx * dx + dy * dy <= 1;
   };
-  for (std::uint32_t by = box.y0; by < box.y1; by += std::min(block, box.y1 - by)) {
+  // The blocks whose top row is `by`.
+  const auto row_of_blocks = [&](std::uint32_t by) {
     const std::uint32_t ey = std::min(by + block, box.y1);
     for (std::uint32_t bx = box.x0; bx < box.x1; bx += std::min(block, box.x1 - bx)) {
       const std::uint32_t ex = std::min(bx + block, box.x1);
@@ -42,7 +43,12 @@ void pixelate(Pixmap& picture, PixelBox box, double bounds_width, double bounds_
         }
       }
     }
-  }
+  };
+  const std::uint32_t rows_of_blocks = (box.y1 - box.y0 - 1) / block + 1;
+  in_row_groups(0, rows_of_blocks, std::uint64_t{box.x1 - box.x0} * block,
+                [&](std::uint32_t first, std::uint32_t end) {
+                  for (std::uint32_t k = first; k < end; ++k) row_of_blocks(box.y0 + k * block);
+                });
 }
 
 }  // namespace lv_annotate::raster

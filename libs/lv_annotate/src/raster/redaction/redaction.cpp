@@ -36,8 +36,9 @@ std::uint32_t snap(double v, std::uint32_t limit) {
 
 }  // namespace
 
-DrawOutcome apply_redaction(Pixmap& picture, const model::Annotation::Redaction& redaction,
-                            RenderReport& report, std::vector<PixelBox>& solid_boxes) {
+std::variant<PlacedRedaction, DrawOutcome> place_redaction(std::uint32_t W, std::uint32_t H,
+                                                           const model::Annotation::Redaction& redaction,
+                                                           RenderReport& report) {
   const bool solid = redaction.method == RedactionMethod::solid;
   const model::Rect& b = redaction.bounds;
   const double x0 = b.width < 0 ? b.x + b.width : b.x;
@@ -53,7 +54,6 @@ DrawOutcome apply_redaction(Pixmap& picture, const model::Annotation::Redaction&
     return Skipped{"invalid bounds"};
   }
 
-  const std::uint32_t W = picture.width, H = picture.height;
   const PixelBox box{snap(std::floor(x0), W), snap(std::floor(y0), H), snap(std::ceil(x0 + w), W),
                      snap(std::ceil(y0 + h), H)};
   if (box.x1 <= box.x0 || box.y1 <= box.y0) {
@@ -66,26 +66,36 @@ DrawOutcome apply_redaction(Pixmap& picture, const model::Annotation::Redaction&
     report.warnings.emplace_back("solid redaction snapped to an empty pixel box and was not applied");
     return Skipped{"empty pixel box"};
   }
+  return PlacedRedaction{redaction.method, redaction.shape == RedactionShape::ellipse, box, w, h,
+                         InscribedEllipse{x0 + w / 2, y0 + h / 2, w / 2, h / 2}};
+}
 
-  const InscribedEllipse ellipse{x0 + w / 2, y0 + h / 2, w / 2, h / 2};
-  const bool round = redaction.shape == RedactionShape::ellipse;
-  switch (redaction.method) {
+void carry_out(Pixmap& picture, const PlacedRedaction& r) {
+  switch (r.method) {
     case RedactionMethod::solid:
       // The whole box, whatever the shape: nothing of the region may show at its corners.
-      fill_solid(picture, box);
-      solid_boxes.push_back(box);
+      fill_solid(picture, r.box);
       break;
     case RedactionMethod::pixelate:
-      pixelate(picture, box, w, h, round ? std::optional(ellipse) : std::nullopt);
+      pixelate(picture, r.box, r.width, r.height, r.round ? std::optional(r.ellipse) : std::nullopt);
       break;
     case RedactionMethod::erase:
-      if (round) {
-        erase_fill_round(picture, box, ellipse);
+      if (r.round) {
+        erase_fill_round(picture, r.box, r.ellipse);
       } else {
-        erase_fill(picture, box);
+        erase_fill(picture, r.box);
       }
       break;
   }
+}
+
+DrawOutcome apply_redaction(Pixmap& picture, const model::Annotation::Redaction& redaction,
+                            RenderReport& report, std::vector<PixelBox>& solid_boxes) {
+  auto placed = place_redaction(picture.width, picture.height, redaction, report);
+  if (const auto* outcome = std::get_if<DrawOutcome>(&placed)) return *outcome;
+  const auto& r = std::get<PlacedRedaction>(placed);
+  carry_out(picture, r);
+  if (r.method == RedactionMethod::solid) solid_boxes.push_back(r.box);
   return Drawn{};
 }
 

@@ -7,7 +7,13 @@
 // erase copies what surrounds it. Callers that must guarantee hiding rely on `redactions_verified`,
 // which speaks for the solid ones alone.
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <optional>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "../outcome.hpp"
@@ -24,11 +30,48 @@ DrawOutcome apply_redaction(Pixmap& picture, const model::Annotation::Redaction&
 // Checks that every solid box is still wholly opaque black; one warning per failing box.
 void verify_solid(const Pixmap& picture, const std::vector<PixelBox>& solid_boxes, RenderReport& report);
 
-// The methods, on a box already snapped to whole pixels and clipped to the picture. The ellipse is
-// the one inscribed in the redaction's own bounds, which may reach beyond the box.
 struct InscribedEllipse {
   double cx, cy, rx, ry;
 };
+
+// A redaction whose bounds are good and reach the picture: all that is left is changing pixels, which
+// can neither fail nor warn.
+struct PlacedRedaction {
+  model::RedactionMethod method;
+  bool round;
+  PixelBox box;              // snapped to whole pixels, clipped to the picture, not empty
+  double width, height;      // of the normalised bounds
+  InscribedEllipse ellipse;  // inscribed in the bounds, which may reach beyond the box
+};
+
+// apply_redaction split in two. Placing gives the outcome, warnings and `redactions_verified` change
+// of bounds that are bad or miss the picture, or the redaction to carry out, whose outcome is Drawn.
+std::variant<PlacedRedaction, DrawOutcome> place_redaction(std::uint32_t width, std::uint32_t height,
+                                                           const model::Annotation::Redaction& redaction,
+                                                           RenderReport& report);
+void carry_out(Pixmap& picture, const PlacedRedaction& redaction);
+// Every pixel that carrying out the redaction may read or write: its box, and for an erasure the
+// pixels around it that its colours grow from.
+PixelBox reach(const PlacedRedaction& redaction, std::uint32_t width, std::uint32_t height);
+// Carries out every redaction as doing so one after the other in list order would, on several cores:
+// those whose reaches share no pixel run side by side.
+void carry_out_all(Pixmap& picture, std::span<const PlacedRedaction> redactions);
+
+// Calls `rows(first, end)` on groups of the rows from `first` to `end`, each of `row_pixels` pixels,
+// several groups at once: a large redaction is shared among the cores where its rows can be worked out
+// apart.
+template <class Rows>
+void in_row_groups(std::uint32_t first, std::uint32_t end, std::uint64_t row_pixels, const Rows& rows) {
+  // Some eight thousand pixels a group at least: enough work to outweigh handing it to another core.
+  const auto grain =
+      static_cast<std::uint32_t>(std::max<std::uint64_t>(1, 8192 / std::max<std::uint64_t>(row_pixels, 1)));
+  tbb::parallel_for(
+      tbb::blocked_range<std::uint32_t>(first, end, grain),
+      [&](const tbb::blocked_range<std::uint32_t>& group) { rows(group.begin(), group.end()); });
+}
+
+// The methods, on a box already snapped to whole pixels and clipped to the picture. The ellipse is
+// the one inscribed in the redaction's own bounds, which may reach beyond the box.
 void pixelate(Pixmap& picture, PixelBox box, double bounds_width, double bounds_height,
               const std::optional<InscribedEllipse>& mask);
 std::uint32_t pixelate_block_size(double bounds_width, double bounds_height, PixelBox box);
