@@ -47,7 +47,6 @@ class Marks {
     Transform placement;
     float opacity;
     Sampling sampling;
-    RowSpan reach;  // the rows the placed source can touch
   };
   std::vector<std::variant<Blend, Darken, Draw>> marks_;
 };
