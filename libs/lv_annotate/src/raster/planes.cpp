@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <optional>
 
 #include "agg_glue.hpp"
@@ -18,13 +19,13 @@ namespace {
 // Plane pointers, so the pixel loops index raw bytes.
 struct Rows {
   std::size_t count = 0;
-  std::uint8_t* target[4] = {};
-  const std::uint8_t* source[4] = {};
+  std::uint8_t* target[kMaxPlanes] = {};
+  const std::uint8_t* source[kMaxPlanes] = {};
 };
 
 Rows rows_of(Planes& target, const Planes& source) {
   Rows rows;
-  rows.count = std::min({target.channels.size(), source.channels.size(), std::size(rows.target)});
+  rows.count = source.channels.size();
   for (std::size_t k = 0; k < rows.count; ++k) {
     rows.target[k] = target.channels[k].data();
     rows.source[k] = source.channels[k].data();
@@ -217,6 +218,10 @@ Planes Planes::transparent(std::uint32_t width, std::uint32_t height, std::size_
 Planes Planes::alpha_of(const Pixmap& map) { return Planes{map.width, map.height, {alpha_plane(map)}}; }
 
 void draw_moved(Planes& target, const Planes& source, std::span<const Vec2> offsets) {
+  // Pictures with other planes can only come from a caller's bug, which would otherwise leave planes
+  // undrawn without a sign; no build leaves this check out.
+  const std::size_t count = source.channels.size();
+  if (count == 0 || count > kMaxPlanes || target.channels.size() != count) std::abort();
   if (source.width == 0 || source.height == 0 || target.width == 0 || target.height == 0) return;
   std::optional<Sampler> sampler;
   for (const Vec2 offset : offsets) {
