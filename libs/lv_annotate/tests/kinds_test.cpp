@@ -276,10 +276,11 @@ TEST(EmojiAnnotation, TurnsAboutItsCentre) {
   EXPECT_FALSE(near(turned(32, 32), kRed));
 }
 
+// A registered bitmap stays for the rest of the process, so this takes a built-in key no other test draws.
 TEST(EmojiAnnotation, ARegisteredBitmapReplacesTheBuiltInDrawing) {
-  ASSERT_TRUE(emoji::set_native_emoji("1f600", solid_png(64, 64, {0, 0, 255, 255})));
+  ASSERT_TRUE(emoji::set_native_emoji("1f602", solid_png(64, 64, {0, 0, 255, 255})));
   Canvas canvas(100, 100);
-  canvas.draw({emoji_annotation("1f600", {50, 50}, 40)});
+  canvas.draw({emoji_annotation("1f602", {50, 50}, 40)});
   EXPECT_EQ(canvas.report.drawn, 1u);
   for (const auto& [x, y] : {std::pair{31, 31}, {50, 50}, {68, 68}})
     EXPECT_TRUE(near(canvas(x, y), {0, 0, 255, 255}));
