@@ -22,7 +22,7 @@ struct Face::Impl {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   mutable std::mutex lock;
-  // A face never changes, so a kept outline is never stale. An outline without segments counts as one.
+  // A face never changes, so a kept outline is never stale.
   std::unordered_map<std::uint32_t, std::vector<GlyphSegment>> outlines;
   std::size_t kept_segments = 0;
 
@@ -33,10 +33,6 @@ struct Face::Impl {
 };
 
 namespace {
-
-// Outlines are kept once read, since texts repeat their glyphs; up to this many segments in all (under
-// 3 MB), so that text running through a large font's glyphs does not hold on to all of them.
-constexpr std::size_t kMaxKeptSegments = 64 * 1024;
 
 std::optional<std::vector<unsigned char>> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -85,10 +81,12 @@ struct OutlineCollector {
   }
 };
 
-// The glyph's outline as the font draws it, unhinted and in font units.
-std::vector<GlyphSegment> read_outline(FT_Face face, std::uint32_t glyph) {
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return {};
-  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return {};
+// The glyph's outline as the font draws it, unhinted and in font units; none when FreeType fails, which
+// may be for want of memory and so need not happen again.
+std::optional<std::vector<GlyphSegment>> read_outline(FT_Face face, std::uint32_t glyph) {
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+    return std::nullopt;
+  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
   static const FT_Outline_Funcs funcs{&OutlineCollector::move_to,
                                       &OutlineCollector::line_to,
                                       &OutlineCollector::conic_to,
@@ -96,7 +94,7 @@ std::vector<GlyphSegment> read_outline(FT_Face face, std::uint32_t glyph) {
                                       0,
                                       0};
   OutlineCollector collector;
-  if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &collector) != 0) return {};
+  if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &collector) != 0) return std::nullopt;
   return std::move(collector.segments);
 }
 
@@ -157,13 +155,19 @@ int Face::kerning(std::uint32_t left, std::uint32_t right) const {
 std::vector<GlyphSegment> Face::outline(std::uint32_t glyph) const {
   std::lock_guard guard(impl_->lock);
   if (const auto kept = impl_->outlines.find(glyph); kept != impl_->outlines.end()) return kept->second;
-  std::vector<GlyphSegment> segments = read_outline(impl_->face, glyph);
-  const std::size_t cost = std::max<std::size_t>(segments.size(), 1);
+  std::optional<std::vector<GlyphSegment>> segments = read_outline(impl_->face, glyph);
+  if (!segments) return {};
+  const std::size_t cost = std::max<std::size_t>(segments->size(), 1);
   if (impl_->kept_segments + cost <= kMaxKeptSegments) {
     impl_->kept_segments += cost;
-    impl_->outlines.emplace(glyph, segments);
+    impl_->outlines.emplace(glyph, *segments);
   }
-  return segments;
+  return std::move(*segments);
+}
+
+std::size_t Face::kept_segments() const {
+  std::lock_guard guard(impl_->lock);
+  return impl_->kept_segments;
 }
 
 }  // namespace lv_annotate::text

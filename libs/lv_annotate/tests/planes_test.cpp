@@ -97,6 +97,28 @@ TEST(DrawMoved, AnAlphaPlaneAloneGetsTheDrawsAlpha) {
   EXPECT_EQ(alpha.channels[0], Planes::alpha_of(expected).channels[0]);
 }
 
+TEST(DrawMovedDeathTest, PicturesWithOtherPlanesStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    std::size_t target_planes, source_planes;
+  } cases[] = {
+      {"fewer target planes", 3, 4},
+      {"more target planes", 4, 1},
+      {"more planes than a picture has", kMaxPlanes + 1, kMaxPlanes + 1},
+      {"none", 0, 0},
+  };
+  const Vec2 moves[] = {{1, 2}, {0.5f, 0.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Vec2 move : moves) {
+      Planes target = Planes::transparent(6, 6, c.target_planes);
+      const Planes source = Planes::transparent(4, 4, c.source_planes);
+      EXPECT_DEATH(draw_moved(target, source, {&move, 1}), "");
+    }
+  }
+}
+
 // The ring drawn the plain way: the recoloured copy as a whole pixel map, redrawn sixteen times around
 // the circle, then once in place.
 Pixmap ring_drawn_whole(const Pixmap& bitmap, model::Color color, float radius) {

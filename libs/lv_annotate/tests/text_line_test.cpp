@@ -219,10 +219,31 @@ TEST(GlyphOutline, AKeptOutlineIsTheOneReadFromTheFont) {
   for (std::uint32_t glyph = 0; glyph < kGlyphs; ++glyph) segments += forwards->outline(glyph).size();
   for (std::uint32_t glyph = kGlyphs; glyph-- > 0;) backwards->outline(glyph);
   ASSERT_GT(segments, 100'000u);  // far more than a face keeps
+  for (const auto& face : {forwards, backwards}) {
+    EXPECT_LE(face->kept_segments(), Face::kMaxKeptSegments);
+    EXPECT_GT(face->kept_segments(), Face::kMaxKeptSegments - 1000);  // no glyph of the font is that long
+  }
   for (std::uint32_t glyph = 0; glyph < kGlyphs; ++glyph) {
     ASSERT_EQ(forwards->outline(glyph), backwards->outline(glyph)) << "glyph " << glyph;
   }
   EXPECT_EQ(forwards->outline(forwards->glyph_of(U'o')).size(), 16u);
+}
+
+// A glyph FreeType cannot load is not kept as if it had no outline, so that a read that failed for want
+// of memory is tried again; a space, which truly has none, is kept.
+TEST(GlyphOutline, OnlyOutlinesReadWithoutFailureAreKept) {
+  const FaceRecord record{{"DejaVu Sans"}, 400, 5, FaceStyle::normal, testing::dejavu_files().regular, 0};
+  const auto face = load_face(record);
+  ASSERT_TRUE(face);
+  constexpr std::uint32_t kPastTheLastGlyph = 100'000;
+  EXPECT_TRUE(face->outline(kPastTheLastGlyph).empty());
+  EXPECT_EQ(face->kept_segments(), 0u);
+  const std::uint32_t space = face->glyph_of(U' ');
+  ASSERT_NE(space, 0u);
+  EXPECT_TRUE(face->outline(space).empty());
+  EXPECT_EQ(face->kept_segments(), 1u);
+  EXPECT_TRUE(face->outline(space).empty());
+  EXPECT_EQ(face->kept_segments(), 1u);
 }
 
 }  // namespace

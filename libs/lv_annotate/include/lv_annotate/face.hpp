@@ -4,6 +4,7 @@
 // shared by any number of concurrent renders. It keeps the glyph outlines it has read, a few MB at most.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,8 +66,14 @@ class Face {
   int advance(std::uint32_t glyph) const;
   // The kerning of a glyph pair from the face's kerning table; 0 when it has none for the pair.
   int kerning(std::uint32_t left, std::uint32_t right) const;
-  // Empty for a glyph with no outline (a space).
+  // Empty for a glyph with no outline (a space), and for one the face cannot read.
   std::vector<GlyphSegment> outline(std::uint32_t glyph) const;
+
+  // Outlines are kept once read, since texts repeat their glyphs; up to this many segments in all (under
+  // 3 MB), so that text running through a large font's glyphs does not hold on to all of them. An
+  // outline without segments counts as one.
+  static constexpr std::size_t kMaxKeptSegments = 64 * 1024;
+  std::size_t kept_segments() const;
 
  private:
   friend std::shared_ptr<const Face> load_face(const FaceRecord& record);

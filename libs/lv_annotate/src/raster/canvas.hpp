@@ -50,8 +50,8 @@ struct Canvas {
 
   // Shadow, then halo, then body; see finish.hpp.
   void finish(const Finish& finish);
-  // The blurred shadow of a bitmap, drawn into `box` by `placement` (source pixels to box pixels).
-  void shadow_with(PixelBox box, const Pixmap& source, const Transform& placement, float distance);
+  // The blurred shadow of a bitmap, drawn into `box` moved by `offset` (from source pixels to box pixels).
+  void shadow_with(PixelBox box, const Pixmap& source, Vec2 offset, float distance);
 };
 
 // The rotation of every kind that has one: a clockwise turn by `degrees` about (cx, cy), or the identity

@@ -9,37 +9,24 @@
 #include <cmath>
 
 #include "agg_glue.hpp"
+#include "blend8.hpp"
 #include "resampling.hpp"
+#include "whole_move.hpp"
 
 namespace lv_annotate::raster {
 namespace {
 
-// a·b/255 rounded, as the rasteriser's 8-bit blending computes it.
-std::uint32_t multiply(std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t t = a * b + 128;
-  return ((t >> 8) + t) >> 8;
-}
-
 // Source-over without resampling: the source moved by whole pixels.
-void copy_over(Pixmap& target, const Pixmap& source, long long dx, long long dy, std::uint32_t cover,
-               RowSpan rows) {
-  const long long x_begin = std::max(0LL, dx);
-  const long long x_end = std::min<long long>(target.width, dx + source.width);
-  const long long y_begin = std::max<long long>(rows.first, dy);
-  const long long y_end = std::min<long long>({target.height, rows.end, dy + source.height});
-  for (long long y = y_begin; y < y_end; ++y) {
-    for (long long x = x_begin; x < x_end; ++x) {
-      const std::uint8_t* s =
-          source.pixel(static_cast<std::uint32_t>(x - dx), static_cast<std::uint32_t>(y - dy));
-      std::uint8_t* d = target.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      const std::uint32_t alpha = multiply(s[3], cover);
-      if (alpha == 0) continue;
-      for (int c = 0; c < 4; ++c) {
-        const std::uint32_t v = multiply(s[c], cover);
-        d[c] = static_cast<std::uint8_t>(d[c] + v - multiply(d[c], alpha));
-      }
-    }
-  }
+void copy_over(Pixmap& target, const Pixmap& source, WholeMove move, std::uint32_t cover, RowSpan rows) {
+  const std::uint8_t* from_pixels = source.data.data();
+  std::uint8_t* to_pixels = target.data.data();
+  for_each_moved_pixel(target, source, move, rows, [&](std::size_t to, std::size_t from) {
+    const std::uint8_t* s = from_pixels + from * 4;
+    std::uint8_t* d = to_pixels + to * 4;
+    const std::uint32_t alpha = multiply(s[3], cover);
+    if (alpha == 0) return;
+    for (int c = 0; c < 4; ++c) d[c] = over(d[c], multiply(s[c], cover), alpha);
+  });
 }
 
 // Renders only the scanlines within `rows`: the source is not sampled for the others at all.
@@ -89,9 +76,8 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
     return;
   const auto cover = static_cast<std::uint32_t>(std::lround(std::min(opacity, 1.0f) * 255));
   if (cover == 0) return;
-  if (placement.is_whole_pixel_move() && std::abs(placement.tx) < 1e15f && std::abs(placement.ty) < 1e15f) {
-    copy_over(target, source, static_cast<long long>(placement.tx), static_cast<long long>(placement.ty),
-              cover, rows);
+  if (const auto move = whole_move_of(placement)) {
+    copy_over(target, source, *move, cover, rows);
     return;
   }
 

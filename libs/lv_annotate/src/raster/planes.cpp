@@ -5,37 +5,27 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "agg_glue.hpp"
+#include "blend8.hpp"
 #include "shadow.hpp"
+#include "whole_move.hpp"
 
 namespace lv_annotate::raster {
 namespace {
 
-// a·b/255 rounded, as the rasteriser's 8-bit blending computes it.
-std::uint32_t multiply(std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t t = a * b + 128;
-  return ((t >> 8) + t) >> 8;
-}
-
-// Premultiplied source-over of one channel: `value` under the source alpha `alpha`. The sum wraps as the
-// rasteriser's 8-bit channels do.
-std::uint8_t over(std::uint8_t under, std::uint32_t value, std::uint32_t alpha) {
-  return static_cast<std::uint8_t>(under + value - multiply(under, alpha));
-}
-
 // Plane pointers, so the pixel loops index raw bytes.
 struct Rows {
   std::size_t count = 0;
-  std::uint8_t* target[4] = {};
-  const std::uint8_t* source[4] = {};
+  std::uint8_t* target[kMaxPlanes] = {};
+  const std::uint8_t* source[kMaxPlanes] = {};
 };
 
 Rows rows_of(Planes& target, const Planes& source) {
   Rows rows;
-  rows.count = std::min({target.channels.size(), source.channels.size(), std::size(rows.target)});
+  rows.count = source.channels.size();
   for (std::size_t k = 0; k < rows.count; ++k) {
     rows.target[k] = target.channels[k].data();
     rows.source[k] = source.channels[k].data();
@@ -44,22 +34,14 @@ Rows rows_of(Planes& target, const Planes& source) {
 }
 
 // A move by whole pixels copies source pixels without resampling.
-void copy_moved(Planes& target, const Planes& source, long long dx, long long dy) {
+void copy_moved(Planes& target, const Planes& source, WholeMove move) {
   const Rows rows = rows_of(target, source);
-  const long long x_begin = std::max(0LL, dx);
-  const long long x_end = std::min<long long>(target.width, dx + source.width);
-  const long long y_begin = std::max(0LL, dy);
-  const long long y_end = std::min<long long>(target.height, dy + source.height);
-  for (long long y = y_begin; y < y_end; ++y) {
-    for (long long x = x_begin; x < x_end; ++x) {
-      const auto from = static_cast<std::size_t>((y - dy) * source.width + (x - dx));
-      const auto to = static_cast<std::size_t>(y * target.width + x);
-      const std::uint32_t alpha = rows.source[0][from];
-      if (alpha == 0) continue;
-      for (std::size_t k = 0; k < rows.count; ++k)
-        rows.target[k][to] = over(rows.target[k][to], rows.source[k][from], alpha);
-    }
-  }
+  for_each_moved_pixel(target, source, move, RowSpan{}, [&](std::size_t to, std::size_t from) {
+    const std::uint32_t alpha = rows.source[0][from];
+    if (alpha == 0) return;
+    for (std::size_t k = 0; k < rows.count; ++k)
+      rows.target[k][to] = over(rows.target[k][to], rows.source[k][from], alpha);
+  });
 }
 
 // The source plane's columns that hold any alpha, row by row; first > last in a clear row.
@@ -236,12 +218,15 @@ Planes Planes::transparent(std::uint32_t width, std::uint32_t height, std::size_
 Planes Planes::alpha_of(const Pixmap& map) { return Planes{map.width, map.height, {alpha_plane(map)}}; }
 
 void draw_moved(Planes& target, const Planes& source, std::span<const Vec2> offsets) {
+  // Pictures with other planes can only come from a caller's bug, which would otherwise leave planes
+  // undrawn without a sign; no build leaves this check out.
+  const std::size_t count = source.channels.size();
+  if (count == 0 || count > kMaxPlanes || target.channels.size() != count) std::abort();
   if (source.width == 0 || source.height == 0 || target.width == 0 || target.height == 0) return;
   std::optional<Sampler> sampler;
   for (const Vec2 offset : offsets) {
-    const Transform move = Transform::translate(offset.x, offset.y);
-    if (move.is_whole_pixel_move() && std::abs(offset.x) < 1e15f && std::abs(offset.y) < 1e15f) {
-      copy_moved(target, source, static_cast<long long>(offset.x), static_cast<long long>(offset.y));
+    if (const auto move = whole_move_of(Transform::translate(offset.x, offset.y))) {
+      copy_moved(target, source, *move);
       continue;
     }
     if (!sampler) sampler.emplace(target, source);

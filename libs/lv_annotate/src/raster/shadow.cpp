@@ -23,20 +23,13 @@ std::uint8_t to_byte(float v) {
 // 0.35 / 255: the darkening per unit of a bitmap's shadow plane.
 constexpr float kBitmapShadowPerUnit = 0.0013725490f;
 
-// The alpha that `source` leaves in a transparent layer of the given size when drawn by `placement` with
-// bilinear sampling. A move, the usual case, needs only the source's alpha and so touches a quarter of
-// the bytes.
+// The alpha that `source` leaves in a transparent layer of the given size when moved by `offset` with
+// bilinear sampling: only the source's alpha is needed, a quarter of its bytes.
 std::vector<std::uint8_t> drawn_alpha(std::uint32_t width, std::uint32_t height, const Pixmap& source,
-                                      const Transform& placement) {
-  if (placement == Transform::translate(placement.tx, placement.ty)) {
-    Planes layer = Planes::transparent(width, height, 1);
-    const Vec2 move{placement.tx, placement.ty};
-    draw_moved(layer, Planes::alpha_of(source), {&move, 1});
-    return std::move(layer.channels[0]);
-  }
-  Pixmap layer = Pixmap::transparent(width, height);
-  draw_pixmap(layer, source, placement, 1.0f, Sampling::bilinear);
-  return alpha_plane(layer);
+                                      Vec2 offset) {
+  Planes layer = Planes::transparent(width, height, 1);
+  draw_moved(layer, Planes::alpha_of(source), {&offset, 1});
+  return std::move(layer.channels[0]);
 }
 
 }  // namespace
@@ -105,13 +98,13 @@ void darken(Pixmap& canvas, PixelBox box, std::span<const std::uint8_t> plane, c
   }
 }
 
-void Canvas::shadow_with(PixelBox box, const Pixmap& source, const Transform& placement, float distance) {
+void Canvas::shadow_with(PixelBox box, const Pixmap& source, Vec2 offset, float distance) {
   if (box.area() > kMaxLayerPixels) {
     shadow_skipped = true;
     return;
   }
   const std::uint32_t width = box.x1 - box.x0, height = box.y1 - box.y0;
-  std::vector<std::uint8_t> plane = drawn_alpha(width, height, source, placement);
+  std::vector<std::uint8_t> plane = drawn_alpha(width, height, source, offset);
   blur_alpha(plane, width, height, distance * 0.5);
   marks.darken(box, std::move(plane), kBitmapShadowPerUnit);
 }

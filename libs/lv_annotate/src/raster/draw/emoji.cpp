@@ -92,9 +92,9 @@ DrawOutcome draw_emoji(DrawContext& ctx, const Annotation::Emoji& emoji) {
   if (const auto shadow_box = Canvas::clip_box(
           ctx.canvas.width, ctx.canvas.height,
           Bounds{x0, y0, static_cast<float>(box.x1), static_cast<float>(box.y1)}, 3 * distance, distance)) {
-    const Transform placement = Transform::translate(x0 - static_cast<float>(shadow_box->x0),
-                                                     y0 - static_cast<float>(shadow_box->y0) + distance);
-    ctx.canvas.shadow_with(*shadow_box, ring ? *ring : sprite, placement, distance);
+    const Vec2 offset{x0 - static_cast<float>(shadow_box->x0),
+                      y0 - static_cast<float>(shadow_box->y0) + distance};
+    ctx.canvas.shadow_with(*shadow_box, ring ? *ring : sprite, offset, distance);
   }
   const Transform at_box = Transform::translate(x0, y0);
   if (ring) ctx.canvas.marks.draw(std::move(*ring), at_box, emoji.outline.a / 255.0f, Sampling::nearest);
