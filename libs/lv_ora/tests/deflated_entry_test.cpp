@@ -1,7 +1,10 @@
 #include "deflated_entry.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 #include <zlib.h>
+
+#include <string>
 
 #include "archive_probe.hpp"
 #include "test_archives.hpp"
@@ -93,6 +96,23 @@ TEST(DeflatedEntry, ALargeEntryInPiecesIsOneStreamThatReachesBackAcrossTheirEdge
     // A piece that could not see the data before it would store a whole block of noise again.
     const std::size_t pieces = (c.bytes.size() + piece - 1) / piece;
     EXPECT_LE(entry->compressed.size(), test::deflated_like_libzip(c.bytes, 6).size() + 64 * pieces);
+  }
+}
+
+// A single thread compresses the entry in several waves of pieces, a few threads in fewer, all of them
+// in one: the stream is the same.
+TEST(DeflatedEntry, TheStreamDoesNotDependOnHowManyThreadsCompressIt) {
+  const std::vector<std::uint8_t> bytes = echoing_noise(9 * kDeflatePieceBytes + 777);
+  const auto everywhere = deflate_entry("big.bin", bytes, 6);
+  ASSERT_TRUE(everywhere) << everywhere.error().text();
+  ASSERT_EQ(inflated(everywhere->compressed, bytes.size()), bytes);
+  for (const int threads : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    tbb::task_arena arena(threads);
+    const auto entry = arena.execute([&] { return deflate_entry("big.bin", bytes, 6); });
+    ASSERT_TRUE(entry) << entry.error().text();
+    EXPECT_EQ(entry->crc, everywhere->crc);
+    EXPECT_EQ(entry->compressed, everywhere->compressed);
   }
 }
 
