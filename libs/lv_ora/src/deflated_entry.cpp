@@ -36,6 +36,8 @@ struct Deflater {
 constexpr std::size_t kWindow = std::size_t{1} << MAX_WBITS;
 // What a sync flush may add beyond zlib's bound for a finished stream.
 constexpr std::size_t kFlushRoom = 64;
+// What ends a finished piece beyond its blocks: the final empty block and bits left over.
+constexpr std::size_t kPieceEnd = 16;
 // Pieces compressed side by side, per core that may take them.
 constexpr std::size_t kPiecesPerCore = 4;
 
@@ -139,9 +141,11 @@ std::expected<DeflatedEntry, OraError> deflate_entry(std::string name, std::span
   const std::size_t wave = kPiecesPerCore * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
   std::vector<Piece> pieces(std::min(count, wave));
   DeflatedEntry entry{std::move(name), {}, bytes.size(), 0};
-  // Data that does not shrink takes about its own size: set aside at once, the entry is not moved as it
-  // grows, and the pages a smaller result leaves unfilled are never touched.
-  entry.compressed.reserve(bytes.size() + count * kFlushRoom);
+  // Set aside at once, the entry is not moved as it grows: room for data that does not shrink, which
+  // zlib stores in blocks of 16 KiB or more at this memory level, 5 bytes ahead of each, besides what
+  // closes each piece. The pages a smaller result leaves unfilled are never touched.
+  entry.compressed.reserve(bytes.size() + (bytes.size() >> 12) + (bytes.size() >> 14) +
+                           count * (kFlushRoom + kPieceEnd));
   for (std::size_t first_piece = 0; first_piece < count; first_piece += wave) {
     const std::size_t in_wave = std::min(wave, count - first_piece);
     tbb::parallel_for(std::size_t{0}, in_wave, [&](std::size_t w) {

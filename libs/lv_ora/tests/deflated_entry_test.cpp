@@ -85,6 +85,7 @@ TEST(DeflatedEntry, ALargeEntryInPiecesIsOneStreamThatReachesBackAcrossTheirEdge
       {"several pieces and a part", echoing_noise(5 * piece + 12'345)},
       {"text over several pieces", test::wordy_text(3 * piece + 99)},
       {"noise that does not compress", plain_noise(2 * piece + 5)},
+      {"noise over many pieces", plain_noise(8 * piece + 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +97,8 @@ TEST(DeflatedEntry, ALargeEntryInPiecesIsOneStreamThatReachesBackAcrossTheirEdge
     // A piece that could not see the data before it would store a whole block of noise again.
     const std::size_t pieces = (c.bytes.size() + piece - 1) / piece;
     EXPECT_LE(entry->compressed.size(), test::deflated_like_libzip(c.bytes, 6).size() + 64 * pieces);
+    // Room for it was set aside at once: an entry that had to move as it grew would have more.
+    EXPECT_LE(entry->compressed.capacity(), c.bytes.size() + c.bytes.size() / 1000 + 1024);
   }
 }
 
