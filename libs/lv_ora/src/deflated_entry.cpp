@@ -1,6 +1,7 @@
 #include "deflated_entry.hpp"
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -35,6 +36,10 @@ struct Deflater {
 constexpr std::size_t kWindow = std::size_t{1} << MAX_WBITS;
 // What a sync flush may add beyond zlib's bound for a finished stream.
 constexpr std::size_t kFlushRoom = 64;
+// What ends a finished piece beyond its blocks: the final empty block and bits left over.
+constexpr std::size_t kPieceEnd = 16;
+// Pieces compressed side by side, per core that may take them.
+constexpr std::size_t kPiecesPerCore = 4;
 
 struct Piece {
   std::expected<std::vector<std::uint8_t>, int> compressed = std::unexpected(Z_STREAM_ERROR);
@@ -127,28 +132,38 @@ std::expected<DeflatedEntry, OraError> deflate_entry(std::string name, std::span
                                                      int level) {
   const std::size_t count =
       std::max<std::size_t>(1, (bytes.size() + kDeflatePieceBytes - 1) / kDeflatePieceBytes);
-  std::vector<Piece> pieces(count);
-  tbb::parallel_for(std::size_t{0}, count, [&](std::size_t p) {
-    const std::size_t first = p * kDeflatePieceBytes;
-    const std::size_t seen = std::min(first, kWindow);
-    pieces[p] = deflate_piece(bytes.subspan(first - seen, seen),
-                              bytes.subspan(first, std::min(kDeflatePieceBytes, bytes.size() - first)),
-                              p + 1 == count, level);
-  });
+  const auto length_of = [&](std::size_t p) {
+    return std::min(kDeflatePieceBytes, bytes.size() - p * kDeflatePieceBytes);
+  };
+  // The pieces are compressed a wave at a time and joined before the next wave starts, so that besides
+  // the source and the entry only one wave of pieces, each with room for zlib's bound, is ever held.
+  // A few pieces per core keep the cores busy while the wave's slower pieces finish.
+  const std::size_t wave = kPiecesPerCore * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+  std::vector<Piece> pieces(std::min(count, wave));
   DeflatedEntry entry{std::move(name), {}, bytes.size(), 0};
-  std::size_t total = 0;
-  for (const Piece& piece : pieces) {
-    if (!piece.compressed) return std::unexpected(zlib_failure(piece.compressed.error()));
-    total += piece.compressed->size();
-  }
-  entry.compressed.reserve(total);
-  // Each piece is let go once copied: a source of gigabytes is never held twice over.
-  for (std::size_t p = 0; p < count; ++p) {
-    Piece& piece = pieces[p];
-    entry.compressed.insert(entry.compressed.end(), piece.compressed->begin(), piece.compressed->end());
-    std::vector<std::uint8_t>().swap(*piece.compressed);
-    const std::size_t length = std::min(kDeflatePieceBytes, bytes.size() - p * kDeflatePieceBytes);
-    entry.crc = p == 0 ? piece.crc : std::uint32_t(crc32_combine(entry.crc, piece.crc, z_off_t(length)));
+  // Set aside at once, the entry is not moved as it grows: room for data that does not shrink, which
+  // zlib stores in blocks of 16 KiB or more at this memory level, 5 bytes ahead of each, besides what
+  // closes each piece. The pages a smaller result leaves unfilled are never touched.
+  entry.compressed.reserve(bytes.size() + (bytes.size() >> 12) + (bytes.size() >> 14) +
+                           count * (kFlushRoom + kPieceEnd));
+  for (std::size_t first_piece = 0; first_piece < count; first_piece += wave) {
+    const std::size_t in_wave = std::min(wave, count - first_piece);
+    tbb::parallel_for(std::size_t{0}, in_wave, [&](std::size_t w) {
+      const std::size_t p = first_piece + w;
+      const std::size_t first = p * kDeflatePieceBytes;
+      const std::size_t seen = std::min(first, kWindow);
+      pieces[w] = deflate_piece(bytes.subspan(first - seen, seen), bytes.subspan(first, length_of(p)),
+                                p + 1 == count, level);
+    });
+    for (std::size_t w = 0; w < in_wave; ++w) {
+      const std::size_t p = first_piece + w;
+      Piece& piece = pieces[w];
+      if (!piece.compressed) return std::unexpected(zlib_failure(piece.compressed.error()));
+      entry.compressed.insert(entry.compressed.end(), piece.compressed->begin(), piece.compressed->end());
+      entry.crc =
+          p == 0 ? piece.crc : std::uint32_t(crc32_combine(entry.crc, piece.crc, z_off_t(length_of(p))));
+      piece = Piece{};
+    }
   }
   return entry;
 }

@@ -1,8 +1,10 @@
 #include "lv_ora/writer.hpp"
 
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <zip.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +19,6 @@
 #include "lv_engine/encode.hpp"
 #include "lv_ora/composite.hpp"
 #include "premultiplied.hpp"
-#include "run_parallel.hpp"
 #include "zip_sink.hpp"
 
 namespace lv_ora {
@@ -76,22 +77,30 @@ std::expected<std::vector<DeflatedEntry>, OraError> encode_entries(const Documen
   std::vector<Compressed> encoded(first_extra + extras.size(), std::unexpected(OraError::png("not encoded")));
   std::vector<std::optional<std::size_t>> shared(extras.size());
   for (std::size_t i = 0; i < extras.size(); ++i) shared[i] = layer_sharing(document, extras[i]);
-  run_parallel(count + 1 + extras.size(), [&](std::size_t job) {
-    if (job == 0) {
-      const lv_engine::Raster picture = composite(document);
-      // The thumbnail is reduced on one core while the merged picture's encoding takes the others.
-      tbb::parallel_invoke(
-          [&] { encoded[merged] = png_entry("mergedimage.png", picture); },
-          [&] { encoded[merged + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(picture)); });
-    } else if (const std::size_t layer = job - 1; layer < count) {
-      const Layer& stored = document.layers[count - 1 - layer];
-      encoded[layer] = stored.png ? deflate_entry(layer_entry_name(layer), *stored.png, kDeflateLevel)
-                                  : png_entry(layer_entry_name(layer), stored.pixels);
-    } else if (!shared[layer - count]) {
-      const ExtraEntry& extra = extras[layer - count];
-      encoded[first_extra + layer - count] = deflate_entry(extra.name, extra.bytes, kDeflateLevel);
-    }
-  });
+  // The jobs are taken in order whichever of the pool's threads runs them, so the longest starts first;
+  // the work inside them (pieces, bands, the merged picture and its thumbnail) shares the same pool.
+  const std::size_t jobs = count + 1 + extras.size();
+  std::atomic<std::size_t> next_job{0};
+  tbb::parallel_for(
+      std::size_t{0}, jobs,
+      [&](std::size_t) {
+        const std::size_t job = next_job++;
+        if (job == 0) {
+          const lv_engine::Raster picture = composite(document);
+          // The thumbnail is reduced on one core while the merged picture's encoding takes the others.
+          tbb::parallel_invoke(
+              [&] { encoded[merged] = png_entry("mergedimage.png", picture); },
+              [&] { encoded[merged + 1] = png_entry("Thumbnails/thumbnail.png", thumbnail(picture)); });
+        } else if (const std::size_t layer = job - 1; layer < count) {
+          const Layer& stored = document.layers[count - 1 - layer];
+          encoded[layer] = stored.png ? deflate_entry(layer_entry_name(layer), *stored.png, kDeflateLevel)
+                                      : png_entry(layer_entry_name(layer), stored.pixels);
+        } else if (!shared[layer - count]) {
+          const ExtraEntry& extra = extras[layer - count];
+          encoded[first_extra + layer - count] = deflate_entry(extra.name, extra.bytes, kDeflateLevel);
+        }
+      },
+      tbb::simple_partitioner());
   for (std::size_t i = 0; i < extras.size(); ++i) {
     const auto layer = shared[i];
     if (!layer || !encoded[*layer]) continue;

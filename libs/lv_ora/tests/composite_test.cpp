@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "premultiplied.hpp"
 #include "test_rasters.hpp"
 
 namespace lv_ora {
@@ -172,12 +174,23 @@ lv_engine::Raster every_value_and_alpha() {
   });
 }
 
-// The formula gives back a lone layer's own pixel when nothing dims it, in every blend mode: each
-// colour c = αs × Cs divided by α = αs is Cs again, and every byte survives the round trip exactly.
-TEST(Composite, ALoneLayerAtFullOpacityComesOutAsItsOwnPixels) {
+// A lone pixel as the formula makes it: premultiplied by the clamped opacity, then stored straight.
+Rgba by_the_formula(const Rgba& pixel, float opacity) {
+  const float as = kUnit[pixel[3]] * std::min(opacity, 1.0f);
+  Rgba stored;
+  store_straight(Premultiplied{as * kUnit[pixel[0]], as * kUnit[pixel[1]], as * kUnit[pixel[2]], as},
+                 stored.data());
+  return stored;
+}
+
+// A lone layer comes out of the compositor as the formula has it, in every blend mode, whether it is
+// copied (nothing dims it) or blended (dimmed by the least step below one); and undimmed, the formula
+// gives back the layer's own pixels: each colour c = αs × Cs divided by α = αs is Cs again.
+TEST(Composite, ALoneLayerComesOutAsTheFormulaHasIt) {
   const lv_engine::Raster picture = every_value_and_alpha();
+  const float just_under_one = std::nextafter(1.0f, 0.0f);
   for (const Blend blend : {Blend::Normal, Blend::Multiply, Blend::Screen}) {
-    for (const float opacity : {1.0f, 2.5f}) {
+    for (const float opacity : {1.0f, 2.5f, just_under_one}) {
       SCOPED_TRACE(std::string(op_name(blend)) + " at " + std::to_string(opacity));
       Layer layer = layer_of(picture);
       layer.blend = blend;
@@ -185,8 +198,12 @@ TEST(Composite, ALoneLayerAtFullOpacityComesOutAsItsOwnPixels) {
       const lv_engine::Raster out = composite_layers(256, 256, std::span(&layer, 1), 0, 0);
       for (std::uint32_t a = 0; a < 256; ++a) {
         for (std::uint32_t v = 0; v < 256; ++v) {
-          const Rgba expected = a == 0 ? Rgba{0, 0, 0, 0} : pixel_at(picture, v, a);
+          const Rgba own = pixel_at(picture, v, a);
+          const Rgba expected = by_the_formula(own, opacity);
           ASSERT_EQ(pixel_at(out, v, a), expected) << "value " << v << ", alpha " << a;
+          if (opacity >= 1.0f) {
+            ASSERT_EQ(expected, (a == 0 ? Rgba{0, 0, 0, 0} : own)) << "value " << v << ", alpha " << a;
+          }
         }
       }
     }

@@ -1,7 +1,10 @@
 #include "deflated_entry.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 #include <zlib.h>
+
+#include <string>
 
 #include "archive_probe.hpp"
 #include "test_archives.hpp"
@@ -82,6 +85,7 @@ TEST(DeflatedEntry, ALargeEntryInPiecesIsOneStreamThatReachesBackAcrossTheirEdge
       {"several pieces and a part", echoing_noise(5 * piece + 12'345)},
       {"text over several pieces", test::wordy_text(3 * piece + 99)},
       {"noise that does not compress", plain_noise(2 * piece + 5)},
+      {"noise over many pieces", plain_noise(8 * piece + 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,6 +97,25 @@ TEST(DeflatedEntry, ALargeEntryInPiecesIsOneStreamThatReachesBackAcrossTheirEdge
     // A piece that could not see the data before it would store a whole block of noise again.
     const std::size_t pieces = (c.bytes.size() + piece - 1) / piece;
     EXPECT_LE(entry->compressed.size(), test::deflated_like_libzip(c.bytes, 6).size() + 64 * pieces);
+    // Room for it was set aside at once: an entry that had to move as it grew would have more.
+    EXPECT_LE(entry->compressed.capacity(), c.bytes.size() + c.bytes.size() / 1000 + 1024);
+  }
+}
+
+// A single thread compresses the entry in several waves of pieces, a few threads in fewer, all of them
+// in one: the stream is the same.
+TEST(DeflatedEntry, TheStreamDoesNotDependOnHowManyThreadsCompressIt) {
+  const std::vector<std::uint8_t> bytes = echoing_noise(9 * kDeflatePieceBytes + 777);
+  const auto everywhere = deflate_entry("big.bin", bytes, 6);
+  ASSERT_TRUE(everywhere) << everywhere.error().text();
+  ASSERT_EQ(inflated(everywhere->compressed, bytes.size()), bytes);
+  for (const int threads : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    tbb::task_arena arena(threads);
+    const auto entry = arena.execute([&] { return deflate_entry("big.bin", bytes, 6); });
+    ASSERT_TRUE(entry) << entry.error().text();
+    EXPECT_EQ(entry->crc, everywhere->crc);
+    EXPECT_EQ(entry->compressed, everywhere->compressed);
   }
 }
 
