@@ -109,7 +109,8 @@ class RowPair {
 
 }  // namespace
 
-void BilinearSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
+template <>
+void Spans<Filter::bilinear>::generate(agg::rgba8* span, int x, int y, unsigned len) {
   // The bilinear weights are exact products of a row and a column weight, so the two rows are blended
   // first, column by column, and each blended column serves every sample that reads it: along a span
   // the rows rarely change and the columns advance by at most one.
@@ -142,7 +143,8 @@ void BilinearSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
   } while (--len);
 }
 
-void BicubicSpans::generate(agg::rgba8* span, int x, int y, unsigned len) {
+template <>
+void Spans<Filter::bicubic>::generate(agg::rgba8* span, int x, int y, unsigned len) {
   const agg::int16* table = bicubic_weights().weight_array();
   // The row weights, four times over for each of two rows: along a span of a picture that is not
   // turned they stay the same.

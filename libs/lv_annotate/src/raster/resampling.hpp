@@ -16,11 +16,13 @@ namespace lv_annotate::raster::resampling {
 
 using Interpolator = agg::span_interpolator_linear<>;
 
-class BilinearSpans {
+enum class Filter { bilinear, bicubic };
+
+template <Filter kFilter>
+class Spans {
  public:
   // `source` (at least one pixel) and `interpolator` (target to source) must outlive the generator.
-  BilinearSpans(const Pixmap& source, Interpolator& interpolator)
-      : source_(source), interpolator_(interpolator) {}
+  Spans(const Pixmap& source, Interpolator& interpolator) : source_(source), interpolator_(interpolator) {}
   void prepare() {}
   void generate(agg::rgba8* span, int x, int y, unsigned len);
 
@@ -29,16 +31,12 @@ class BilinearSpans {
   Interpolator& interpolator_;
 };
 
-class BicubicSpans {
- public:
-  BicubicSpans(const Pixmap& source, Interpolator& interpolator)
-      : source_(source), interpolator_(interpolator) {}
-  void prepare() {}
-  void generate(agg::rgba8* span, int x, int y, unsigned len);
+template <>
+void Spans<Filter::bilinear>::generate(agg::rgba8* span, int x, int y, unsigned len);
+template <>
+void Spans<Filter::bicubic>::generate(agg::rgba8* span, int x, int y, unsigned len);
 
- private:
-  const Pixmap& source_;
-  Interpolator& interpolator_;
-};
+using BilinearSpans = Spans<Filter::bilinear>;
+using BicubicSpans = Spans<Filter::bicubic>;
 
 }  // namespace lv_annotate::raster::resampling
