@@ -107,8 +107,8 @@ Marks marks_of(const Annotation& annotation, const text::FontSet& fonts) {
   return std::move(canvas.marks);
 }
 
-// The picture as one thread drawing straight onto it makes it: pictures, the redactions, the rest.
-std::vector<std::uint8_t> drawn_one_by_one(const std::vector<Annotation>& list, const text::FontSet& fonts) {
+std::vector<std::uint8_t> drawn_on_one_thread(const std::vector<Annotation>& list,
+                                              const text::FontSet& fonts) {
   Pixmap picture{kWidth, kHeight, busy_picture()};
   for (const Annotation& a : list) {
     if (std::holds_alternative<Annotation::Image>(a.kind)) marks_of(a, fonts).lay_down(picture, RowSpan{});
@@ -126,6 +126,12 @@ std::vector<std::uint8_t> drawn_one_by_one(const std::vector<Annotation>& list, 
     if (is_kind_drawn_directly(a)) marks_of(a, fonts).lay_down(picture, RowSpan{});
   }
   return picture.data;
+}
+
+// The picture as one thread drawing straight onto it makes it: pictures, the redactions, the rest. One
+// thread indeed: a redaction splits its own rows across the threads it is given.
+std::vector<std::uint8_t> drawn_one_by_one(const std::vector<Annotation>& list, const text::FontSet& fonts) {
+  return tbb::task_arena(1).execute([&] { return drawn_on_one_thread(list, fonts); });
 }
 
 std::size_t differing_pixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -224,8 +230,8 @@ std::vector<Annotation> meeting_redactions() {
   list.push_back(redaction("mosaic", {60, 110, 140, 40}, RedactionMethod::pixelate));
   list.push_back(redaction("erased beside the mosaic", {200, 112, 50, 36}, RedactionMethod::erase));
   list.push_back(redaction("off the picture", {-80, 40, 30, 30}));
-  list.push_back(
-      redaction("ring reaching the erasure", {251, 100, 40, 40}, RedactionMethod::erase, RedactionShape::ellipse));
+  list.push_back(redaction("ring reaching the erasure", {251, 100, 40, 40}, RedactionMethod::erase,
+                           RedactionShape::ellipse));
   list.push_back(redaction("nan", {std::nan(""), 40, 30, 30}, RedactionMethod::pixelate));
   list.push_back(redaction("alone", {330, 20, 60, 40}, RedactionMethod::erase, RedactionShape::ellipse));
   list.push_back({Annotation::Image{"picture under",

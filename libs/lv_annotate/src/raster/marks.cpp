@@ -42,12 +42,14 @@ void Marks::lay_down(Pixmap& picture, RowSpan rows) const {
 std::size_t Marks::bytes() const {
   std::size_t total = 0;
   for (const auto& mark : marks_) {
-    total += sizeof(mark) + std::visit(lv_base::Overloaded{
-                                           [](const Blend& b) { return b.coverage.bytes(); },
-                                           [](const Darken& d) { return d.plane.size(); },
-                                           [](const Draw& d) { return d.source.data.size(); },
-                                       },
-                                       mark);
+    total +=
+        sizeof(mark) + std::visit(lv_base::Overloaded{
+                                      [](const Blend& b) { return b.coverage.bytes(); },
+                                      // Counted with each mark: it may be its strength's only one.
+                                      [](const Darken& d) { return d.plane.size() + sizeof(DarkenTable); },
+                                      [](const Draw& d) { return d.source.data.size(); },
+                                  },
+                                  mark);
   }
   return total;
 }

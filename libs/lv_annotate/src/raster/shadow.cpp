@@ -64,20 +64,25 @@ std::shared_ptr<const DarkenTable> darken_table(float strength) {
   // opacities; a few tables (128 KiB each) serve them all. Keyed by the strength's exact bits, a kept
   // table always matches.
   constexpr std::size_t kKept = 8;
-  static std::mutex guard;
-  static std::array<std::pair<std::uint32_t, std::shared_ptr<const DarkenTable>>, kKept> kept;
-  static std::size_t next = 0;
+  struct Kept {
+    std::mutex guard;
+    std::array<std::pair<std::uint32_t, std::shared_ptr<const DarkenTable>>, kKept> tables;
+    std::size_t next = 0;
+  };
+  // Never destroyed: a render still running on another thread while the process exits must not find
+  // the lock gone.
+  static Kept& kept = *new Kept;
   const auto key = std::bit_cast<std::uint32_t>(strength);
   {
-    const std::lock_guard lock(guard);
-    for (const auto& [bits, table] : kept) {
+    const std::lock_guard lock(kept.guard);
+    for (const auto& [bits, table] : kept.tables) {
       if (table && bits == key) return table;
     }
   }
   auto made = std::make_shared<const DarkenTable>(strength);
-  const std::lock_guard lock(guard);
-  kept[next] = {key, made};
-  next = (next + 1) % kKept;
+  const std::lock_guard lock(kept.guard);
+  kept.tables[kept.next] = {key, made};
+  kept.next = (kept.next + 1) % kKept;
   return made;
 }
 
