@@ -259,12 +259,14 @@ void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixma
 
 // Draws the annotations into their slots in list order, several at once, until `enough` says so or
 // the marks drawn hold kAheadBytes. They never read the picture, so this may go on while it changes.
+// It runs beside the pictures' own drawing, so it takes half as many at once: together they hold at
+// most half as many large marks again as the pictures alone would.
 void prepare_ahead(std::span<const Annotation* const> list, Slots& slots, std::uint32_t width,
                    std::uint32_t height, const text::FontSet& fonts, const std::atomic<bool>& enough) {
   std::size_t next = 0;
   std::atomic<std::size_t> held = 0;
   tbb::parallel_pipeline(
-      in_flight(),
+      in_flight() / 2,
       tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
                                           [&](tbb::flow_control& control) -> std::size_t {
                                             if (next < list.size() && !enough && held < kAheadBytes)
