@@ -219,7 +219,8 @@ Pixmap erased_by_the_book(const Pixmap& picture, std::uint32_t left, std::uint32
   const auto smoothed = [&](const Line& line) {
     const long n = long(line.size()), r = std::max(n / 12, 1L);
     Line out;
-    for (long i = 0; i < n; ++i) out.push_back(mean({line.begin() + std::max(0L, i - r), line.begin() + std::min(n, i + r + 1)}));
+    for (long i = 0; i < n; ++i)
+      out.push_back(mean({line.begin() + std::max(0L, i - r), line.begin() + std::min(n, i + r + 1)}));
     return out;
   };
   const auto patch = [&](std::optional<Line> side[4]) {
@@ -227,7 +228,8 @@ Pixmap erased_by_the_book(const Pixmap& picture, std::uint32_t left, std::uint32
     for (int k = 0; k < 4; ++k)
       if (side[k]) ends.insert(ends.end(), {side[k]->front(), side[k]->back()});
     const Colour fallback = ends.empty() ? Colour{128, 128, 128, 255} : mean(ends);
-    const auto corner = [&](const std::optional<Line>& a, bool a_last, const std::optional<Line>& b, bool b_last) {
+    const auto corner = [&](const std::optional<Line>& a, bool a_last, const std::optional<Line>& b,
+                            bool b_last) {
       std::vector<Colour> present;
       if (a) present.push_back(a_last ? a->back() : a->front());
       if (b) present.push_back(b_last ? b->back() : b->front());
@@ -265,7 +267,8 @@ Pixmap erased_by_the_book(const Pixmap& picture, std::uint32_t left, std::uint32
   for (std::uint32_t j = 0; j < h; ++j) {
     for (std::uint32_t i = 0; i < w; ++i) {
       const double d = std::min({i + 0.5, w - i - 0.5, j + 0.5, h - j - 0.5});
-      const Colour c = blend(smooth_patch[j * w + i], detail_patch[j * w + i], std::max(1 - d / feather, 0.0));
+      const Colour c =
+          blend(smooth_patch[j * w + i], detail_patch[j * w + i], std::max(1 - d / feather, 0.0));
       std::uint8_t* p = out.pixel(left + i, top + j);
       p[3] = static_cast<std::uint8_t>(std::clamp(std::round(c[3]), 0.0, 255.0));
       for (int k = 0; k < 3; ++k)
@@ -294,8 +297,9 @@ TEST(Erase, ARectangleGrowsItsFillFromTheBordersAroundIt) {
     Pixmap map = c.surrounding;
     RenderReport report;
     std::vector<PixelBox> boxes;
-    ASSERT_EQ(apply_redaction(map, as_redaction(redaction("e", c.bounds, RedactionMethod::erase)), report, boxes),
-              DrawOutcome{Drawn{}});
+    ASSERT_EQ(
+        apply_redaction(map, as_redaction(redaction("e", c.bounds, RedactionMethod::erase)), report, boxes),
+        DrawOutcome{Drawn{}});
     const Pixmap expected = erased_by_the_book(c.surrounding, c.box[0], c.box[1], c.box[2], c.box[3]);
     int off_by_one = 0;
     for (std::uint32_t y = 0; y < map.height; ++y) {
@@ -315,7 +319,9 @@ TEST(Erase, ARectangleGrowsItsFillFromTheBordersAroundIt) {
 TEST(Erase, AnEllipseContinuesAGradientAndSmoothsATextureInsideItOnly) {
   // The ellipse inscribed in (8, 6)-(28, 20): centre (18, 13), radii 10 and 7.
   const model::Rect bounds{8, 6, 20, 14};
-  const auto rho = [](std::uint32_t x, std::uint32_t y) { return std::hypot((x + 0.5 - 18) / 10, (y + 0.5 - 13) / 7); };
+  const auto rho = [](std::uint32_t x, std::uint32_t y) {
+    return std::hypot((x + 0.5 - 18) / 10, (y + 0.5 - 13) / 7);
+  };
   const auto inside = [&](std::uint32_t x, std::uint32_t y) { return rho(x, y) <= 1; };
   for (const bool grainy : {false, true}) {
     SCOPED_TRACE(grainy ? "texture" : "gradient");
@@ -323,7 +329,8 @@ TEST(Erase, AnEllipseContinuesAGradientAndSmoothsATextureInsideItOnly) {
     Pixmap map = before;
     RenderReport report;
     std::vector<PixelBox> boxes;
-    apply_redaction(map, as_redaction(redaction("e", bounds, RedactionMethod::erase, RedactionShape::ellipse)),
+    apply_redaction(map,
+                    as_redaction(redaction("e", bounds, RedactionMethod::erase, RedactionShape::ellipse)),
                     report, boxes);
     std::vector<double> inner, hidden;  // red of the pixels near the centre, after and before
     for (std::uint32_t y = 0; y < 30; ++y) {
@@ -382,7 +389,8 @@ Pixmap speckled(std::uint32_t width, std::uint32_t height, std::uint32_t salt) {
     for (std::uint32_t x = 0; x < width; ++x) {
       std::uint8_t* p = map.pixel(x, y);
       p[3] = static_cast<std::uint8_t>(128 + (x * 31 + y * 17 + salt * 7) % 128);
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((x * (c + 3) + y * (c + 5) + salt) % (p[3] + 1));
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<std::uint8_t>((x * (c + 3) + y * (c + 5) + salt) % (p[3] + 1));
     }
   }
   return map;
@@ -421,7 +429,8 @@ TEST(RedactionReach, HoldsEveryPixelTheRedactionReadsOrWrites) {
     SCOPED_TRACE(k);
     const Case& c = cases[k];
     RenderReport report;
-    const auto place = place_redaction(W, H, as_redaction(redaction("r", c.bounds, c.method, c.shape)), report);
+    const auto place =
+        place_redaction(W, H, as_redaction(redaction("r", c.bounds, c.method, c.shape)), report);
     ASSERT_TRUE(std::holds_alternative<PlacedRedaction>(place));
     const auto& placed = std::get<PlacedRedaction>(place);
     const PixelBox box = reach(placed, W, H);
@@ -443,6 +452,43 @@ TEST(RedactionReach, HoldsEveryPixelTheRedactionReadsOrWrites) {
       }
     }
     EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// A redaction waits for every earlier one whose reach shares a pixel with its own, and for nothing else.
+TEST(RedactionWaves, ARedactionGoesAfterTheLastEarlierOneItSharesAPixelWith) {
+  constexpr std::uint32_t W = 40, H = 30;
+  struct Placed {
+    model::Rect bounds;
+    RedactionMethod method;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Placed> list;
+    std::vector<std::size_t> waves;
+  };
+  const auto solid = RedactionMethod::solid, mosaic = RedactionMethod::pixelate,
+             erase = RedactionMethod::erase;
+  const Case cases[] = {
+      {"apart", {{{0, 0, 5, 5}, solid}, {{10, 0, 5, 5}, solid}}, {0, 0}},
+      {"edges touching", {{{0, 0, 5, 5}, solid}, {{5, 0, 5, 5}, solid}}, {0, 0}},
+      {"a chain", {{{0, 0, 10, 10}, mosaic}, {{5, 5, 10, 10}, mosaic}, {{12, 12, 5, 5}, solid}}, {0, 1, 2}},
+      {"an erasure reading its neighbour's edge", {{{0, 0, 5, 5}, solid}, {{5, 0, 5, 5}, erase}}, {0, 1}},
+      {"an erasure a pixel further", {{{0, 0, 5, 5}, solid}, {{6, 0, 5, 5}, erase}}, {0, 0}},
+      {"only the first wave in the way",
+       {{{0, 0, 10, 10}, mosaic}, {{5, 5, 10, 10}, mosaic}, {{0, 20, 5, 5}, solid}, {{0, 0, 3, 3}, solid}},
+       {0, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PlacedRedaction> placed;
+    for (const Placed& p : c.list) {
+      RenderReport report;
+      const auto place = place_redaction(W, H, as_redaction(redaction("r", p.bounds, p.method)), report);
+      ASSERT_TRUE(std::holds_alternative<PlacedRedaction>(place));
+      placed.push_back(std::get<PlacedRedaction>(place));
+    }
+    EXPECT_EQ(waves_of(placed, W, H), c.waves);
   }
 }
 

@@ -53,8 +53,12 @@ void carry_out(Pixmap& picture, const PlacedRedaction& redaction);
 // Every pixel that carrying out the redaction may read or write: its box, and for an erasure the
 // pixels around it that its colours grow from.
 PixelBox reach(const PlacedRedaction& redaction, std::uint32_t width, std::uint32_t height);
+// The wave each redaction is carried out in: the one after the last wave holding an earlier redaction
+// whose reach shares a pixel with its own. A wave's redactions touch pixels of their own only.
+std::vector<std::size_t> waves_of(std::span<const PlacedRedaction> redactions, std::uint32_t width,
+                                  std::uint32_t height);
 // Carries out every redaction as doing so one after the other in list order would, on several cores:
-// those whose reaches share no pixel run side by side.
+// the waves one after the other, the redactions of a wave side by side.
 void carry_out_all(Pixmap& picture, std::span<const PlacedRedaction> redactions);
 
 // Calls `rows(first, end)` on groups of the rows from `first` to `end`, each of `row_pixels` pixels,

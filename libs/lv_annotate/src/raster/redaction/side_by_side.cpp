@@ -1,7 +1,7 @@
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <tbb/parallel_for.h>
 
 #include "redaction.hpp"
 
@@ -37,22 +37,28 @@ PixelBox reach(const PlacedRedaction& r, std::uint32_t width, std::uint32_t heig
   return united(r.box, ring);
 }
 
-void carry_out_all(Pixmap& picture, std::span<const PlacedRedaction> redactions) {
-  // Each goes into the wave after the last one holding an earlier redaction it shares a pixel with; a
-  // wave's redactions touch pixels of their own only, and every earlier one they depend on is done.
+std::vector<std::size_t> waves_of(std::span<const PlacedRedaction> redactions, std::uint32_t width,
+                                  std::uint32_t height) {
   std::vector<PixelBox> reaches;
   std::vector<std::size_t> wave_of;
-  std::vector<std::vector<const PlacedRedaction*>> waves;
   for (const PlacedRedaction& r : redactions) {
-    const PixelBox own = reach(r, picture.width, picture.height);
+    const PixelBox own = reach(r, width, height);
     std::size_t wave = 0;
     for (std::size_t i = 0; i < reaches.size(); ++i) {
       if (wave_of[i] >= wave && overlap(reaches[i], own)) wave = wave_of[i] + 1;
     }
     reaches.push_back(own);
     wave_of.push_back(wave);
-    if (wave == waves.size()) waves.emplace_back();
-    waves[wave].push_back(&r);
+  }
+  return wave_of;
+}
+
+void carry_out_all(Pixmap& picture, std::span<const PlacedRedaction> redactions) {
+  const std::vector<std::size_t> wave_of = waves_of(redactions, picture.width, picture.height);
+  std::vector<std::vector<const PlacedRedaction*>> waves;
+  for (std::size_t i = 0; i < redactions.size(); ++i) {
+    if (wave_of[i] == waves.size()) waves.emplace_back();
+    waves[wave_of[i]].push_back(&redactions[i]);
   }
   for (const auto& wave : waves) {
     tbb::parallel_for(std::size_t{0}, wave.size(), [&](std::size_t i) { carry_out(picture, *wave[i]); });
