@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace lv_annotate::raster::resampling {
 namespace {
@@ -16,6 +17,14 @@ constexpr int kSubpixelMask = agg::image_subpixel_mask;
 // AGG samples at pixel centres: its filters' default offset of half a pixel.
 constexpr double kCentre = 0.5;
 constexpr int kCentreSubpixels = kSubpixelScale / 2;
+
+// Where the interpolator's current pixel samples the source, in subpixels from the source's first
+// pixel centre.
+std::pair<int, int> sample_point(Interpolator& interpolator) {
+  int xh = 0, yh = 0;
+  interpolator.coordinates(&xh, &yh);
+  return {xh - kCentreSubpixels, yh - kCentreSubpixels};
+}
 constexpr int kWeightShift = agg::image_filter_shift;
 constexpr int kWeightRounding = agg::image_filter_scale / 2;
 
@@ -120,10 +129,7 @@ void Spans<Filter::bilinear>::generate(agg::rgba8* span, int x, int y, unsigned 
   Lanes blended[2] = {};
   interpolator_.begin(x + kCentre, y + kCentre, len);
   do {
-    int xh = 0, yh = 0;
-    interpolator_.coordinates(&xh, &yh);
-    xh -= kCentreSubpixels;
-    yh -= kCentreSubpixels;
+    const auto [xh, yh] = sample_point(interpolator_);
     if (yh != rows_at) {
       rows = RowPair(source_, yh);
       rows_at = yh;
@@ -152,10 +158,7 @@ void Spans<Filter::bicubic>::generate(agg::rgba8* span, int x, int y, unsigned l
   __m128i row_weights[2] = {};
   interpolator_.begin(x + kCentre, y + kCentre, len);
   do {
-    int xh = 0, yh = 0;
-    interpolator_.coordinates(&xh, &yh);
-    xh -= kCentreSubpixels;
-    yh -= kCentreSubpixels;
+    const auto [xh, yh] = sample_point(interpolator_);
     // Four taps each way, from the pixel before the sample's to the second after it.
     const Window window(source_, (xh >> kSubpixelShift) - 1, (yh >> kSubpixelShift) - 1);
     const int x_first = kSubpixelMask - (xh & kSubpixelMask);
