@@ -24,9 +24,7 @@ using namespace std::chrono_literals;
 using windows::WindowRequest;
 namespace fs = std::filesystem;
 
-Reply failure(std::string_view code, std::string_view message) {
-  return {Reply::Kind::command_error, Json{{"code", code}, {"message", message}}.dump()};
-}
+using testing::failure;
 
 class CaptureCommands : public testing::FrontEndCalls {
  protected:

@@ -15,9 +15,7 @@ namespace {
 using lv_base::json::Json;
 using Kind = lv_capture::ClipboardFault::Kind;
 
-Reply failure(std::string_view code, std::string_view message) {
-  return {Reply::Kind::command_error, Json{{"code", code}, {"message", message}}.dump()};
-}
+using testing::failure;
 
 class ClipboardCommands : public testing::FrontEndCalls {
  protected:

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "log_folder_fixture.hpp"
+#include "test_files.hpp"
 #include "support/crash_handler.hpp"
 #include "support/log_sink.hpp"
 #include "support/reports.hpp"
@@ -20,19 +21,13 @@ namespace lv_app_lib::support {
 namespace {
 
 using lv_app_lib::testing::TestLogDir;
+using lv_app_lib::testing::read_text;
 
 constexpr const char* header = "Lorvane 0.1.3 on Test OS [64-bit] (x86_64)";
 
 volatile int* volatile nowhere = nullptr;
 
 void write_to_nowhere() { *nowhere = 1; }
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class CrashReportDeathTest : public ::testing::Test {
  protected:

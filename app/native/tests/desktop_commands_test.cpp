@@ -20,9 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using lv_base::json::Json;
 
-Reply failure(std::string_view code, std::string_view message) {
-  return {Reply::Kind::command_error, Json{{"code", code}, {"message", message}}.dump()};
-}
+using testing::failure;
 Reply answer(std::string json) { return {Reply::Kind::json, std::move(json)}; }
 
 // Answers every dialog with `chosen`, or drops it unanswered.

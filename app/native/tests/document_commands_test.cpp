@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 using lv_base::json::Json;
 
 Reply refusal(std::string text) { return {Reply::Kind::refusal, std::move(text)}; }
-Reply failure(std::string_view code, std::string_view message) {
-  return {Reply::Kind::command_error, Json{{"code", code}, {"message", message}}.dump()};
-}
+using testing::failure;
 
 class DocumentCommands : public testing::FrontEndCalls {
  protected:

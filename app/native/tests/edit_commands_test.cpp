@@ -19,12 +19,7 @@ namespace {
 using lv_base::json::Json;
 using testing::FrontEndCalls;
 
-Reply failure(std::string_view code, std::string_view message) {
-  Json error = Json::object();
-  error["code"] = code;
-  error["message"] = message;
-  return {Reply::Kind::command_error, error.dump()};
-}
+using testing::failure;
 
 class EditCommands : public FrontEndCalls {
  protected:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "capture/capture_state.hpp"
 #include "fake_clipboard.hpp"
@@ -15,6 +16,7 @@
 #include "fake_windows.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/dispatcher.hpp"
+#include "lv_base/json_read.hpp"
 #include "windows/windows_state.hpp"
 
 namespace lv_app_lib::testing {
@@ -63,5 +65,10 @@ class FrontEndCalls : public ::testing::Test {
   std::optional<Dispatcher> dispatcher;
   std::size_t next_ = 0;
 };
+
+// The answer of a command that failed with this code and message.
+inline Reply failure(std::string_view code, std::string_view message) {
+  return {Reply::Kind::command_error, lv_base::json::Json{{"code", code}, {"message", message}}.dump()};
+}
 
 }  // namespace lv_app_lib::testing

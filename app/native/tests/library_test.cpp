@@ -124,18 +124,18 @@ TEST_F(Library, ImageMetadataAnswersEveryKeyOnceTheFileIsThere) {
   }
 }
 
-std::string text_of(const SchemeReply& reply) { return std::string(reply.body.begin(), reply.body.end()); }
+std::string body_text(const SchemeReply& reply) { return std::string(reply.body.begin(), reply.body.end()); }
 
 TEST_F(Library, TheThumbnailRouteAnswersFromTheCache) {
   testing::write_file(dir / "pics/broken.png", "not a png");
   const Json listing = listed("list_folder", {{"path", pics}});
   const std::string route = "/thumb/" + std::to_string(listing["listingId"].get<std::uint64_t>()) + "/";
-  EXPECT_EQ(text_of(protocol::answer(route + "0", *state)), "thumbnail cache unavailable");
+  EXPECT_EQ(body_text(protocol::answer(route + "0", *state)), "thumbnail cache unavailable");
 
   fs::create_directory(dir / "thumbs");
   state->thumbs.set(std::make_shared<lv_folder::ThumbCache>(dir / "thumbs", 1 << 20));
   const SchemeReply made = protocol::answer(route + "0", *state);
-  ASSERT_EQ(made.status, 200) << text_of(made);
+  ASSERT_EQ(made.status, 200) << body_text(made);
   EXPECT_EQ(made.content_type, "image/png");  // the test pictures have an alpha channel
   // The second answer comes from the cache: the picture itself is gone by then.
   fs::remove(dir / "pics/a.png");
@@ -146,10 +146,10 @@ TEST_F(Library, TheThumbnailRouteAnswersFromTheCache) {
 
   const SchemeReply broken = protocol::answer(route + "2", *state);
   EXPECT_EQ(broken.status, 500);
-  EXPECT_TRUE(text_of(broken).starts_with("decode failed: ")) << text_of(broken);
+  EXPECT_TRUE(body_text(broken).starts_with("decode failed: ")) << body_text(broken);
   const SchemeReply beyond = protocol::answer(route + "3", *state);
   EXPECT_EQ(beyond.status, 404);
-  EXPECT_EQ(text_of(beyond), "no such entry");
+  EXPECT_EQ(body_text(beyond), "no such entry");
   EXPECT_EQ(state->counters.thumbs_served.load(), 2u);
 }
 

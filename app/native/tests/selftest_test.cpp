@@ -22,12 +22,7 @@ namespace {
 using lv_base::json::Json;
 using testing::ScratchDir;
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_text;
 
 // LV_SELFTEST as the test sets it, put back afterwards.
 class SelfTestCalls : public testing::FrontEndCalls {

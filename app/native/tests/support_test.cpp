@@ -33,13 +33,8 @@ namespace {
 using namespace std::chrono;
 using lv_app_lib::testing::ScratchDir;
 using lv_app_lib::testing::TestLogDir;
+using lv_app_lib::testing::read_text;
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Root passes every permission check through CAP_DAC_OVERRIDE; without it root meets a folder's mode
 // bits like anyone else. For a test's child process only: the capability does not come back.

@@ -17,6 +17,14 @@ namespace lv_app_lib::testing {
 
 using lv_test::ScratchDir;
 
+// A file's whole content; empty when it cannot be read.
+inline std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // A picture whose pixel (x, y) is (x mod 256, y mod 256, 7, 255): every tile tells where it was cut.
 inline std::vector<std::uint8_t> gradient_rgba(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> rgba;

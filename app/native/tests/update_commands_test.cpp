@@ -34,9 +34,7 @@ using testing::base64_of;
 using testing::read_file;
 constexpr const char* release_path = "/download/latest.json";
 
-Reply failure(const char* code, const std::string& message) {
-  return {Reply::Kind::command_error, Json{{"code", code}, {"message", message}}.dump()};
-}
+using testing::failure;
 
 Reply answer(const Json& value) { return {Reply::Kind::json, value.dump()}; }
 

@@ -25,15 +25,15 @@ using namespace testing;
 using model::RedactionMethod;
 using model::RedactionShape;
 
-constexpr std::uint32_t kWidth = 420, kHeight = 300;
+constexpr std::uint32_t kSceneWidth = 420, kSceneHeight = 300;
 
 // An opaque picture with detail everywhere, so that mosaics, erasures and shadows have something to
 // work on. Opaque, its premultiplied form is itself.
 std::vector<std::uint8_t> busy_picture() {
-  std::vector<std::uint8_t> rgba(std::size_t{kWidth} * kHeight * 4);
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
-      std::uint8_t* p = &rgba[(std::size_t{y} * kWidth + x) * 4];
+  std::vector<std::uint8_t> rgba(std::size_t{kSceneWidth} * kSceneHeight * 4);
+  for (std::uint32_t y = 0; y < kSceneHeight; ++y) {
+    for (std::uint32_t x = 0; x < kSceneWidth; ++x) {
+      std::uint8_t* p = &rgba[(std::size_t{y} * kSceneWidth + x) * 4];
       p[0] = static_cast<std::uint8_t>(x * 7 + y);
       p[1] = static_cast<std::uint8_t>((x / 5 + y / 3) % 2 ? 230 : 40);
       p[2] = static_cast<std::uint8_t>(y * 3);
@@ -100,7 +100,7 @@ bool is_kind_drawn_directly(const Annotation& a) {
 
 // One annotation's marks, drawn on a canvas of the picture's size.
 Marks marks_of(const Annotation& annotation, const text::FontSet& fonts) {
-  Canvas canvas(kWidth, kHeight);
+  Canvas canvas(kSceneWidth, kSceneHeight);
   std::vector<std::string> warnings;
   bool font_warned = false;
   draw(canvas, annotation, fonts, warnings, font_warned);
@@ -109,7 +109,7 @@ Marks marks_of(const Annotation& annotation, const text::FontSet& fonts) {
 
 std::vector<std::uint8_t> drawn_on_one_thread(const std::vector<Annotation>& list,
                                               const text::FontSet& fonts) {
-  Pixmap picture{kWidth, kHeight, busy_picture()};
+  Pixmap picture{kSceneWidth, kSceneHeight, busy_picture()};
   for (const Annotation& a : list) {
     if (std::holds_alternative<Annotation::Image>(a.kind)) marks_of(a, fonts).lay_down(picture, RowSpan{});
   }
@@ -149,15 +149,15 @@ TEST(BandedRender, EveryKindLaidDownInBandsGivesThePixelsOfOneWholeLayingDown) {
     SCOPED_TRACE(a.id());
     const Marks marks = marks_of(a, fonts);
     ASSERT_FALSE(marks.empty());
-    Pixmap whole{kWidth, kHeight, busy_picture()};
+    Pixmap whole{kSceneWidth, kSceneHeight, busy_picture()};
     marks.lay_down(whole, RowSpan{});
     ASSERT_NE(whole.data, busy_picture());
     for (const std::uint32_t band_rows : {1u, 7u, 64u, 299u}) {
       SCOPED_TRACE(band_rows);
-      Pixmap banded{kWidth, kHeight, busy_picture()};
+      Pixmap banded{kSceneWidth, kSceneHeight, busy_picture()};
       // Bands in a scrambled order: each must stand on its own.
-      for (std::uint32_t first = 0; first < kHeight; first += band_rows) {
-        const std::uint32_t mirrored = (kHeight - first - 1) / band_rows * band_rows;
+      for (std::uint32_t first = 0; first < kSceneHeight; first += band_rows) {
+        const std::uint32_t mirrored = (kSceneHeight - first - 1) / band_rows * band_rows;
         marks.lay_down(banded, {mirrored, mirrored + band_rows});
       }
       EXPECT_EQ(differing_pixels(banded.data, whole.data), 0u);
@@ -173,7 +173,7 @@ TEST(BandedRender, RenderGivesTheOneByOnePixelsAndReportOnAnyNumberOfThreads) {
     SCOPED_TRACE(threads);
     std::vector<std::uint8_t> rgba = busy_picture();
     tbb::task_arena arena(threads);
-    const auto report = arena.execute([&] { return render_in_place(kWidth, kHeight, rgba, list, fonts); });
+    const auto report = arena.execute([&] { return render_in_place(kSceneWidth, kSceneHeight, rgba, list, fonts); });
     ASSERT_TRUE(report);
     EXPECT_EQ(differing_pixels(rgba, expected), 0u);
     EXPECT_EQ(report->drawn, list.size());
@@ -259,7 +259,7 @@ TEST(BandedRender, RedactionsThatMeetKeepTheirOrderAndWarningsOnAnyNumberOfThrea
     for (int round = 0; round < 3; ++round) {
       std::vector<std::uint8_t> rgba = busy_picture();
       tbb::task_arena arena(threads);
-      const auto report = arena.execute([&] { return render_in_place(kWidth, kHeight, rgba, list, fonts); });
+      const auto report = arena.execute([&] { return render_in_place(kSceneWidth, kSceneHeight, rgba, list, fonts); });
       ASSERT_TRUE(report);
       EXPECT_EQ(differing_pixels(rgba, expected), 0u);
       EXPECT_EQ(report->drawn, list.size() - 3);
@@ -283,7 +283,7 @@ TEST(BandedRender, LargeRedactionsGiveTheSameBytesOnAnyNumberOfThreads) {
   const auto painted = [&](int threads) {
     std::vector<std::uint8_t> rgba = busy_picture();
     tbb::task_arena arena(threads);
-    EXPECT_TRUE(arena.execute([&] { return render_in_place(kWidth, kHeight, rgba, list, no_fonts); }));
+    EXPECT_TRUE(arena.execute([&] { return render_in_place(kSceneWidth, kSceneHeight, rgba, list, no_fonts); }));
     return rgba;
   };
   const std::vector<std::uint8_t> one_core = painted(1);
@@ -309,8 +309,8 @@ TEST(BandedRender, EveryKindStillDrawsTheSameBytes) {
   std::vector<std::uint8_t> translucent = busy_picture();
   for (std::size_t i = 3; i < translucent.size(); i += 4)
     translucent[i] = static_cast<std::uint8_t>(i * 13 % 256);
-  ASSERT_TRUE(render_in_place(kWidth, kHeight, opaque, every_kind(), fonts));
-  ASSERT_TRUE(render_in_place(kWidth, kHeight, translucent, every_kind(), fonts));
+  ASSERT_TRUE(render_in_place(kSceneWidth, kSceneHeight, opaque, every_kind(), fonts));
+  ASSERT_TRUE(render_in_place(kSceneWidth, kSceneHeight, translucent, every_kind(), fonts));
   EXPECT_EQ(hex(lv_base::blake3(opaque)), "fbc0e60f3c03b134d9f8f324343c35b5d0e4696f3c0491b0c5a7f1e298ed22df");
   EXPECT_EQ(hex(lv_base::blake3(translucent)),
             "5d626631549f9a4e10f763e538a40c13af1f085cb4bbdfba70a185a6c7e56622");

@@ -13,8 +13,6 @@ namespace {
 
 using namespace testing;
 
-const text::FontSet kNoFonts;
-constexpr Rgba kWhite{255, 255, 255, 255};
 
 Annotation picture_annotation(model::Rect bounds, std::string src) {
   Annotation::Image image;

@@ -14,20 +14,17 @@ namespace {
 
 using namespace testing;
 
-const text::FontSet kNoFonts;
 constexpr Rgba kGrey{128, 128, 128, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
-constexpr Color kOpaqueRed{255, 0, 0, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 
-struct Canvas {
+struct Sheet {
   std::uint32_t width, height;
   std::vector<std::uint8_t> rgba;
   RenderReport report;
 
-  Canvas(std::uint32_t w, std::uint32_t h, Rgba background = kGrey)
+  Sheet(std::uint32_t w, std::uint32_t h, Rgba background = kGrey)
       : width(w), height(h), rgba(picture(w, h, background)) {}
-  Canvas& draw(const std::vector<Annotation>& list, const text::FontSet& fonts = kNoFonts) {
+  Sheet& draw(const std::vector<Annotation>& list, const text::FontSet& fonts = kNoFonts) {
     auto result = render(width, height, rgba, list, fonts);
     EXPECT_TRUE(result);
     if (result) report = *result;
@@ -55,7 +52,7 @@ const text::FontSet& dejavu_bold() { return text::testing::dejavu_bold_fonts(); 
 TEST(RectAnnotation, TurnedAQuarterItCoversTheTurnedBoxWithRingAndShadow) {
   Annotation rect = filled_rect("r", {0, 0, 100, 20}, kOpaqueRed);
   std::get<Annotation::Rect>(rect.kind).rotation = 90;
-  Canvas canvas(100, 100);
+  Sheet canvas(100, 100);
   canvas.draw({rect});
   // Turned about (50, 10): the box from (40, -40) to (60, 60).
   EXPECT_EQ(canvas(50, 10), kRed);
@@ -81,7 +78,7 @@ TEST(RectAnnotation, CornerRadiusIsHeldToHalfTheSideAndOnlyFiniteValuesRound) {
     SCOPED_TRACE(c.radius);
     Annotation rect = filled_rect("r", {10, 10, 100, 40}, kOpaqueRed);
     std::get<Annotation::Rect>(rect.kind).corner_radius = c.radius;
-    Canvas canvas(120, 60);
+    Sheet canvas(120, 60);
     canvas.draw({rect});
     EXPECT_EQ(canvas(10, 10) == kRed, c.square_corner);
     // A capsule: ends of radius 20, so a point 19 pixels in from the end on the middle line is red...
@@ -114,7 +111,7 @@ TEST(TextAnnotation, WithoutFontsEachRenderCallWarnsOnceWhateverLeftTheTextOut) 
                                      Annotation{labelled}};
   for (int call = 0; call < 2; ++call) {
     SCOPED_TRACE(call);
-    Canvas canvas(60, 60);
+    Sheet canvas(60, 60);
     canvas.draw(list);
     EXPECT_EQ(canvas.report.warnings,
               std::vector<std::string>{"no font available: text and marker numbers skipped"});
@@ -129,7 +126,7 @@ TEST(TextAnnotation, AnEmptyTextStillHasItsOneLineBackground) {
   text.position = {20, 20};
   text.size = 20;
   text.background = Color{0, 0, 255, 255};
-  Canvas canvas(60, 80);
+  Sheet canvas(60, 80);
   canvas.draw({Annotation{text}}, dejavu_bold());
   EXPECT_EQ(canvas.report.drawn, 1u);
   // 0.4 sizes wide and one line of 1.25 sizes plus 0.4 high: from (16, 16) to (24, 49).
@@ -151,7 +148,7 @@ TEST(StampAnnotation, ALabelShowsItsFirst64Characters) {
     stamp.radius = 20;
     stamp.color = kOpaqueRed;
     stamp.label = std::move(label);
-    Canvas canvas(1920, 60);
+    Sheet canvas(1920, 60);
     canvas.draw({Annotation{stamp}}, dejavu_bold());
     EXPECT_TRUE(canvas.report.warnings.empty());
     return canvas.rgba;
@@ -171,7 +168,7 @@ TEST(PenAnnotation, AHighlighterCrossingItselfLaysItsColourOnce) {
   pen.points = {{10, 50}, {90, 50}, {90, 10}, {50, 10}, {50, 90}};
   pen.stroke = {{255, 0, 0, 128}, 10};
   pen.highlighter = true;
-  Canvas canvas(100, 100, kWhite);
+  Sheet canvas(100, 100, kWhite);
   canvas.draw({Annotation{pen}});
   const Rgba single = canvas(30, 50);
   EXPECT_EQ(single.r, 255);
@@ -232,7 +229,7 @@ TEST(EmojiAnnotation, ChecksItsNumbersThenItsSourceThenItsPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Canvas canvas(60, 60);
+    Sheet canvas(60, 60);
     canvas.draw({c.emoji});
     EXPECT_EQ(canvas.report.warnings, c.warnings);
     EXPECT_EQ(canvas.report.drawn, c.drawn);
@@ -240,7 +237,7 @@ TEST(EmojiAnnotation, ChecksItsNumbersThenItsSourceThenItsPlace) {
 }
 
 TEST(EmojiAnnotation, ABitmapFillsItsSquareWithARingAndAShadowBelow) {
-  Canvas canvas(100, 100);
+  Sheet canvas(100, 100);
   canvas.draw({emoji_annotation(red_square_key(), {50, 50}, 40)});
   // The square from 30 to 70, a ring of 2 pixels, a shadow 1.6 pixels down.
   EXPECT_TRUE(near(canvas(50, 50), kRed));
@@ -255,7 +252,7 @@ TEST(EmojiAnnotation, ABitmapFillsItsSquareWithARingAndAShadowBelow) {
 TEST(EmojiAnnotation, AClearOutlineMeansNoRingAndTheSpriteCastsTheShadow) {
   Annotation emoji = emoji_annotation(red_square_key(), {50, 50}, 40);
   std::get<Annotation::Emoji>(emoji.kind).outline = {0, 0, 0, 0};
-  Canvas canvas(100, 100);
+  Sheet canvas(100, 100);
   canvas.draw({emoji});
   EXPECT_TRUE(near(canvas(50, 50), kRed));
   EXPECT_EQ(canvas(28, 50), kGrey);
@@ -264,10 +261,10 @@ TEST(EmojiAnnotation, AClearOutlineMeansNoRingAndTheSpriteCastsTheShadow) {
 
 TEST(EmojiAnnotation, TurnsAboutItsCentre) {
   Annotation emoji = emoji_annotation(red_square_key(), {50, 50}, 40);
-  Canvas plain(100, 100);
+  Sheet plain(100, 100);
   plain.draw({emoji});
   std::get<Annotation::Emoji>(emoji.kind).rotation = 45;
-  Canvas turned(100, 100);
+  Sheet turned(100, 100);
   turned.draw({emoji});
   // A corner of the turned square points straight up, 28 pixels from the centre.
   EXPECT_TRUE(near(turned(50, 25), kRed));
@@ -280,7 +277,7 @@ TEST(EmojiAnnotation, TurnsAboutItsCentre) {
 // the order the tests run in.
 TEST(EmojiAnnotation, ARegisteredBitmapReplacesTheBuiltInDrawing) {
   ASSERT_TRUE(emoji::set_native_emoji("1f47b", solid_png(64, 64, {0, 0, 255, 255})));
-  Canvas canvas(100, 100);
+  Sheet canvas(100, 100);
   canvas.draw({emoji_annotation("1f47b", {50, 50}, 40)});
   EXPECT_EQ(canvas.report.drawn, 1u);
   for (const auto& [x, y] : {std::pair{31, 31}, {50, 50}, {68, 68}})
@@ -288,7 +285,7 @@ TEST(EmojiAnnotation, ARegisteredBitmapReplacesTheBuiltInDrawing) {
 }
 
 TEST(EmojiAnnotation, ABuiltInDrawingIsDrawnWhenNoBitmapIsRegistered) {
-  Canvas canvas(100, 100, kWhite);
+  Sheet canvas(100, 100, kWhite);
   canvas.draw({emoji_annotation("2764", {50, 50}, 64)});
   ASSERT_EQ(canvas.report.warnings, std::vector<std::string>{});
   int coloured = 0;
@@ -304,7 +301,7 @@ struct Probe {
   std::optional<Rgba> colour;  // none: darker than the grey background
 };
 
-void expect_probes(const Canvas& canvas, const std::vector<Probe>& probes) {
+void expect_probes(const Sheet& canvas, const std::vector<Probe>& probes) {
   for (const Probe& p : probes) {
     if (p.colour) {
       // Within a sliver of coverage: the colours told apart here differ by a hundred or more.
@@ -371,7 +368,7 @@ TEST(EllipseAnnotation, FillsAndStrokesTheInscribedEllipseWithRingAndShadow) {
     ellipse.rotation = c.rotation;
     ellipse.stroke = c.stroke;
     ellipse.fill = c.fill;
-    Canvas canvas(80, 50);
+    Sheet canvas(80, 50);
     canvas.draw({Annotation{ellipse}});
     EXPECT_EQ(canvas.report.drawn, 1u);
     expect_probes(canvas, c.probes);
@@ -411,7 +408,7 @@ TEST(ArrowAnnotation, WithoutAHeadItIsAStrokeAlongItsLineWithRoundEnds) {
     arrow.via = c.via;
     arrow.stroke = {kOpaqueRed, 6};
     arrow.head = false;
-    Canvas canvas(100, 60);
+    Sheet canvas(100, 60);
     canvas.draw({Annotation{arrow}});
     EXPECT_EQ(canvas.report.drawn, 1u);
     expect_probes(canvas, c.probes);
@@ -423,7 +420,7 @@ struct Extent {
   std::uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
   std::uint32_t count = 0;
 };
-Extent extent_of(const Canvas& canvas, Rgba colour) {
+Extent extent_of(const Sheet& canvas, Rgba colour) {
   Extent e;
   for (std::uint32_t y = 0; y < canvas.height; ++y) {
     for (std::uint32_t x = 0; x < canvas.width; ++x) {
@@ -466,7 +463,7 @@ TEST(StampAnnotation, EachSymbolIsDrawnInWhiteOverTheDisc) {
     stamp.color = kOpaqueBlue;
     stamp.outline = {0, 0, 0, 0};
     stamp.symbol = c.symbol;
-    Canvas canvas(100, 100);
+    Sheet canvas(100, 100);
     canvas.draw({Annotation{stamp}}, dejavu_bold());
     EXPECT_EQ(canvas.report.warnings, std::vector<std::string>{});
     expect_probes(canvas, c.probes);
@@ -511,7 +508,7 @@ TEST(MarkerAnnotation, ItsNumberIsCentredInWhiteOnTheBaselineBelowItsCentre) {
     marker.radius = 30;
     marker.color = kOpaqueBlue;
     marker.outline = {0, 0, 0, 0};
-    Canvas canvas(300, 100);
+    Sheet canvas(300, 100);
     canvas.draw({Annotation{marker}}, dejavu_bold());
     if (c.at_centre) {
       EXPECT_EQ(canvas(150, 51), *c.at_centre);
@@ -540,7 +537,7 @@ TEST(TextAnnotation, EachLineLiesOneAndAQuarterSizesBelowTheLastAndTheBackground
     text.size = 20;
     text.content = c.content;
     text.color = kOpaqueRed;
-    Canvas canvas(70, 110);
+    Sheet canvas(70, 110);
     canvas.draw({Annotation{text}}, dejavu_bold());
     // Which pixels of each line's band are the text's own red: the rings and shadows of neighbouring
     // lines may reach into a band, the body of the letters never.
@@ -572,7 +569,7 @@ TEST(TextAnnotation, EachLineLiesOneAndAQuarterSizesBelowTheLastAndTheBackground
   boxed.content = "H\n\nH";
   boxed.color = kOpaqueRed;
   boxed.background = kOpaqueBlue;
-  Canvas canvas(70, 110);
+  Sheet canvas(70, 110);
   canvas.draw({Annotation{boxed}}, dejavu_bold());
   EXPECT_EQ(canvas(35, 7), kBlue);
   EXPECT_EQ(canvas(35, 88), kBlue);
@@ -589,7 +586,7 @@ TEST(TextAnnotation, TurnsClockwiseAboutItsTopLeftAnchor) {
     text.content = "IIIIIL";
     text.color = kOpaqueRed;
     text.rotation = rotation;
-    Canvas canvas(100, 100);
+    Sheet canvas(100, 100);
     canvas.draw({Annotation{text}}, dejavu_bold());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> red;
     for (std::uint32_t y = 0; y < 100; ++y)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lv_annotate/annotation.hpp"
+#include "lv_annotate/font_set.hpp"
 
 namespace lv_annotate::raster::testing {
 
@@ -17,6 +18,11 @@ struct Rgba {
   std::uint8_t r, g, b, a;
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
+
+inline constexpr Rgba kWhite{255, 255, 255, 255};
+inline constexpr Color kOpaqueRed{255, 0, 0, 255};
+// Text drawn with these finds no face: the drawings that need none.
+inline const text::FontSet kNoFonts;
 
 // A straight-alpha picture of one colour.
 inline std::vector<std::uint8_t> picture(std::uint32_t width, std::uint32_t height, Rgba colour) {

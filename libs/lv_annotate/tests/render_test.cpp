@@ -14,10 +14,7 @@ namespace {
 using namespace testing;
 using model::RedactionMethod;
 
-const text::FontSet kNoFonts;
-constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Color kOpaqueRed{255, 0, 0, 255};
 
 TEST(Render, RefusesMoreThan5000AnnotationsAndLeavesTheBufferAlone) {
   auto rgba = picture(2, 2, {10, 20, 30, 40});

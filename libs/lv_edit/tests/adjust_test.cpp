@@ -16,14 +16,13 @@
 namespace lv_edit {
 namespace {
 
+using testing::kLimit;
 using testing::failure_text;
 using testing::numbered;
 using testing::pixel;
 using testing::RecordingContext;
 using testing::Report;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint64_t kLimit = 268'435'456;
 
 RgbaRaster one_pixel(Bytes rgba) { return RgbaRaster{1, 1, std::move(rgba)}; }
 

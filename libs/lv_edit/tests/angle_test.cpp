@@ -8,20 +8,19 @@
 #include <cmath>
 #include <limits>
 
+#include "edit_reports.hpp"
 #include "lv_edit/apply.hpp"
 #include "lv_edit/transform.hpp"
 #include "pictures.hpp"
-#include "recording_context.hpp"
 
 namespace lv_edit::angle {
 namespace {
 
+using testing::kLimit;
 using testing::numbered;
 using testing::pixel;
 using testing::RecordingContext;
 using testing::solid;
-
-constexpr std::uint64_t kLimit = 268'435'456;
 
 RgbaRaster turned(const RgbaRaster& picture, float degrees, AngleFill fill) {
   RecordingContext recorder;

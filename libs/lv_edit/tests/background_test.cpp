@@ -21,25 +21,20 @@ namespace lv_edit {
 namespace {
 
 using testing::failure_text;
+using testing::kLimit;
 using testing::pixel;
 using testing::RecordingContext;
 using testing::Report;
+using testing::Rgba;
+using testing::solid;
 using Bytes = std::vector<std::uint8_t>;
 using Notes = std::vector<std::string>;
 
-constexpr std::uint64_t kLimit = 268'435'456;
-const Bytes kWhite{255, 255, 255, 255};
-const Bytes kBlack{0, 0, 0, 255};
-
-RgbaRaster filled(std::uint32_t width, std::uint32_t height, const Bytes& colour) {
-  RgbaRaster picture{width, height, {}};
-  for (std::uint64_t i = 0; i < picture.pixel_count(); ++i)
-    picture.rgba.insert(picture.rgba.end(), colour.begin(), colour.end());
-  return picture;
-}
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};
 
 void paint(RgbaRaster& picture, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
-           const Bytes& colour) {
+           const Rgba& colour) {
   for (std::uint32_t y = y0; y < y1; ++y)
     for (std::uint32_t x = x0; x < x1; ++x)
       std::copy(colour.begin(), colour.end(),
@@ -102,7 +97,7 @@ TEST(FlatFill, ASubjectOnAPlainBorderKeepsItsPixelsAndGetsASoftEdge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.alpha});
-    RgbaRaster picture = filled(16, 14, {255, 255, 255, c.alpha});
+    RgbaRaster picture = solid(16, 14, {255, 255, 255, c.alpha});
     paint(picture, 4, 3, 12, 11, {0, 0, 0, c.alpha});
     RecordingContext rec;
     auto removed = flat(picture, rec);
@@ -117,7 +112,7 @@ TEST(FlatFill, ASubjectOnAPlainBorderKeepsItsPixelsAndGetsASoftEdge) {
 TEST(FlatFill, ANoisyBorderWithinToleranceIsRemovedAllTheSame) {
   // Every third pixel is 10 greener: the median stays (120, 130, 140), p90 is 10 and the tolerance 27,
   // wide enough for the scattered pixels 20 away too.
-  RgbaRaster picture = filled(30, 30, {120, 130, 140, 255});
+  RgbaRaster picture = solid(30, 30, {120, 130, 140, 255});
   for (std::uint32_t y = 0; y < 30; ++y)
     for (std::uint32_t x = 0; x < 30; ++x)
       if ((x + y) % 3 == 0) paint(picture, x, y, x + 1, y + 1, {120, 140, 140, 255});
@@ -143,7 +138,7 @@ TEST(FlatFill, ANoisyBorderWithinToleranceIsRemovedAllTheSame) {
 }
 
 TEST(FlatFill, ASubjectReachingTheBorderStaysAndTheBorderIsCalledRough) {
-  RgbaRaster picture = filled(16, 14, kWhite);
+  RgbaRaster picture = solid(16, 14, kWhite);
   paint(picture, 6, 0, 10, 14, kBlack);  // a stripe from the top edge to the bottom edge
   RecordingContext rec;
   auto removed = flat(picture, rec);
@@ -157,7 +152,7 @@ TEST(FlatFill, ASubjectReachingTheBorderStaysAndTheBorderIsCalledRough) {
 TEST(FlatFill, OnlyEdgeNeighboursJoinTheBackground) {
   // A white hole inside a ring, and white pixels that meet the outside only at a corner, all stay: their
   // results equal those of the same picture with them painted black.
-  RgbaRaster picture = filled(20, 20, kWhite);
+  RgbaRaster picture = solid(20, 20, kWhite);
   paint(picture, 5, 5, 15, 15, kBlack);
   for (std::uint32_t x : {5u, 14u}) {
     for (std::uint32_t y : {5u, 14u}) paint(picture, x, y, x + 1, y + 1, kWhite);  // open corners
@@ -186,7 +181,7 @@ TEST(FlatFill, TheMedianAndThePercentileSetColourToleranceAndCaveats) {
   };
   // Every third border pixel `step` redder than (100, 100, 100): p90 is `step`.
   auto speckled = [](std::uint8_t step) {
-    RgbaRaster picture = filled(10, 10, {100, 100, 100, 255});
+    RgbaRaster picture = solid(10, 10, {100, 100, 100, 255});
     for (std::uint32_t y = 0; y < 10; ++y)
       for (std::uint32_t x = 0; x < 10; ++x)
         if ((x + y) % 3 == 0)
@@ -234,7 +229,7 @@ TEST(FlatFill, AnEmptyPictureIsRefused) {
 }
 
 TEST(FlatFill, ProgressRunsThroughTheFillAndTheFeathering) {
-  RgbaRaster picture = filled(100, 100, kWhite);
+  RgbaRaster picture = solid(100, 100, kWhite);
   paint(picture, 40, 40, 60, 60, kBlack);
   RecordingContext rec;
   ASSERT_TRUE(flat(picture, rec));
@@ -254,7 +249,7 @@ TEST(FlatFill, ProgressRunsThroughTheFillAndTheFeathering) {
 
 TEST(FlatFill, ACancelIsSeenAtAFillTickAndInTheFeathering) {
   // Over 2^20 plain pixels: the fill ticks once on the way and once at the end.
-  const RgbaRaster large = filled(1100, 1000, kWhite);
+  const RgbaRaster large = solid(1100, 1000, kWhite);
   RecordingContext during_fill;
   during_fill.cancel_at("Finding background");
   EXPECT_EQ(flat(large, during_fill), std::unexpected(EditError::cancelled()));
@@ -263,11 +258,11 @@ TEST(FlatFill, ACancelIsSeenAtAFillTickAndInTheFeathering) {
 
   RecordingContext feathering;
   feathering.cancel_at("Feathering edge");
-  EXPECT_EQ(flat(filled(50, 300, kWhite), feathering), std::unexpected(EditError::cancelled()));
+  EXPECT_EQ(flat(solid(50, 300, kWhite), feathering), std::unexpected(EditError::cancelled()));
 }
 
 TEST(RemoveBackground, OnThisSystemVisionIsUnavailableAndAutoFillsWithoutAWord) {
-  RgbaRaster picture = filled(16, 14, kWhite);
+  RgbaRaster picture = solid(16, 14, kWhite);
   paint(picture, 4, 3, 12, 11, kBlack);
   std::atomic<bool> cancel{false};
   EditContext context{[](float, std::string_view) {}, cancel};
@@ -282,7 +277,7 @@ TEST(RemoveBackground, OnThisSystemVisionIsUnavailableAndAutoFillsWithoutAWord) 
 }
 
 TEST(RemoveBackground, AutoFallsBackToTheFillWithANoteWhenTheMaskFails) {
-  RgbaRaster picture = filled(16, 14, kWhite);
+  RgbaRaster picture = solid(16, 14, kWhite);
   paint(picture, 4, 3, 12, 11, kBlack);
   RecordingContext rec;
   const FakeMasks nobody(
@@ -345,7 +340,7 @@ TEST(RemoveBackground, TheMaskScalesAlphaRoundingHalvesUp) {
 }
 
 TEST(RemoveBackground, ThePixelLimitComesFirst) {
-  const RgbaRaster picture = filled(20, 10, kWhite);
+  const RgbaRaster picture = solid(20, 10, kWhite);
   const FakeMasks masks([](const RgbaRaster& p) { return vision::ForegroundMask(p.pixel_count(), 1.0f); });
   RecordingContext rec;
   for (RemoveBackgroundMethod method :

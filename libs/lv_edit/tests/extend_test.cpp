@@ -17,10 +17,10 @@
 namespace lv_edit::extend {
 namespace {
 
+using testing::kLimit;
 using patchmatch::Geom;
 using testing::RecordingContext;
 
-constexpr std::uint64_t kLimit = 268'435'456;
 constexpr const char* kNote =
     "Extend: content-aware fill from the image's own pixels (PatchMatch), not generative.";
 

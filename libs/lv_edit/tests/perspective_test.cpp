@@ -7,19 +7,19 @@
 
 #include <limits>
 
+#include "edit_reports.hpp"
 #include "lv_edit/apply.hpp"
 #include "pictures.hpp"
-#include "recording_context.hpp"
 
 namespace lv_edit::perspective {
 namespace {
 
+using testing::kLimit;
 using testing::numbered;
 using testing::pixel;
 using testing::RecordingContext;
 using testing::solid;
 
-constexpr std::uint64_t kLimit = 268'435'456;
 using Quad = std::array<Point, 4>;
 
 EditResult straightened(const RgbaRaster& picture, const Quad& quad, std::uint64_t limit = kLimit) {

@@ -9,6 +9,11 @@
 
 namespace lv_edit::testing {
 
+// The most pixels an edit's result may have, as in the program.
+inline constexpr std::uint64_t kLimit = 268'435'456;
+
+using Rgba = std::array<std::uint8_t, 4>;
+
 // Pixel (x, y) holds (x, y, x + y, 255 - x) mod 256: every pixel of a picture up to 256 wide differs.
 inline RgbaRaster numbered(std::uint32_t width, std::uint32_t height) {
   RgbaRaster picture{width, height, {}};
@@ -24,7 +29,7 @@ inline RgbaRaster numbered(std::uint32_t width, std::uint32_t height) {
 }
 
 // Every pixel the same four bytes.
-inline RgbaRaster solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+inline RgbaRaster solid(std::uint32_t width, std::uint32_t height, Rgba rgba) {
   RgbaRaster picture{width, height, {}};
   picture.rgba.reserve(std::size_t{width} * height * 4);
   for (std::size_t i = 0; i < std::size_t{width} * height; ++i)

@@ -14,18 +14,12 @@ namespace lv_edit {
 namespace {
 
 using testing::failure_text;
+using testing::kLimit;
 using testing::pixel;
 using testing::RecordingContext;
+using testing::Rgba;
+using testing::solid;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint64_t kLimit = 268'435'456;
-
-RgbaRaster filled(std::uint32_t width, std::uint32_t height, Bytes colour) {
-  RgbaRaster picture{width, height, {}};
-  for (std::uint64_t i = 0; i < picture.pixel_count(); ++i)
-    picture.rgba.insert(picture.rgba.end(), colour.begin(), colour.end());
-  return picture;
-}
 
 void paint(RgbaRaster& picture, std::uint32_t x, std::uint32_t y, const Bytes& colour) {
   std::copy(colour.begin(), colour.end(), picture.rgba.begin() + (std::size_t{y} * picture.width + x) * 4);
@@ -33,7 +27,7 @@ void paint(RgbaRaster& picture, std::uint32_t x, std::uint32_t y, const Bytes& c
 
 // Skin (redness 50, never red enough) with a red pupil of radius 4 around (20, 20).
 RgbaRaster eye() {
-  RgbaRaster picture = filled(40, 40, {200, 150, 120, 255});
+  RgbaRaster picture = solid(40, 40, {200, 150, 120, 255});
   for (std::uint32_t y = 0; y < 40; ++y)
     for (std::uint32_t x = 0; x < 40; ++x)
       if ((x + 0.5 - 20) * (x + 0.5 - 20) + (y + 0.5 - 20) * (y + 0.5 - 20) <= 16)
@@ -72,7 +66,7 @@ TEST(RedEye, ThePupilIsDarkenedAndTheSkinKept) {
 
 TEST(RedEye, AStraightPatchEdgeFadesOverThreePixels) {
   // Left half red (redness 100, threshold 64), right half grey; the circle straddles the edge.
-  RgbaRaster picture = filled(40, 30, {90, 90, 90, 200});
+  RgbaRaster picture = solid(40, 30, {90, 90, 90, 200});
   for (std::uint32_t y = 0; y < 30; ++y)
     for (std::uint32_t x = 0; x < 20; ++x) paint(picture, x, y, {200, 100, 60, 200});
   auto fixed = run(picture, {{20, 15, 12}});
@@ -105,7 +99,7 @@ TEST(RedEye, AStraightPatchEdgeFadesOverThreePixels) {
 }
 
 TEST(RedEye, OnlyTheRedPatchNearestTheCentreIsCorrected) {
-  RgbaRaster picture = filled(30, 30, {90, 90, 90, 255});
+  RgbaRaster picture = solid(30, 30, {90, 90, 90, 255});
   const Bytes red{220, 40, 40, 255};
   for (std::uint32_t y = 14; y < 16; ++y) {
     for (std::uint32_t x : {5u, 6u, 20u, 21u}) paint(picture, x, y, red);
@@ -123,11 +117,11 @@ TEST(RedEye, OnlyTheRedPatchNearestTheCentreIsCorrected) {
 
 TEST(RedEye, APeakBelowSixtyFourIsNoRedEye) {
   struct Case {
-    Bytes colour;
+    Rgba colour;
     bool found;
   };
   for (const Case& c : {Case{{163, 100, 90, 255}, false}, Case{{164, 100, 90, 255}, true}}) {
-    const RgbaRaster picture = filled(5, 5, c.colour);
+    const RgbaRaster picture = solid(5, 5, c.colour);
     auto fixed = run(picture, {{2.5, 2.5, 1}});
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->picture.rgba != picture.rgba, c.found);
@@ -138,7 +132,7 @@ TEST(RedEye, APeakBelowSixtyFourIsNoRedEye) {
 
 TEST(RedEye, HalfThePeakDecidesWhatIsRed) {
   // Peak 180, threshold 90: a pixel of redness 89 beside the patch stays out of it.
-  RgbaRaster picture = filled(20, 20, {0, 0, 0, 255});
+  RgbaRaster picture = solid(20, 20, {0, 0, 0, 255});
   for (std::uint32_t x = 8; x < 11; ++x) paint(picture, x, 10, {200, 20, 20, 255});
   paint(picture, 11, 10, {109, 20, 20, 255});
   paint(picture, 7, 10, {110, 20, 20, 255});
@@ -151,7 +145,7 @@ TEST(RedEye, HalfThePeakDecidesWhatIsRed) {
 
 TEST(RedEye, NotesCountTheCirclesWithoutRed) {
   // Three red spots far apart on grey.
-  RgbaRaster picture = filled(60, 20, {90, 90, 90, 255});
+  RgbaRaster picture = solid(60, 20, {90, 90, 90, 255});
   for (std::uint32_t spot : {8u, 28u, 48u})
     for (std::uint32_t y = 8; y < 11; ++y)
       for (std::uint32_t x = spot; x < spot + 3; ++x) paint(picture, x, y, {230, 40, 40, 255});

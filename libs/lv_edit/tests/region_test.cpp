@@ -14,10 +14,9 @@
 namespace lv_edit::region {
 namespace {
 
+using testing::kLimit;
 using testing::numbered;
 using testing::pixel;
-
-constexpr std::uint64_t kLimit = 268'435'456;
 
 TEST(SnapRegion, GrowsToWholePixelsAndCutsToThePicture) {
   struct Case {

@@ -11,20 +11,19 @@
 #include <numeric>
 #include <string>
 
+#include "edit_reports.hpp"
 #include "lv_edit/apply.hpp"
 #include "pictures.hpp"
-#include "recording_context.hpp"
 #include "resample.hpp"
 #include "resize_axis.hpp"
 
 namespace lv_edit::resize {
 namespace {
 
+using testing::kLimit;
 using testing::numbered;
 using testing::RecordingContext;
 using testing::solid;
-
-constexpr std::uint64_t kLimit = 268'435'456;
 
 EditResult resized(const RgbaRaster& picture, std::uint32_t width, std::uint32_t height,
                    std::uint64_t limit = kLimit) {

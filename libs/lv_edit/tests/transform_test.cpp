@@ -13,10 +13,9 @@
 namespace lv_edit::transform {
 namespace {
 
+using testing::kLimit;
 using testing::numbered;
 using testing::pixel;
-
-constexpr std::uint64_t kLimit = 268'435'456;
 
 RgbaRaster turned(const RgbaRaster& picture, std::uint8_t turns) {
   auto out = rotate(picture, turns, kLimit);

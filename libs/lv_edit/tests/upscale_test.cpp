@@ -8,20 +8,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "edit_reports.hpp"
 #include "lv_edit/apply.hpp"
 #include "lv_edit/resize.hpp"
 #include "lv_edit/transform.hpp"
 #include "pictures.hpp"
-#include "recording_context.hpp"
 
 namespace lv_edit::upscale {
 namespace {
 
+using testing::kLimit;
 using testing::numbered;
 using testing::RecordingContext;
 using testing::solid;
-
-constexpr std::uint64_t kLimit = 268'435'456;
 
 EditResult enlarged(const RgbaRaster& picture, std::uint32_t factor, std::uint64_t limit = kLimit) {
   RecordingContext recorder;

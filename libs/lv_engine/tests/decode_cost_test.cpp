@@ -21,8 +21,8 @@ namespace lv_engine {
 namespace {
 
 using test::Bytes;
+using test::kMiB;
 
-constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 // A refused file may cost the probe's own start-up and the libraries' small buffers, nothing near
 // the gigabyte its header promises.
 constexpr std::uint64_t kRefusedPeak = 64 * kMiB;

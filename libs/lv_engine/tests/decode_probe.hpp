@@ -3,10 +3,13 @@
 // of decode_file's picture or "error: TEXT"; "thumbnail FILE SIDE" does the same for a thumbnail's size
 // in bytes. It reports its own peak memory.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lv_engine::test {
+
+inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 inline std::vector<std::string> decode_probe(std::vector<std::string> args) {
   args.insert(args.begin(), LV_DECODE_PROBE);

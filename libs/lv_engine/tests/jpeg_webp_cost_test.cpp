@@ -28,8 +28,8 @@ namespace lv_engine {
 namespace {
 
 using test::Bytes;
+using test::kMiB;
 
-constexpr std::uint64_t kMiB = 1 << 20;
 // Generous for a loaded machine; a runaway decode is stopped here rather than holding up the suite.
 constexpr auto kAllowed = std::chrono::seconds(60);
 

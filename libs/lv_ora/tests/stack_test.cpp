@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "text_bytes.hpp"
+
 namespace lv_ora {
 namespace {
 
 constexpr Limits kLimits{1'000'000, 256, 1ull << 30};
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using test::bytes_of;
 
 std::string describe(const Attributes& attributes) {
   std::string out;

@@ -18,6 +18,7 @@
 #include "lv_ora/composite.hpp"
 #include "test_archives.hpp"
 #include "test_rasters.hpp"
+#include "text_bytes.hpp"
 
 namespace lv_ora {
 namespace {
@@ -73,9 +74,7 @@ lv_engine::Raster decoded(const std::vector<std::uint8_t>& png) {
   return pixels ? std::move(*pixels) : lv_engine::Raster{};
 }
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using test::bytes_of;
 
 TEST_F(Writer, MimetypeIsStoredFirstAtTheVeryStart) {
   const fs::path destination = dir_ / "Pic.ora";
