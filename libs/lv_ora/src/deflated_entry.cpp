@@ -103,7 +103,7 @@ zip_int64_t stat_of(Reading& reading, void* data, zip_uint64_t length) {
   return sizeof(zip_stat_t);
 }
 
-zip_int64_t on_command(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+zip_int64_t on_entry_command(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto* reading = static_cast<Reading*>(user);
   const std::vector<std::uint8_t>& compressed = reading->entry.compressed;
   switch (command) {
@@ -171,7 +171,7 @@ std::expected<DeflatedEntry, OraError> deflate_entry(std::string name, std::span
 zip_source_t* deflated_source(zip_t* archive, const DeflatedEntry& entry) {
   auto* reading = new Reading{entry};
   zip_error_init(&reading->error);
-  zip_source_t* source = zip_source_function(archive, on_command, reading);
+  zip_source_t* source = zip_source_function(archive, on_entry_command, reading);
   if (source == nullptr) {
     zip_error_fini(&reading->error);
     delete reading;

@@ -22,7 +22,7 @@ zip_int64_t seek(ZipSink& sink, void* data, zip_uint64_t length) {
   return 0;
 }
 
-zip_int64_t on_command(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+zip_int64_t on_sink_command(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   ZipSink& sink = *static_cast<ZipSink*>(user);
   switch (command) {
     case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
@@ -60,7 +60,7 @@ zip_int64_t on_command(void* user, void* data, zip_uint64_t length, zip_source_c
 
 zip_source_t* zip_sink_source(ZipSink& sink, zip_error_t* error) {
   zip_error_init(&sink.error);
-  return zip_source_function_create(on_command, &sink, error);
+  return zip_source_function_create(on_sink_command, &sink, error);
 }
 
 }  // namespace lv_ora
