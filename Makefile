@@ -46,4 +46,5 @@ test: build
 bench: deps
 	@scripts/install-bench-deps
 	$(configure_and_build)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@set -e; for b in $(BUILD_DIR)/bench/*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b"; done

@@ -21,3 +21,16 @@ function(lv_tests name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main lv_warnings)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# lv_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench. Benchmarks are left
+# out of the default build, so `make test` never compiles them; `make bench` builds the target
+# `benchmarks`, which gathers them all.
+find_package(benchmark REQUIRED)
+add_custom_target(benchmarks)
+function(lv_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark lv_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_dependencies(benchmarks ${name})
+endfunction()
