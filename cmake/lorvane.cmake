@@ -7,9 +7,14 @@ include(GoogleTest)
 add_library(lv_warnings INTERFACE)
 target_compile_options(lv_warnings INTERFACE -Wall -Wextra -Werror)
 
+# Components and their tests are compiled in batches of files (unity builds): parsing the headers the files
+# share (the JSON library, GoogleTest) costs more than compiling most files, and a batch parses them once.
+# So names at file scope, anonymous namespaces included, must be unique across a component's files.
+
 # lv_library(NAME SOURCES ...): a static component library with its public headers in include/.
 function(lv_library name)
   add_library(${name} STATIC ${ARGN})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PRIVATE lv_warnings)
 endfunction()
@@ -18,6 +23,7 @@ endfunction()
 function(lv_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main lv_warnings)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
