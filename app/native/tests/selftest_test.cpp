@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -113,14 +115,22 @@ TEST(SelfTestWatchdogDeathTest, WritesTheTimeoutReportAndEndsWithTwo) {
   EXPECT_EQ(read_text(path), "{\n  \"error\": \"timeout\",\n  \"ok\": false\n}");
 }
 
+std::ptrdiff_t threads_of_this_process() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
+
 TEST(SelfTestWatchdogDeathTest, StandsDownOnceAReportWasHandedIn) {
   ScratchDir dir;
   EXPECT_EXIT(
       {
+        ::alarm(60);  // a watchdog thread that never ends fails the test instead of hanging it
         ::setenv("LV_SELFTEST", (dir / "report.json").c_str(), 1);
-        selftest::start_watchdog(std::chrono::milliseconds(200));
+        const std::ptrdiff_t before = threads_of_this_process();
+        selftest::start_watchdog(std::chrono::milliseconds(50));
         selftest::mark_reported();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Its thread ends only after the deadline, when the watchdog has had its chance to end the run.
+        while (threads_of_this_process() > before) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::exit(7);
       },
       ::testing::ExitedWithCode(7), "");

@@ -228,7 +228,7 @@ TEST(ExitDeathTest, AJobStuckInAReadEndsWithTheProcess) {
                 },
                 [](SchemeReply) {});
           started.get_future().wait();
-          finish_or_end_process(4, workers.waits, 200ms);
+          finish_or_end_process(4, workers.waits, 20ms);  // the job never ends: any grace runs out
           std::_Exit(5);  // returned although a job still runs
         },
         ::testing::ExitedWithCode(4), "");

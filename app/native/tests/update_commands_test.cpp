@@ -202,18 +202,18 @@ TEST_F(UpdateCommands, ARefusedPackageInstallsNothingAndNeedsANewCheck) {
 }
 
 TEST_F(UpdateCommands, ATricklingServerIsGivenUpAtTheTimeLimit) {
-  // 4000 bytes at 10 bytes every 0.1 s would take over a minute.
+  // 4000 bytes at 10 bytes every 0.1 s would take over a minute; the limits are a few chunks long.
   std::ofstream(dir / "slow") << std::string(4000, ' ');
   const nlohmann::json trickle{{"status", 200}, {"body", (dir / "slow").string()}, {"chunk", 10}, {"pause", 0.1}};
   const auto started = std::chrono::steady_clock::now();
-  updater->setup.https.time_limit = 1s;
+  updater->setup.https.time_limit = 250ms;
   server.route(release_path, trickle);
   auto checked = call("update_check", "{}");
   EXPECT_EQ(checked.kind, Reply::Kind::command_error);
   EXPECT_NE(checked.body.find("Timeout was reached"), std::string::npos) << checked.body;
 
   updater->setup.https.time_limit = 60s;
-  updater->setup.package_time_limit = 1s;
+  updater->setup.package_time_limit = 250ms;
   serve_release("0.2.0");
   server.route("/package", trickle);
   ASSERT_EQ(call("update_check", "{}"), answer(found_020));

@@ -277,11 +277,12 @@ TEST(SvgRender, SlowDrawingsAreStoppedAtTheHelpersTimeLimits) {
     const char* name;
     helper::Limits limits;
   };
+  // Whole seconds are the finest processor-time limit there is; the clock's can be far shorter.
   const Case cases[] = {
       {"processor time",
        {.address_space_bytes = helper::kLimits.address_space_bytes, .cpu_seconds = 1, .wall_time = 60s}},
       {"wall-clock time",
-       {.address_space_bytes = helper::kLimits.address_space_bytes, .cpu_seconds = 60, .wall_time = 500ms}},
+       {.address_space_bytes = helper::kLimits.address_space_bytes, .cpu_seconds = 60, .wall_time = 100ms}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -51,14 +51,16 @@ Bytes png_bytes(const Raster& picture, const PngOptions& options) {
   if (!options.exif.empty())
     png_set_eXIf_1(png, info, png_uint_32(options.exif.size()), const_cast<png_bytep>(options.exif.data()));
   png_write_info(png, info);
-  const int passes = png_set_interlace_handling(png);
   const int channels = png_get_channels(png, info);
   const int bytes_per_sample = options.bit_depth == 16 ? 2 : 1;
-  std::vector<std::uint8_t> row(std::size_t{picture.width} * channels * bytes_per_sample + 1);
-  for (std::uint32_t y = 0; y < picture.height * std::uint32_t(passes); ++y) {
-    std::fill(row.begin(), row.end(), 0);
+  const std::size_t row_bytes = std::size_t{picture.width} * channels * bytes_per_sample + 1;
+  // Each row is laid out once: libpng goes through all of them again for every interlace pass.
+  std::vector<std::uint8_t> rows(row_bytes * picture.height, 0);
+  std::vector<png_bytep> row_pointers(picture.height);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::uint8_t* row = row_pointers[y] = &rows[y * row_bytes];
     for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const std::uint8_t* p = &picture.rgba[(std::size_t{y % picture.height} * picture.width + x) * 4];
+      const std::uint8_t* p = &picture.rgba[(std::size_t{y} * picture.width + x) * 4];
       std::uint8_t samples[4];
       int n = 0;
       if (channels >= 3)
@@ -79,8 +81,8 @@ Bytes png_bytes(const Raster& picture, const PngOptions& options) {
         }
       }
     }
-    png_write_row(png, row.data());
   }
+  png_write_image(png, row_pointers.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
