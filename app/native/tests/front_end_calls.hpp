@@ -68,7 +68,10 @@ class FrontEndCalls : public ::testing::Test {
 
 // The answer of a command that failed with this code and message.
 inline Reply failure(std::string_view code, std::string_view message) {
-  return {Reply::Kind::command_error, lv_base::json::Json{{"code", code}, {"message", message}}.dump()};
+  lv_base::json::Json error = lv_base::json::Json::object();
+  error["code"] = code;
+  error["message"] = message;
+  return {Reply::Kind::command_error, error.dump()};
 }
 
 }  // namespace lv_app_lib::testing
