@@ -9,12 +9,14 @@ target_compile_options(lv_warnings INTERFACE -Wall -Wextra -Werror)
 
 # Components and their tests are compiled in batches of files (unity builds): parsing the headers the files
 # share (the JSON library, GoogleTest) costs more than compiling most files, and a batch parses them once.
-# So names at file scope, anonymous namespaces included, must be unique across a component's files.
+# So names at file scope, anonymous namespaces included, must be unique across a component's files. A build
+# with LV_UNITY_BUILD=OFF compiles each file alone, which shows a file that leans on its batch's includes.
+option(LV_UNITY_BUILD "Compile each component's files in batches" ON)
 
 # lv_library(NAME SOURCES ...): a static component library with its public headers in include/.
 function(lv_library name)
   add_library(${name} STATIC ${ARGN})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${LV_UNITY_BUILD})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PRIVATE lv_warnings)
 endfunction()
@@ -23,7 +25,7 @@ endfunction()
 function(lv_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${LV_UNITY_BUILD})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main lv_warnings)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
