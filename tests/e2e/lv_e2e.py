@@ -7,6 +7,7 @@ import ctypes
 import ctypes.util
 import json
 import os
+import random
 import shutil
 import signal
 import socket
@@ -59,10 +60,14 @@ def wait_until(probe, what, deadline_s=DEADLINE_S):
         time.sleep(0.05)
 
 
-def free_port():
+def free_address():
+    """A free port on a loopback address picked at random. Tests run side by side, and a port found free on
+    127.0.0.1 can be taken by another test before this one's driver binds it; on an address of its own
+    among the sixteen million of 127/8 that stays all but impossible."""
+    host = "127." + ".".join(str(random.randint(1, 254)) for _ in range(3))
     with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+        s.bind((host, 0))
+        return host, s.getsockname()[1]
 
 
 def private_environment(root):
@@ -99,9 +104,10 @@ class WebDriver:
 
     def __init__(self, driver, env, log, cwd=None):
         """`cwd` is the working folder of the driver, and so of the program it starts."""
-        self.base = f"http://127.0.0.1:{free_port()}"
+        host, port = free_address()
+        self.base = f"http://{host}:{port}"
         self.session = None
-        self.proc = subprocess.Popen([driver, f"--port={self.base.rsplit(':', 1)[1]}"], env=env, stdout=log,
+        self.proc = subprocess.Popen([driver, f"--host={host}", f"--port={port}"], env=env, stdout=log,
                                      stderr=subprocess.STDOUT, start_new_session=True, cwd=cwd)
         wait_until(self._ready, "WebKitWebDriver to listen")
 
