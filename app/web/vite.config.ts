@@ -10,10 +10,21 @@ export default defineConfig({
     chunkSizeWarningLimit: 1024,
   },
   test: {
+    // Worker threads start faster than processes.
+    pool: 'threads',
     projects: [
       {
         extends: true,
-        test: { name: 'node', environment: 'node', include: ['src/**/*.test.ts'], exclude: ['src/**/*.dom.test.*'] },
+        test: {
+          name: 'node',
+          environment: 'node',
+          include: ['src/**/*.test.ts'],
+          exclude: ['src/**/*.dom.test.*'],
+          // The plain modules keep no state between files, so one context serves them all (starting a
+          // fresh one per file took four fifths of the run); globals a test stubs are put back after it.
+          isolate: false,
+          unstubGlobals: true,
+        },
       },
       {
         extends: true,
