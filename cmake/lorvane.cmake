@@ -30,8 +30,7 @@ function(lv_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# lv_display_test(NAME name SCREEN WxHxDEPTH TIMEOUT seconds [SESSION_BUS] [PROCESSORS n] [LABELS ...]
-#                 COMMAND ...): a test on an X server of its own (tests/support/run-on-xvfb), with its own home
+# lv_display_test(NAME name SCREEN WxHxDEPTH TIMEOUT seconds [SESSION_BUS] [LABELS ...] COMMAND ...): a test on an X server of its own (tests/support/run-on-xvfb), with its own home
 # and runtime folders, and with SESSION_BUS a private session bus. Such tests need no lock among themselves:
 # each server picks a free display number itself. Only when LV_DISPLAY_TESTS is set (Xvfb and xauth found).
 find_program(XVFB_PROGRAM Xvfb)
@@ -43,17 +42,13 @@ else()
   message(WARNING "the tests on an X server are disabled: Xvfb and xauth are needed")
 endif()
 function(lv_display_test)
-  cmake_parse_arguments(D "SESSION_BUS" "NAME;SCREEN;TIMEOUT;PROCESSORS" "LABELS;COMMAND" ${ARGN})
+  cmake_parse_arguments(D "SESSION_BUS" "NAME;SCREEN;TIMEOUT" "LABELS;COMMAND" ${ARGN})
   set(bus "")
   if(D_SESSION_BUS)
     set(bus ${DBUS_RUN_SESSION} --)
   endif()
-  if(NOT D_PROCESSORS)
-    set(D_PROCESSORS 1)
-  endif()
   add_test(NAME ${D_NAME} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-on-xvfb ${D_SCREEN} ${bus} ${D_COMMAND})
-  set_tests_properties(${D_NAME} PROPERTIES TIMEOUT ${D_TIMEOUT} PROCESSORS ${D_PROCESSORS}
-                                            LABELS "display;${D_LABELS}")
+  set_tests_properties(${D_NAME} PROPERTIES TIMEOUT ${D_TIMEOUT} LABELS "display;${D_LABELS}")
 endfunction()
 
 # lv_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench. Benchmarks are left
