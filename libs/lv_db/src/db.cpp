@@ -133,7 +133,9 @@ DbResult<void> Db::recent_add(const RecentEntry& entry) const {
 DbResult<void> Db::recent_add_at(const RecentEntry& entry, std::uint64_t now_ms) const {
   sqlite3* db = connection_->handle;
   std::lock_guard lock(connection_->mutex);
-  return in_transaction(db, "BEGIN DEFERRED", [&]() -> Status {
+  // Immediate: a deferred transaction that read first cannot wait for another process's write lock
+  // under WAL (its snapshot would be stale), so it would fail at once instead of waiting its 5 s.
+  return in_transaction(db, "BEGIN IMMEDIATE", [&]() -> Status {
     auto newest = sqlite::query_int64(db, "SELECT COALESCE(MAX(last_opened_at), 0) FROM recent_files");
     if (!newest) return std::unexpected(newest.error());
     const std::int64_t after_newest = *newest == i64_max ? i64_max : *newest + 1;
