@@ -449,13 +449,37 @@ TEST(SessionSetup, DatabasesThatCannotBeOpenedLeaveTheProgramWithoutStorageAndAr
                         "this app (v1)\n");
   EXPECT_EQ(states.get<session::SessionState>()->inner, nullptr);
   EXPECT_EQ(std::filesystem::file_size(data / "workspace.db"), size_before);
+}
 
-  ScratchDir junk;
-  write_file(junk / "workspace.db", std::string(1000, 'j'));
-  ManagedStates junk_states;
-  session::setup(junk.path(), junk_states);
-  EXPECT_EQ(junk_states.get<session::SessionState>()->inner, nullptr);
-  EXPECT_EQ(std::filesystem::file_size(junk / "workspace.db"), 1000u);
+TEST(SessionSetup, ADamagedDatabaseIsKeptAsideAndReportedOnceAndStorageWorks) {
+  ScratchDir data;
+  const std::string junk(1000, 'j');
+  write_file(data / "workspace.db", junk);
+  {
+    ManagedStates states;
+    LogCapture log;
+    session::setup(data.path(), states);
+    auto inner = states.get<session::SessionState>()->inner;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->db.recent_add({"/a.png", {}, {}, {}}));
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("workspace.db.corrupt-")) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream kept(aside.front(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), junk);
+    const std::string report =
+        "warning workspace database was damaged (database error: file is not a database); it was kept as " +
+        aside.front().string() + " and a new one was started\n";
+    EXPECT_EQ(log.text(), report);
+  }
+  ManagedStates next_run;
+  LogCapture log;
+  session::setup(data.path(), next_run);
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(next_run.get<session::SessionState>()->inner->db.recent_list(10)->size(), 1u);
 }
 
 TEST(SessionSetup, StaleSessionsAndOrphanRowsGoAtStart) {

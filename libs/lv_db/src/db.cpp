@@ -1,6 +1,7 @@
 #include "lv_db/db.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <limits>
@@ -124,6 +125,23 @@ DbResult<Db> Db::open(const std::filesystem::path& path) {
   (void)sqlite::exec(handle, "PRAGMA journal_mode = WAL;");
   if (auto ready = init(handle); !ready) return std::unexpected(ready.error());
   return Db(std::move(connection));
+}
+
+DbResult<void> Db::check_integrity() const {
+  std::lock_guard lock(connection_->mutex);
+  auto check = Statement::prepare(connection_->handle, "PRAGMA quick_check");
+  if (!check) return std::unexpected(check.error());
+  std::vector<std::string> problems;
+  for (;;) {
+    auto more = check->step();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    auto line = check->text(0);
+    if (!line) return std::unexpected(line.error());
+    if (*line != "ok") problems.push_back(std::move(*line));
+  }
+  if (problems.empty()) return {};
+  return std::unexpected(DbError::database(fmt::format("{}", fmt::join(problems, "; ")), true));
 }
 
 DbResult<void> Db::recent_add(const RecentEntry& entry) const {
