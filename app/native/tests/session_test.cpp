@@ -24,6 +24,7 @@
 #include "lv_db/db.hpp"
 #include "lv_db/recovery_store.hpp"
 #include "session/inner.hpp"
+#include "session/recents.hpp"
 #include "session/recovery.hpp"
 #include "test_files.hpp"
 
@@ -202,6 +203,20 @@ TEST_F(SessionCommands, PdfPagePicturesAreNeverRecentFiles) {
   std::vector<std::string> paths;
   for (const auto& file : listed) paths.push_back(file["path"]);
   EXPECT_EQ(paths, (std::vector<std::string>{"/t/p4", "/t/p2", "/t/p0"}));
+}
+
+TEST_F(SessionCommands, OpenRecentShowsTheTenNewestLessThePdfPages) {
+  const auto shown = [&] { return session::menu_recents(*states.get<session::SessionState>()); };
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(inner().db.recent_add({"/p/" + std::to_string(i), {}, {}, {}}));
+  std::vector<std::string> newest_ten;
+  for (int i = 11; i >= 2; --i) newest_ten.push_back("/p/" + std::to_string(i));
+  EXPECT_EQ(shown(), newest_ten);
+  // PDF pages among the ten newest leave gaps: older files do not move up to fill them.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(inner().db.recent_add({"/t/Lorvane-pdf/" + std::to_string(i), {}, {}, {}}));
+  }
+  newest_ten.resize(7);
+  EXPECT_EQ(shown(), newest_ten);
 }
 
 TEST_F(SessionCommands, WithoutStorageEachCommandAnswersItsFallback) {
