@@ -4,6 +4,7 @@
 #include "documents/document_file.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -430,6 +431,31 @@ TEST_F(DocumentFiles, ASavedDocumentOpensAsOpenRasterInOutsideTools) {
          {"mergedimage.png", "data/layer0.png", "data/layer1.png", "Thumbnails/thumbnail.png"}) {
       const auto checked = testing::run_tool({"/usr/bin/pngcheck", "-q", (dir / "x" / png).string()});
       EXPECT_TRUE(checked.ok) << png << ": " << checked.output;
+    }
+  }
+}
+
+// Checked without making the picture: one at the real limit would take 1 GiB.
+TEST(BlankDocument, APictureOfExactlyTheLimitIsAllowedAndOnePixelMoreIsNot) {
+  const struct {
+    std::uint64_t limit;
+    std::uint32_t width, height;
+    bool allowed;
+  } cases[] = {
+      {12, 4, 3, true},
+      {12, 13, 1, false},
+      {12, 1, 12, true},
+      {AppState::pixel_limit, 16384, 16384, true},
+      {AppState::pixel_limit, 16384, 16385, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " within " << c.limit);
+    const auto checked = check_blank_request(c.width, c.height, "white", c.limit);
+    EXPECT_EQ(checked.has_value(), c.allowed);
+    if (!c.allowed && !checked) {
+      EXPECT_EQ(checked.error(),
+                (CmdError{ErrorCode::too_large,
+                          fmt::format("{}x{} exceeds the limit of {} pixels", c.width, c.height, c.limit)}));
     }
   }
 }

@@ -24,6 +24,7 @@
 #include "lv_db/db.hpp"
 #include "lv_db/recovery_store.hpp"
 #include "session/inner.hpp"
+#include "session/recents.hpp"
 #include "session/recovery.hpp"
 #include "test_files.hpp"
 
@@ -202,6 +203,20 @@ TEST_F(SessionCommands, PdfPagePicturesAreNeverRecentFiles) {
   std::vector<std::string> paths;
   for (const auto& file : listed) paths.push_back(file["path"]);
   EXPECT_EQ(paths, (std::vector<std::string>{"/t/p4", "/t/p2", "/t/p0"}));
+}
+
+TEST_F(SessionCommands, OpenRecentShowsTheTenNewestLessThePdfPages) {
+  const auto shown = [&] { return session::menu_recents(*states.get<session::SessionState>()); };
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(inner().db.recent_add({"/p/" + std::to_string(i), {}, {}, {}}));
+  std::vector<std::string> newest_ten;
+  for (int i = 11; i >= 2; --i) newest_ten.push_back("/p/" + std::to_string(i));
+  EXPECT_EQ(shown(), newest_ten);
+  // PDF pages among the ten newest leave gaps: older files do not move up to fill them.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(inner().db.recent_add({"/t/Lorvane-pdf/" + std::to_string(i), {}, {}, {}}));
+  }
+  newest_ten.resize(7);
+  EXPECT_EQ(shown(), newest_ten);
 }
 
 TEST_F(SessionCommands, WithoutStorageEachCommandAnswersItsFallback) {
@@ -449,13 +464,37 @@ TEST(SessionSetup, DatabasesThatCannotBeOpenedLeaveTheProgramWithoutStorageAndAr
                         "this app (v1)\n");
   EXPECT_EQ(states.get<session::SessionState>()->inner, nullptr);
   EXPECT_EQ(std::filesystem::file_size(data / "workspace.db"), size_before);
+}
 
-  ScratchDir junk;
-  write_file(junk / "workspace.db", std::string(1000, 'j'));
-  ManagedStates junk_states;
-  session::setup(junk.path(), junk_states);
-  EXPECT_EQ(junk_states.get<session::SessionState>()->inner, nullptr);
-  EXPECT_EQ(std::filesystem::file_size(junk / "workspace.db"), 1000u);
+TEST(SessionSetup, ADamagedDatabaseIsKeptAsideAndReportedOnceAndStorageWorks) {
+  ScratchDir data;
+  const std::string junk(1000, 'j');
+  write_file(data / "workspace.db", junk);
+  {
+    ManagedStates states;
+    LogCapture log;
+    session::setup(data.path(), states);
+    auto inner = states.get<session::SessionState>()->inner;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->db.recent_add({"/a.png", {}, {}, {}}));
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("workspace.db.corrupt-")) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream kept(aside.front(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), junk);
+    const std::string report =
+        "warning workspace database was damaged (database error: file is not a database); it was kept as " +
+        aside.front().string() + " and a new one was started\n";
+    EXPECT_EQ(log.text(), report);
+  }
+  ManagedStates next_run;
+  LogCapture log;
+  session::setup(data.path(), next_run);
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(next_run.get<session::SessionState>()->inner->db.recent_list(10)->size(), 1u);
 }
 
 TEST(SessionSetup, StaleSessionsAndOrphanRowsGoAtStart) {

@@ -1,6 +1,7 @@
 #include "lv_db/db.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <limits>
@@ -126,6 +127,23 @@ DbResult<Db> Db::open(const std::filesystem::path& path) {
   return Db(std::move(connection));
 }
 
+DbResult<void> Db::check_integrity() const {
+  std::lock_guard lock(connection_->mutex);
+  auto check = Statement::prepare(connection_->handle, "PRAGMA quick_check");
+  if (!check) return std::unexpected(check.error());
+  std::vector<std::string> problems;
+  for (;;) {
+    auto more = check->step();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    auto line = check->text(0);
+    if (!line) return std::unexpected(line.error());
+    if (*line != "ok") problems.push_back(std::move(*line));
+  }
+  if (problems.empty()) return {};
+  return std::unexpected(DbError::database(fmt::format("{}", fmt::join(problems, "; ")), true));
+}
+
 DbResult<void> Db::recent_add(const RecentEntry& entry) const {
   return recent_add_at(entry, recovery::now_ms());
 }
@@ -133,7 +151,9 @@ DbResult<void> Db::recent_add(const RecentEntry& entry) const {
 DbResult<void> Db::recent_add_at(const RecentEntry& entry, std::uint64_t now_ms) const {
   sqlite3* db = connection_->handle;
   std::lock_guard lock(connection_->mutex);
-  return in_transaction(db, "BEGIN DEFERRED", [&]() -> Status {
+  // Immediate: a deferred transaction that read first cannot wait for another process's write lock
+  // under WAL (its snapshot would be stale), so it would fail at once instead of waiting its 5 s.
+  return in_transaction(db, "BEGIN IMMEDIATE", [&]() -> Status {
     auto newest = sqlite::query_int64(db, "SELECT COALESCE(MAX(last_opened_at), 0) FROM recent_files");
     if (!newest) return std::unexpected(newest.error());
     const std::int64_t after_newest = *newest == i64_max ? i64_max : *newest + 1;

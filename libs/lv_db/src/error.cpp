@@ -9,7 +9,9 @@ DbError DbError::io(lv_base::IoError error) {
   return DbError(Kind::io, std::move(detail), std::move(error));
 }
 
-DbError DbError::database(std::string text) { return DbError(Kind::database, std::move(text), {}); }
+DbError DbError::database(std::string text, bool damaged_file) {
+  return DbError(Kind::database, std::move(text), {}, damaged_file);
+}
 
 DbError DbError::invalid(std::string text) { return DbError(Kind::invalid, std::move(text), {}); }
 

@@ -20,15 +20,18 @@ constexpr std::string_view lock_name = "owner.lock";
 // process would be granted the lock it must be refused.
 bool take_lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
-// Judged by the pid alone when there is no lock file to test.
-bool owner_process_gone(std::uint32_t stored_pid) {
+// Judged by the pid alone when there is no lock file to test. EPERM: the process is there, under
+// another user.
+bool owner_process_gone(std::uint32_t stored_pid, ProcessProbe probe) {
   const auto pid = static_cast<std::int32_t>(stored_pid);
   if (pid <= 0) return true;
-  if (::kill(pid, 0) == 0) return false;
-  return errno != EPERM;
+  const int error = probe(pid);
+  return error != 0 && error != EPERM;
 }
 
 }  // namespace
+
+int signal_zero(std::int32_t pid) { return ::kill(pid, 0) == 0 ? 0 : errno; }
 
 OwnerLock& OwnerLock::operator=(OwnerLock&& other) noexcept {
   if (this != &other) {
@@ -62,7 +65,7 @@ bool RecoveryStore::is_orphaned(const Manifest& manifest) const {
   if (!dir) return false;
   const std::filesystem::path path = *dir / lock_name;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT && owner_process_gone(manifest.pid);
+  if (fd < 0) return errno == ENOENT && owner_process_gone(manifest.pid, probe_);
   OwnerLock probe(fd);  // closing it releases the lock if the test took it
   return take_lock(fd);
 }

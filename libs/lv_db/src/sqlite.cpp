@@ -6,7 +6,19 @@
 
 namespace lv_db::sqlite {
 
-DbError error_of(sqlite3* db) { return DbError::database(db ? sqlite3_errmsg(db) : "out of memory"); }
+namespace {
+
+bool means_damage(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+}  // namespace
+
+DbError error_of(sqlite3* db) {
+  if (db == nullptr) return DbError::database("out of memory");
+  return DbError::database(sqlite3_errmsg(db), means_damage(sqlite3_extended_errcode(db)));
+}
 
 std::expected<Statement, DbError> Statement::prepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
@@ -99,8 +111,8 @@ std::expected<std::optional<std::uint32_t>, DbError> Statement::optional_u32(int
 
 Status exec(sqlite3* db, const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    DbError error = DbError::database(message ? message : sqlite3_errmsg(db));
+  if (const int code = sqlite3_exec(db, sql, nullptr, nullptr, &message); code != SQLITE_OK) {
+    DbError error = DbError::database(message ? message : sqlite3_errmsg(db), means_damage(code));
     sqlite3_free(message);
     return std::unexpected(std::move(error));
   }

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "lv_db/recovery_store.hpp"
 #include "scratch_dir.hpp"
 
@@ -107,6 +109,38 @@ TEST_F(OwnershipTest, WithoutALockFileThePidDecides) {
   Manifest bad;
   bad.session_id = "../x";
   EXPECT_FALSE(store.is_orphaned(bad));
+}
+
+// What the probe answered and for which process, for the test below.
+int probe_answer = 0;
+std::int32_t probed_pid = 0;
+int recorded_probe(std::int32_t pid) {
+  probed_pid = pid;
+  return probe_answer;
+}
+
+TEST_F(OwnershipTest, WithoutALockFileTheProbesAnswerDecides) {
+  const RecoveryStore probed{dir / "recovery", recorded_probe};
+  const std::pair<int, bool> cases[] = {
+      {0, false},      // there
+      {EPERM, false},  // there, under another user
+      {ESRCH, true},   // gone
+      {EINVAL, true},
+  };
+  Manifest m;
+  m.session_id = "nolock";
+  m.pid = 4242;
+  for (const auto& [answer, orphaned] : cases) {
+    probe_answer = answer;
+    probed_pid = 0;
+    EXPECT_EQ(probed.is_orphaned(m), orphaned) << answer;
+    EXPECT_EQ(probed_pid, 4242);
+  }
+  probe_answer = 0;
+  probed_pid = 0;
+  m.pid = 0;
+  EXPECT_TRUE(probed.is_orphaned(m));
+  EXPECT_EQ(probed_pid, 0) << "a pid of 0 would probe the whole process group";
 }
 
 TEST_F(OwnershipTest, OwnSessionsAreNeverOrphansAndAreListedWhateverTheirLock) {

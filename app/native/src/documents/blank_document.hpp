@@ -11,8 +11,13 @@
 
 namespace lv_app_lib::documents {
 
-// 1 to 20000 pixels a side, "white" or "transparent", within the state's pixel limit; checked in that
-// order. Named "Lorvane-{local timestamp}".
+// 1 to 20000 pixels a side, "white" or "transparent", at most `max_pixels` in all; checked in that
+// order, before any pixel is allocated.
+std::expected<void, CmdError> check_blank_request(std::uint32_t width, std::uint32_t height,
+                                                  std::string_view background, std::uint64_t max_pixels);
+
+// A picture that passes check_blank_request with the state's pixel limit. Named
+// "Lorvane-{local timestamp}".
 std::expected<lv_engine::ImageSummary, CmdError> new_blank_document_impl(AppState& state, std::uint32_t width,
                                                                          std::uint32_t height,
                                                                          std::string_view background);

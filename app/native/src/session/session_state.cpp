@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "lv_db/workspace_file.hpp"
 #include "session/inner.hpp"
 
 namespace lv_app_lib::session {
@@ -26,9 +27,15 @@ std::expected<std::shared_ptr<Inner>, std::string> open_storage(
   std::error_code ec;
   std::filesystem::create_directories(*data_dir, ec);
   if (ec) return std::unexpected(fmt::format("cannot create {}: {}", data_dir->string(), ec.message()));
-  auto db = lv_db::Db::open(*data_dir / database_file);
-  if (!db) return std::unexpected(db.error().text());
-  return std::make_shared<Inner>(std::move(*db), lv_db::recovery::RecoveryStore(*data_dir / recovery_folder));
+  auto opened = lv_db::open_workspace(*data_dir / database_file, lv_db::recovery::now_ms());
+  if (!opened) return std::unexpected(opened.error().text());
+  // Said once: the next start finds the new file sound.
+  if (const auto& aside = opened->set_aside) {
+    spdlog::warn("workspace database was damaged ({}); it was kept as {} and a new one was started",
+                 aside->damage, aside->path.string());
+  }
+  return std::make_shared<Inner>(std::move(opened->db),
+                                 lv_db::recovery::RecoveryStore(*data_dir / recovery_folder));
 }
 
 // Sessions nobody saved for a month go, and so do rows whose folder went some other way.

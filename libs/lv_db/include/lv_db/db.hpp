@@ -61,6 +61,10 @@ class Db {
   // untouched: "database schema v{} is newer than this app (v1)".
   static DbResult<Db> open(const std::filesystem::path& path);
 
+  // Reads every page of the file back ("PRAGMA quick_check"). A file found damaged fails with a
+  // database error whose `damaged_file()` is set.
+  DbResult<void> check_integrity() const;
+
   Db(Db&&) noexcept;
   Db& operator=(Db&&) noexcept;
   ~Db();

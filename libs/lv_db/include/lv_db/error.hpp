@@ -14,24 +14,27 @@ class DbError {
   enum class Kind { io, database, invalid };
 
   static DbError io(lv_base::IoError error);
-  static DbError database(std::string text);
+  // `damaged_file`: the engine found the file corrupt or not a database at all.
+  static DbError database(std::string text, bool damaged_file = false);
   static DbError invalid(std::string text);
 
   Kind kind() const { return kind_; }
   // Set for the io kind only.
   const lv_base::IoError& io_error() const { return io_; }
+  bool damaged_file() const { return damaged_file_; }
   // The text without its kind's prefix.
   const std::string& detail() const { return detail_; }
   // "io error: {}", "database error: {}" or "invalid data: {}".
   std::string text() const;
 
  private:
-  DbError(Kind kind, std::string detail, lv_base::IoError io)
-      : kind_(kind), detail_(std::move(detail)), io_(std::move(io)) {}
+  DbError(Kind kind, std::string detail, lv_base::IoError io, bool damaged_file = false)
+      : kind_(kind), detail_(std::move(detail)), io_(std::move(io)), damaged_file_(damaged_file) {}
 
   Kind kind_;
   std::string detail_;
   lv_base::IoError io_;
+  bool damaged_file_;
 };
 
 }  // namespace lv_db

@@ -4,7 +4,8 @@
 // Manifests and pictures reach their names only by renaming a complete temporary file, so a reader in
 // another process, or the next run after a crash, never finds half of one.
 //
-// The store keeps nothing in memory but its root: two stores on one root behave as one.
+// The store keeps nothing in memory but its root and its process probe: two stores on one root behave
+// as one.
 
 #include <cstdint>
 #include <expected>
@@ -52,9 +53,15 @@ class OwnerLock {
   int fd_;
 };
 
+// Asks whether a process exists: 0 when it does and may be signalled, otherwise the errno.
+using ProcessProbe = int (*)(std::int32_t pid);
+// kill(pid, 0).
+int signal_zero(std::int32_t pid);
+
 class RecoveryStore {
  public:
-  explicit RecoveryStore(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit RecoveryStore(std::filesystem::path root, ProcessProbe probe = signal_zero)
+      : root_(std::move(root)), probe_(probe) {}
 
   const std::filesystem::path& root() const { return root_; }
 
@@ -98,6 +105,7 @@ class RecoveryStore {
   StoreResult<std::vector<std::uint8_t>> read_image_file(std::string_view id, std::string_view file_name) const;
 
   std::filesystem::path root_;
+  ProcessProbe probe_;
 };
 
 }  // namespace lv_db::recovery
