@@ -113,8 +113,8 @@ TEST(Resize, AlphaBelowOneHalfLeavesTransparentBlack) {
     std::vector<std::uint8_t> expected;
   };
   const Case cases[] = {
-      {{0, 2}, {200, 100, 40, 1}},   // half of 2 is 1: shown, the colour undiluted
-      {{0, 0, 0, 1}, {0, 0, 0, 0}},  // a quarter of 1: nothing shows, so no colour may stay
+      {{0, 2}, {200, 100, 40, 1}},        // half of 2 is 1: shown, the colour undiluted
+      {{0, 0, 0, 1}, {0, 0, 0, 0}},       // a quarter of 1: nothing shows, so no colour may stay
       {{0, 0, 0, 3}, {200, 100, 40, 1}},  // a quarter of 3: shown
   };
   for (const Case& c : cases) {
