@@ -105,6 +105,36 @@ TEST(Resize, TransparentPixelsAddNoColour) {
   EXPECT_EQ(clear->picture.rgba, std::vector<std::uint8_t>(20 * 4 * 4, 0));
 }
 
+TEST(Resize, AlphaBelowOneHalfLeavesTransparentBlack) {
+  // A colour with one step of alpha beside a hidden green, shrunk to one pixel: the alpha left is a
+  // weighted share of the visible pixel's, and whether any colour survives hangs on it alone.
+  struct Case {
+    std::vector<std::uint8_t> alphas;  // of the columns, left to right; the last one is the colour
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      {{0, 2}, {200, 100, 40, 1}},        // half of 2 is 1: shown, the colour undiluted
+      {{0, 0, 0, 1}, {0, 0, 0, 0}},       // a quarter of 1: nothing shows, so no colour may stay
+      {{0, 0, 0, 3}, {200, 100, 40, 1}},  // a quarter of 3: shown
+  };
+  for (const Case& c : cases) {
+    const auto width = static_cast<std::uint32_t>(c.alphas.size());
+    RgbaRaster source = solid(width, 1, {0, 255, 0, 0});
+    const std::uint8_t colour[] = {200, 100, 40};
+    std::copy_n(colour, 3, source.rgba.end() - 4);
+    for (std::uint32_t x = 0; x < width; ++x) source.rgba[x * 4 + 3] = c.alphas[x];
+    auto out = resized(source, 1, 1);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->picture.rgba, c.expected) << width << " columns";
+  }
+  // The cut-off itself, shared by every resampler.
+  std::uint8_t kept[4], dropped[4];
+  resample::store_straight(0.25f, 0.125f, 0.0f, 0.5f, kept);
+  resample::store_straight(0.25f, 0.125f, 0.0f, std::nextafter(0.5f, 0.0f), dropped);
+  EXPECT_EQ(std::vector<std::uint8_t>(kept, kept + 4), (std::vector<std::uint8_t>{128, 64, 0, 1}));
+  EXPECT_EQ(std::vector<std::uint8_t>(dropped, dropped + 4), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
 TEST(Resize, RingingAtASharpEdgeIsClampedToTheByteRange) {
   // Black then white, opaque: the negative lobes overshoot on both sides of the step.
   RgbaRaster step = solid(8, 1, {0, 0, 0, 255});

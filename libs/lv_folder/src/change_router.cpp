@@ -1,6 +1,5 @@
 #include "change_router.hpp"
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,8 +11,7 @@ namespace lv_folder::watch {
 
 namespace fs = std::filesystem;
 
-ChangeRouter::ChangeRouter(std::vector<Route> routes, std::unordered_map<int, fs::path> folders)
-    : routes_(std::move(routes)), folders_(std::move(folders)) {
+ChangeRouter::ChangeRouter(std::vector<Route> routes) : routes_(std::move(routes)) {
   for (const Route& route : routes_) by_key_.insert_or_assign(route.key, &route);
 }
 
@@ -34,30 +32,39 @@ std::optional<ChangeRouter::Facts> ChangeRouter::known(const fs::path& path) con
   return found->second;
 }
 
+void ChangeRouter::remember_present(const Route& route) {
+  if (!route.is_dir) {
+    remember(route.path);
+    return;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(route.path, ec), end; !ec && it != end; it.increment(ec))
+    if (route.matches(it->path())) remember(it->path());
+}
+
 void ChangeRouter::record_present_files() {
+  for (const Route& route : routes_) remember_present(route);
+}
+
+void ChangeRouter::watched_again(const fs::path& folder, Clock::time_point now) {
   for (const Route& route : routes_) {
-    if (!route.is_dir) {
-      remember(route.path);
-      continue;
-    }
-    std::error_code ec;
-    for (fs::directory_iterator it(route.path, ec), end; !ec && it != end; it.increment(ec))
-      if (route.matches(it->path())) remember(it->path());
+    if (watched_folder(route) != folder) continue;
+    remember_present(route);
+    if (route.is_dir) pending_.add(route.key, ChangeKind::created, now);
+    else if (known(route.path)) pending_.add(route.key, ChangeKind::modified, now);
   }
 }
 
-void ChangeRouter::handle(int watch, std::uint32_t mask, std::string_view name, Clock::time_point now) {
+void ChangeRouter::handle(const fs::path* folder, std::uint32_t mask, std::string_view name,
+                          Clock::time_point now) {
   const Seen seen = classify(mask);
   if (seen == Seen::overflow) {
     // Records were lost: any route may have changed, so each is told to look again.
     for (const Route& route : routes_) pending_.add(route.key, ChangeKind::modified, now);
     return;
   }
-  auto folder = folders_.find(watch);
-  if (seen == Seen::nothing || folder == folders_.end()) return;
-  const fs::path changed = name.empty() ? folder->second : folder->second / name;
-  // The folder itself went: records still coming from that watch no longer name anything here.
-  if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) folders_.erase(folder);
+  if (seen == Seen::nothing || folder == nullptr) return;
+  const fs::path changed = name.empty() ? *folder : *folder / name;
 
   const auto concerns = [&](const Route& route) { return route.matches(changed); };
   if (std::none_of(routes_.begin(), routes_.end(), concerns)) return;

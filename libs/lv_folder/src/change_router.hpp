@@ -21,8 +21,7 @@ class ChangeRouter {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `folders` by the watch descriptor the kernel gave each.
-  ChangeRouter(std::vector<Route> routes, std::unordered_map<int, std::filesystem::path> folders);
+  explicit ChangeRouter(std::vector<Route> routes);
   ChangeRouter(const ChangeRouter&) = delete;  // `by_key_` points into `routes_`
   ChangeRouter& operator=(const ChangeRouter&) = delete;
 
@@ -30,9 +29,15 @@ class ChangeRouter {
   // record counts only when one of them changed. Called once the folders are watched.
   void record_present_files();
 
-  // One kernel record: the watch it came from, its event mask and the name inside the folder (empty
-  // for the folder itself). A lost-records mark makes every route look again.
-  void handle(int watch, std::uint32_t mask, std::string_view name, Clock::time_point now);
+  // One kernel record: the folder its watch stands for (none when the watch is no longer in use), its
+  // event mask and the name inside the folder (empty for the folder itself). A lost-records mark makes
+  // every route look again.
+  void handle(const std::filesystem::path* folder, std::uint32_t mask, std::string_view name,
+              Clock::time_point now);
+
+  // A folder that went and is watched again: what it holds now was made unseen, so its folder routes
+  // count as created and its file routes as changed when their file is there.
+  void watched_again(const std::filesystem::path& folder, Clock::time_point now);
 
   std::optional<Clock::time_point> earliest_deadline() const { return pending_.earliest_deadline(); }
 
@@ -48,11 +53,11 @@ class ChangeRouter {
   };
   static std::optional<Facts> facts_of(const std::filesystem::path& path);
   void remember(const std::filesystem::path& path);
+  void remember_present(const Route& route);
   std::optional<Facts> known(const std::filesystem::path& path) const;
 
   std::vector<Route> routes_;
   std::unordered_map<std::string, const Route*> by_key_;  // a later route of a key stands for it
-  std::unordered_map<int, std::filesystem::path> folders_;
   std::unordered_map<std::string, Facts> facts_;  // of the files the routes concern
   Debouncer<std::string, Clock> pending_;
 };

@@ -37,6 +37,17 @@ std::optional<FolderEntry> regular_file_entry(std::string path, std::string name
                      modified_ms(status), std::nullopt};
 }
 
+// The entry for a path read from a folder, unless its name is not UTF-8, is hidden or is not of a listed
+// type, or its status cannot be read (a broken link, a file removed since its folder was read), or it is
+// not a regular file, or its path is not UTF-8 (the folder's own name too).
+std::optional<FolderEntry> listed_entry(const std::filesystem::path& in_folder) {
+  std::string name = in_folder.filename().string();
+  if (!lv_base::utf8::is_valid(name) || name.starts_with('.') || !is_supported(name)) return std::nullopt;
+  std::string path = in_folder.string();
+  if (!lv_base::utf8::is_valid(path)) return std::nullopt;
+  return regular_file_entry(std::move(path), std::move(name));
+}
+
 void order(std::vector<FolderEntry>& entries, SortKey key) {
   if (key == SortKey::dimensions) dimensions::fill(entries);
   sort_entries(entries, key);
@@ -59,15 +70,10 @@ std::expected<std::vector<FolderEntry>, lv_base::IoError> scan(const std::filesy
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return std::unexpected(lv_base::IoError::from(ec));
   std::vector<FolderEntry> entries;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string name = it->path().filename().string();
-    if (!lv_base::utf8::is_valid(name) || name.starts_with('.') || !is_supported(name)) continue;
-    // The folder's own name must be UTF-8 too for the path to be listed.
-    std::string path = it->path().string();
-    if (!lv_base::utf8::is_valid(path)) continue;
-    if (auto entry = regular_file_entry(std::move(path), std::move(name))) entries.push_back(std::move(*entry));
-  }
+  // An entry that cannot be listed is passed over and reading goes on. A failure to read the folder's
+  // next records ends the iterator, as the stream cannot be read past it: the entries read stay listed.
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec))
+    if (auto entry = listed_entry(it->path())) entries.push_back(std::move(*entry));
   order(entries, key);
   return entries;
 }

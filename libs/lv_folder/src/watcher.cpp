@@ -16,12 +16,11 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "change_router.hpp"
-#include "inotify_events.hpp"
+#include "folder_watches.hpp"
 
 namespace lv_folder::watch {
 namespace {
@@ -47,7 +46,7 @@ class Descriptor {
 };
 
 // The watcher's thread: waits for kernel records, for the earliest deadline or for the stop signal.
-void run(ChangeRouter& router, const Sink& sink, int events, int stop) {
+void run(ChangeRouter& router, FolderWatches& watches, const Sink& sink, int events, int stop) {
   std::array<pollfd, 2> fds{{{stop, POLLIN, 0}, {events, POLLIN, 0}}};
   alignas(inotify_event) std::array<char, 16384> buffer;
   for (;;) {
@@ -68,7 +67,9 @@ void run(ChangeRouter& router, const Sink& sink, int events, int stop) {
         const char* name = buffer.data() + at + sizeof event;
         at += static_cast<ssize_t>(sizeof event + event.len);
         if (at > got) break;
-        router.handle(event.wd, event.mask, std::string_view(name, ::strnlen(name, event.len)), now);
+        router.handle(watches.folder_of(event.wd), event.mask,
+                      std::string_view(name, ::strnlen(name, event.len)), now);
+        for (const fs::path& folder : watches.note(event.wd, event.mask)) router.watched_again(folder, now);
       }
     } else if (fds[1].revents != 0) {
       return;
@@ -112,20 +113,18 @@ std::expected<Watcher, lv_base::IoError> Watcher::start(std::span<const std::str
   running->stop = Descriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (running->stop.get() < 0) return std::unexpected(last_error("eventfd"));
 
-  std::unordered_map<int, fs::path> watched;
-  for (fs::path& folder : folders) {
-    const int wd = ::inotify_add_watch(running->events.get(), folder.c_str(), watched_events());
-    if (wd >= 0) watched.insert_or_assign(wd, std::move(folder));
-  }
+  FolderWatches watches(running->events.get());
+  for (const fs::path& folder : folders) watches.watch(folder);
 
-  auto router = std::make_unique<ChangeRouter>(std::move(routes), std::move(watched));
+  auto router = std::make_unique<ChangeRouter>(std::move(routes));
   router->record_present_files();
   try {
-    running->thread = std::thread([router = std::move(router), sink = std::move(sink),
-                                   events = running->events.get(), stop = running->stop.get()] {
-      ::pthread_setname_np(::pthread_self(), "lv-folder-watch");
-      run(*router, sink, events, stop);
-    });
+    running->thread =
+        std::thread([router = std::move(router), watches = std::move(watches), sink = std::move(sink),
+                     events = running->events.get(), stop = running->stop.get()]() mutable {
+          ::pthread_setname_np(::pthread_self(), "lv-folder-watch");
+          run(*router, watches, sink, events, stop);
+        });
   } catch (const std::system_error& e) {
     return std::unexpected(lv_base::IoError::from(e.code()));
   }

@@ -64,6 +64,24 @@ TEST_F(Listing, ListsVisibleSupportedRegularFilesOnly) {
   for (const FolderEntry& e : *entries) EXPECT_FALSE(e.dimensions) << e.name;
 }
 
+TEST_F(Listing, EntriesWhoseStatusCannotBeReadArePassedOverWhereverTheyCome) {
+  // Interleaved, so that in any order the folder gives some unreadable entries come before pictures:
+  // a link to nothing (as a file removed between reading the folder and its status), a link through a
+  // file, and a link to itself. Permission bits would not stop root, these do.
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    fs::create_symlink(dir_ / ("gone" + n + ".png"), dir_ / ("broken" + n + ".png"));
+    fs::create_symlink(dir_ / ("pic" + n + ".png") / "x.png", dir_ / ("through" + n + ".png"));
+    fs::create_symlink(dir_ / ("self" + n + ".png"), dir_ / ("self" + n + ".png"));
+    write("pic" + n + ".png", "1");
+    pictures.push_back("pic" + n + ".png");
+  }
+  auto entries = scan(dir_, SortKey::name);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(names(*entries), pictures);
+}
+
 TEST_F(Listing, AFolderOfNothingListableIsEmptyAndAMissingOneFails) {
   write(".hidden.png", "1");
   write("notes.txt", "1");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -175,8 +176,8 @@ TEST_F(WatchFolder, LostRecordsMakeEveryRouteLookAgain) {
   const auto steady = ChangeRouter::Clock::now();
   std::vector<Route> routes{*route_for((root_ / "pics").string()), *route_for((root_ / "pics/kept.png").string()),
                             *route_for((root_ / "pics/gone.png").string())};
-  ChangeRouter router(std::move(routes), {{1, root_ / "pics"}});
-  router.handle(1, IN_Q_OVERFLOW, "", steady);
+  ChangeRouter router(std::move(routes));
+  router.handle(nullptr, IN_Q_OVERFLOW, "", steady);
   EXPECT_TRUE(router.take_due(steady + 299ms).empty());
   auto due = router.take_due(steady + 300ms);
   std::sort(due.begin(), due.end(), [](const Change& a, const Change& b) { return a.path < b.path; });
@@ -185,15 +186,12 @@ TEST_F(WatchFolder, LostRecordsMakeEveryRouteLookAgain) {
                                       {(root_ / "pics/kept.png").string(), K::modified}}));
 }
 
-TEST_F(WatchFolder, RecordsOfOtherWatchesOrOfAMovedFolderAreDropped) {
+TEST_F(WatchFolder, RecordsOfAWatchNoLongerInUseAreDropped) {
   fs::create_directory(root_ / "pics");
   const auto steady = ChangeRouter::Clock::now();
-  ChangeRouter router({*route_for((root_ / "pics").string())}, {{1, root_ / "pics"}});
-  router.handle(2, IN_CREATE, "a.png", steady);
+  ChangeRouter router({*route_for((root_ / "pics").string())});
+  router.handle(nullptr, IN_CREATE, "a.png", steady);
   EXPECT_EQ(router.earliest_deadline(), std::nullopt);
-  router.handle(1, IN_MOVE_SELF, "", steady);
-  router.handle(1, IN_CREATE, "a.png", steady + 1ms);  // made in the folder at its new place
-  EXPECT_EQ(router.take_due(steady + 1s), (std::vector<Change>{{(root_ / "pics").string(), K::removed}}));
 }
 
 // The changes a watcher sends, as they come.
@@ -347,6 +345,106 @@ TEST_F(RealInotify, TheWatchedFolderGoingAwayIsRemoved) {
   Watcher watcher = watch({pics_}, got);
   fs::remove(root_ / "pics");
   EXPECT_EQ(got.wait_for(1), (std::vector<Change>{{pics_, K::removed}}));
+}
+
+// What the process holds: kernel watches over all its inotify descriptors, and watcher threads.
+std::size_t kernel_watches() {
+  std::size_t count = 0;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(fd.path(), ec) != "anon_inode:inotify") continue;
+    std::ifstream info(fs::path("/proc/self/fdinfo") / fd.path().filename());
+    for (std::string line; std::getline(info, line);) count += line.starts_with("inotify wd:");
+  }
+  return count;
+}
+
+std::size_t watcher_threads() {
+  std::size_t count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    count += name == "lv-folder-watch";
+  }
+  return count;
+}
+
+TEST_F(RealInotify, AFolderMadeAgainIsWatchedAgain) {
+  struct Case {
+    const char* how;
+    fs::path folder;  // under the root
+    void (*go)(const fs::path& root);
+    void (*back)(const fs::path& root);
+  };
+  const Case cases[] = {
+      {"deleted", "pics", [](const fs::path& root) { fs::remove_all(root / "pics"); },
+       [](const fs::path& root) { fs::create_directory(root / "pics"); }},
+      {"moved away", "pics", [](const fs::path& root) { fs::rename(root / "pics", root / "old"); },
+       [](const fs::path& root) { fs::create_directory(root / "pics"); }},
+      // Made whole elsewhere and moved in, as a sync tool does: no record names the folder itself.
+      {"deleted with its parent", "deep/er/pics", [](const fs::path& root) { fs::remove_all(root / "deep"); },
+       [](const fs::path& root) {
+         fs::create_directories(root / "staging" / "er" / "pics");
+         fs::rename(root / "staging", root / "deep");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    for (const char* made : {"pics", "old", "sentinel"}) fs::remove_all(root_ / made);
+    fs::create_directory(root_ / "sentinel");
+    fs::create_directories(root_ / c.folder);
+    const std::string key = (root_ / c.folder).string();
+    Received got;
+    {
+      Watcher watcher = watch({key, sentinel_}, got);
+      EXPECT_EQ(kernel_watches(), 2u);
+      c.go(root_);
+      EXPECT_EQ(got.wait_for(1), (std::vector<Change>{{key, K::removed}}));
+      EXPECT_EQ(watcher_threads(), 1u);  // named by itself once running: surely so when it has sent
+      c.back(root_);
+      auto changes = got.wait_for(2);
+      ASSERT_EQ(changes.size(), 2u);
+      EXPECT_EQ(changes[1], (Change{key, K::created}));
+      write((c.folder / "new.png").string(), "x");
+      changes = got.wait_for(3);
+      ASSERT_EQ(changes.size(), 3u);
+      EXPECT_EQ(changes[2], (Change{key, K::created}));
+      EXPECT_EQ(kernel_watches(), 2u);  // the lookouts of the way back are given back
+      EXPECT_EQ(watcher_threads(), 1u);
+
+      // Gone for good: one removal, then nothing from what is made around it or in its old self.
+      c.go(root_);
+      changes = got.wait_for(4);
+      ASSERT_EQ(changes.size(), 4u);
+      EXPECT_EQ(changes[3], (Change{key, K::removed}));
+      write("beside.png", "x");
+      if (fs::exists(root_ / "old")) write("old/moved.png", "x");
+      EXPECT_EQ(settled(got).size(), 4u);
+      EXPECT_EQ(kernel_watches(), 2u);  // the sentinel and the lookout
+    }
+    EXPECT_EQ(kernel_watches(), 0u);
+    EXPECT_EQ(watcher_threads(), 0u);
+  }
+}
+
+TEST_F(RealInotify, AFileWhoseFolderIsMadeAgainIsWatchedAgain) {
+  write("pics/shown.png", "old");
+  const std::string shown = (root_ / "pics" / "shown.png").string();
+  Received got;
+  Watcher watcher = watch({shown}, got);
+  fs::remove_all(root_ / "pics");
+  EXPECT_EQ(got.wait_for(1), (std::vector<Change>{{shown, K::removed}}));
+  // Made elsewhere with the file already in it, then moved in: no record names the file.
+  fs::create_directory(root_ / "staging");
+  write("staging/shown.png", "new");
+  fs::rename(root_ / "staging", root_ / "pics");
+  auto changes = got.wait_for(2);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[1], (Change{shown, K::modified}));
+  write("pics/shown.png", "newer");
+  changes = got.wait_for(3);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[2], (Change{shown, K::modified}));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // Watches the folders and files one window shows and hands it one change per watched path once the
 // path has been quiet for the quiet period. Each watcher has one thread, "lv-folder-watch", that reads
 // the kernel's file events (inotify, folders without their subfolders) and keeps the pending changes;
-// the sink is called on that thread.
+// the sink is called on that thread. A watched folder that goes away and is made again is watched again.
 
 #include <expected>
 #include <functional>
