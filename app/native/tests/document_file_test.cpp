@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -306,6 +307,40 @@ TEST_F(DocumentFiles, EntriesUpToWhatOpeningReadsAreSavedAndNoLarger) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// The JSON entry's values are held to one cap both ways: what a save writes with a cap opens with it.
+TEST_F(DocumentFiles, JsonValuesUpToWhatOpeningParsesAreSavedAndNoMore) {
+  const SaveRequest boxes =
+      request("[" + testing::red_box(1, 1, 2, 2) + "," + testing::red_box(3, 3, 2, 2) + "]");
+  const fs::path file = dir / "counted.lorvane";
+  ASSERT_TRUE(save_document_impl(state, boxes, file.string()));
+  // The values of the parsed tree, containers included, and the keys of its objects.
+  std::uint64_t tree = 0;
+  const std::function<void(const Json&)> count = [&](const Json& value) {
+    ++tree;
+    if (value.is_object()) tree += value.size();
+    if (value.is_structured())
+      for (const Json& item : value) count(item);
+  };
+  count(Json::parse(entry_text(file, "lorvane/document.json")));
+  ASSERT_GT(tree, 20u);
+  const auto counted = [&](std::uint64_t cap) {
+    return open_document_impl(file.string(), {.json_values = cap});
+  };
+  const auto opened = counted(tree);
+  ASSERT_TRUE(opened) << opened.error().message;
+  handed_out(opened->source_path);
+  const std::string refusal = "lorvane/document.json holds more than the " + std::to_string(tree - 1) +
+                              " JSON values a document can open";
+  EXPECT_EQ(counted(tree - 1).error(), (CmdError{ErrorCode::too_large, refusal}));
+  fs::remove(file);
+
+  ASSERT_TRUE(save_document_impl(state, boxes, file.string(), {.json_values = tree}));
+  fs::remove(file);
+  EXPECT_EQ(save_document_impl(state, boxes, file.string(), {.json_values = tree - 1}).error(),
+            (CmdError{ErrorCode::too_large, refusal}));
+  EXPECT_FALSE(fs::exists(file));
+}
+
 // An archive with the program's own entries as the test writes them.
 void write_document(const fs::path& file, const std::string& json,
                     std::vector<std::pair<std::string, std::string>> more = {}) {
@@ -335,7 +370,10 @@ TEST_F(DocumentFiles, OpenAcceptsOnlyWhatASaveWrites) {
       {R"({"format":"lorvane","version":-3,)" + source + "}", {png}, ""},
       {R"({"format":"lorvane","version":"2",)" + source + "}", {png}, ""},
       {R"({"format":"lorvane",)" + source + "}", {png}, ""},
+      {R"({"format":"lorvane","version":1.0,)" + source + "}", {png}, ""},
       {R"({"format":"lorvane","version":2,)" + source + "}", {png}, newer},
+      {R"({"format":"lorvane","version":2.0,)" + source + "}", {png}, newer},
+      {R"({"format":"lorvane","version":3e0,)" + source + "}", {png}, newer},
       {R"({"format":"lorvane","version":18446744073709551615,)" + source + "}", {png}, newer},
       {R"({"format":"Lorvane",)" + source + "}", {png}, not_ours},
       {R"({"version":1,)" + source + "}", {png}, not_ours},

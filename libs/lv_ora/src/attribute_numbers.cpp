@@ -1,13 +1,12 @@
 #include "attribute_numbers.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "warn.hpp"
 #include "xml_events.hpp"
 
 namespace lv_ora::detail {
@@ -26,14 +25,14 @@ std::optional<T> read_number(std::string_view text) {
 }  // namespace
 
 std::int32_t int_attribute(const Attributes& attributes, const std::string& name, std::string_view owner,
-                           std::vector<std::string>& warnings) {
+                           Warnings& warnings) {
   const auto found = attributes.find(name);
   if (found == attributes.end()) return 0;
   const std::string_view value = trim(found->second);
   if (const auto whole = read_number<std::int32_t>(value)) return *whole;
   const auto decimal = read_number<double>(value);
   if (!decimal || !std::isfinite(*decimal)) {
-    warnings.push_back(fmt::format("'{}': invalid {} `{}`; using 0", owner, name, value));
+    warn(warnings, "'{}': invalid {} `{}`; using 0", owner, name, value);
     return 0;
   }
   constexpr double kLow = std::numeric_limits<std::int32_t>::min();
@@ -41,13 +40,12 @@ std::int32_t int_attribute(const Attributes& attributes, const std::string& name
   return static_cast<std::int32_t>(std::clamp(std::round(*decimal), kLow, kHigh));
 }
 
-float opacity_attribute(const Attributes& attributes, std::string_view owner,
-                        std::vector<std::string>& warnings) {
+float opacity_attribute(const Attributes& attributes, std::string_view owner, Warnings& warnings) {
   const auto found = attributes.find("opacity");
   if (found == attributes.end()) return 1.0f;
   const auto value = read_number<float>(trim(found->second));
   if (!value || !std::isfinite(*value)) {
-    warnings.push_back(fmt::format("'{}': invalid opacity `{}`; using 1", owner, found->second));
+    warn(warnings, "'{}': invalid opacity `{}`; using 1", owner, found->second);
     return 1.0f;
   }
   return std::clamp(*value, 0.0f, 1.0f);

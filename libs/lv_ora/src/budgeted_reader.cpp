@@ -8,6 +8,7 @@
 
 #include "arriving_entry.hpp"
 #include "lv_engine/png_read.hpp"
+#include "warn.hpp"
 
 namespace lv_ora::detail {
 namespace {
@@ -100,25 +101,36 @@ std::expected<std::optional<lv_engine::Raster>, OraError> BudgetedReader::decode
   const std::size_t present = arrived ? std::min(arrived(kPngSignature.size()), png.size()) : png.size();
   if (present < kPngSignature.size() ||
       !std::equal(kPngSignature.begin(), kPngSignature.end(), png.begin())) {
-    warnings_.push_back(fmt::format("`{}` is not a PNG; ignored", name));
+    warn(warnings_, "`{}` is not a PNG; ignored", name);
     return std::nullopt;
   }
   auto reader = lv_engine::PngReader::open(png, std::move(arrived));
   if (!reader) return std::unexpected(png_failure(reader.error()));
-  const std::uint64_t pixels = std::uint64_t{reader->width()} * reader->height();
-  if (pixels > limits_.max_pixels) {
-    return std::unexpected(OraError::limit(fmt::format("`{}` is {}x{}, over {} pixels", name, reader->width(),
-                                                       reader->height(), limits_.max_pixels)));
+  if (auto admitted = admit_picture(name, reader->width(), reader->height()); !admitted) {
+    return std::unexpected(admitted.error());
   }
+  const std::uint64_t pixels = std::uint64_t{reader->width()} * reader->height();
   if (auto charged = charge_pixels(pixels); !charged) return std::unexpected(charged.error());
   auto picture = reader->read_pixels();
   if (!picture) return std::unexpected(png_failure(picture.error()));
   return std::move(*picture);
 }
 
+std::expected<void, OraError> BudgetedReader::admit_picture(std::string_view name, std::uint32_t width,
+                                                            std::uint32_t height) const {
+  if (std::uint64_t{width} * height <= limits_.max_pixels) return {};
+  return std::unexpected(
+      OraError::limit(fmt::format("`{}` is {}x{}, over {} pixels", name, width, height, limits_.max_pixels)));
+}
+
 std::expected<void, OraError> BudgetedReader::charge_pixels(std::uint64_t pixels) {
+  auto affordable = afford_pixels(pixels);
   pixel_bytes_ = saturating_add(pixel_bytes_, saturating_mul(pixels, 4));
-  if (pixel_bytes_ > limits_.max_bytes) {
+  return affordable;
+}
+
+std::expected<void, OraError> BudgetedReader::afford_pixels(std::uint64_t pixels) const {
+  if (saturating_add(pixel_bytes_, saturating_mul(pixels, 4)) > limits_.max_bytes) {
     return std::unexpected(OraError::limit("decoded pixel data exceeds the memory limit"));
   }
   return {};

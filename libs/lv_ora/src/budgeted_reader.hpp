@@ -14,6 +14,7 @@
 #include "archive.hpp"
 #include "lv_engine/png_read.hpp"
 #include "lv_ora/document.hpp"
+#include "lv_ora/warnings.hpp"
 
 namespace lv_ora::detail {
 
@@ -26,7 +27,9 @@ inline constexpr std::uint64_t kNoCap = UINT64_MAX;
 
 class BudgetedReader {
  public:
-  BudgetedReader(const Archive& archive, const Limits& limits) : archive_(archive), limits_(limits) {}
+  // `warnings_kept` 0 where nobody reads the warnings.
+  BudgetedReader(const Archive& archive, const Limits& limits, std::size_t warnings_kept = Warnings::kKept)
+      : archive_(archive), limits_(limits), warnings_(warnings_kept) {}
 
   // The bytes of entry `name`, none when it is missing; `Limit` "entry `{}` is too large" when it is
   // larger than both `cap` and what is left of the byte budget allow.
@@ -46,12 +49,17 @@ class BudgetedReader {
   // the decoding's result, as if the read had ended before the decoding began.
   std::expected<std::optional<lv_engine::Raster>, OraError> read_png(const std::string& name);
 
+  // `Limit` when a picture of this size may not be decoded at all: more than `max_pixels`.
+  std::expected<void, OraError> admit_picture(std::string_view name, std::uint32_t width,
+                                              std::uint32_t height) const;
   // Charges `pixels` decoded or drawn pixels, 4 bytes each, against the byte budget.
   std::expected<void, OraError> charge_pixels(std::uint64_t pixels);
+  // The same test without the charge: whether that many more pixels would still fit.
+  std::expected<void, OraError> afford_pixels(std::uint64_t pixels) const;
 
   const Archive& archive() const { return archive_; }
   const Limits& limits() const { return limits_; }
-  std::vector<std::string>& warnings() { return warnings_; }
+  Warnings& warnings() { return warnings_; }
 
  private:
   // How many bytes a read capped at `cap` may still take; `Limit` when `entry` says it holds more.
@@ -59,7 +67,7 @@ class BudgetedReader {
 
   const Archive& archive_;
   const Limits& limits_;
-  std::vector<std::string> warnings_;
+  Warnings warnings_;
   std::uint64_t bytes_read_ = 0;
   std::uint64_t pixel_bytes_ = 0;
 };

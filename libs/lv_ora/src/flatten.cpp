@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include "attribute_numbers.hpp"
-#include "entry_path.hpp"
+#include "layer_source.hpp"
 #include "lv_ora/composite.hpp"
+#include "warn.hpp"
 
 namespace lv_ora::detail {
 namespace {
@@ -23,13 +23,6 @@ bool hidden(const Attributes& attributes) {
   return found != attributes.end() && found->second == "hidden";
 }
 
-bool names_png(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-  return tail == ".png";
-}
-
 std::int32_t saturating_shift(std::int32_t position, std::int32_t offset) {
   const std::int64_t moved = std::int64_t{position} + offset;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, std::numeric_limits<std::int32_t>::min(),
@@ -41,28 +34,22 @@ std::expected<std::optional<Layer>, OraError> read_layer(const Attributes& attri
                                                          BudgetedReader& reader) {
   auto& warnings = reader.warnings();
   const std::string name = attribute_or(attributes, "name", "Layer");
-  const auto src = attributes.find("src");
-  if (src == attributes.end()) {
-    warnings.push_back(fmt::format("layer '{}' has no `src`; ignored", name));
+  const auto source = layer_source(attributes, reader.archive());
+  if (!source) return std::unexpected(source.error());
+  const std::string src = attribute_or(attributes, "src", "");
+  if (const auto* none = std::get_if<NoSource>(&*source)) {
+    switch (*none) {
+      case NoSource::no_src: warn(warnings, "layer '{}' has no `src`; ignored", name); break;
+      case NoSource::not_png:
+        warn(warnings, "layer '{}' source `{}` is not a PNG; ignored", name, src);
+        break;
+      case NoSource::missing: warn(warnings, "layer '{}' source `{}` is missing; ignored", name, src); break;
+    }
     return std::nullopt;
   }
-  const auto path = confined_entry_path(src->second);
-  if (!path) return std::unexpected(path.error());
-  if (!names_png(*path)) {
-    warnings.push_back(fmt::format("layer '{}' source `{}` is not a PNG; ignored", name, src->second));
-    return std::nullopt;
-  }
-  const auto entry = reader.archive().find(*path);
-  if (!entry) return std::unexpected(entry.error());
-  if (!*entry) {
-    warnings.push_back(fmt::format("layer '{}' source `{}` is missing; ignored", name, src->second));
-    return std::nullopt;
-  }
-  // A link would name a file outside the archive to whoever unpacks it; inside, it is never followed.
-  if ((*entry)->is_link) return std::unexpected(OraError::unsafe_path(src->second));
-  auto bytes = reader.read_entry(**entry, kNoCap);
+  auto bytes = reader.read_entry(std::get<Archive::Entry>(*source), kNoCap);
   if (!bytes) return std::unexpected(bytes.error());
-  auto picture = reader.decode_png(*bytes, src->second);
+  auto picture = reader.decode_png(*bytes, src);
   if (!picture) return std::unexpected(picture.error());
   if (!*picture) return std::nullopt;
 
@@ -73,8 +60,7 @@ std::expected<std::optional<Layer>, OraError> read_layer(const Attributes& attri
     if (const auto blend = blend_from_op(op->second)) {
       layer.blend = *blend;
     } else {
-      warnings.push_back(
-          fmt::format("layer '{}': composite-op '{}' is not supported; shown as Normal", name, op->second));
+      warn(warnings, "layer '{}': composite-op '{}' is not supported; shown as Normal", name, op->second);
       layer.raw_op = op->second;
     }
   }
@@ -90,8 +76,7 @@ struct GroupMode {
   bool pass_through = false;
 };
 
-GroupMode group_mode(const Attributes& attributes, const std::string& name,
-                     std::vector<std::string>& warnings) {
+GroupMode group_mode(const Attributes& attributes, const std::string& name, Warnings& warnings) {
   GroupMode mode;
   if (const auto op = attributes.find("composite-op"); op != attributes.end()) {
     if (op->second == "pass-through") {
@@ -99,8 +84,7 @@ GroupMode group_mode(const Attributes& attributes, const std::string& name,
     } else if (const auto blend = blend_from_op(op->second)) {
       mode.blend = *blend;
     } else {
-      warnings.push_back(
-          fmt::format("group '{}': composite-op '{}' is not supported; shown as Normal", name, op->second));
+      warn(warnings, "group '{}': composite-op '{}' is not supported; shown as Normal", name, op->second);
     }
   }
   if (const auto isolation = attributes.find("isolation"); isolation != attributes.end()) {
@@ -128,8 +112,7 @@ std::expected<Layer, OraError> rasterize(const std::vector<Layer>& layers,
     return std::unexpected(OraError::limit(fmt::format("group '{}' is too large to rasterize", name)));
   }
   if (auto charged = reader.charge_pixels(width * height); !charged) return std::unexpected(charged.error());
-  reader.warnings().push_back(
-      fmt::format("group '{}' cannot be represented as plain layers; rasterized to one layer", name));
+  warn(reader.warnings(), "group '{}' cannot be represented as plain layers; rasterized to one layer", name);
   Layer group;
   group.name = name;
   group.pixels = composite_layers(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),

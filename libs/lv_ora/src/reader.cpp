@@ -6,6 +6,7 @@
 
 #include "archive.hpp"
 #include "budgeted_reader.hpp"
+#include "declared_pixels.hpp"
 #include "flatten.hpp"
 #include "lv_ora/composite.hpp"
 #include "lv_ora/stack.hpp"
@@ -20,11 +21,12 @@ std::expected<Document, OraError> document_of(detail::BudgetedReader& reader) {
   auto xml = reader.read_entry("stack.xml", kStackXmlCap);
   if (!xml) return std::unexpected(xml.error());
   if (!*xml) return std::unexpected(OraError::invalid("missing stack.xml"));
-  std::vector<std::string> parse_warnings;
-  auto parsed = parse_stack(**xml, reader.limits(), parse_warnings);
+  // A failed parse ends the read, warnings and all, so they can go straight to the reader's.
+  auto parsed = parse_stack(**xml, reader.limits(), reader.warnings());
   if (!parsed) return std::unexpected(parsed.error());
-  auto& warnings = reader.warnings();
-  warnings.insert(warnings.end(), parse_warnings.begin(), parse_warnings.end());
+  if (auto fits = detail::check_declared_pixels(parsed->root, reader); !fits) {
+    return std::unexpected(fits.error());
+  }
   auto layers = detail::flatten(parsed->root, true, reader);
   if (!layers) return std::unexpected(layers.error());
   return Document{parsed->width, parsed->height, std::move(*layers)};
@@ -33,7 +35,7 @@ std::expected<Document, OraError> document_of(detail::BudgetedReader& reader) {
 // The stored merged picture; none when it is missing or unusable, so that the layers stand in.
 std::expected<std::optional<lv_engine::Raster>, OraError> stored_merged(const detail::Archive& archive,
                                                                         const Limits& limits) {
-  detail::BudgetedReader reader(archive, limits);
+  detail::BudgetedReader reader(archive, limits, 0);
   auto picture = reader.read_png("mergedimage.png");
   if (!picture) {
     const auto& failure = picture.error().value();
@@ -72,8 +74,9 @@ std::expected<lv_engine::Raster, OraError> read_merged(const std::filesystem::pa
   auto merged = stored_merged(*archive, limits);
   if (!merged) return std::unexpected(merged.error());
   if (*merged) return std::move(**merged);
-  // The layers get a budget of their own: what the merged picture took is not theirs to pay.
-  detail::BudgetedReader reader(*archive, limits);
+  // The layers get a budget of their own: what the merged picture took is not theirs to pay. Their
+  // warnings are not read.
+  detail::BudgetedReader reader(*archive, limits, 0);
   auto document = document_of(reader);
   if (!document) return std::unexpected(document.error());
   return composite(*document);
@@ -85,7 +88,8 @@ std::expected<ReadDocument, OraError> read_document(const std::filesystem::path&
   detail::BudgetedReader reader(*archive, limits);
   auto document = document_of(reader);
   if (!document) return std::unexpected(document.error());
-  return ReadDocument{std::move(*document), std::move(reader.warnings())};
+  const std::size_t dropped = reader.warnings().dropped();
+  return ReadDocument{std::move(*document), std::move(reader.warnings()).take_kept(), dropped};
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> canvas_size(const std::filesystem::path& path) {

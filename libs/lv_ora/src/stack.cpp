@@ -7,12 +7,16 @@
 #include <set>
 #include <utility>
 
+#include "warn.hpp"
 #include "xml_events.hpp"
 
 namespace lv_ora {
 namespace {
 
 constexpr std::size_t kMaxOpenStacks = 32;
+// Stacks hold no pixels, so the layer limit does not bound them, yet each costs a node to build and a
+// group to flatten: room for every layer of the largest document in a group of its own, four times over.
+constexpr std::size_t kMaxStacks = 1024;
 
 constexpr std::array<std::string_view, 15> kKnownAttributes = {
     "x",       "y",       "w",        "h",         "src",        "name",        "xres",        "yres",
@@ -29,8 +33,7 @@ bool known_attribute(std::string_view name) {
 // stacks inside it, layers inside a stack; everything else is skipped with its whole content.
 class StackBuilder final : public detail::XmlEvents {
  public:
-  StackBuilder(const Limits& limits, std::vector<std::string>& warnings)
-      : limits_(limits), warnings_(warnings) {}
+  StackBuilder(const Limits& limits, Warnings& warnings) : limits_(limits), warnings_(warnings) {}
 
   std::expected<bool, OraError> start(std::string_view tag, const char* const* attributes) override {
     if (skip_depth_ > 0) {
@@ -44,6 +47,9 @@ class StackBuilder final : public detail::XmlEvents {
     } else if (name == "stack" && inside_image_) {
       if (open_.size() == kMaxOpenStacks)
         return std::unexpected(OraError::invalid("stacks are nested too deeply"));
+      if (++stack_count_ > kMaxStacks) {
+        return std::unexpected(OraError::limit(fmt::format("more than {} stacks", kMaxStacks)));
+      }
       open_.push_back(StackSpec{{}, attributes_of(attributes, "stack")});
     } else if (name == "layer" && inside_image_ && !open_.empty()) {
       if (++layer_count_ > limits_.max_layers) {
@@ -53,7 +59,7 @@ class StackBuilder final : public detail::XmlEvents {
       // A layer's own content has no meaning.
       skip_depth_ = 1;
     } else {
-      warnings_.push_back(fmt::format("ignored unknown element <{}>", name));
+      detail::warn(warnings_, "ignored unknown element <{}>", name);
       skip_depth_ = 1;
     }
     return true;
@@ -70,7 +76,7 @@ class StackBuilder final : public detail::XmlEvents {
       } else if (!root_) {
         root_ = std::move(closed);
       } else {
-        warnings_.push_back("ignored extra top-level <stack>");
+        detail::warn(warnings_, "ignored extra top-level <stack>");
       }
     } else {
       inside_image_ = false;
@@ -98,7 +104,7 @@ class StackBuilder final : public detail::XmlEvents {
     for (const char* const* pair = attributes; *pair != nullptr; pair += 2) {
       const std::string name = pair[0];
       if (!known_attribute(name) && reported_.emplace(element_name, name).second) {
-        warnings_.push_back(fmt::format("ignored unknown attribute `{}` on <{}>", name, element_name));
+        detail::warn(warnings_, "ignored unknown attribute `{}` on <{}>", name, element_name);
       }
       map.emplace(name, pair[1]);
     }
@@ -115,20 +121,21 @@ class StackBuilder final : public detail::XmlEvents {
   }
 
   const Limits& limits_;
-  std::vector<std::string>& warnings_;
+  Warnings& warnings_;
   std::optional<Attributes> image_;
   bool inside_image_ = false;
   int skip_depth_ = 0;
   std::vector<StackSpec> open_;
   std::optional<StackSpec> root_;
   std::uint64_t layer_count_ = 0;
+  std::size_t stack_count_ = 0;
   std::set<std::pair<std::string, std::string>> reported_;
 };
 
 }  // namespace
 
 std::expected<ParsedStack, OraError> parse_stack(std::span<const std::uint8_t> xml, const Limits& limits,
-                                                 std::vector<std::string>& warnings) {
+                                                 Warnings& warnings) {
   StackBuilder builder(limits, warnings);
   if (auto read = detail::read_xml_events(xml, builder); !read) return std::unexpected(read.error());
   return std::move(builder).finish();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <fstream>
@@ -12,12 +11,14 @@
 #include "lv_ora/reader.hpp"
 #include "lv_ora/writer.hpp"
 #include "test_archives.hpp"
+#include "test_pngs.hpp"
 #include "test_rasters.hpp"
 
 namespace lv_ora {
 namespace {
 
 using test::filled;
+using test::png_header_only;
 using test::png_of;
 using test::text_bytes;
 using test::ZipEntry;
@@ -29,31 +30,6 @@ const std::string kStack =
 std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void put_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
-  put_u32(png, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  put_u32(png, static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(data.size() + 4))));
-}
-
-// A well-formed PNG header claiming `width` x `height`, with no pixel data behind it.
-std::vector<std::uint8_t> png_header_only(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
-  std::vector<std::uint8_t> header;
-  put_u32(header, width);
-  put_u32(header, height);
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  put_chunk(png, "IHDR", header);
-  put_chunk(png, "IDAT", {});
-  put_chunk(png, "IEND", {});
-  return png;
 }
 
 // A field of entry `name`, in its local header and in the directory, overwritten with `value`; for
@@ -175,7 +151,7 @@ TEST(OraMerged, AnEntryReadTwiceWarnsOnce) {
   const auto read = reader.read_png("mergedimage.png");
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(*read, std::nullopt);
-  EXPECT_EQ(reader.warnings(), std::vector<std::string>{"`mergedimage.png` is not a PNG; ignored"});
+  EXPECT_EQ(reader.warnings().kept(), std::vector<std::string>{"`mergedimage.png` is not a PNG; ignored"});
 }
 
 // Each refusal comes from a size read before the memory it names is taken: the pictures here would

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entry_path.hpp"
+#include "lv_ora/warnings.hpp"
 #include "test_archives.hpp"
 #include "test_rasters.hpp"
 
@@ -206,6 +207,22 @@ TEST(OraReader, LayersAreReadAndPlacedAsStackXmlSays) {
     EXPECT_EQ(got.layers, c.outcome.layers);
     EXPECT_EQ(got.warnings, c.outcome.warnings);
   }
+}
+
+// Warnings from the parse and from the layers alike: the first ones kept in order, the rest counted.
+TEST(OraReader, OnlyTheFirstWarningsAreKeptAndTheRestCounted) {
+  std::string body = "<stack>";
+  for (std::size_t i = 0; i < Warnings::kKept; ++i) body += "<u" + std::to_string(i) + "/>";
+  for (int i = 0; i < 25; ++i) body += R"(<layer src="n.png"/>)";
+  body += "</stack>";
+  test::Scratch scratch;
+  test::write_zip(scratch.path("doc.ora"), layer_entries(body));
+  const auto read = read_document(scratch.path("doc.ora"), kLimits);
+  ASSERT_TRUE(read) << read.error().text();
+  ASSERT_EQ(read->warnings.size(), Warnings::kKept);
+  EXPECT_EQ(read->warnings.front(), "ignored unknown element <u0>");
+  EXPECT_EQ(read->warnings.back(), fmt::format("ignored unknown element <u{}>", Warnings::kKept - 1));
+  EXPECT_EQ(read->more_warnings, 25u);
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ std::string describe(const StackSpec& stack) {
 }
 
 // The tree with its canvas, or the error's text.
-std::string outcome(const std::string& xml, std::vector<std::string>& warnings,
-                    const Limits& limits = kLimits) {
+std::string outcome(const std::string& xml, Warnings& warnings, const Limits& limits = kLimits) {
   const auto parsed = parse_stack(bytes_of(xml), limits, warnings);
   if (!parsed) return parsed.error().text();
   return std::to_string(parsed->width) + "x" + std::to_string(parsed->height) + " " + describe(parsed->root);
@@ -59,6 +58,19 @@ std::string layers(int count) {
   std::string xml = R"(<image w="4" h="4"><stack>)";
   for (int i = 0; i < count; ++i) xml += R"(<layer src="a.png"/>)";
   return xml + "</stack></image>";
+}
+
+// `count` stacks: the root and its empty children.
+std::string sibling_stacks(int count) {
+  std::string xml = R"(<image w="4" h="4"><stack>)";
+  for (int i = 1; i < count; ++i) xml += "<stack/>";
+  return xml + "</stack></image>";
+}
+
+std::string sibling_tree(int count) {
+  std::string tree = "4x4 stack{}[";
+  for (int i = 1; i < count; ++i) tree += std::string(i > 1 ? "," : "") + "stack{}[]";
+  return tree + "]";
 }
 
 std::string layer_tree(int count) {
@@ -221,12 +233,14 @@ TEST(StackXml, SnippetsGiveTheirTreeWarningsOrError) {
       {"33 nested stacks", nested_stacks(33), "invalid OpenRaster file: stacks are nested too deeply", {}},
       {"layer count at the limit", layers(256), layer_tree(256), {}},
       {"one layer over the limit", layers(257), "limit exceeded: more than 256 layers", {}},
+      {"stack count at the limit", sibling_stacks(1024), sibling_tree(1024), {}},
+      {"one stack over the limit", sibling_stacks(1025), "limit exceeded: more than 1024 stacks", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> warnings;
+    Warnings warnings;
     EXPECT_EQ(outcome(c.xml, warnings), c.outcome);
-    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(warnings.kept(), c.warnings);
   }
 }
 
@@ -239,13 +253,13 @@ TEST(StackXml, EntityDeclarationsAreRefused) {
     xml += "\">";
   }
   xml += R"(]><image w="1" h="1"><stack><layer name="&a9;"/></stack></image>)";
-  std::vector<std::string> warnings;
+  Warnings warnings;
   EXPECT_EQ(outcome(xml, warnings),
             "invalid stack.xml: document type declarations with entities are not supported");
   // An external DTD could declare them just as well.
   EXPECT_EQ(outcome(R"(<!DOCTYPE image SYSTEM "evil.dtd"><image w="1" h="1"><stack/></image>)", warnings),
             "invalid stack.xml: document type declarations with entities are not supported");
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(warnings.size(), 0u);
 }
 
 }  // namespace

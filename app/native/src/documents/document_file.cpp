@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "documents/file_names.hpp"
+#include "documents/json_values.hpp"
 #include "documents/ora_document.hpp"
 #include "documents/ora_error.hpp"
 #include "lv_annotate/annotation.hpp"
@@ -39,6 +41,39 @@ std::expected<void, CmdError> within_cap(std::string_view entry, std::uint64_t s
   return std::unexpected(CmdError{
       ErrorCode::too_large,
       fmt::format("{} would hold {} bytes, more than the {} a document can open again", entry, size, cap)});
+}
+
+CmdError too_many_values(std::uint64_t cap) {
+  return CmdError{ErrorCode::too_large,
+                  fmt::format("{} holds more than the {} JSON values a document can open", json_entry, cap)};
+}
+
+// A whole number above 1, written with or without a fraction.
+bool newer_version(const lv_base::json::Json& version) {
+  if (version.is_number_unsigned()) return version.get<std::uint64_t>() > 1;
+  if (!version.is_number_float()) return false;
+  const double value = version.get<double>();
+  return std::isfinite(value) && value > 1 && value == std::floor(value);
+}
+
+// The JSON entry's text, none when it is missing. Its values are counted as it arrives, so that too
+// many are refused before their tree is built or the rest of the text is read.
+std::expected<std::optional<Bytes>, CmdError> read_json_entry(const std::string& path,
+                                                              const EntryCaps& caps) {
+  Bytes text;
+  JsonValueCounter values;
+  const auto keep = [&](std::span<const std::uint8_t> piece) -> std::expected<void, lv_ora::OraError> {
+    values.feed(piece);
+    // Only ends the read; the count tells why.
+    if (values.count() > caps.json_values) return std::unexpected(lv_ora::OraError::limit("too many values"));
+    text.insert(text.end(), piece.begin(), piece.end());
+    return {};
+  };
+  auto found = lv_ora::read_extra(path, std::string(json_entry), caps.json, keep);
+  if (values.count() > caps.json_values) return std::unexpected(too_many_values(caps.json_values));
+  if (!found) return std::unexpected(ora_error(std::move(found.error())));
+  if (!*found) return std::nullopt;
+  return text;
 }
 
 std::string source_entry_name(std::string_view source_name) {
@@ -133,6 +168,9 @@ std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequ
   if (auto fits = within_cap(json_entry, json.size(), caps.json); !fits) {
     return std::unexpected(std::move(fits.error()));
   }
+  JsonValueCounter values;
+  values.feed(bytes_of(json));
+  if (values.count() > caps.json_values) return std::unexpected(too_many_values(caps.json_values));
 
   const auto source_bytes = std::make_shared<const Bytes>(std::move(source->bytes));
   // Without a source file the source is the picture as PNG; a background with nothing drawn into it is
@@ -170,8 +208,8 @@ lv_base::json::Json to_json(const OpenedDocument& opened) {
 }
 
 std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& path, const EntryCaps& caps) {
-  auto stored = lv_ora::read_extra(path, std::string(json_entry), caps.json);
-  if (!stored) return std::unexpected(ora_error(std::move(stored.error())));
+  auto stored = read_json_entry(path, caps);
+  if (!stored) return std::unexpected(std::move(stored.error()));
   if (!*stored) return std::unexpected(not_ours());
   const Bytes& text = **stored;
   auto parsed =
@@ -181,9 +219,10 @@ std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& pa
 
   const auto format = document.find("format");
   if (format == document.end() || *format != "lorvane") return std::unexpected(not_ours());
-  // Only a whole number above 1 is a newer layout; anything else reads as this one.
+  // Only a whole number above 1 is a newer layout, however it is written (2 or 2.0); anything else
+  // reads as this one.
   const auto version = document.find("version");
-  if (version != document.end() && version->is_number_unsigned() && version->get<std::uint64_t>() > 1) {
+  if (version != document.end() && newer_version(*version)) {
     return std::unexpected(
         CmdError::invalid("this document was saved by a newer Lorvane; update to open it"));
   }

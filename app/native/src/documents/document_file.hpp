@@ -28,8 +28,12 @@ struct SaveRequest {
 // The most that opening reads of the JSON entry and of the source entry. Saving refuses to write more,
 // so that every document it writes opens again.
 struct EntryCaps {
+  // Picture annotations carry their PNG as text, so the bytes need a generous bound.
   std::uint64_t json = 268'435'456;
   std::uint64_t source = 4'294'967'296;
+  // Values and keys of the JSON entry, each of which takes about a hundred bytes in a parsed tree
+  // beyond the text's own: room for some 200,000 pen points, or tens of thousands of shapes.
+  std::uint64_t json_values = 1'048'576;
 };
 
 std::expected<void, CmdError> save_document_impl(AppState& state, const SaveRequest& request,

@@ -22,10 +22,12 @@ namespace lv_ora {
 std::expected<lv_engine::Raster, OraError> read_merged(const std::filesystem::path& path,
                                                        const Limits& limits);
 
-// The layered document itself, with the warnings for whatever was skipped or replaced.
+// The layered document itself, with the warnings for whatever was skipped or replaced: the first
+// Warnings::kKept of them, and how many more there were.
 struct ReadDocument {
   Document document;
   std::vector<std::string> warnings;
+  std::size_t more_warnings = 0;
 };
 std::expected<ReadDocument, OraError> read_document(const std::filesystem::path& path, const Limits& limits);
 

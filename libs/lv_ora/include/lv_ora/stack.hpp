@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lv_ora/document.hpp"
+#include "lv_ora/warnings.hpp"
 
 namespace lv_ora {
 
@@ -39,9 +40,9 @@ struct ParsedStack {
   std::uint32_t height = 0;
 };
 
-// Uses `limits.max_pixels` and `limits.max_layers`; appends warnings in document order, and keeps
+// Uses `limits.max_pixels` and `limits.max_layers`; adds warnings in document order, and keeps
 // those given before a failure.
 std::expected<ParsedStack, OraError> parse_stack(std::span<const std::uint8_t> xml, const Limits& limits,
-                                                 std::vector<std::string>& warnings);
+                                                 Warnings& warnings);
 
 }  // namespace lv_ora
