@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/bodies.hpp"
+#include "json_or_null.hpp"
 #include "lv_base/json_write.hpp"
 #include "lv_base/utf8.hpp"
 #include "lv_folder/listing.hpp"
@@ -26,7 +27,7 @@ Json folder_listing(AppState& state, std::string folder, std::vector<lv_folder::
   listing["folder"] = std::move(folder);
   listing["entries"] = Json::array();
   for (const lv_folder::FolderEntry& entry : entries) listing["entries"].push_back(lv_folder::to_json(entry));
-  listing["selectedIndex"] = selected ? Json(*selected) : Json(nullptr);
+  listing["selectedIndex"] = json_or_null(selected);
   return listing;
 }
 

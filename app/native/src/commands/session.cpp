@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/bodies.hpp"
+#include "json_or_null.hpp"
 #include "lv_engine/summary.hpp"
 #include "session/inner.hpp"
 #include "session/recents.hpp"
@@ -100,7 +101,7 @@ Outcome recovery_restore(Context&, std::shared_ptr<SessionState> session, std::s
     }
     Json item = Json::object();
     item["key"] = entry.item.key;
-    item["sourcePath"] = entry.item.source_path ? Json(*entry.item.source_path) : Json(nullptr);
+    item["sourcePath"] = json_or_null(entry.item.source_path);
     item["fileName"] = entry.item.file_name;
     item["annotations"] = entry.item.annotations;
     item["crop"] = entry.item.crop;

@@ -1,4 +1,5 @@
 #include "commands/bodies.hpp"
+#include "json_or_null.hpp"
 #include "lv_base/utf8.hpp"
 #include "lv_shell/config.hpp"
 #include "selftest/selftest.hpp"
@@ -19,12 +20,10 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
   return text.substr(0, end);
 }
 
-Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 }  // namespace
 
 Outcome take_crash_report(Context&) {
-  return text_or_null(support::take_crash_report(support::log_dir(), support::home_folder()));
+  return json_or_null(support::take_crash_report(support::log_dir(), support::home_folder()));
 }
 
 Outcome diagnostics(Context&, AppHandle& app) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "json_or_null.hpp"
 #include "lv_base/utf8.hpp"
 #include "menu/menus.hpp"
 #include "session/inner.hpp"
@@ -16,11 +17,6 @@ using lv_base::json::Json;
 namespace {
 
 constexpr std::string_view pdf_page_folder = "Lorvane-pdf";
-
-template <class T>
-Json or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
 
 // The last component, or the whole path when it has none ("/", "a/..").
 std::string display_name(const std::string& path) {
@@ -52,9 +48,9 @@ Json recent_files(const std::vector<lv_db::RecentRow>& rows) {
     file["path"] = row.file_path;
     file["fileName"] = display_name(row.file_path);
     file["lastOpenedMs"] = row.last_opened_at < 0 ? 0 : static_cast<std::uint64_t>(row.last_opened_at);
-    file["fileType"] = or_null(row.file_type);
-    file["width"] = or_null(row.width);
-    file["height"] = or_null(row.height);
+    file["fileType"] = json_or_null(row.file_type);
+    file["width"] = json_or_null(row.width);
+    file["height"] = json_or_null(row.height);
     file["exists"] = exists(row.file_path);
     out.push_back(std::move(file));
   }

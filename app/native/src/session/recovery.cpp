@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "json_or_null.hpp"
 #include "lv_base/utf8.hpp"
 #include "unsigned_decimal.hpp"
 
@@ -37,11 +38,6 @@ std::optional<std::string> own_window_label(std::string_view id) {
 
 void log_skip(std::string_view key, std::string_view why) {
   spdlog::warn("recovery: skipping {}: {}", lv_base::utf8::quoted(key), why);
-}
-
-template <class T>
-Json or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
 }
 
 }  // namespace
@@ -147,7 +143,7 @@ Json item_info(const recovery::ManifestItem& item) {
   const SourceState source = source_state(item);
   Json info = Json::object();
   info["key"] = item.key;
-  info["sourcePath"] = or_null(item.source_path);
+  info["sourcePath"] = json_or_null(item.source_path);
   info["fileName"] = item.file_name;
   info["annotationCount"] = item.annotations.is_array() ? item.annotations.size() : 0;
   info["edited"] = item.image_file.has_value();

@@ -1,4 +1,5 @@
 #include "shortcuts/capture_shortcuts.hpp"
+#include "json_or_null.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -80,7 +81,7 @@ Json to_json(const CaptureShortcuts& shortcuts) {
   Json out = Json::object();
   for (std::size_t i = 0; i < key_count; ++i) {
     const auto& accelerator = shortcuts.accelerators[i];
-    out[std::string(all_facts[i].json)] = accelerator ? Json(*accelerator) : Json(nullptr);
+    out[std::string(all_facts[i].json)] = json_or_null(accelerator);
   }
   return out;
 }
