@@ -19,6 +19,7 @@
 #include "lv_engine/decode.hpp"
 #include "lv_ora/reader.hpp"
 #include "lv_ora/writer.hpp"
+#include "lv_test/child_run.hpp"
 #include "outside_decoders.hpp"
 #include "pictures_in_store.hpp"
 
@@ -353,6 +354,30 @@ void write_document(const fs::path& file, const std::string& json,
   }
   if (!lv_ora::write_with_extras(file, document, extras))
     throw std::runtime_error("cannot write the archive");
+}
+
+// The source entry, up to 4 GiB, goes to its copy as it is inflated: opening costs what the program
+// itself takes, however large the source. The open runs in a process of its own, whose peak memory is
+// its own alone.
+TEST_F(DocumentFiles, ALargeSourceIsCopiedWithoutBeingHeld) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kSourceBytes = 256 * kMiB;
+  const fs::path clip = dir / "clip.gif";
+  testing::write_file(clip, "");
+  fs::resize_file(clip, kSourceBytes);  // zeros, which take no room on disk
+  SaveRequest media = request("[]");
+  media.source_path = clip.string();
+  const fs::path file = dir / "big.lorvane";
+  ASSERT_TRUE(save_document_impl(state, media, file.string()));
+
+  const auto run = lv_test::run_child({LV_DOCUMENT_PROBE, file.string()}, std::chrono::seconds(120));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  ASSERT_FALSE(run.output.empty());
+  const fs::path copy = handed_out(run.output.substr(0, run.output.size() - 1));
+  EXPECT_EQ(fs::file_size(copy), kSourceBytes);
+  if (!lv_test::under_sanitizer()) {
+    EXPECT_LE(run.peak_rss_bytes, 64 * kMiB);
+  }
 }
 
 TEST_F(DocumentFiles, OpenAcceptsOnlyWhatASaveWrites) {

@@ -32,7 +32,7 @@ TEST(DocumentOpenCost, AFloodOfEmptyArraysIsRefusedBeforeItsTree) {
   const auto file = dir / "flood.lorvane";
   ASSERT_TRUE(lv_ora::write_with_extras(file, lv_ora::Document{1, 1, {}}, extras));
 
-  const lv_test::ChildRun run = lv_test::run_child({LV_APP_OPEN_PROBE, file.string()}, 60s);
+  const lv_test::ChildRun run = lv_test::run_child({LV_DOCUMENT_PROBE, file.string()}, 60s);
   EXPECT_EQ(run.output,
             "error: too_large lorvane/document.json holds more than the 1048576 JSON values a document can "
             "open\n");

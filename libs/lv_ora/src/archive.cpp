@@ -1,5 +1,6 @@
 #include "archive.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -75,6 +76,11 @@ std::expected<std::size_t, OraError> Archive::Reading::read(std::span<std::uint8
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    delivered_ += static_cast<std::uint64_t>(got);
+    if (delivered_ > declared_) {
+      return std::unexpected(OraError::zip(
+          fmt::format("entry `{}` holds more than the {} bytes its header declares", name_, declared_)));
+    }
   }
   return filled;
 }
@@ -82,7 +88,7 @@ std::expected<std::size_t, OraError> Archive::Reading::read(std::span<std::uint8
 std::expected<Archive::Reading, OraError> Archive::open_entry(const Entry& entry) const {
   zip_file_t* file = zip_fopen_index(archive_.get(), entry.index, 0);
   if (file == nullptr) return std::unexpected(zip_failure(zip_get_error(archive_.get())));
-  return Reading(file);
+  return Reading(file, entry);
 }
 
 std::expected<std::uint64_t, OraError> Archive::stream(const Entry& entry, std::uint64_t most,

@@ -41,7 +41,9 @@ class Archive {
   // None when there is no entry of exactly this name.
   std::expected<std::optional<Entry>, OraError> find(const std::string& name) const;
 
-  // An entry opened to be read front to back, piece by piece, on one thread at a time.
+  // An entry opened to be read front to back, piece by piece, on one thread at a time. An entry that
+  // inflates to more than its declared size is damaged: the read fails with `Zip` as soon as the bytes
+  // past that size come, so that no reader is led on by a size it was shown to be false.
   class Reading {
    public:
     // Fills `into` with the entry's next bytes; fewer only where the entry ends, none after its end.
@@ -52,15 +54,19 @@ class Archive {
     struct Close {
       void operator()(zip_file* file) const;
     };
-    explicit Reading(zip_file* file) : file_(file) {}
+    Reading(zip_file* file, const Entry& entry)
+        : file_(file), name_(entry.name), declared_(entry.declared_size) {}
     std::unique_ptr<zip_file, Close> file_;
+    std::string name_;
+    std::uint64_t declared_ = 0;
+    std::uint64_t delivered_ = 0;
   };
 
   // `Zip` when libzip cannot read the entry (an unsupported method, encryption).
   std::expected<Reading, OraError> open_entry(const Entry& entry) const;
 
-  // Sends the entry's bytes to `sink` but stops after `most` bytes; returns how many were sent. More
-  // data beyond them is not looked at, so a caller that allows n bytes passes n + 1 to learn of it.
+  // Sends the entry's bytes to `sink` but stops after `most` bytes; returns how many were sent. Data
+  // beyond them is not looked at; only a read to the end has libzip check the entry's checksum.
   std::expected<std::uint64_t, OraError> stream(const Entry& entry, std::uint64_t most,
                                                 const ByteSink& sink) const;
 

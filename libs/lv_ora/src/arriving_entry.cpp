@@ -37,18 +37,14 @@ ArrivingEntry::ArrivingEntry(const Archive& archive, const Archive::Entry& entry
 ArrivingEntry::~ArrivingEntry() = default;
 
 bool ArrivingEntry::read_piece(Archive::Reading& reading) {
-  // One byte past a full room tells that the directory understated the entry; it is not kept.
+  // A full room still asks for one byte more: the entry must end there, or the read fails as damaged.
   std::uint8_t past = 0;
   const bool full = written_ == size_;
   const auto into =
       full ? std::span(&past, 1) : std::span(room_.get() + written_, std::min(kPiece, size_ - written_));
   const auto got = reading.read(into);
   if (!got || *got == 0 || full) {
-    if (!got) {
-      result_ = std::unexpected(got.error());
-    } else {
-      result_ = written_ + *got;
-    }
+    result_ = got ? std::expected<std::uint64_t, OraError>(written_) : std::unexpected(got.error());
     publish(written_, true);
     return false;
   }

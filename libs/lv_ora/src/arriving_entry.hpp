@@ -31,9 +31,8 @@ class ArrivingEntry {
   // Waits until at least `wanted` bytes are there or no more will come; returns how many are there.
   std::size_t arrived(std::size_t wanted);
 
-  // Waits for the end of the inflation: how many bytes the entry really holds, counted up to one
-  // more than its declared size (more means the directory understated it and the bytes past the room
-  // were dropped), or the error that ended the read.
+  // Waits for the end of the inflation: how many bytes the entry holds, at most its declared size, or
+  // the error that ended the read (`Zip` for an entry holding more than it declares).
   std::expected<std::uint64_t, OraError> finish();
 
  private:

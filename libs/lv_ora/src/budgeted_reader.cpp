@@ -43,26 +43,25 @@ std::expected<std::optional<std::vector<std::uint8_t>>, OraError> BudgetedReader
   return std::move(*bytes);
 }
 
-std::expected<std::uint64_t, OraError> BudgetedReader::allowance(const Archive::Entry& entry,
-                                                                 std::uint64_t cap) const {
+std::expected<void, OraError> BudgetedReader::within_allowance(const Archive::Entry& entry,
+                                                               std::uint64_t cap) const {
   const std::uint64_t left = limits_.max_bytes > bytes_read_ ? limits_.max_bytes - bytes_read_ : 0;
   if (entry.declared_size > std::min(cap, left)) return std::unexpected(too_large(entry));
-  return std::min(cap, left);
+  return {};
 }
 
 std::expected<std::vector<std::uint8_t>, OraError> BudgetedReader::read_entry(const Archive::Entry& entry,
                                                                               std::uint64_t cap) {
-  const auto allowed = allowance(entry, cap);
-  if (!allowed) return std::unexpected(allowed.error());
+  if (auto allowed = within_allowance(entry, cap); !allowed)
+    return std::unexpected(std::move(allowed.error()));
   std::vector<std::uint8_t> bytes;
   bytes.reserve(entry.declared_size);
-  const auto sent =
-      archive_.stream(entry, saturating_add(*allowed, 1), [&](std::span<const std::uint8_t> piece) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-        return std::expected<void, OraError>{};
-      });
+  // Read to the end, where libzip checks the checksum; the declared size, charged above, bounds it.
+  const auto sent = archive_.stream(entry, UINT64_MAX, [&](std::span<const std::uint8_t> piece) {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return std::expected<void, OraError>{};
+  });
   if (!sent) return std::unexpected(sent.error());
-  if (*sent > *allowed) return std::unexpected(too_large(entry));
   bytes_read_ += *sent;
   return bytes;
 }
@@ -72,28 +71,15 @@ std::expected<std::optional<lv_engine::Raster>, OraError> BudgetedReader::read_p
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::nullopt;
   const Archive::Entry& entry = **found;
-  if (const auto allowed = allowance(entry, kNoCap); !allowed) return std::unexpected(allowed.error());
-  const std::uint64_t pixels_before = pixel_bytes_;
-  const std::size_t warnings_before = warnings_.size();
-  std::expected<std::uint64_t, OraError> read = 0;
-  {
-    ArrivingEntry arriving(archive_, entry);
-    auto picture =
-        decode_png(arriving.room(), name, [&](std::size_t wanted) { return arriving.arrived(wanted); });
-    read = arriving.finish();
-    if (read && *read <= entry.declared_size) {
-      bytes_read_ += *read;
-      return picture;
-    }
-  }
+  if (auto allowed = within_allowance(entry, kNoCap); !allowed)
+    return std::unexpected(std::move(allowed.error()));
+  ArrivingEntry arriving(archive_, entry);
+  auto picture =
+      decode_png(arriving.room(), name, [&](std::size_t wanted) { return arriving.arrived(wanted); });
+  const auto read = arriving.finish();
   if (!read) return std::unexpected(read.error());
-  // The directory understated the entry, so the room was too small for it: it is read and decoded
-  // again the plain way, as if the first attempt, whose memory is given back, had never been made.
-  pixel_bytes_ = pixels_before;
-  warnings_.resize(warnings_before);
-  auto bytes = read_entry(entry, kNoCap);
-  if (!bytes) return std::unexpected(bytes.error());
-  return decode_png(*bytes, name);
+  bytes_read_ += *read;
+  return picture;
 }
 
 std::expected<std::optional<lv_engine::Raster>, OraError> BudgetedReader::decode_png(

@@ -1,7 +1,7 @@
 #pragma once
 // Reading entries and decoding pictures out of one archive, each charged against the reader's limits
-// before the memory for it is taken: entry bytes by their declared size (and again by what really
-// came), pixels by the PNG header's size.
+// before the memory for it is taken: entry bytes by their declared size, which the archive holds the
+// read to, pixels by the PNG header's size.
 
 #include <cstdint>
 #include <expected>
@@ -32,7 +32,8 @@ class BudgetedReader {
       : archive_(archive), limits_(limits), warnings_(warnings_kept) {}
 
   // The bytes of entry `name`, none when it is missing; `Limit` "entry `{}` is too large" when it is
-  // larger than both `cap` and what is left of the byte budget allow.
+  // declared larger than both `cap` and what is left of the byte budget allow, `Zip` when it holds
+  // more than it declares.
   std::expected<std::optional<std::vector<std::uint8_t>>, OraError> read_entry(const std::string& name,
                                                                                std::uint64_t cap);
   // The same for an entry already found.
@@ -62,8 +63,8 @@ class BudgetedReader {
   Warnings& warnings() { return warnings_; }
 
  private:
-  // How many bytes a read capped at `cap` may still take; `Limit` when `entry` says it holds more.
-  std::expected<std::uint64_t, OraError> allowance(const Archive::Entry& entry, std::uint64_t cap) const;
+  // `Limit` when `entry` says it holds more than a read capped at `cap` may still take.
+  std::expected<void, OraError> within_allowance(const Archive::Entry& entry, std::uint64_t cap) const;
 
   const Archive& archive_;
   const Limits& limits_;

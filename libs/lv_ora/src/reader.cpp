@@ -115,18 +115,11 @@ std::expected<bool, OraError> read_extra(const std::filesystem::path& path, cons
   auto entry = archive->find(name);
   if (!entry) return std::unexpected(entry.error());
   if (!*entry) return false;
-  const auto too_large = [&] { return OraError::invalid(fmt::format("{} is too large", name)); };
-  if ((*entry)->declared_size > cap) return std::unexpected(too_large());
-  std::uint64_t delivered = 0;
-  // The byte past the cap only tells that the entry is too large; the sink never sees it.
-  const auto sent =
-      archive->stream(**entry, detail::saturating_add(cap, 1), [&](std::span<const std::uint8_t> piece) {
-        const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), cap - delivered));
-        delivered += room;
-        return room == 0 ? std::expected<void, OraError>{} : sink(piece.first(room));
-      });
-  if (!sent) return std::unexpected(sent.error());
-  if (*sent > cap) return std::unexpected(too_large());
+  if ((*entry)->declared_size > cap) {
+    return std::unexpected(OraError::invalid(fmt::format("{} is too large", name)));
+  }
+  // The declared size, now known to be within the cap, bounds the read.
+  if (auto sent = archive->stream(**entry, UINT64_MAX, sink); !sent) return std::unexpected(sent.error());
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "lv_engine/encode.hpp"
 #include "lv_ora/composite.hpp"
 #include "premultiplied.hpp"
+#include "stale_temporaries.hpp"
 #include "zip_sink.hpp"
 
 namespace lv_ora {
@@ -208,6 +209,8 @@ std::expected<void, OraError> write_with_extras(const std::filesystem::path& des
   if (auto clash = refuse_clashing(extras); !clash) return clash;
   if (auto named = lv_base::check_no_nul(destination); !named)
     return std::unexpected(OraError::io(named.error()));
+  // What earlier saves killed midway left here would stay for good; gone, it frees room for this one.
+  detail::remove_stale_temporaries(destination.parent_path());
   // Everything that can fail without the file system is done before the temporary file exists.
   auto held = encode_entries(document, extras);
   if (!held) return std::unexpected(std::move(held.error()));

@@ -94,9 +94,9 @@ TEST(OraMerged, StoredPictureIsTakenWhenUsableElseTheLayers) {
   }
 }
 
-// The stored merged picture is decoded while it is being inflated; what the directory says of it may
-// be false, and its data may be damaged past the point the decoding has reached.
-TEST(OraMerged, StoredPictureIsReadWhateverItsDirectorySays) {
+// The stored merged picture is decoded while it is being inflated; its data may be damaged past the
+// point the decoding has reached, and its headers may understate it, which makes it damaged too.
+TEST(OraMerged, StoredPictureIsReadUnlessDamaged) {
   // Noise, so that its PNG is long enough to be inflated in many pieces.
   const auto merged = test::generated(400, 400, [](std::uint32_t x, std::uint32_t y) {
     const std::uint32_t h = (x * 2654435761u) ^ (y * 40503u + 12345u) * 2246822519u;
@@ -121,8 +121,8 @@ TEST(OraMerged, StoredPictureIsReadWhateverItsDirectorySays) {
     const lv_engine::Raster* expected;
   } cases[] = {
       {"sizes told right", Field::size, size, &merged},
-      {"sizes understated", Field::size, size - 100, &merged},
-      {"sizes understated down to nothing", Field::size, 0, &merged},
+      {"sizes understated", Field::size, size - 100, &composited},
+      {"sizes understated down to nothing", Field::size, 0, &composited},
       {"sizes overstated", Field::size, size + 200'000, &merged},
       {"data damaged", Field::data, 0xFFFFFFFF, &composited},
       // Found only once every byte has been inflated, long after the decoding began.
@@ -140,20 +140,6 @@ TEST(OraMerged, StoredPictureIsReadWhateverItsDirectorySays) {
   }
 }
 
-TEST(OraMerged, AnEntryReadTwiceWarnsOnce) {
-  test::Scratch scratch;
-  std::vector<std::uint8_t> not_png = test::wordy_text(100'000);
-  test::write_zip(scratch.path("a.ora"), {{"mergedimage.png", not_png}});
-  patch_entry(scratch.path("a.ora"), "mergedimage.png", Field::size, 10);
-  auto archive = detail::Archive::open(scratch.path("a.ora"));
-  ASSERT_TRUE(archive) << archive.error().text();
-  detail::BudgetedReader reader(*archive, kLimits);
-  const auto read = reader.read_png("mergedimage.png");
-  ASSERT_TRUE(read) << read.error().text();
-  EXPECT_EQ(*read, std::nullopt);
-  EXPECT_EQ(reader.warnings().kept(), std::vector<std::string>{"`mergedimage.png` is not a PNG; ignored"});
-}
-
 // Each refusal comes from a size read before the memory it names is taken: the pictures here would
 // need gigabytes, the entries many times the budget.
 TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
@@ -167,53 +153,34 @@ TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
   const struct {
     const char* what;
     std::vector<ZipEntry> entries;
-    const char* lying_entry;  // its sizes are patched to claim 100 bytes
-    bool bad_data;            // z.png cannot be read: only its size can refuse it
+    bool bad_data;  // z.png cannot be read: only its size can refuse it
     Limits limits;
     std::string error;
   } cases[] = {
       {"merged picture with a huge header",
        {{"mergedimage.png", png_header_only(100000, 100000)}},
-       nullptr,
        false,
        kLimits,
        "limit exceeded: `mergedimage.png` is 100000x100000, over 1000000 pixels"},
       {"layer with a huge header",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="l.png"/></stack></image>)")},
         {"l.png", png_header_only(70000, 70000)}},
-       nullptr,
        false,
        kLimits,
        "limit exceeded: `l.png` is 70000x70000, over 1000000 pixels"},
       {"compressed entry far beyond the budget",
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="z.png"/></stack></image>)")},
         {"z.png", zeros}},
-       nullptr,
        true,
        small,
        "limit exceeded: entry `z.png` is too large"},
-      {"entry whose sizes lie",
-       {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack><layer src="z.png"/></stack></image>)")},
-        {"z.png", zeros}},
-       "z.png",
-       false,
-       small,
-       "limit exceeded: entry `z.png` is too large"},
-      {"merged picture whose sizes lie",
-       {{"mergedimage.png", zeros}},
-       "mergedimage.png",
-       false,
-       small,
-       "limit exceeded: entry `mergedimage.png` is too large"},
       {"stack.xml beyond the budget",
        {{"stack.xml", zeros}},
-       nullptr,
        false,
        small,
        "limit exceeded: entry `stack.xml` is too large"},
       {"layers that fit alone but not together",
        {{"stack.xml", layer_stack(2)}, {"big.png", png_of(filled(400, 400, {1, 2, 3, 4}))}},
-       nullptr,
        false,
        Limits{1'000'000, 256, 1 << 20},
        "limit exceeded: decoded pixel data exceeds the memory limit"},
@@ -221,7 +188,6 @@ TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
        {{"stack.xml", text_bytes(R"(<image w="9" h="9"><stack opacity="0.5"><layer src="p.png" x="-2000"/>)"
                                  R"(<layer src="p.png" x="2000" y="2000"/></stack></image>)")},
         {"p.png", png_of(filled(1, 1, {1, 2, 3, 4}))}},
-       nullptr,
        false,
        kLimits,
        "limit exceeded: group '' is too large to rasterize"},
@@ -230,9 +196,51 @@ TEST(OraMerged, BudgetsAreChargedBeforeTheMemoryIsTaken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::write_zip(scratch.path("a.ora"), c.entries);
-    if (c.lying_entry != nullptr) patch_entry(scratch.path("a.ora"), c.lying_entry, Field::size, 100);
     if (c.bad_data) patch_entry(scratch.path("a.ora"), "z.png", Field::data, 0xFFFFFFFF);
     EXPECT_EQ(error_of(read_merged(scratch.path("a.ora"), c.limits)), c.error);
+  }
+}
+
+// An entry that inflates past the size its headers declare is damaged, whatever it holds and wherever
+// it stands: the read stops at the first byte past that size, within every budget.
+TEST(OraMerged, EntriesHoldingMoreThanTheyDeclareAreDamaged) {
+  const std::string one_layer = R"(<image w="9" h="9"><stack><layer src="z.png"/></stack></image>)";
+  const std::vector<std::uint8_t> zeros(1 << 20, 0);
+  const struct {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    const char* lying_entry;  // its sizes are patched to claim `declared` bytes
+    std::uint32_t declared;
+    std::string error;
+  } cases[] = {
+      {"a layer",
+       {{"stack.xml", text_bytes(one_layer)}, {"z.png", zeros}},
+       "z.png",
+       100,
+       "ZIP error: entry `z.png` holds more than the 100 bytes its header declares"},
+      {"a layer that begins as a PNG",
+       {{"stack.xml", text_bytes(one_layer)}, {"z.png", png_of(filled(600, 600, {1, 2, 3, 4}))}},
+       "z.png",
+       40,
+       "ZIP error: entry `z.png` holds more than the 40 bytes its header declares"},
+      {"stack.xml",
+       {{"stack.xml", text_bytes(one_layer)}, {"z.png", png_of(filled(1, 1, {1, 2, 3, 4}))}},
+       "stack.xml",
+       10,
+       "ZIP error: entry `stack.xml` holds more than the 10 bytes its header declares"},
+      // Refused as damaged, the merged picture makes way for the layers, which are missing here.
+      {"a merged picture",
+       {{"mergedimage.png", png_of(filled(600, 600, {1, 2, 3, 4}))}},
+       "mergedimage.png",
+       40,
+       "invalid OpenRaster file: missing stack.xml"},
+  };
+  test::Scratch scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::write_zip(scratch.path("a.ora"), c.entries);
+    patch_entry(scratch.path("a.ora"), c.lying_entry, Field::size, c.declared);
+    EXPECT_EQ(error_of(read_merged(scratch.path("a.ora"), kLimits)), c.error);
   }
 }
 
@@ -354,7 +362,7 @@ TEST(OraExtra, EntriesAreStreamedWithinTheirCap) {
   EXPECT_EQ(*missing, std::nullopt);
 }
 
-TEST(OraExtra, AnEntryWhoseSizeLiesStopsAtTheCap) {
+TEST(OraExtra, AnEntryWhoseSizeLiesIsDamaged) {
   test::Scratch scratch;
   const auto path = scratch.path("a.ora");
   test::write_zip(path, {{"lorvane/source.png", std::vector<std::uint8_t>(1 << 20, 0)}});
@@ -365,7 +373,9 @@ TEST(OraExtra, AnEntryWhoseSizeLiesStopsAtTheCap) {
     return std::expected<void, OraError>{};
   });
   ASSERT_FALSE(read);
-  EXPECT_LE(received, 1000u);
+  EXPECT_EQ(read.error().text(),
+            "ZIP error: entry `lorvane/source.png` holds more than the 10 bytes its header declares");
+  EXPECT_LE(received, 10u);
 }
 
 // What the writer stores, the reader gives back: every layer setting, the merged picture, the extras.

@@ -65,7 +65,7 @@ TEST(ReadCost, HostileArchivesCostWhatTheyGive) {
     SCOPED_TRACE(c.what);
     const auto archive = scratch.path("hostile.ora");
     test::write_zip(archive, c.entries);
-    const lv_test::ChildRun run = lv_test::run_child({LV_ORA_READ_PROBE, archive.string()}, 60s);
+    const lv_test::ChildRun run = lv_test::run_child({LV_ORA_READ_PROBE, "document", archive.string()}, 60s);
     EXPECT_EQ(run.output, c.report);
     EXPECT_LT(run.elapsed, kTimeAllowed * slowness);
     if (!lv_test::under_sanitizer()) {

@@ -10,7 +10,7 @@
 namespace lv_ora {
 namespace {
 
-constexpr Limits kLimits{1'000'000, 256, 1ull << 30};
+constexpr Limits kStackLimits{1'000'000, 256, 1ull << 30};
 
 using test::bytes_of;
 
@@ -35,7 +35,7 @@ std::string describe(const StackSpec& stack) {
 }
 
 // The tree with its canvas, or the error's text.
-std::string outcome(const std::string& xml, Warnings& warnings, const Limits& limits = kLimits) {
+std::string outcome(const std::string& xml, Warnings& warnings, const Limits& limits = kStackLimits) {
   const auto parsed = parse_stack(bytes_of(xml), limits, warnings);
   if (!parsed) return parsed.error().text();
   return std::to_string(parsed->width) + "x" + std::to_string(parsed->height) + " " + describe(parsed->root);

@@ -8,12 +8,14 @@
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <vector>
 
 #include "documents/file_names.hpp"
 #include "documents/json_values.hpp"
 #include "documents/ora_document.hpp"
 #include "documents/ora_error.hpp"
+#include "documents/source_copy.hpp"
 #include "lv_annotate/annotation.hpp"
 #include "lv_base/regular_file.hpp"
 #include "lv_base/sibling_temp.hpp"
@@ -234,16 +236,18 @@ std::expected<OpenedDocument, CmdError> open_document_impl(const std::string& pa
   }
   // Only a name a save can write: nothing else of the archive is handed out.
   if (entry_name != source_entry_name(entry_name)) return std::unexpected(not_ours());
-  auto source_bytes = lv_ora::read_extra(path, entry_name, caps.source);
-  if (!source_bytes) return std::unexpected(ora_error(std::move(source_bytes.error())));
-  if (!*source_bytes) return std::unexpected(not_ours());
-
-  auto copy =
-      commands::animation_copy_path(stem_or(fs::path(path), "document") + "." + source_ext(entry_name));
-  if (!copy) return std::unexpected(std::move(copy.error()));
-  if (auto written = lv_base::replace_file(*copy, ".tmp", **source_bytes); !written) {
-    return std::unexpected(CmdError::from(std::move(written.error())));
+  // Up to 4 GiB: streamed into the copy, never held.
+  SourceCopy source_copy(stem_or(fs::path(path), "document") + "." + source_ext(entry_name));
+  const auto found =
+      lv_ora::read_extra(path, entry_name, caps.source,
+                         [&](std::span<const std::uint8_t> piece) { return source_copy.take(piece); });
+  if (!found) {
+    if (auto failure = std::move(source_copy).error()) return std::unexpected(std::move(*failure));
+    return std::unexpected(ora_error(std::move(found.error())));
   }
+  if (!*found) return std::unexpected(not_ours());
+  auto copy = source_copy.finish();
+  if (!copy) return std::unexpected(std::move(copy.error()));
   const auto annotations = document.find("annotations");
   const auto crop = document.find("crop");
   return OpenedDocument{

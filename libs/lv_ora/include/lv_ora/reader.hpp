@@ -38,9 +38,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> canvas_size(const std::fi
 using EntrySink = std::function<std::expected<void, OraError>(std::span<const std::uint8_t>)>;
 
 // Streams entry `name` to `sink` without holding it; false when the archive has no such entry. An
-// entry larger than `cap` bytes is `Invalid` "{name} is too large", found from its declared size
-// before a byte is sent, or, when that size lies, after `cap` bytes have been sent: the caller then
-// drops what it received.
+// entry declared larger than `cap` bytes is `Invalid` "{name} is too large" before a byte is sent; one
+// holding more than it declares is damaged, `Zip`, before the sink gets a byte past the declared
+// size. After an error the caller drops what it received.
 std::expected<bool, OraError> read_extra(const std::filesystem::path& path, const std::string& name,
                                          std::uint64_t cap, const EntrySink& sink);
 

@@ -1,10 +1,9 @@
-// A document opened in a process of its own, so that a test can measure its peak memory and time
-// alone: "lv_app_open_probe FILE" prints "opened N annotations" or "error: CODE MESSAGE". It reports
-// its own peak memory.
+// A document opened in a process of its own, so that a test can measure its peak memory and time alone:
+// "lv_app_document_probe FILE" prints the path of the source's copy, or "error: CODE MESSAGE". It
+// reports its own peak memory.
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "documents/document_file.hpp"
@@ -13,7 +12,7 @@
 int main(int argc, char** argv) {
   std::atexit(lv_test::report_own_peak);
   if (argc != 2) {
-    std::fputs("usage: lv_app_open_probe FILE\n", stderr);
+    std::fputs("usage: lv_app_document_probe FILE\n", stderr);
     return 2;
   }
   const auto opened = lv_app_lib::documents::open_document_impl(argv[1]);
@@ -22,7 +21,6 @@ int main(int argc, char** argv) {
                 opened.error().message.c_str());
     return 1;
   }
-  std::filesystem::remove_all(std::filesystem::path(opened->source_path).parent_path());
-  std::printf("opened %zu annotations\n", opened->annotations.size());
+  std::printf("%s\n", opened->source_path.c_str());
   return 0;
 }
