@@ -14,7 +14,7 @@
 namespace lv_ora {
 namespace {
 
-constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+using lv_test::kMiB;
 // A refused read gives nothing back: it may cost the probe's start-up and the libraries' buffers.
 constexpr std::uint64_t kRefusedPeak = 64 * kMiB;
 constexpr auto kRefusedWithin = std::chrono::seconds(10);

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::text_bytes;
 
-constexpr std::uint64_t kMiB = 1 << 20;
+using lv_test::kMiB;
 // A refused or tiny document: the stack.xml held while it is parsed (at most 32 MiB here) and the
 // probe's own start-up fit in the slack of 64 MiB that any read may take beyond what it gives.
 constexpr std::uint64_t kPeakAllowed = 64 * kMiB;

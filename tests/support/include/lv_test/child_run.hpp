@@ -12,6 +12,9 @@
 
 namespace lv_test {
 
+// The unit the memory bounds are written in.
+inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
 struct ChildRun {
   std::optional<int> exit_code;       // absent when the child ended by a signal or was killed
   bool timed_out = false;             // killed after the time allowed
