@@ -243,8 +243,11 @@ def scenario_viewer_pixel(driver, args, world):
     check(got["errors"] == [], f"the viewer reported {got['errors']!r}")
     # The adjustment preview changes what is shown, not the picture: +50 exposure doubles linear light.
     driver.run("window.__lvViewer.setAdjust({exposure: 50, temperature: 0, brightness: 0, contrast: 0, saturation: 0});")
+    # The page has rendered the new state when setAdjust returns; the viewer draws it at a coming frame.
     adjusted = driver.run(SAMPLE_AT + f"""
-        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        const unadjusted = JSON.stringify({json.dumps(expected)});
+        for (let i = 0; i < 600 && JSON.stringify(sample({point[0]}, {point[1]})) === unadjusted; i++)
+          await new Promise((done) => requestAnimationFrame(done));
         return sample({point[0]}, {point[1]});""")
     brighter = [round(255 * to_srgb(min(1.0, 2 * to_linear(c / 255)))) for c in expected[:3]] + [255]
     check(adjusted is not None and all(abs(a - b) <= 1 for a, b in zip(adjusted, brighter)),

@@ -2,6 +2,7 @@
 // viewer and for the WebKit tests and benchmark, which reach it through `window.__lvViewer`.
 
 import { useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import type { ImageSummary } from '../backend/records';
@@ -57,7 +58,17 @@ export default function ViewerStage({ backend, path }: { backend: Backend; path:
   }, [backend, path]);
 
   useEffect(() => {
-    if (summary && handle.current) window.__lvViewer = { handle: handle.current, summary, errors: errors.current, timings: timings.current, setAdjust, setAnnotations };
+    // The setters render before they return, so a test's next look sees the new state however loaded the
+    // machine: a plain state update renders when React's scheduler gets to it.
+    if (summary && handle.current)
+      window.__lvViewer = {
+        handle: handle.current,
+        summary,
+        errors: errors.current,
+        timings: timings.current,
+        setAdjust: (adjustment) => flushSync(() => setAdjust(adjustment)),
+        setAnnotations: (shown) => flushSync(() => setAnnotations(shown)),
+      };
   }, [summary]);
 
   return (
