@@ -41,10 +41,11 @@ it.each([
   await startWindow(label);
   const root = document.documentElement;
   expect(root.dataset.theme).toBe('light');
-  // The first import of a lazy view transforms its whole module tree: seconds on a loaded machine.
-  await waitFor(() => expect(document.querySelector('[data-view]')?.getAttribute('data-view')).toBe(view), { timeout: 20_000 });
+  // The first import of a lazy view transforms its whole module tree: seconds alone, and beyond half a
+  // minute on a machine running another suite beside this one.
+  await waitFor(() => expect(document.querySelector('[data-view]')?.getAttribute('data-view')).toBe(view), { timeout: 90_000 });
   expect(root.lang).toBe('en');
   expect(root.classList.contains('rec-window')).toBe(recording);
   await waitFor(() => expect(root.classList.contains('rec-dim')).toBe(false));
   if (view === 'ScreenPicker') expect(document.querySelector('[data-screen-index]')?.textContent).toBe('2');
-});
+}, 120_000);
