@@ -194,27 +194,46 @@ class World:
         self.window_manager = False
 
 
-def press_key(keysym):
-    """Presses and releases one key on the display, as the keyboard would (XTest): the key goes to the
-    focused window the way the desktop delivers it, not through WebDriver, which hands keys to the
-    page directly."""
+def _fake_input(send):
+    """Runs `send(x11, xtst, display)` on a connection of its own to the display and waits until the server
+    has handled every event it sent (XTest: the input reaches windows as the desktop delivers it)."""
     x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
     xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     display = x11.XOpenDisplay(None)
     check(display, "cannot open the display")
     try:
+        send(x11, xtst, display)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def press_key(keysym):
+    """Presses and releases one key, as the keyboard would: the key goes to the focused window the way the
+    desktop delivers it, not through WebDriver, which hands keys to the page directly."""
+    def send(x11, xtst, display):
         code = x11.XKeysymToKeycode(display, keysym)
         xtst.XTestFakeKeyEvent(display, code, 1, 0)
         xtst.XTestFakeKeyEvent(display, code, 0, 0)
-        x11.XFlush(display)
-    finally:
-        x11.XCloseDisplay(display)
+    _fake_input(send)
+
+
+def double_click(interval_ms=80):
+    """Two clicks of the first button where the pointer is. They go out in one batch and the server
+    itself waits `interval_ms` between them: two clicks sent apart (xdotool's) can be stretched past the
+    double-click time by a loaded machine, and then count as two single clicks."""
+    def send(x11, xtst, display):
+        for delay in (0, interval_ms):
+            xtst.XTestFakeButtonEvent(display, 1, 1, delay)
+            xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    _fake_input(send)
 
 
 class _ClientMessage(ctypes.Structure):

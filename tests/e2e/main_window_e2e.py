@@ -297,7 +297,7 @@ def scenario_fill_screen(driver, args, world):
         x, y, _, _ = geometry(world, window)
         x_tool(world, "xdotool", "mousemove", "--sync", x + 300, y + above + 19)
         time.sleep(0.3)
-        x_tool(world, "xdotool", "click", "--repeat", 2, "--delay", 80, 1)
+        lv_e2e.double_click()
     double_click()
     settled(world, window, (0, 0, *screen), "the window to fill the screen")
     double_click()
