@@ -30,6 +30,17 @@ function(lv_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
+# lv_test_probe(NAME SOURCE file FOR tests_target AS MACRO LIBS ...): a program that the tests of
+# `tests_target` run in a process of their own, so that what one operation costs in memory and time is
+# measured alone (lv_test::run_child); its path reaches those tests as the macro MACRO.
+function(lv_test_probe name)
+  cmake_parse_arguments(P "" "SOURCE;FOR;AS" "LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCE})
+  target_link_libraries(${name} PRIVATE ${P_LIBS} lv_test_support lv_warnings)
+  target_compile_definitions(${P_FOR} PRIVATE ${P_AS}="$<TARGET_FILE:${name}>")
+  add_dependencies(${P_FOR} ${name})
+endfunction()
+
 # lv_display_test(NAME name SCREEN WxHxDEPTH TIMEOUT seconds [SESSION_BUS] [LABELS ...] COMMAND ...): a test
 # on an X server of its own (tests/support/run-on-xvfb), with its own home and runtime folders, and with
 # SESSION_BUS a private session bus. Such tests need no lock among themselves:
