@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-program tests of Lorvane itself: the real program driven through WebKitWebDriver.
 
-Run under a display and a private session bus (CTest does: xvfb-run ... dbus-run-session ...):
+Run under a display and a private session bus (CTest does: tests/support/run-on-xvfb ... dbus-run-session ...):
     app_e2e.py --program build/app/lorvane --scenario picture
 Every process this starts is ended in all outcomes; every wait has a deadline.
 """

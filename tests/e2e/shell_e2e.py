@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-program tests of the desktop shell: lv_shell_demo driven through WebKitWebDriver.
 
-Run under a display and a private session bus (CTest does: xvfb-run ... dbus-run-session ...):
+Run under a display and a private session bus (CTest does: tests/support/run-on-xvfb ... dbus-run-session ...):
     shell_e2e.py --demo build/platform/shell/lv_shell_demo --scenario page
 Every process this starts is ended in all outcomes; every wait has a deadline.
 """

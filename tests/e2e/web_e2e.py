@@ -2,7 +2,7 @@
 """Whole-program check of the front end: lv_shell_demo serving the embedded build, driven through
 WebKitWebDriver.
 
-Run under a display and a private session bus (CTest does: xvfb-run ... dbus-run-session ...):
+Run under a display and a private session bus (CTest does: tests/support/run-on-xvfb ... dbus-run-session ...):
     web_e2e.py --demo build/platform/shell/lv_shell_demo --scenario routing
 """
 

@@ -2,7 +2,7 @@
 """The front end's development build in WebKit itself: the build with the browser stand-in for the core,
 served on loopback, loaded by MiniBrowser and driven through WebKitWebDriver.
 
-Run under a display and a private session bus (CTest does: xvfb-run ... dbus-run-session ...), with
+Run under a display and a private session bus (CTest does: tests/support/run-on-xvfb ... dbus-run-session ...), with
 LV_WEB_MOCK_DIST naming the build:
     web_mock_e2e.py --browser /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser --scenario tile
 """
