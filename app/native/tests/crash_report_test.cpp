@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "log_folder_fixture.hpp"
+#include "lv_test/child_run.hpp"
 #include "test_files.hpp"
 #include "support/crash_handler.hpp"
 #include "support/log_sink.hpp"
@@ -29,6 +30,11 @@ volatile int* volatile nowhere = nullptr;
 
 void write_to_nowhere() { *nowhere = 1; }
 
+// The sanitizers take a crash's signals (and the write to null before it) for themselves and end the
+// process with their own report, so the handler under test never runs.
+#define SKIP_UNDER_SANITIZER() \
+  if (lv_test::under_sanitizer()) GTEST_SKIP() << "the sanitizers handle crash signals themselves"
+
 class CrashReportDeathTest : public ::testing::Test {
  protected:
   // The report the next run takes, which must then be gone.
@@ -43,6 +49,7 @@ class CrashReportDeathTest : public ::testing::Test {
 };
 
 TEST_F(CrashReportDeathTest, ASegmentationFaultLeavesAReportWithABacktrace) {
+  SKIP_UNDER_SANITIZER();
   EXPECT_EXIT(
       {
         install_crash_handlers(&log.dir, header);
@@ -76,6 +83,7 @@ TEST_F(CrashReportDeathTest, AnUncaughtExceptionIsReportedOnceWithItsMessageAndT
 }
 
 TEST_F(CrashReportDeathTest, AThreadWithoutANameIsUnnamed) {
+  SKIP_UNDER_SANITIZER();
   EXPECT_EXIT(
       {
         install_crash_handlers(&log.dir, header);

@@ -172,6 +172,8 @@ class FakeWindowHost final : public windows::WindowHost {
     timers_.erase(timers_.begin());
     first.second();
   }
+  // Timers left pending hold tasks that may hold this host: a test drops them so that the host goes.
+  void forget_timers() { timers_.clear(); }
   // Runs the timers started so far, in the order they were started; those they start wait.
   void run_timers() {
     auto due = std::move(timers_);

@@ -448,6 +448,7 @@ class WindowEvents : public ::testing::Test {
     window.size = {800, 600};
     window.monitor = host->screens[0];
   }
+  ~WindowEvents() override { host->forget_timers(); }
   void event(const std::string& label, lv_shell::WindowEventKind kind, bool full_screen = false) {
     on_window_event(host, state, {label, kind, full_screen});
   }
