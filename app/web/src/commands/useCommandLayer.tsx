@@ -118,7 +118,7 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
         fieldCommand: (command) => document.execCommand(command),
       });
     };
-    host.onMenuCommand(take).then((s) => (live ? (stop = s) : s()), () => undefined);
+    newest.current.host.onMenuCommand(take).then((s) => (live ? (stop = s) : s()), () => undefined);
     return () => {
       live = false;
       stop?.();

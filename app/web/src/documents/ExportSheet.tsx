@@ -1,7 +1,7 @@
 // The "Save As / Export" sheet: the format cards with their options and notes, the places to send the
 // result, and the footer with the output size. It answers the chosen options, or null when cancelled.
 
-import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { useEffect, useEffectEvent, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { localiser, t, useLanguage } from '../i18n';
 import { trapKey } from '../main/ConfirmDialog';
 import { EstimateQueue, type Estimate } from './estimateQueue';
@@ -156,12 +156,15 @@ export function ExportSheet({ request, answer }: { request: SheetRequest; answer
   const footSize = state.layout === 'full' ? sizeText(sizeFor(state.choice), locale) : '';
   const cancel = () => answer(null);
 
-  useEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
+  // Placed once when the sheet opens; later changes of choice leave focus where the user put it.
+  const placeFocus = useEffectEvent(() => {
     if (state.layout === 'simple') save.current?.focus();
     else sheet.current?.querySelector<HTMLElement>('[role="radio"][aria-checked="true"]')?.focus();
+  });
+  useEffect(() => {
+    const before = document.activeElement as HTMLElement | null;
+    placeFocus();
     return () => before?.focus?.();
-    // Placed once when the sheet opens; later changes of choice leave focus where the user put it.
   }, []);
 
   return (

@@ -31,7 +31,7 @@ export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen }: Films
     if (!el) return;
     const target = index === null ? null : centringScroll(index, el.scrollLeft, el.clientWidth);
     if (target !== null) el.scrollLeft = target;
-    measure();
+    latestMeasure.current();
   }, [listing, index]);
 
   useLayoutEffect(() => {

@@ -52,7 +52,9 @@ export interface MockContext {
   showcase: Promise<Showcase | null>;
 }
 
-// Argument objects as the views send them; each answer reads the keys of its command.
+// Argument objects as the views send them; each answer reads the keys of its command. The views' calls are
+// typed where they are made, so the stand-in reads them loosely rather than restating every shape.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Args = Record<string, any>;
 export type Handler = (args: Args, options?: InvokeOptions) => unknown;
 

@@ -46,7 +46,7 @@ function cleaned(raw: unknown): Policies {
 
 function readPolicies(): Policies {
   const stored = readSetting(POLICY_KEY);
-  let raw: unknown = null;
+  let raw: unknown;
   try {
     raw = JSON.parse(stored ?? 'null');
   } catch {

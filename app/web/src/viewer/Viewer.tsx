@@ -221,16 +221,19 @@ export function Viewer(props: ViewerProps) {
     controller.setClip(clip);
     controller.setPicture(doc ? tiledPicture(doc) : null, extent);
     shownClip.current = clipKey;
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new picture alone refits; its extent and clip ride along
   }, [doc, backend]);
 
   useLayoutEffect(() => {
     controllerRef.current!.setExtent(extent);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the extent is a new object each render: its numbers are the key
   }, [extentKey]);
 
   useLayoutEffect(() => {
     if (shownClip.current === clipKey) return;
     shownClip.current = clipKey;
     controllerRef.current!.setClip(clip);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the clip is a new object each render: its numbers are the key
   }, [clipKey]);
 
   useEffect(() => {

@@ -28,7 +28,11 @@ function manualScheduler() {
   };
   const advance = (ms: number) => {
     now += ms;
-    for (const [id, timer] of [...timers]) if (timer.at <= now) (timers.delete(id), timer.run());
+    for (const [id, timer] of [...timers]) {
+      if (timer.at > now) continue;
+      timers.delete(id);
+      timer.run();
+    }
   };
   return { scheduler, runFrames, advance };
 }

@@ -4,12 +4,13 @@
 import { useMemo } from 'react';
 import { t } from '../../i18n';
 import type { Annotator } from './annotator';
+import { timeline } from './history';
 import { timelineLabels } from './labels';
 import './history.css';
 
 export function HistoryPanel({ annotator, hasPicture }: { annotator: Annotator; hasPicture: boolean }) {
   const history = annotator.snapshot();
-  const { states, cursor } = useMemo(() => annotator.timeline, [annotator, history]);
+  const { states, cursor } = useMemo(() => timeline(history), [history]);
   const labels = useMemo(() => timelineLabels(states), [states]);
   if (!hasPicture) return <p className="lv-history-empty">{t('Open an image to see its history.')}</p>;
   const rows = states.map((_, k) => k).reverse();

@@ -2,7 +2,7 @@
 // history, reporting its history back to the workspace, asking before it drops steps, and listening
 // for its keys.
 
-import { useEffect, useReducer, useState } from 'react';
+import { useEffect, useEffectEvent, useReducer, useState } from 'react';
 import type { Backend } from '../../backend/client';
 import { t } from '../../i18n';
 import type { WindowController } from '../../main/windowController';
@@ -69,11 +69,12 @@ export function useAnnotator(controller: WindowController, backend: Backend): Wi
     });
   }, [annotator, workspace]);
 
-  // The document shown changed: its own history comes back.
+  // The document shown changed: its own history comes back. Only a change of the shown picture swaps the
+  // history; the workspace's reports come from the editor.
+  const restoreShown = useEffectEvent((shown: typeof current) => annotator.restore(fromSnapshot(workspace.history), shown));
   useEffect(() => {
-    annotator.restore(fromSnapshot(workspace.history), current);
-    // Only a change of the shown picture swaps the history; the workspace's reports come from the editor.
-  }, [annotator, current]);
+    restoreShown(current);
+  }, [current]);
 
   useEffect(() => {
     annotator.setFutureGuard((dropped) => askAboutLaterSteps(controller, dropped));

@@ -46,12 +46,12 @@ export interface AnnotationLayerProps {
 export function AnnotationLayer(props: AnnotationLayerProps) {
   const { view, viewport, annotations, layer, draft = null, editingId = null, hidden = false, tilt = 0, measure, chrome = true } = props;
   const measured = measure ?? pageMeasure();
+  const { fetchTile } = layer;
   const picture = useMemo(() => (layer.doc ? tiledPicture(layer.doc) : null), [layer.doc]);
   const pictures = useMemo(() => annotations.filter((a): a is ImageAnnotation => a.kind === 'image'), [annotations]);
   const source = useMemo<PreviewSource | null>(
-    () => (picture ? { picture, fetchTile: (docId, level, col, row) => layer.fetchTile(docId, level, col, row), pictures } : null),
-    // The client's tile fetch does not change while a picture is shown.
-    [picture, pictures],
+    () => (picture ? { picture, fetchTile: (docId, level, col, row) => fetchTile(docId, level, col, row), pictures } : null),
+    [picture, pictures, fetchTile],
   );
   const items = hidden ? [] : layerItems(annotations, draft, editingId);
   const tx = viewport.width / 2 - view.cx * view.scale;

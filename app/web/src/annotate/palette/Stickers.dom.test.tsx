@@ -72,6 +72,20 @@ describe('stickers', () => {
     expect(JSON.parse(window.localStorage.getItem('tavrik.recentEmoji')!)).toEqual(['1f609', '1f600']);
   });
 
+  it('drops through the host of the latest render when the window changed it during the drag', async () => {
+    const first = host();
+    const { rerender } = render(<Stickers host={first} emojiPicture={async () => null} hints ghostSize={40} />);
+    await act(async () => undefined);
+    pointer('pointerdown', screen.getByRole('button', { name: 'grinning face' }), 150, 10);
+    pointer('pointermove', window, 170, 10);
+    // The stage moved while the sticker was carried: the picture now starts 50 px further right.
+    const moved = host({ pictureAt: (x, y) => (x >= 150 ? { x: x - 150, y } : null) });
+    rerender(<Stickers host={moved} emojiPicture={async () => null} hints ghostSize={40} />);
+    pointer('pointerup', window, 170, 10);
+    expect(first.place).not.toHaveBeenCalled();
+    expect(moved.place).toHaveBeenCalledWith({ type: 'emoji', glyph: '1f600' }, { x: 20, y: 10 }, 'm');
+  });
+
   it('cancels a drag on Escape and places nothing off the picture', async () => {
     const h = host();
     await show(h);

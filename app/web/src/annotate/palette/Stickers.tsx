@@ -1,7 +1,7 @@
 // The stickers panel: the emoji catalogue with search, recent emoji and category tabs, the stamps and
 // the step numbers. A click arms an item for the stamp tool; a drag places it where it is dropped.
 
-import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useEffectEvent, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from 'react';
 import { t } from '../../i18n';
 import { STAMPS, type StampEntry } from '../editor/style';
 import type { StampSymbol } from '../geometry/types';
@@ -64,8 +64,22 @@ export function Stickers({ host, emojiPicture, hints, ghostSize }: {
     used(item);
   };
 
+  // A drag ends with the host and the recent list as they are when the button comes up.
+  const drop = useEffectEvent((d: Drag, e: PointerEvent) => {
+    const moved = d.moved || Math.hypot(e.clientX - d.startX, e.clientY - d.startY) > CLICK_SLOP;
+    if (!moved) {
+      arm(d.item);
+      return;
+    }
+    const point = host.pictureAt(e.clientX, e.clientY);
+    if (!point) return;
+    host.place(d.item, point, 'm');
+    used(d.item);
+  });
+  const dragging = drag !== null;
+
   useEffect(() => {
-    if (!drag) return;
+    if (!dragging) return;
     const move = (e: PointerEvent) => {
       const d = dragRef.current!;
       const moved = d.moved || Math.hypot(e.clientX - d.startX, e.clientY - d.startY) > CLICK_SLOP;
@@ -74,15 +88,7 @@ export function Stickers({ host, emojiPicture, hints, ghostSize }: {
     const up = (e: PointerEvent) => {
       const d = dragRef.current!;
       setDrag(null);
-      const moved = d.moved || Math.hypot(e.clientX - d.startX, e.clientY - d.startY) > CLICK_SLOP;
-      if (!moved) {
-        arm(d.item);
-        return;
-      }
-      const point = host.pictureAt(e.clientX, e.clientY);
-      if (!point) return;
-      host.place(d.item, point, 'm');
-      used(d.item);
+      drop(d, e);
     };
     const escape = (e: globalThis.KeyboardEvent) => {
       if (e.key !== 'Escape') return;
@@ -99,7 +105,7 @@ export function Stickers({ host, emojiPicture, hints, ghostSize }: {
       window.removeEventListener('keydown', escape, true);
     };
     // Listeners follow the drag's start and end; its position is read through the reference.
-  }, [drag !== null]);
+  }, [dragging]);
 
   const itemProps = (item: StampItem, label: string) => ({
     disabled: off,

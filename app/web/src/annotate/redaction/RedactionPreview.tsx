@@ -63,6 +63,7 @@ export function RedactionPreview({ redaction, region, source }: { redaction: Red
       clearTimeout(retry);
     };
     // The key and the region's numbers say everything the preview depends on; the objects are new each render.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key, attempt, regionKey]);
 
   const placed = useMemo(() => {
