@@ -125,7 +125,12 @@ def scenario_permissions(driver, args, world):
           f"a recording-window interface was not refused: {refused!r}")
     unknown = driver.rejection("await window.__LORVANE__.invoke('window:no_such_thing', {});")
     check(unknown == "shell interface window:no_such_thing not found", f"unexpected {unknown!r}")
+    # The editor names its window once it shows, from an effect after its first paint: rename the window
+    # only after that, or the editor's naming can land after this one on a loaded machine.
+    wait_until(lambda: driver.run("return document.querySelector('[data-view]')?.dataset.view === 'App';"),
+               "the editor")
     title = driver.run("""
+        await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
         await window.__LORVANE__.invoke('window:set_title', {title: 'Renamed'});
         return await window.__LORVANE__.invoke('window:title');""")
     check(title == "Renamed", f"a document-window interface failed: {title!r}")
