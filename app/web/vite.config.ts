@@ -20,10 +20,6 @@ export default defineConfig({
           environment: 'node',
           include: ['src/**/*.test.ts'],
           exclude: ['src/**/*.dom.test.*'],
-          // The plain modules keep no state between files, so one context serves them all (starting a
-          // fresh one per file took four fifths of the run); globals a test stubs are put back after it.
-          isolate: false,
-          unstubGlobals: true,
         },
       },
       {
