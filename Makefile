@@ -1,7 +1,7 @@
 # Thin wrapper over CMake and CTest. `make run` and `make test` install whatever is missing first.
 #   make run [file.png ...]      build and start Lorvane with these files (or ARGS="file.png")
 #   make test                    build and run every test
-#   make bench                   build and run the benchmarks
+#   make bench                   build and run the benchmarks, then time a fresh clone's make test (scripts/time-ci)
 #   SANITIZE=1 make test         the same tests under AddressSanitizer and UBSan (separate build folder)
 
 BUILD_DIR := build
@@ -48,3 +48,5 @@ bench: deps
 	$(configure_and_build)
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@set -e; for b in $(BUILD_DIR)/bench/*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b"; done
+	@echo "== time-ci (a fresh clone's make test on 2 cores, no compiler cache; target 20 min)"
+	@scripts/time-ci

@@ -43,8 +43,8 @@ endfunction()
 
 # lv_display_test(NAME name SCREEN WxHxDEPTH TIMEOUT seconds [SESSION_BUS] [LABELS ...] COMMAND ...): a test
 # on an X server of its own (tests/support/run-on-xvfb), with its own home and runtime folders, and with
-# SESSION_BUS a private session bus. Such tests need no lock among themselves:
-# each server picks a free display number itself. Only when LV_DISPLAY_TESTS is set (Xvfb and xauth found).
+# SESSION_BUS a private session bus. Such tests need no lock among themselves: each server picks a free
+# display number itself. Only when LV_DISPLAY_TESTS is set (Xvfb and xauth found).
 find_program(XVFB_PROGRAM Xvfb)
 find_program(XAUTH_PROGRAM xauth)
 find_program(DBUS_RUN_SESSION dbus-run-session)
