@@ -255,7 +255,13 @@ def scenario_full_screen(driver, args, world):
 
     # Fill screen and back puts the window where it was.
     check(driver.run("return await window.__LORVANE__.invoke('toggle_fill_screen');") is True, "fill screen")
-    wait_until(lambda: frame_of(driver)["width"] > 1280, "the window to fill the screen")
+    # The desktop may move and size the window in more than one step: unfill only once it has stopped, or
+    # a loaded machine's last step can land after the window is put back.
+    def filled_and_still():
+        first = frame_of(driver)
+        time.sleep(0.2)
+        return first["width"] > 1280 and frame_of(driver) == first
+    wait_until(filled_and_still, "the window to fill the screen")
     check(driver.run("return await window.__LORVANE__.invoke('toggle_fill_screen');") is False, "unfill")
     wait_until(lambda: frame_of(driver) == before, "the window back at its frame after fill screen")
 
