@@ -13,7 +13,8 @@ const photo = {
 it('shows the file facts of the picture under a C locale, where the system names no language', async () => {
   const language = vi.spyOn(navigator, 'language', 'get').mockReturnValue('C');
   const fileStat = vi.fn(async () => ({ exists: true, isDir: false, size: 5 * 1024 * 1024, modifiedMs: Date.UTC(2024, 2, 5) }));
-  render(<SidePanel tab="info" current={photo} notifications={new Notifications()} backend={{ fileStat }} onClose={() => undefined} />);
+  const imageMetadata = vi.fn(async () => ({}));
+  render(<SidePanel tab="info" current={photo} notifications={new Notifications()} backend={{ fileStat, imageMetadata }} onClose={() => undefined} />);
   await waitFor(() => expect(screen.getByText('5.0 MB')).toBeTruthy());
   expect(screen.getByText('Modified')).toBeTruthy();
   expect(fileStat).toHaveBeenCalledWith('/p/a.jpg');
@@ -21,6 +22,6 @@ it('shows the file facts of the picture under a C locale, where the system names
 });
 
 it('asks for an image when none is shown', () => {
-  render(<SidePanel tab="info" current={null} notifications={new Notifications()} backend={{ fileStat: vi.fn() }} onClose={() => undefined} />);
+  render(<SidePanel tab="info" current={null} notifications={new Notifications()} backend={{ fileStat: vi.fn(), imageMetadata: vi.fn() }} onClose={() => undefined} />);
   expect(screen.getByText('Open an image to see its details.')).toBeTruthy();
 });

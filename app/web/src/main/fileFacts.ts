@@ -1,7 +1,8 @@
 // The "File" rows of the info panel, from the shown picture's summary and its file's facts. English
-// labels; the panel translates them when it shows them. No view code.
+// labels, which the panel translates when it shows them; values ready to show. No view code.
 
 import type { ImageSummary } from '../backend/records';
+import { t } from '../i18n';
 
 export interface FileStat {
   exists: boolean;
@@ -42,9 +43,9 @@ export function fileFacts(summary: ImageSummary, stat: FileStat | null, locale: 
     }
   }
   const profile = typeof summary.iccProfile === 'string' && summary.iccProfile !== '' ? summary.iccProfile : null;
-  rows.push(['Colour profile', profile === null ? 'None embedded (sRGB assumed)'
-    : summary.colorConverted === true ? `${profile} (converted to sRGB)` : profile]);
+  rows.push(['Colour profile', profile === null ? t('None embedded (sRGB assumed)')
+    : summary.colorConverted === true ? `${profile}${t(' (converted to sRGB)')}` : profile]);
   rows.push(['Bit depth', `${summary.sourceBitDepth}-bit`]);
-  rows.push(['Alpha', summary.hasAlpha === true ? 'Yes' : 'No']);
+  rows.push(['Alpha', t(summary.hasAlpha === true ? 'Yes' : 'No')]);
   return rows;
 }

@@ -86,7 +86,7 @@ export function sampleMetadata(path: string): JsonRecord {
     focalLength35mm: photoTaken ? 26 : null, exposureBiasEv: null, flash: photoTaken ? 'Did not fire' : null,
     whiteBalance: photoTaken ? 'Auto' : null, dateTaken: photoTaken ? '2026:01:15 09:30:00' : null,
     orientation: 1, gps: photoTaken ? { latitude: 47.3769, longitude: 8.5417, altitudeM: 408 } : null,
-    software: 'Lorvane sample', artist: null, copyright: null, description: null, dpi: 72,
+    software: 'Lorvane sample', artist: null, copyright: null, description: null, dpi: [72, 72],
     entries: [{ group: 'Image', tag: 'Software', value: 'Lorvane sample' }],
   };
 }

@@ -197,7 +197,7 @@ export default function App({ backend }: { backend: Backend }) {
           </main>
         </div>
         {panel.open && (
-          <SidePanel tab={panel.tab} current={current} notifications={notifications} backend={backend}
+          <SidePanel tab={panel.tab} current={current} edited={annotator.snapshot().present.image} notifications={notifications} backend={backend}
             history={<HistoryPanel annotator={annotator} hasPicture={current !== null} />}
             stickers={<Stickers host={host} emojiPicture={backend.emojiPicture} hints={false} ghostSize={onScreen('m')} />}
             onClose={() => showPanel({ ...panel, open: false })} />
