@@ -99,6 +99,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'file.openFolder': () => void backend.pickFolder().then((path) => (path === null ? undefined : controller.openPath(path)), failed),
     'file.newWindow': () => void backend.newWindow().catch(failed),
     'file.close': () => controller.closeImage(),
+    'file.reopenLast': () => void controller.reopenLast(),
     'file.closeWindow': () => void controller.closeWindow(),
     'window.fill': () => void backend.toggleFillScreen().catch(failed),
     'window.center': () => void backend.centerWindow().catch(failed),
@@ -113,7 +114,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, picture, selected, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
+      ...IDLE_STATE, picture, selected, lastOpened: controller.lastOpened.resumable?.path ?? null, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {

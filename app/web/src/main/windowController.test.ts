@@ -1,4 +1,6 @@
-import { expect, it, vi, type Mock } from 'vitest';
+import { describe, expect, it, vi, type Mock } from 'vitest';
+import { LAST_IMAGE_KEY, type RecordStorage } from './lastOpened';
+import { memoryStorage, storedRecord } from './recordStorageFixture';
 import { WindowController, type WindowCalls } from './windowController';
 
 const picture = (docId: number, path: string) => ({ docId, path, fileName: path.split('/').pop()!, width: 10, height: 10 });
@@ -20,7 +22,7 @@ function deferred<T>() {
   return { promise, resolve };
 }
 
-function setUp(over: Partial<Record<keyof WindowCalls, Mock>> = {}) {
+function setUp(over: Partial<Record<keyof WindowCalls, Mock>> = {}, storage?: RecordStorage) {
   const handlers: { openPaths?: (paths: string[]) => void; drop?: (paths: string[]) => void; quit?: (n: number) => void } = {};
   const calls = {
     openImage: vi.fn(async (path: string) => picture(1, path)),
@@ -39,9 +41,10 @@ function setUp(over: Partial<Record<keyof WindowCalls, Mock>> = {}) {
     onQuitRequested: vi.fn(async (take: (n: number) => void) => { handlers.quit = take; return () => undefined; }),
     onCloseRequested: vi.fn(async () => () => undefined),
     closeWindow: vi.fn(async () => undefined),
+    fileStat: vi.fn(async () => ({ exists: true, isDir: false, size: 1, modifiedMs: 0 })),
     ...over,
   } as Record<keyof WindowCalls, Mock>;
-  return { calls, handlers, controller: new WindowController(calls as unknown as WindowCalls) };
+  return { calls, handlers, controller: new WindowController(calls as unknown as WindowCalls, undefined, storage) };
 }
 
 it('listens for forwarded paths before telling the core it is ready, and browses the launch paths', async () => {
@@ -376,4 +379,73 @@ it('refuses a layered document whose crop is not four numbers', async () => {
     expect(calls.openImage).not.toHaveBeenCalled();
     expect(controller.error?.message).toContain('not readable');
   }
+});
+
+describe('the last-opened record', () => {
+  const arrow = { id: 'a', kind: 'arrow', start: { x: 1, y: 2 }, end: { x: 30, y: 40 }, stroke: { color: { r: 1, g: 0, b: 0, a: 1 }, width: 4 } };
+  const lastSession = (record: object) => {
+    const storage = memoryStorage();
+    storage.items.set(LAST_IMAGE_KEY, JSON.stringify(record));
+    return storage;
+  };
+
+  it('is offered at a start without paths and reopens the file with the work carried over, unsaved', async () => {
+    const storage = lastSession({ path: '/p/last.png', annotations: [arrow], crop: { x: 0, y: 0, width: 5, height: 5 } });
+    const { calls, controller } = setUp({}, storage);
+    await controller.start();
+    expect(calls.fileStat).toHaveBeenCalledWith('/p/last.png');
+    expect(controller.lastOpened.resumeRow).toEqual({ path: '/p/last.png', name: 'last.png', annotations: 1 });
+
+    await controller.reopenLast();
+    expect(calls.openImage.mock.calls).toEqual([['/p/last.png']]);
+    expect(controller.workspace.history).toMatchObject({ annotations: [arrow], crop: { x: 0, y: 0, width: 5, height: 5 } });
+    expect(controller.workspace.dirtyDocuments().map((d) => d.key)).toEqual(['/p/last.png']);
+    expect(controller.lastOpened.resumeRow).toBeNull();
+  });
+
+  it('is not offered when the window starts with paths, which it records instead', async () => {
+    const storage = lastSession({ path: '/p/last.png', annotations: [], crop: null });
+    const { calls, controller } = setUp({ takeInitialPaths: vi.fn(async () => ['/p/a.png']) }, storage);
+    await controller.start();
+    expect(calls.fileStat).not.toHaveBeenCalled();
+    expect(controller.lastOpened.resumeRow).toBeNull();
+    expect(storedRecord(storage)).toEqual({ path: '/p/a.png', annotations: [], crop: null });
+  });
+
+  it('follows the shown picture\'s annotations and is removed when the image is closed', async () => {
+    const storage = memoryStorage();
+    const { controller } = setUp({}, storage);
+    await controller.openPath('/p/a.png');
+    controller.workspace.setHistory({ annotations: [arrow], crop: null, editedDocId: null, undo: [{ editedDocId: null }], redo: [] });
+    expect(storedRecord(storage)).toEqual({ path: '/p/a.png', annotations: [arrow], crop: null });
+    controller.closeImage();
+    expect(storedRecord(storage)).toBeUndefined();
+  });
+
+  it('records the layered document a picture was opened from', async () => {
+    const storage = memoryStorage();
+    const { controller } = setUp({
+      openDocument: vi.fn(async () => ({ sourcePath: '/tmp/copy/notes.png', annotations: [arrow], crop: null })),
+    }, storage);
+    await controller.openPath('/home/me/notes.lorvane');
+    expect(storedRecord(storage)).toEqual({ path: '/home/me/notes.lorvane', annotations: [], crop: null });
+  });
+
+  it('leaves no unsaved work behind when the file no longer opens', async () => {
+    const storage = lastSession({ path: '/p/last.png', annotations: [arrow], crop: null });
+    const { controller } = setUp({ openImage: vi.fn(async () => Promise.reject({ code: 'not_found', message: 'gone' })) }, storage);
+    await controller.start();
+    await controller.reopenLast();
+    expect(controller.workspace.dirtyDocuments()).toEqual([]);
+    expect(controller.error).toEqual({ code: 'not_found', message: 'gone' });
+  });
+
+  it('is forgotten, offer and all, when the recent files are cleared', async () => {
+    const storage = lastSession({ path: '/p/last.png', annotations: [], crop: null });
+    const { controller } = setUp({}, storage);
+    await controller.start();
+    controller.forgetLastOpened();
+    expect(controller.lastOpened.resumeRow).toBeNull();
+    expect(storedRecord(storage)).toBeUndefined();
+  });
 });

@@ -10,13 +10,14 @@ import { recentEntryOf } from '../documents/recentFiles';
 import { isLayeredPath } from '../documents/layeredSave';
 import { Notifications } from '../notify/notifications';
 import { DialogQueue, type Confirmation } from './dialogs';
+import { LastOpenedRecord, recordOfShown, type RecordStorage } from './lastOpened';
 import { entryAt, indexOfPath, neighbourPaths, normalisePath, type FolderListing } from './listing';
 import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
 
 export type WindowCalls = Pick<
   Backend,
   | 'openImage' | 'listFolder' | 'listPaths' | 'preloadImages' | 'closeImage' | 'setWindowDirty' | 'confirmQuit'
-  | 'recentAdd' | 'takeInitialPaths' | 'uiReady' | 'openDocument'
+  | 'recentAdd' | 'takeInitialPaths' | 'uiReady' | 'openDocument' | 'fileStat'
   | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
 >;
 
@@ -64,6 +65,7 @@ export class WindowController {
   readonly workspace: Workspace;
   readonly dialogs = new DialogQueue();
   readonly notifications: Notifications;
+  readonly lastOpened: LastOpenedRecord;
   // An open, a listing step, or a write or edit under way.
   busy = false;
   error: CommandError | null = null;
@@ -76,14 +78,16 @@ export class WindowController {
   // Documents already put back on top of the recent files for their first unsaved change.
   private readonly dirtiedOnce = new Set<string>();
 
-  constructor(private readonly calls: WindowCalls, now: () => number = Date.now) {
+  constructor(private readonly calls: WindowCalls, now: () => number = Date.now, storage?: RecordStorage) {
     this.workspace = new Workspace({
       closeImage: (docId) => void calls.closeImage(docId).catch(() => undefined),
       setWindowDirty: (count) => void calls.setWindowDirty(count).catch(() => undefined),
       now,
     });
     this.notifications = new Notifications(now);
+    this.lastOpened = new LastOpenedRecord(storage);
     this.workspace.subscribe(() => this.recentOnFirstChange());
+    this.workspace.subscribe(() => this.recordShown());
   }
 
   // "open-paths" is listened to before the core is told the page is ready, so no path falls between.
@@ -102,6 +106,7 @@ export class WindowController {
     const queued = await taken(this.calls.uiReady());
     const paths = [...initial, ...queued];
     if (paths.length > 0) await this.openPaths(paths);
+    else await this.offerLastOpened();
     return stop;
   }
 
@@ -298,10 +303,41 @@ export class WindowController {
       return;
     }
     this.workspace.close();
+    this.forgetLastOpened();
     this.notifications.notify('edit', `Closed “${fileNameOf(current)}”`, `Press ${undoKeys()} to bring it back.`, {
       label: 'Undo',
       run: () => this.workspace.undoReplacement(),
     });
+  }
+
+  // The picture the record names opens again with what was drawn on it; a layered document brings its own.
+  async reopenLast(): Promise<void> {
+    const record = this.lastOpened.resumable;
+    if (!record) return;
+    // A PDF page's work belongs to that page, not to the PDF's path.
+    const seeded = !isLayeredPath(record.path) && record.page === undefined && (record.annotations.length > 0 || record.crop !== null);
+    if (seeded) this.workspace.seed(record.path, record.annotations, record.crop);
+    await this.openPath(record.path);
+    // Work that found no picture to sit on would only hold the quit guard.
+    if (seeded && this.workspace.current?.path !== record.path) this.workspace.forget(record.path);
+  }
+
+  // Clearing the recent files and closing the image end the resume offer.
+  forgetLastOpened(): void {
+    this.lastOpened.forget();
+    this.setState(this.loading, this.error);
+  }
+
+  private async offerLastOpened(): Promise<void> {
+    await this.lastOpened.readAtStart((path) => this.calls.fileStat(path));
+    // A path that arrived meanwhile is what the record is about now.
+    if (this.workspace.current) this.recordShown();
+    else if (this.lastOpened.resumable) this.setState(this.loading, this.error);
+  }
+
+  private recordShown(): void {
+    const current = this.workspace.current;
+    if (current) this.lastOpened.noteShown(recordOfShown(current, this.workspace.history, this.workspace.documentPath(keyOf(current))));
   }
 
   async closeWindow(): Promise<void> {

@@ -234,8 +234,14 @@ export class Workspace {
   // The annotations and crop a layered document holds, as if the user had left that document with
   // them saved: showing its picture brings them back editable and clean.
   seedSaved(key: string, annotations: readonly Annotation[], crop: Rect | null): void {
-    this.live.histories.set(key, { annotations, crop, editedDocId: null, undo: [], redo: [] });
     this.live.baselines.set(key, { annotations, crop, editedDocId: null });
+    this.seed(key, annotations, crop);
+  }
+
+  // Annotations and a crop the document's file does not hold (work carried over from an earlier run):
+  // showing its picture brings them back editable, as unsaved changes.
+  seed(key: string, annotations: readonly Annotation[], crop: Rect | null): void {
+    this.live.histories.set(key, { annotations, crop, editedDocId: null, undo: [], redo: [] });
     this.changed();
   }
 
