@@ -84,7 +84,7 @@ export function sampleMetadata(path: string): JsonRecord {
     lens: photoTaken ? '24mm f/1.8' : null, exposureTime: photoTaken ? '1/250 s' : null,
     fNumber: photoTaken ? 1.8 : null, iso: photoTaken ? 100 : null, focalLengthMm: photoTaken ? 24 : null,
     focalLength35mm: photoTaken ? 26 : null, exposureBiasEv: null, flash: photoTaken ? 'Did not fire' : null,
-    whiteBalance: photoTaken ? 'Auto' : null, dateTaken: photoTaken ? '2026:01:15 09:30:00' : null,
+    whiteBalance: photoTaken ? 'Auto' : null, dateTaken: photoTaken ? '2026-01-15T09:30:00+01:00' : null,
     orientation: 1, gps: photoTaken ? { latitude: 47.3769, longitude: 8.5417, altitudeM: 408 } : null,
     software: 'Lorvane sample', artist: null, copyright: null, description: null, dpi: [72, 72],
     entries: [{ group: 'Image', tag: 'Software', value: 'Lorvane sample' }],
