@@ -47,8 +47,8 @@ export function AboutCard({ version, stamp, copy, onFeedback, onClose }: {
   onClose: () => void;
 }) {
   return (
-    <Modal title="Lorvane" titleId="lv-about-title" onClose={onClose} className="lv-about">
-      <Aperture className="lv-about-icon" aria-hidden="true" />
+    <Modal title="Lorvane" titleId="lv-about-title" onClose={onClose} className="lv-about"
+      lead={<Aperture className="lv-about-icon" aria-hidden="true" />}>
       <p>{t('Version {v}', { v: version })}</p>
       <p>{t('A screenshot and annotation tool for your desktop.')}</p>
       <p>{t('Capture the screen, annotate pictures, animated GIFs and PDFs, then drag the result anywhere.')}</p>

@@ -4,8 +4,10 @@
 import { useEffect, useRef, type ReactNode } from 'react';
 import { trapKey } from '../main/ConfirmDialog';
 
-export function Modal({ title, titleId, onClose, inert = false, className, children }: {
+export function Modal({ title, titleId, onClose, inert = false, className, lead, children }: {
   title: string;
+  // Drawn above the title (the About card's icon).
+  lead?: ReactNode;
   titleId: string;
   onClose: () => void;
   inert?: boolean;
@@ -23,6 +25,7 @@ export function Modal({ title, titleId, onClose, inert = false, className, child
     <div className="lv-backdrop" inert={inert} onPointerDown={(e) => !inert && e.target === e.currentTarget && onClose()}>
       <div ref={sheet} className={`lv-sheet ${className ?? ''}`} role="dialog" aria-modal="true" aria-labelledby={titleId}
         onKeyDown={(e) => !inert && trapKey(e, sheet.current!, onClose)}>
+        {lead}
         <h2 id={titleId}>{title}</h2>
         {children}
       </div>
