@@ -38,6 +38,8 @@ describe('the feedback sheet', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Send' }));
     await screen.findByText('Thank you! Your message was sent.');
     expect(posted).toEqual([expect.objectContaining({ kind: 'praise', message: 'The crop handles are small' })]);
+    // The keyboard stays in the sheet: the focus moves on to Close.
+    await vi.waitFor(() => expect(document.activeElement?.textContent).toBe('Close'));
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(layer.draft).toBeNull();

@@ -20,7 +20,8 @@ export function FeedbackSheet({ layer, draft, inert }: { layer: SupportLayer; dr
   };
   if (phase === 'sent') {
     return (
-      <Modal title={t('Send feedback')} titleId="lv-feedback-title" onClose={() => layer.closeSheet()} inert={inert}>
+      // A dialog of its own, so that the focus moves to Close: the button that had it is gone.
+      <Modal key="sent" title={t('Send feedback')} titleId="lv-feedback-title" onClose={() => layer.closeSheet()} inert={inert}>
         <p role="status">{t('Thank you! Your message was sent.')}</p>
         <div className="lv-sheet-buttons">
           <button className="lv-primary" data-autofocus onClick={() => layer.closeSheet()}>{t('Close')}</button>

@@ -38,13 +38,14 @@ function Body({ update }: { update: State }) {
 
 export function UpdateDialog({ layer, update }: { layer: SupportLayer; update: State }) {
   return (
-    <Modal title={t('Software update')} titleId="lv-update-title" onClose={() => layer.closeUpdate()}>
+    // Each state is a dialog of its own for the focus: "Install and restart" takes it when an update is found.
+    <Modal key={update.state} title={t('Software update')} titleId="lv-update-title" onClose={() => layer.closeUpdate()}>
       <Body update={update} />
       <div className="lv-sheet-buttons">
         {update.state === 'found' ? (
           <>
             <button onClick={() => layer.closeUpdate()}>{t('Later')}</button>
-            <button className="lv-primary" autoFocus onClick={() => void layer.install()}>{t('Install and restart')}</button>
+            <button className="lv-primary" data-autofocus onClick={() => void layer.install()}>{t('Install and restart')}</button>
           </>
         ) : (
           <button className="lv-primary" disabled={update.state === 'installing'} onClick={() => layer.closeUpdate()}>{t('Close')}</button>
