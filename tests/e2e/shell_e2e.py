@@ -27,6 +27,10 @@ def scenario_page(driver, args, world):
     check(driver.url() == "lorvane://localhost/index.html", f"unexpected address {driver.url()}")
     check(driver.run("return window.__LORVANE__.label;") == "main", "the shim names another window")
     check(driver.run("return window.__LORVANE__.version;") == "0.1.3", "the shim names another version")
+    # The product's site, where the page posts feedback: an https origin, nothing after it.
+    site = driver.run("return window.__LORVANE__.site;")
+    check(isinstance(site, str) and site.startswith("https://") and "/" not in site[len("https://"):],
+          f"the shim names the site {site!r}")
     version = driver.run("return await window.__LORVANE__.invoke('app:version');")
     check(version == "0.1.3", f"app:version answered {version!r}")
     check(driver.run("return document.title;") == "Lorvane", "unexpected title")

@@ -11,6 +11,7 @@ async function startWindow(label: string) {
   const api = {
     label,
     version: '0.1.3',
+    site: 'https://lorvane.app',
     invoke,
     listen: async () => () => undefined,
     listenEverywhere: async () => () => undefined,

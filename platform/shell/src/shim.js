@@ -1,6 +1,6 @@
 // The page side of the shell, injected into every page before its own scripts run: commands, events
 // and the window's label. The shell appends the call with this window's settings:
-//   ({"label": "main", "version": "0.1.3"});
+//   ({"label": "main", "version": "0.1.3", "site": "https://lorvane.app"});
 // Answers and events arrive as JSON text and are only ever parsed, never run.
 (function (config) {
   'use strict';
@@ -69,6 +69,7 @@
   const api = Object.freeze({
     label,
     version: config.version,
+    site: config.site,
     invoke,
     // Events addressed to this window or to every window.
     listen: (event, handler) => listen(event, handler, false),

@@ -11,6 +11,7 @@ function fakeShell(answer: (command: string, args: unknown) => unknown = () => n
   const api: PageApi = {
     label: 'main',
     version: '0.1.3',
+    site: 'https://lorvane.app',
     invoke: async (command, args, options) => {
       calls.push({ command, args, ...(options?.headers ? { headers: options.headers } : {}) });
       return answer(command, args);

@@ -253,6 +253,11 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     imageMetadata: (path: string) => call('image_metadata', { path }),
 
     // --- support
+    // The page's built-in configuration, as the shell hands it over.
+    version: api.version,
+    site: api.site,
+    // A request to the product's web site (the feedback service), through the fetch a stand-in may answer.
+    fetchSite: (path: string, init: RequestInit) => fetchBytes(`${api.site}${path}`, init),
     diagnostics: () => call<string>('diagnostics'),
     takeCrashReport: () => call<string | null>('take_crash_report'),
     logPath: () => call<string>('log_path'),

@@ -9,7 +9,7 @@ import { useCommandLayer } from '../commands/useCommandLayer';
 import { ProgressRunner } from '../documents/progressRunner';
 import { Notifications } from '../notify/notifications';
 import { ProgressBox, useProgressShown } from './ProgressBox';
-import { windowCommandHost, type WindowActions } from './windowCommands';
+import { windowCommandHost, type SupportCommands, type WindowActions } from './windowCommands';
 import { WindowController, type WindowCalls } from './windowController';
 
 afterEach(cleanup);
@@ -19,6 +19,10 @@ const rect = (id: string): Annotation => ({ id, kind: 'rect', bounds: { x: 10, y
 const picture = (docId: number) => ({ docId, path: `/p/${docId}.png`, fileName: `${docId}.png`, width: 100, height: 100 });
 
 const noSheet = () => ({ askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) });
+const support = (): SupportCommands => ({
+  sendFeedback: vi.fn(), checkForUpdates: vi.fn(async () => undefined), copyDiagnostics: vi.fn(async () => undefined),
+  showLog: vi.fn(async () => undefined), showAbout: vi.fn(), updatesSupported: true,
+});
 
 // The editor, the command layer and the progress box of one window, as the window mounts them, over a
 // core that answers nothing.
@@ -32,7 +36,7 @@ function showWindow() {
       ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined)
       : async () => (called.push(String(name)), null)),
   }) as Backend;
-  const actions: Omit<WindowActions, 'progressShown'> = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet() };
+  const actions: Omit<WindowActions, 'progressShown'> = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), support: support() };
   const progressCalls = { onEditProgress: vi.fn(async () => () => undefined), cancelEdit: vi.fn(async () => undefined) };
   const progress = new ProgressRunner(progressCalls, new Notifications(() => 0));
   let annotator!: Annotator;
@@ -177,10 +181,22 @@ describe('the window commands on the editor', () => {
     expect(called).not.toContain('exportFlattened');
   });
 
+  it.each([
+    ['help.feedback', 'sendFeedback', ['idea']],
+    ['app.checkUpdates', 'checkForUpdates', []],
+    ['help.copyDiagnostics', 'copyDiagnostics', []],
+    ['help.showLog', 'showLog', []],
+    ['app.about', 'showAbout', [true]],
+  ] as const)('runs the Help menu\'s %s in the support layer', (id, call, args) => {
+    const { actions, menu } = showWindow();
+    menu(id);
+    expect(actions.support[call]).toHaveBeenCalledWith(...args);
+  });
+
   it('gives the reasons of the editor\'s commands from its state', () => {
     const { annotator, controller } = showWindow();
     const reasons = () => {
-      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), progressShown: false });
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), progressShown: false, support: support() });
       return [state.canUndo, state.canRedo, state.selected, state.annotations];
     };
     expect(reasons()).toEqual([false, false, 0, 0]);

@@ -18,6 +18,7 @@ import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
+import type { SupportLayer } from '../support/supportLayer';
 import type { WindowController } from './windowController';
 
 export interface WindowActions {
@@ -30,12 +31,15 @@ export interface WindowActions {
   sheet: SheetSeam;
   // A long job's progress box is up: modal, as a sheet is.
   progressShown: boolean;
+  support: SupportCommands;
 }
 
-const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
+export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
+
+const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo' | 'feedback' | 'updates' | 'diagnostics' | 'log'> = {
   covered: false, pdfPage: false, pdfTextSelected: false, findMatches: false, listing: false, wheel: 'auto', theme: 'system',
   captureModes: [], recordModes: [], shortcuts: {}, advanced: false,
-  sizedWindows: false, screenChoice: false, imageCommands: [], feedback: false, updates: false, diagnostics: false, log: false,
+  sizedWindows: false, screenChoice: false, imageCommands: [],
   lastOpened: null, sessions: [], restoring: false, dirty: false, recent: [],
 };
 
@@ -111,10 +115,17 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.zoomIn': () => actions.zoomStep(1),
     'view.zoomOut': () => actions.zoomStep(-1),
     [`share.${DESKTOP_PICTURE}`]: () => actions.share(DESKTOP_PICTURE),
+    'help.feedback': () => actions.support.sendFeedback('idea'),
+    'app.checkUpdates': () => void actions.support.checkForUpdates(),
+    'help.copyDiagnostics': () => void actions.support.copyDiagnostics(),
+    'help.showLog': () => void actions.support.showLog(),
+    'app.about': () => actions.support.showAbout(true),
   };
   return {
     state: {
-      ...IDLE_STATE, picture, selected, lastOpened: controller.lastOpened.resumable?.path ?? null, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
+      ...IDLE_STATE, picture, selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
+      annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
+      feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {

@@ -10,6 +10,9 @@ import { animationFrame, ANIMATION } from './samples';
 import { pause } from './timing';
 
 export const LV_BASE = 'lv://localhost';
+// The product's site as the stand-in knows it: a name that never resolves, whose feedback service the
+// stand-in answers itself, so that a development build posts nothing anywhere.
+const MOCK_SITE = 'https://lorvane.invalid';
 const ANSWER_DELAY_MS = 15;
 
 export interface MockShell {
@@ -55,6 +58,10 @@ export function createMockShell(context: Omit<MockContext, 'events' | 'pictures'
 
   const fetchMock = (async (input: RequestInfo | URL, init?: RequestInit) => {
     const address = String(input instanceof Request ? input.url : input);
+    if (address === `${MOCK_SITE}/api/feedback`) {
+      await pause(context.clock, ANSWER_DELAY_MS);
+      return new Response('{"ok":true}', { status: 200, headers: { 'content-type': 'application/json' } });
+    }
     if (!address.startsWith(`${LV_BASE}/`)) return fetch(input, init);
     await pause(context.clock, ANSWER_DELAY_MS);
     init?.signal?.throwIfAborted();
@@ -64,6 +71,7 @@ export function createMockShell(context: Omit<MockContext, 'events' | 'pictures'
   const api: PageApi = {
     label: context.params.label,
     version: '0.0.0-browser',
+    site: MOCK_SITE,
     invoke,
     listen: async (event, handler) => events.listen(event, handler),
     listenEverywhere: async (event, handler) => events.listen(event, handler),

@@ -15,6 +15,8 @@ export interface InvokeOptions {
 export interface PageApi {
   readonly label: string;
   readonly version: string;
+  // The origin of the product's web site (feedback service, feedback page), a build setting.
+  readonly site: string;
   // Resolves with the parsed JSON answer, or an ArrayBuffer for a raw answer. Rejects with the
   // command's {code, message}, or with the shell's refusal as plain text.
   invoke(command: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;

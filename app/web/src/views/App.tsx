@@ -39,6 +39,10 @@ import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
 import { shareToService } from '../documents/shareToService';
 import { sendToTarget } from '../documents/sendAction';
+import { BugButton } from '../support/BugButton';
+import { SupportViews } from '../support/SupportViews';
+import { supportWindow } from '../support/supportWindow';
+import { useSupport } from '../support/useSupport';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -90,6 +94,8 @@ export default function App({ backend }: { backend: Backend }) {
     if (file) await backend.startDrag(file).catch((caught: unknown) => controller.reportError(caught));
   };
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
+  // No capture layer in this window yet: the bug report goes straight to the sheet.
+  const support = useSupport(backend, supportWindow(controller, annotator, { canCapture: () => false, captureWindow: async () => null }));
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
     sheet: {
@@ -104,6 +110,7 @@ export default function App({ backend }: { backend: Backend }) {
     },
     share: (service) => void shareToService(flows, service),
     progressShown,
+    support,
   }));
 
   useEffect(() => {
@@ -170,6 +177,7 @@ export default function App({ backend }: { backend: Backend }) {
             </span>
           )}
         </button>
+        <BugButton reporting={support.draft !== null} onClick={() => support.reportBug()} />
       </header>
       {controller.error && (
         <div className="lv-banner" role="alert">
@@ -221,6 +229,7 @@ export default function App({ backend }: { backend: Backend }) {
       <ProgressBox runner={progress} />
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
       {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
+      <SupportViews layer={support} version={backend.version} picture={current !== null} copy={backend.writeClipboardText} />
       {commandLayer.layer}
     </div>
   );

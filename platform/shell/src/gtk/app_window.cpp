@@ -19,6 +19,7 @@ std::string shim_script(const WindowConfig& config) {
   lv_base::json::Json settings = lv_base::json::Json::object();
   settings["label"] = config.label;
   settings["version"] = std::string(identity().version);
+  settings["site"] = std::string(site_origin());
   return std::string(shim_source()) + "(" + lv_base::json::to_compact_text(settings) + ");\n";
 }
 
