@@ -12,6 +12,7 @@ import type { CommandState } from '../commands/registry';
 import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
 import { exportSheetFlow } from '../documents/exportFlow';
 import { saveLayered } from '../documents/layeredSave';
+import { isAdvancedMode } from '../documents/advancedMode';
 import { DESKTOP_PICTURE } from '../documents/shareToService';
 import { save } from '../documents/saveDispatch';
 import { copyFromWindow } from './copyChain';
@@ -30,6 +31,7 @@ export interface WindowActions {
   sheet: SheetSeam;
   // A long job's progress box is up: modal, as a sheet is.
   progressShown: boolean;
+  openSettings: () => void;
 }
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo'> = {
@@ -105,6 +107,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'window.fullscreen': () => void backend.toggleFullscreen().catch(failed),
     'window.notifications': () => actions.togglePanel('notifications'),
     'view.inspector': () => actions.togglePanel('info'),
+    'app.settings': actions.openSettings,
     'view.fit': () => actions.zoomTo('fit'),
     'view.actual': () => actions.zoomTo(100),
     'view.zoomIn': () => actions.zoomStep(1),
@@ -113,7 +116,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, picture, selected, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
+      ...IDLE_STATE, advanced: isAdvancedMode(), picture, selected, annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {

@@ -2,7 +2,7 @@
 // the picture viewer and its editor (or the empty start screen), the side panel, the filmstrip, the
 // status bar, the toasts and the queued confirmations, over the window's controller.
 
-import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
+import { useEffect, useReducer, useRef, useState, useSyncExternalStore, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
@@ -39,6 +39,12 @@ import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
 import { shareToService } from '../documents/shareToService';
 import { sendToTarget } from '../documents/sendAction';
+import { advancedMode, markDocument } from '../documents/advancedMode';
+import { SettingsSheet } from '../settings/SettingsSheet';
+import { AdvancedSwitch, StageSwitches } from '../settings/ViewSwitches';
+import { readWheelMode } from '../settings/preferences';
+import { useCaptureFacts } from '../settings/useCaptureFacts';
+import type { WheelMode } from '../viewer/wheel';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -90,6 +96,17 @@ export default function App({ backend }: { backend: Backend }) {
     if (file) await backend.startDrag(file).catch((caught: unknown) => controller.reportError(caught));
   };
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [wheel, setWheel] = useState(readWheelMode);
+  // Stands in for the capture layer, which will own the capabilities and shortcuts the sheet is given.
+  const capture = useCaptureFacts(backend);
+  // The registry lists the advanced commands only in advanced mode.
+  useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
+  useEffect(() => markDocument(), []);
+  const onPicture = (clientX: number, clientY: number) => {
+    const at = current && viewer.current?.clientToDoc(clientX, clientY);
+    return !!at && at.x >= 0 && at.y >= 0 && at.x < Number(current.width) && at.y < Number(current.height);
+  };
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
     sheet: {
@@ -104,6 +121,7 @@ export default function App({ backend }: { backend: Backend }) {
     },
     share: (service) => void shareToService(flows, service),
     progressShown,
+    openSettings: () => setSettingsOpen(true),
   }));
 
   useEffect(() => {
@@ -182,16 +200,18 @@ export default function App({ backend }: { backend: Backend }) {
         <div className="lv-stage-column">
           <div className="lv-band">
             <OptionBar host={host} full={false} cropDraft={false} cropBar={null} />
+            <AdvancedSwitch />
           </div>
           <main className="lv-stage" ref={stage}>
             {current ? (
               <>
-                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} />
+                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} wheel={wheel} />
                 <Eyedropper viewer={viewer} doc={current} />
               </>
             ) : (
               <div className="lv-start" />
             )}
+            <StageSwitches stage={stage} onPicture={onPicture} />
             {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
             <ToastStack store={notifications} />
           </main>
@@ -221,18 +241,23 @@ export default function App({ backend }: { backend: Backend }) {
       <ProgressBox runner={progress} />
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
       {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
+      {settingsOpen && (
+        <SettingsSheet backend={backend} capabilities={capture.capabilities} shortcuts={capture.shortcuts} notifications={notifications}
+          onShortcuts={capture.setShortcuts} onWheel={setWheel} onClose={() => setSettingsOpen(false)} />
+      )}
       {commandLayer.layer}
     </div>
   );
 }
 
-function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom }: {
+function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheel }: {
   controller: WindowController;
   editor: WindowEditor;
   backend: Backend;
   handle: RefObject<ViewerHandle | null>;
   zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
+  wheel: WheelMode;
 }) {
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
@@ -244,6 +269,7 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom }: {
       ref={handle}
       doc={controller.workspace.current}
       backend={backend}
+      wheelMode={wheel}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
       {...canvasBindings(editor)}
