@@ -65,6 +65,15 @@ describe('the tabs', () => {
     expect(screen.getByRole('tabpanel').textContent).toContain('Reset to defaults');
   });
 
+  it('leave the tab list with Tab, skipping the tabs that are not selected', async () => {
+    await open();
+    sheetKey('Tab');
+    expect(document.activeElement).toBe(screen.getByRole('radio', { name: 'Match system' }));
+    sheetKey('Tab', { shiftKey: true });
+    sheetKey('Tab', { shiftKey: true });
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Close' }));
+  });
+
   it('close on Escape and give the focus back to where it was', async () => {
     const opener = document.createElement('button');
     document.body.append(opener);
