@@ -86,8 +86,9 @@ export default function App({ backend }: { backend: Backend }) {
   const flows: DocumentWindow = { controller, annotator, backend, progress };
   const progressShown = useProgressShown(progress);
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
-  const dialogOpen = dialogs.open;
+  const dialogOpen = dialogs.open || settingsOpen;
   useEffect(() => {
     if (!dialogOpen) void readDragFormat(backend.prefGet).then(setDragFormat);
   }, [backend, dialogOpen]);
@@ -96,7 +97,6 @@ export default function App({ backend }: { backend: Backend }) {
     if (file) await backend.startDrag(file).catch((caught: unknown) => controller.reportError(caught));
   };
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
-  const [settingsOpen, setSettingsOpen] = useState(false);
   const [wheel, setWheel] = useState(readWheelMode);
   // Stands in for the capture layer, which will own the capabilities and shortcuts the sheet is given.
   const capture = useCaptureFacts(backend);
