@@ -110,3 +110,18 @@ it('opens the settings with Control+comma, and the drag tab follows the format c
   await waitFor(() => expect(document.querySelector('.lv-dragtab')?.getAttribute('aria-label')).toBe('Drag the image out as JPG, or click to export'));
   expect(await mock.backend.prefGet('export.format')).toBe('jpeg');
 }, PAGE_TEST_MS);
+
+it('names the tools\' keys only in advanced mode with the shortcut hints on', async () => {
+  const mock = await startPage('?window=w6');
+  await waitFor(() => expect(view()).toBe('App'), { timeout: LAZY_VIEW_MS });
+  await openSamplePhoto(mock);
+  const arrowTitle = () => document.querySelector('[title^="Arrow"]')?.getAttribute('title');
+  expect(arrowTitle()).toBe('Arrow');
+  act(() => void fireEvent.click(screen.getByRole('switch', { name: 'Advanced image tools' })));
+  expect(arrowTitle()).toBe('Arrow (A)');
+  expect(document.documentElement.dataset.keys).toBe('on');
+  act(() => void fireEvent.click(screen.getByRole('checkbox', { name: 'Show shortcuts' })));
+  expect(arrowTitle()).toBe('Arrow');
+  expect(document.documentElement.dataset.keys).toBe('off');
+  expect(window.localStorage.getItem('lv.advancedBar')).toBe('1');
+}, PAGE_TEST_MS);

@@ -39,7 +39,7 @@ import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
 import { shareToService } from '../documents/shareToService';
 import { sendToTarget } from '../documents/sendAction';
-import { advancedMode, markDocument } from '../documents/advancedMode';
+import { advancedMode, markDocument, showShortcuts } from '../documents/advancedMode';
 import { SettingsSheet } from '../settings/SettingsSheet';
 import { AdvancedSwitch, StageSwitches } from '../settings/ViewSwitches';
 import { readWheelMode } from '../settings/preferences';
@@ -100,8 +100,9 @@ export default function App({ backend }: { backend: Backend }) {
   const [wheel, setWheel] = useState(readWheelMode);
   // Stands in for the capture layer, which will own the capabilities and shortcuts the sheet is given.
   const capture = useCaptureFacts(backend);
-  // The registry lists the advanced commands only in advanced mode.
-  useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
+  // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
+  const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
+  const hints = useSyncExternalStore(showShortcuts.subscribe, showShortcuts.get) && advanced;
   useEffect(() => markDocument(), []);
   const onPicture = (clientX: number, clientY: number) => {
     const at = current && viewer.current?.clientToDoc(clientX, clientY);
@@ -196,10 +197,10 @@ export default function App({ backend }: { backend: Backend }) {
         </div>
       )}
       <div className="lv-workspace">
-        <ToolPalette host={host} hints={false} selected={annotator.selected[0] ?? null} />
+        <ToolPalette host={host} hints={hints} selected={annotator.selected[0] ?? null} />
         <div className="lv-stage-column">
           <div className="lv-band">
-            <OptionBar host={host} full={false} cropDraft={false} cropBar={null} />
+            <OptionBar host={host} full={advanced} cropDraft={false} cropBar={null} />
             <AdvancedSwitch />
           </div>
           <main className="lv-stage" ref={stage}>
@@ -219,7 +220,7 @@ export default function App({ backend }: { backend: Backend }) {
         {panel.open && (
           <SidePanel tab={panel.tab} current={current} notifications={notifications} backend={backend}
             history={<HistoryPanel annotator={annotator} hasPicture={current !== null} />}
-            stickers={<Stickers host={host} emojiPicture={backend.emojiPicture} hints={false} ghostSize={onScreen('m')} />}
+            stickers={<Stickers host={host} emojiPicture={backend.emojiPicture} hints={hints} ghostSize={onScreen('m')} />}
             onClose={() => showPanel({ ...panel, open: false })} />
         )}
       </div>
