@@ -19,20 +19,25 @@ export function ShortcutsSheet({ sections, onClose }: { sections: readonly Short
         onKeyDown={(e) => trapKey(e, sheet.current!, onClose)}>
         <h2 id="lv-shortcuts-title">{t('Keyboard shortcuts')}</h2>
         <button className="lv-sheet-close" aria-label={t('Close')} onClick={onClose}>×</button>
-        {sections.map((section) => (
-          <section key={section.title} aria-label={t(section.title)}>
-            <h3>{t(section.title)}</h3>
-            <dl>
-              {section.rows.map((r) => (
-                <div key={`${r.keys} ${r.description}`} className="lv-shortcut-row">
-                  <dt>{t(r.description)}</dt>
-                  <dd><kbd>{r.converted ? r.keys : keyText(r.keys)}</kbd></dd>
-                </div>
-              ))}
-            </dl>
-          </section>
-        ))}
+        <ShortcutSectionList sections={sections} />
       </div>
     </div>
   );
+}
+
+// The sections alone, as the settings sheet's "Shortcuts" tab shows them too.
+export function ShortcutSectionList({ sections }: { sections: readonly ShortcutSection[] }) {
+  return sections.map((section) => (
+    <section key={section.title} aria-label={t(section.title)}>
+      <h3>{t(section.title)}</h3>
+      <dl>
+        {section.rows.map((r) => (
+          <div key={`${r.keys} ${r.description}`} className="lv-shortcut-row">
+            <dt>{t(r.description)}</dt>
+            <dd><kbd>{r.converted ? r.keys : keyText(r.keys)}</kbd></dd>
+          </div>
+        ))}
+      </dl>
+    </section>
+  ));
 }

@@ -17,7 +17,7 @@ const PIXEL_SNAP = 'Pixel selection: snap to 1:1, 4:3, 3:2, 16:9, 2:1';
 const ELLIPSE = 'Elliptical pixel selection (⇧⌘: snapped)';
 const NUDGE = 'Nudge (⇧: 10 px)';
 
-const CAPTURE_ROWS: readonly [CaptureMode | RecordMode, string][] = [
+export const CAPTURE_ROWS: readonly [CaptureMode | RecordMode, string][] = [
   ['region', 'Capture region'], ['window', 'Capture window'], ['screen', 'Capture screen'],
   ['recordRegion', 'Record region…'], ['recordWindow', 'Record a window…'], ['recordScreen', 'Record screen'],
 ];

@@ -7,10 +7,11 @@ import { cancelIdOf, focusIdOf, type Confirmation } from './dialogs';
 
 const FOCUSABLE = 'input, select, textarea, button, a[href], [tabindex="0"]';
 
-// The sheet's visible, enabled stops in tab order.
+// The sheet's visible, enabled stops in tab order. An element taken out of the order (the other tabs
+// of a tab list, the other choices of a radio group) is reached with the arrows, not with Tab.
 function stops(sheet: HTMLElement): HTMLElement[] {
   return Array.from(sheet.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (el) => !(el as HTMLButtonElement).disabled && el.getClientRects().length > 0,
+    (el) => !(el as HTMLButtonElement).disabled && el.getAttribute('tabindex') !== '-1' && el.getClientRects().length > 0,
   );
 }
 

@@ -36,7 +36,7 @@ function showWindow() {
       ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined)
       : async () => (called.push(String(name)), null)),
   }) as Backend;
-  const actions: Omit<WindowActions, 'progressShown'> = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), support: support() };
+  const actions: Omit<WindowActions, 'progressShown'> = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), support: support(), openSettings: vi.fn() };
   const progressCalls = { onEditProgress: vi.fn(async () => () => undefined), cancelEdit: vi.fn(async () => undefined) };
   const progress = new ProgressRunner(progressCalls, new Notifications(() => 0));
   let annotator!: Annotator;
@@ -159,6 +159,14 @@ describe('the window commands on the editor', () => {
     expect(actions.togglePanel).toHaveBeenCalledWith('history');
   });
 
+  it('opens the settings with Control+comma and from the menu', () => {
+    const { actions, menu } = showWindow();
+    key(',', { ctrlKey: true });
+    expect(actions.openSettings).toHaveBeenCalledTimes(1);
+    menu('app.settings');
+    expect(actions.openSettings).toHaveBeenCalledTimes(2);
+  });
+
   it('sends the Share menu\'s services and the desktop picture to the share action', () => {
     const { actions, menu } = showWindow();
     menu('share.Mail');
@@ -196,7 +204,7 @@ describe('the window commands on the editor', () => {
   it('gives the reasons of the editor\'s commands from its state', () => {
     const { annotator, controller } = showWindow();
     const reasons = () => {
-      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), progressShown: false, support: support() });
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), progressShown: false, support: support(), openSettings: vi.fn() });
       return [state.canUndo, state.canRedo, state.selected, state.annotations];
     };
     expect(reasons()).toEqual([false, false, 0, 0]);

@@ -12,6 +12,7 @@ import type { CommandState } from '../commands/registry';
 import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
 import { exportSheetFlow } from '../documents/exportFlow';
 import { saveLayered } from '../documents/layeredSave';
+import { isAdvancedMode } from '../documents/advancedMode';
 import { DESKTOP_PICTURE } from '../documents/shareToService';
 import { save } from '../documents/saveDispatch';
 import { copyFromWindow } from './copyChain';
@@ -32,6 +33,7 @@ export interface WindowActions {
   // A long job's progress box is up: modal, as a sheet is.
   progressShown: boolean;
   support: SupportCommands;
+  openSettings: () => void;
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
@@ -110,6 +112,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'window.fullscreen': () => void backend.toggleFullscreen().catch(failed),
     'window.notifications': () => actions.togglePanel('notifications'),
     'view.inspector': () => actions.togglePanel('info'),
+    'app.settings': actions.openSettings,
     'view.fit': () => actions.zoomTo('fit'),
     'view.actual': () => actions.zoomTo(100),
     'view.zoomIn': () => actions.zoomStep(1),
@@ -123,7 +126,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, picture, selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
+      ...IDLE_STATE, advanced: isAdvancedMode(), picture, selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,

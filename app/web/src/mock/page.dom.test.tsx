@@ -1,4 +1,4 @@
-import { act, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 
@@ -97,4 +97,31 @@ it('drags the shown picture out through the status bar tab in the stored format'
   await waitFor(() => expect(startDrag).toHaveBeenCalledOnce());
   expect(prepareDrag.mock.calls[0][2]).toBe('Photo 001.png');
   expect(startDrag.mock.calls[0][0]).toEqual(await prepareDrag.mock.results[0].value);
+}, PAGE_TEST_MS);
+
+it('opens the settings with Control+comma, and the drag tab follows the format chosen there once they close', async () => {
+  const mock = await startPage('?window=w5');
+  await waitFor(() => expect(view()).toBe('App'), { timeout: LAZY_VIEW_MS });
+  await openSamplePhoto(mock);
+  act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: ',', code: 'Comma', ctrlKey: true, bubbles: true })));
+  const format = await waitFor(() => screen.getByRole('combobox', { name: 'Format' }));
+  act(() => void fireEvent.change(format, { target: { value: 'jpeg' } }));
+  act(() => void fireEvent.click(screen.getByRole('button', { name: 'Close' })));
+  await waitFor(() => expect(document.querySelector('.lv-dragtab')?.getAttribute('aria-label')).toBe('Drag the image out as JPG, or click to export'));
+  expect(await mock.backend.prefGet('export.format')).toBe('jpeg');
+}, PAGE_TEST_MS);
+
+it('names the tools\' keys only in advanced mode with the shortcut hints on', async () => {
+  const mock = await startPage('?window=w6');
+  await waitFor(() => expect(view()).toBe('App'), { timeout: LAZY_VIEW_MS });
+  await openSamplePhoto(mock);
+  const arrowTitle = () => document.querySelector('[title^="Arrow"]')?.getAttribute('title');
+  expect(arrowTitle()).toBe('Arrow');
+  act(() => void fireEvent.click(screen.getByRole('switch', { name: 'Advanced image tools' })));
+  expect(arrowTitle()).toBe('Arrow (A)');
+  expect(document.documentElement.dataset.keys).toBe('on');
+  act(() => void fireEvent.click(screen.getByRole('checkbox', { name: 'Show shortcuts' })));
+  expect(arrowTitle()).toBe('Arrow');
+  expect(document.documentElement.dataset.keys).toBe('off');
+  expect(window.localStorage.getItem('lv.advancedBar')).toBe('1');
 }, PAGE_TEST_MS);

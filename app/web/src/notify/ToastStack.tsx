@@ -8,7 +8,7 @@ import { toastLifetime, type Notifications, type Toast } from './notifications';
 
 const COLLAPSED_DEPTH = 3;
 
-function PolicyChooser({ category, current, choose }: { category: Category; current: Policy; choose: (p: Policy) => void }) {
+export function PolicyChooser({ category, current, choose }: { category: Category; current: Policy; choose: (p: Policy) => void }) {
   const allowed = allowedPolicies(category);
   const group = useRef<HTMLDivElement>(null);
   const move = (step: number) => {

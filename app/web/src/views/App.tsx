@@ -2,7 +2,7 @@
 // the picture viewer and its editor (or the empty start screen), the side panel, the filmstrip, the
 // status bar, the toasts and the queued confirmations, over the window's controller.
 
-import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
+import { useEffect, useReducer, useRef, useState, useSyncExternalStore, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
@@ -43,6 +43,12 @@ import { BugButton } from '../support/BugButton';
 import { SupportViews } from '../support/SupportViews';
 import { supportWindow } from '../support/supportWindow';
 import { useSupport } from '../support/useSupport';
+import { advancedMode, markDocument, showShortcuts } from '../documents/advancedMode';
+import { SettingsSheet } from '../settings/SettingsSheet';
+import { AdvancedSwitch, StageSwitches } from '../settings/ViewSwitches';
+import { readWheelMode } from '../settings/preferences';
+import { useCaptureFacts } from '../settings/useCaptureFacts';
+import type { WheelMode } from '../viewer/wheel';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -84,8 +90,9 @@ export default function App({ backend }: { backend: Backend }) {
   const flows: DocumentWindow = { controller, annotator, backend, progress };
   const progressShown = useProgressShown(progress);
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
-  const dialogOpen = dialogs.open;
+  const dialogOpen = dialogs.open || settingsOpen;
   useEffect(() => {
     if (!dialogOpen) void readDragFormat(backend.prefGet).then(setDragFormat);
   }, [backend, dialogOpen]);
@@ -96,6 +103,17 @@ export default function App({ backend }: { backend: Backend }) {
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
   // No capture layer in this window yet: the bug report goes straight to the sheet.
   const support = useSupport(backend, supportWindow(controller, annotator, { canCapture: () => false, captureWindow: async () => null }));
+  const [wheel, setWheel] = useState(readWheelMode);
+  // Stands in for the capture layer, which will own the capabilities and shortcuts the sheet is given.
+  const capture = useCaptureFacts(backend);
+  // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
+  const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
+  const hints = useSyncExternalStore(showShortcuts.subscribe, showShortcuts.get) && advanced;
+  useEffect(() => markDocument(), []);
+  const onPicture = (clientX: number, clientY: number) => {
+    const at = current && viewer.current?.clientToDoc(clientX, clientY);
+    return !!at && at.x >= 0 && at.y >= 0 && at.x < Number(current.width) && at.y < Number(current.height);
+  };
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
     sheet: {
@@ -111,6 +129,7 @@ export default function App({ backend }: { backend: Backend }) {
     share: (service) => void shareToService(flows, service),
     progressShown,
     support,
+    openSettings: () => setSettingsOpen(true),
   }));
 
   useEffect(() => {
@@ -186,20 +205,22 @@ export default function App({ backend }: { backend: Backend }) {
         </div>
       )}
       <div className="lv-workspace">
-        <ToolPalette host={host} hints={false} selected={annotator.selected[0] ?? null} />
+        <ToolPalette host={host} hints={hints} selected={annotator.selected[0] ?? null} />
         <div className="lv-stage-column">
           <div className="lv-band">
-            <OptionBar host={host} full={false} cropDraft={false} cropBar={null} />
+            <OptionBar host={host} full={advanced} cropDraft={false} cropBar={null} />
+            <AdvancedSwitch />
           </div>
           <main className="lv-stage" ref={stage}>
             {current ? (
               <>
-                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} />
+                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} wheel={wheel} />
                 <Eyedropper viewer={viewer} doc={current} />
               </>
             ) : (
               <div className="lv-start" />
             )}
+            <StageSwitches stage={stage} onPicture={onPicture} />
             {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
             <ToastStack store={notifications} />
           </main>
@@ -207,7 +228,7 @@ export default function App({ backend }: { backend: Backend }) {
         {panel.open && (
           <SidePanel tab={panel.tab} current={current} edited={annotator.snapshot().present.image} notifications={notifications} backend={backend}
             history={<HistoryPanel annotator={annotator} hasPicture={current !== null} />}
-            stickers={<Stickers host={host} emojiPicture={backend.emojiPicture} hints={false} ghostSize={onScreen('m')} />}
+            stickers={<Stickers host={host} emojiPicture={backend.emojiPicture} hints={hints} ghostSize={onScreen('m')} />}
             onClose={() => showPanel({ ...panel, open: false })} />
         )}
       </div>
@@ -230,18 +251,23 @@ export default function App({ backend }: { backend: Backend }) {
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
       {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
       <SupportViews layer={support} version={backend.version} picture={current !== null} copy={backend.writeClipboardText} />
+      {settingsOpen && (
+        <SettingsSheet backend={backend} capabilities={capture.capabilities} shortcuts={capture.shortcuts} notifications={notifications}
+          onShortcuts={capture.setShortcuts} onWheel={setWheel} onClose={() => setSettingsOpen(false)} />
+      )}
       {commandLayer.layer}
     </div>
   );
 }
 
-function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom }: {
+function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheel }: {
   controller: WindowController;
   editor: WindowEditor;
   backend: Backend;
   handle: RefObject<ViewerHandle | null>;
   zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
+  wheel: WheelMode;
 }) {
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
@@ -253,6 +279,7 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom }: {
       ref={handle}
       doc={controller.workspace.current}
       backend={backend}
+      wheelMode={wheel}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
       {...canvasBindings(editor)}
