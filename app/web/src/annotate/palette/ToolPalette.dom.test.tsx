@@ -1,6 +1,10 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { DEFAULT_STYLE, type ToolId, type ToolStyle } from '../editor/style';
+import { createElement } from 'react';
+import { renderToStaticMarkup } from 'react-dom/server';
+import { TOOL_ICONS } from '../../icons/toolIcons';
+import { SizeChooser } from '../../main/SizeChooser';
+import { DEFAULT_STYLE, TOOLS, type ToolId, type ToolStyle } from '../editor/style';
 import { ToolPalette } from './ToolPalette';
 import type { ToolHost } from './toolHost';
 
@@ -28,6 +32,29 @@ describe('tool palette', () => {
     expect(toolButton('arrow').title).toBe('Arrow (A)');
     expect(toolButton('shape').title).toBe('Shape (R) – click again to put it down; hold or right-click for options');
   });
+
+  it('draws every tool with its own icon of the shared set, never a letter', () => {
+    const drawings = new Map(TOOLS.map((tool) => [tool.id, renderToStaticMarkup(createElement(TOOL_ICONS[tool.id]))]));
+    expect(new Set(drawings.values()).size).toBe(TOOLS.length);
+    show('select');
+    const buttons = document.querySelectorAll<HTMLButtonElement>('[data-tool]');
+    expect(buttons).toHaveLength(6);
+    for (const button of buttons) {
+      expect(button.textContent).toBe('');
+      const svg = button.querySelector('svg.lucide')!;
+      expect(drawings.get(button.dataset.tool as ToolId)).toContain(`class="${svg.getAttribute('class')}"`);
+    }
+  });
+
+  it.each([['arrow', 'xl', 'Line width'], ['text', 's', 'Text size'], ['pen', 'xxl', 'Stroke width']] as const)(
+    'shows the %s tool\'s %s size in the well as the size chooser draws it', (tool, size, label) => {
+      show(tool, { size });
+      const well = screen.getByRole('button', { name: label });
+      const drawn = well.querySelector('svg')!.outerHTML;
+      cleanup();
+      render(<SizeChooser context={{ label, glyph: tool === 'arrow' ? 'arrow' : tool === 'text' ? 'text' : 'stroke' }} size={size} onChange={() => undefined} />);
+      expect(screen.getByRole('radio', { checked: true }).querySelector('svg')!.outerHTML).toBe(drawn);
+    });
 
   it('chooses an inactive tool and puts the active one down', () => {
     const h = show('arrow');
