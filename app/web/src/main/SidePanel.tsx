@@ -4,12 +4,13 @@ import { useEffect, useState, type ReactNode } from 'react';
 import type { Backend } from '../backend/client';
 import type { ImageSummary } from '../backend/records';
 import { localiser, t } from '../i18n';
-import { NotificationCenter } from '../notify/NotificationCenter';
+import { X } from 'lucide-react';
+import { NotificationCenter, type ReportError } from '../notify/NotificationCenter';
 import type { Notifications } from '../notify/notifications';
 import { fileFacts, type FileStat } from './fileFacts';
 import { PANEL_TITLES, type PanelTab } from './sidePanel';
 
-export function SidePanel({ tab, current, notifications, backend, history, stickers, onClose }: {
+export function SidePanel({ tab, current, notifications, backend, history, stickers, onClose, onReport }: {
   tab: PanelTab;
   // The annotation editor's action history.
   history?: ReactNode;
@@ -18,14 +19,16 @@ export function SidePanel({ tab, current, notifications, backend, history, stick
   notifications: Notifications;
   backend: Pick<Backend, 'fileStat'>;
   onClose: () => void;
+  // Starts a bug report from an error in the notification tab.
+  onReport?: ReportError;
 }) {
   return (
     <aside className="lv-sidepanel" aria-label={t(PANEL_TITLES[tab])}>
       <div className="lv-sidepanel-head">
         <h2>{t(PANEL_TITLES[tab])}</h2>
-        <button aria-label={t('Hide side panel')} title={t('Hide panel')} onClick={onClose}>×</button>
+        <button className="lv-icon-button" aria-label={t('Hide side panel')} title={t('Hide panel')} onClick={onClose}><X aria-hidden="true" /></button>
       </div>
-      {tab === 'notifications' && <NotificationCenter store={notifications} />}
+      {tab === 'notifications' && <NotificationCenter store={notifications} onReport={onReport} />}
       {tab === 'info' && <InfoPanel current={current} backend={backend} />}
       {tab === 'history' && history}
       {tab === 'stickers' && stickers}

@@ -2,6 +2,7 @@
 // pointer or focus is in the stack. A toast's timer waits while the stack is held open.
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { POLICY_ICONS } from '../icons/notificationIcons';
 import { t } from '../i18n';
 import { allowedPolicies, POLICIES, type Category, type Policy } from './categories';
 import { toastLifetime, type Notifications, type Toast } from './notifications';
@@ -56,9 +57,9 @@ function ToastCard({ toast, store, depth, choosing, setChoosing }: {
       {toast.action && (
         <button onClick={() => { toast.action!.run(); store.dismiss(toast.id); }}>{t(toast.action.label)}</button>
       )}
-      <button aria-label={t('Notifications like this one…')} title={t('Notifications like this one…')} aria-expanded={choosing}
-        onClick={() => setChoosing(!choosing)}>🔔</button>
-      <button aria-label={t('Dismiss notification')} onClick={() => store.dismiss(toast.id)}>×</button>
+      <button className="lv-icon-button" aria-label={t('Notifications like this one…')} title={t('Notifications like this one…')} aria-expanded={choosing}
+        onClick={() => setChoosing(!choosing)}><POLICY_ICONS.show aria-hidden="true" /></button>
+      <button className="lv-icon-button" aria-label={t('Dismiss notification')} onClick={() => store.dismiss(toast.id)}>×</button>
       {choosing && (
         <PolicyChooser category={toast.category} current={store.policy(toast.category)} choose={(policy) => {
           store.setPolicy(toast.category, policy);
