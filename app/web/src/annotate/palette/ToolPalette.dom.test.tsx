@@ -137,6 +137,16 @@ describe('tool palette', () => {
     expect(screen.queryByRole('dialog', { name: 'Custom colour' })).toBeNull();
   });
 
+  it.each([
+    ['white', { r: 255, g: 255, b: 255, a: 255 }, [null, 'true']],
+    ['black', { r: 28, g: 28, b: 30, a: 255 }, ['true', null]],
+    ['blue', { r: 10, g: 132, b: 255, a: 255 }, [null, null]],
+  ] as const)('marks %s ink as dark or light', (_name, color, marks) => {
+    show('arrow', { color });
+    const bar = screen.getByRole('toolbar');
+    expect([bar.getAttribute('data-dark-ink'), bar.getAttribute('data-light-ink')]).toEqual(marks);
+  });
+
   it('is off without a picture', () => {
     show('select', {}, { picture: false });
     expect(screen.getAllByRole('button').every((b) => (b as HTMLButtonElement).disabled)).toBe(true);

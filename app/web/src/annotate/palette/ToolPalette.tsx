@@ -9,7 +9,7 @@ import { TOOL_ICONS } from '../../icons/toolIcons';
 import { BORDERS, COLOURS, TOOLS, type NamedColour, type ToolId } from '../editor/style';
 import type { Annotation, Color } from '../geometry/types';
 import { ColourPicker } from './ColourPicker';
-import { hexOf, isDarkInk } from './colourModel';
+import { hexOf, isDarkInk, isLightInk } from './colourModel';
 import { Popover } from './Popover';
 import type { ToolHost } from './toolHost';
 import { fillApplies, VARIANTS } from './variants';
@@ -43,7 +43,7 @@ export function ToolPalette({ host, hints, selected }: {
 
   return (
     <div ref={root} className="lv-tool-palette" role="toolbar" aria-label={t('Annotation tools')} aria-orientation="vertical" style={accent}
-      data-dark-ink={isDarkInk(style.color) || undefined}>
+      data-dark-ink={isDarkInk(style.color) || undefined} data-light-ink={isLightInk(style.color) || undefined}>
       {PALETTE_TOOLS.map((tool) => (
         <ToolButton key={tool} tool={tool} host={host} hints={hints} off={off}
           variantsOpen={open?.kind === 'variants' && open.tool === tool} openVariants={() => setOpen({ kind: 'variants', tool })} close={close} />
