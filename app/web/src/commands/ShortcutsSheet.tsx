@@ -1,6 +1,8 @@
 // The keyboard-shortcuts sheet: every section of `shortcutSections`, keys shown for the system.
 
 import { useEffect, useRef } from 'react';
+import type { ToolId } from '../annotate/editor/style';
+import { TOOL_ICONS } from '../icons/toolIcons';
 import { t } from '../i18n';
 import { trapKey } from '../main/ConfirmDialog';
 import type { ShortcutSection } from './shortcutSections';
@@ -33,11 +35,16 @@ export function ShortcutSectionList({ sections }: { sections: readonly ShortcutS
       <dl>
         {section.rows.map((r) => (
           <div key={`${r.keys} ${r.description}`} className="lv-shortcut-row">
-            <dt>{t(r.description)}</dt>
+            <dt>{r.tool && <ToolIcon tool={r.tool} />}{t(r.description)}</dt>
             <dd><kbd>{r.converted ? r.keys : keyText(r.keys)}</kbd></dd>
           </div>
         ))}
       </dl>
     </section>
   ));
+}
+
+function ToolIcon({ tool }: { tool: ToolId }) {
+  const Icon = TOOL_ICONS[tool];
+  return <Icon aria-hidden="true" />;
 }

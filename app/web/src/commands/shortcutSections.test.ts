@@ -23,3 +23,11 @@ it('shows the configured keys, and no capture section when none is set', () => {
   expect(capture(shortcutSections({ window: 'Ctrl+Shift+W', region: '' }, false))).toEqual([['Capture window', 'Ctrl+Shift+W']]);
   expect(capture(shortcutSections({}, false))).toBeUndefined();
 });
+
+it('lists the tools with their keys and ids, so the sheet draws each with its palette icon', () => {
+  const tools = shortcutSections(null, false)[1].rows.map((r) => [r.keys, r.description, r.tool ?? null]);
+  expect(tools).toEqual([
+    ['V', 'Select', 'select'], ['A', 'Arrow', 'arrow'], ['T', 'Text', 'text'], ['R', 'Shape', 'shape'], ['P', 'Pen', 'pen'],
+    ['B', 'Redact', 'redact'], ['C', 'Crop', 'crop'], ['N', 'Step marker', 'marker'], ['Esc', 'Cancel, then Select, then deselect', null],
+  ]);
+});

@@ -1,13 +1,14 @@
 // The rows of the keyboard-shortcuts sheet (also the settings' "Shortcuts" tab), in the Mac glyphs
 // that `keyText` converts for the system.
 
+import { TOOLS, type ToolId } from '../annotate/editor/style';
 import { acceleratorText, ON_MAC } from './shortcutText';
 import type { CaptureMode, RecordMode } from './registry';
 
 export interface ShortcutSection {
   title: string;
   // Key texts in the Mac glyphs, except capture accelerators, which are already shown for the system.
-  rows: readonly { keys: string; description: string; converted?: boolean }[];
+  rows: readonly { keys: string; description: string; converted?: boolean; tool?: ToolId }[];
 }
 
 const row = (keys: string, description: string) => ({ keys, description });
@@ -43,8 +44,9 @@ export function shortcutSections(shortcuts: Partial<Record<CaptureMode | RecordM
       row('⌘/ or ?', 'Keyboard shortcuts'), row('E', 'Stickers'),
     ] },
     { title: 'Tools', rows: [
-      row('V', 'Select'), row('A', 'Arrow'), row('T', 'Text'), row('R', 'Shape'), row('P', 'Pen'), row('B', 'Redact'), row('C', 'Crop'),
-      row('N', 'Step marker'), row('Esc', 'Cancel, then Select, then deselect'),
+      // The tools with a key, as the palette names them, so that the sheet can draw their icons.
+      ...TOOLS.flatMap((tool) => (tool.key ? [{ ...row(tool.key, tool.label), tool: tool.id }] : [])),
+      row('Esc', 'Cancel, then Select, then deselect'),
     ] },
     { title: 'Selection', rows: [
       row('⌘A', 'Select all'), row('⌘D', 'Duplicate'), row('⌫', 'Delete'), row('⌘] / ⌘[', 'Bring forward / send backward'),

@@ -1,4 +1,5 @@
-// The five size chips of the style toolbar, each a radio button showing its size as a glyph.
+// The five size chips of the style toolbar, each a radio button showing its size as a glyph, and the
+// glyph itself for the palette's size well.
 
 import { t } from '../i18n';
 import { SIZE_KEYS, SIZE_NAMES, type SizeKey } from '../annotate/editor/style';
@@ -17,7 +18,7 @@ export function SizeChooser({ context, size, onChange }: {
         return (
           <button key={key} type="button" role="radio" aria-checked={key === size} aria-label={name} title={name}
             className="lv-size-chip" onClick={() => onChange(key)}>
-            <GlyphPicture glyph={sizeGlyph(context.glyph, key)} />
+            <SizeGlyph glyph={sizeGlyph(context.glyph, key)} />
           </button>
         );
       })}
@@ -28,9 +29,10 @@ export function SizeChooser({ context, size, onChange }: {
 // A wavy freehand stroke across the box.
 const STROKE_PATH = 'M4 16 C8 6 12 20 20 8';
 
-function GlyphPicture({ glyph }: { glyph: Glyph }) {
+// One size as a picture: the chips and the palette's size well draw it alike.
+export function SizeGlyph({ glyph }: { glyph: Glyph }) {
   return (
-    <svg viewBox={`0 0 ${GLYPH_BOX} ${GLYPH_BOX}`} width={GLYPH_BOX} height={GLYPH_BOX} aria-hidden="true"
+    <svg className="lv-size-glyph" viewBox={`0 0 ${GLYPH_BOX} ${GLYPH_BOX}`} width={GLYPH_BOX} height={GLYPH_BOX} aria-hidden="true"
       fill="none" stroke="currentColor" strokeLinecap="round" strokeLinejoin="round">
       <GlyphShape glyph={glyph} />
     </svg>

@@ -41,3 +41,41 @@ it('reads muted entries when it opens, and empties a group or everything', () =>
   fireEvent.click(screen.getByText('Clear all'));
   expect(screen.getByText('No notifications yet.')).toBeTruthy();
 });
+
+it('folds and unfolds a group from its head, which names the group, counts it and marks a quiet policy', () => {
+  const store = new Notifications();
+  store.setPolicy('save', 'mute');
+  store.notify('save', 'Saved');
+  store.notify('save', 'Saved as an editable document');
+  store.notify('edit', 'Edit cancelled');
+  render(<NotificationCenter store={store} />);
+  const head = (category: string) => document.querySelector<HTMLButtonElement>(`[data-category="${category}"] .lv-center-head`)!;
+  const rows = (category: string) => document.querySelectorAll(`[data-category="${category}"] li`).length;
+  expect([rows('save'), rows('edit')]).toEqual([2, 1]);
+  expect(head('save').getAttribute('aria-expanded')).toBe('true');
+  expect(head('save').querySelector('.lv-center-label')!.textContent).toBe('Saved and exported');
+  expect(head('save').querySelector('.lv-center-count')!.textContent).toBe('2');
+  const mark = head('save').querySelector('[role="img"]')!;
+  expect([mark.getAttribute('aria-label'), mark.getAttribute('title')]).toEqual(['Mute', 'Keep these in the notification center without showing them']);
+  expect(head('edit').querySelector('[role="img"]')).toBeNull();
+
+  fireEvent.click(head('save'));
+  expect([rows('save'), rows('edit')]).toEqual([0, 1]);
+  expect(head('save').getAttribute('aria-expanded')).toBe('false');
+  fireEvent.click(head('save'));
+  expect(rows('save')).toBe(2);
+});
+
+it('reports an error entry with its text and detail; other entries have no report button', () => {
+  const store = new Notifications();
+  store.notify('error', 'io', 'The disk is full.\nNothing was written.');
+  store.notify('error', 'Copy failed');
+  store.notify('save', 'Saved');
+  const reported: [string, string | undefined][] = [];
+  render(<NotificationCenter store={store} onReport={(text, detail) => void reported.push([text, detail])} />);
+  const buttons = screen.getAllByRole('button', { name: 'Report this error' });
+  expect(buttons).toHaveLength(2);
+  expect(buttons[0].title).toBe('Report this error to the Lorvane team');
+  buttons.forEach((b) => fireEvent.click(b));
+  expect(reported).toEqual([['Copy failed', undefined], ['io', 'The disk is full.\nNothing was written.']]);
+});

@@ -2,6 +2,7 @@
 // pointer or focus is in the stack. A toast's timer waits while the stack is held open.
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { CATEGORY_ICONS, POLICY_ICONS } from '../icons/notificationIcons';
 import { t } from '../i18n';
 import { allowedPolicies, POLICIES, type Category, type Policy } from './categories';
 import { toastLifetime, type Notifications, type Toast } from './notifications';
@@ -46,9 +47,11 @@ function ToastCard({ toast, store, depth, choosing, setChoosing }: {
   setChoosing: (open: boolean) => void;
 }) {
   const hidden = depth > 0;
+  const Icon = CATEGORY_ICONS[toast.category];
   return (
     <div className={`lv-toast lv-toast-${toast.kind}`} data-depth={depth} role={toast.kind === 'error' ? 'alert' : 'status'}
       aria-hidden={hidden || undefined} inert={hidden || undefined}>
+      <Icon className="lv-toast-icon" aria-hidden="true" />
       <div className="lv-toast-text">
         <strong>{t(toast.text)}</strong>
         {toast.detail && <span>{t(toast.detail)}</span>}
@@ -56,9 +59,9 @@ function ToastCard({ toast, store, depth, choosing, setChoosing }: {
       {toast.action && (
         <button onClick={() => { toast.action!.run(); store.dismiss(toast.id); }}>{t(toast.action.label)}</button>
       )}
-      <button aria-label={t('Notifications like this one…')} title={t('Notifications like this one…')} aria-expanded={choosing}
-        onClick={() => setChoosing(!choosing)}>🔔</button>
-      <button aria-label={t('Dismiss notification')} onClick={() => store.dismiss(toast.id)}>×</button>
+      <button className="lv-icon-button" aria-label={t('Notifications like this one…')} title={t('Notifications like this one…')} aria-expanded={choosing}
+        onClick={() => setChoosing(!choosing)}><POLICY_ICONS.show aria-hidden="true" /></button>
+      <button className="lv-icon-button" aria-label={t('Dismiss notification')} onClick={() => store.dismiss(toast.id)}>×</button>
       {choosing && (
         <PolicyChooser category={toast.category} current={store.policy(toast.category)} choose={(policy) => {
           store.setPolicy(toast.category, policy);

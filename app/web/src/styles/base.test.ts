@@ -12,7 +12,8 @@ function tokens(selector: string, from = 0): Map<string, string> {
 }
 
 const SHARED = ['--surface', '--hud-bg', '--tab-bg', '--tab-fg', '--radius-s', '--radius-m', '--radius-l',
-  '--font', '--ease', '--dur', '--tab-drop', '--win-radius'];
+  '--font', '--ease', '--dur', '--tab-drop', '--win-radius', '--space-1', '--space-2', '--space-3', '--space-4', '--space-5', '--space-6',
+  '--font-s', '--font-m', '--font-l', '--control-h', '--tool-size', '--icon-size', '--icon-stroke', '--glyph-size', '--scrollbar'];
 const CONTRAST = ['--muted', '--chrome-muted', '--empty-hint', '--strip-text', '--border', '--pop-border',
   '--bezel-border', '--empty-border', '--hover'];
 
@@ -21,8 +22,8 @@ describe('design tokens', () => {
   const dark = tokens(':root[data-theme="dark"]');
   const design = [...light.keys()].filter((name) => !name.startsWith('--focus-'));
 
-  it('defines 69 tokens, each dark where it has two values', () => {
-    expect(design).toHaveLength(69);
+  it('defines 88 tokens, each dark where it has two values', () => {
+    expect(design).toHaveLength(88);
     for (const name of design) {
       const single = SHARED.includes(name) && name !== '--surface';
       expect(dark.has(name), name).toBe(!single);

@@ -227,6 +227,7 @@ export default function App({ backend }: { backend: Backend }) {
         </div>
         {panel.open && (
           <SidePanel tab={panel.tab} current={current} edited={annotator.snapshot().present.image} notifications={notifications} backend={backend}
+            onReport={(text, detail) => support.reportError(text, detail)}
             history={<HistoryPanel annotator={annotator} hasPicture={current !== null} />}
             stickers={<Stickers host={host} emojiPicture={backend.emojiPicture} hints={hints} ghostSize={onScreen('m')} />}
             onClose={() => showPanel({ ...panel, open: false })} />

@@ -6,11 +6,13 @@ import { useId, type ReactNode } from 'react';
 import { emojiText } from '../../backend/emoji';
 import { arrowOutline, arrowSamples } from '../geometry/arrow';
 import { annotationBounds, pivotOf, rotatedBounds } from '../geometry/bounds';
-import { clampCornerRadius, markerDigits, snapRectToPixels, stampGlyph, stampLabelPill, textLayout } from '../geometry/shapes';
+import { clampCornerRadius, markerDigits, snapRectToPixels, stampLabelPill, textLayout } from '../geometry/shapes';
 import { rotationOf, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
 import { normalised } from '../geometry/vec';
 import { annotationFonts } from './measure';
 import { castsShadow, cssColour, DEFAULT_OUTLINE, finishOf, opaque } from './paint';
+import { Lettering } from './Lettering';
+import { StampFace } from './StampFace';
 import { RedactionPreview, type PreviewSource } from '../redaction/RedactionPreview';
 
 export interface ShapeProps {
@@ -90,14 +92,6 @@ function BoxShape({ a, outlineWidth }: { a: Extract<Annotation, { kind: 'rect' |
   );
 }
 
-function Lettering({ text, x, y, size, anchor = 'start' }: { text: string; x: number; y: number; size: number; anchor?: 'start' | 'middle' }) {
-  return (
-    <text x={x} y={y} fontSize={size} fontWeight="bold" fontFamily={annotationFonts()} textAnchor={anchor} fill="#fff" style={{ whiteSpace: 'pre' }}>
-      {text}
-    </text>
-  );
-}
-
 function Disc({ at, radius, colour, outline, outlineWidth }: { at: Point; radius: number; colour: Color; outline: Color; outlineWidth: number }) {
   return (
     <>
@@ -155,11 +149,7 @@ function body(a: Annotation, measure: Measure, outlineWidth: number, emojiOutlin
           {showsOutline(outline) && <circle cx={a.position.x} cy={a.position.y} r={a.radius} fill="none" stroke={cssColour(outline)} strokeWidth={2 * outlineWidth} />}
           {pill && <rect {...pill.box} rx={pill.radius} fill="rgb(24,24,24)" />}
           {pill && <Lettering text={a.label!} x={pill.labelX} y={pill.baseline} size={pill.fontSize} />}
-          <circle cx={a.position.x} cy={a.position.y} r={a.radius} fill={opaque(a.color)} />
-          {stampGlyph(a.symbol, a.position, a.radius).map((part, i) => part.type === 'text'
-            ? <Lettering key={i} text={part.text} x={part.x} y={part.y} size={part.size} anchor="middle" />
-            : <path key={i} d={part.d} fill={part.fill ? '#fff' : 'none'} stroke={part.fill ? 'none' : '#fff'} strokeWidth={part.width}
-                strokeLinecap={part.round ? 'round' : 'butt'} strokeLinejoin={part.round ? 'round' : 'miter'} />)}
+          <StampFace symbol={a.symbol} colour={a.color} at={a.position} radius={a.radius} />
         </g>
       );
     }

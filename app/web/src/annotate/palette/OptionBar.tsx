@@ -2,6 +2,7 @@
 // `optionControls` lists them. Every control calls the editor.
 
 import { useState, type ReactNode } from 'react';
+import { ACTION_ICONS, type ActionId } from '../../icons/toolIcons';
 import { t } from '../../i18n';
 import { SizeChooser } from '../../main/SizeChooser';
 import { sizeContext } from '../../main/sizeGlyphs';
@@ -60,14 +61,14 @@ function Control({ control, host, cropBar }: { control: OptionControl; host: Opt
   switch (control) {
     case 'crop':
       return <>{cropBar}</>;
-    case 'hideAnnotations':
-      return (
-        <button type="button" disabled={!host.hasAnnotations} onClick={() => host.setAnnotationsHidden(!host.annotationsHidden)}>
-          {t(host.annotationsHidden ? 'Show annotations' : 'Hide annotations')}
-        </button>
-      );
+    case 'hideAnnotations': {
+      const action = host.annotationsHidden ? 'showAnnotations' : 'hideAnnotations';
+      return <Action action={action} label={t(host.annotationsHidden ? 'Show annotations' : 'Hide annotations')} disabled={!host.hasAnnotations}
+        onClick={() => host.setAnnotationsHidden(!host.annotationsHidden)} />;
+    }
     case 'clearAnnotations':
-      return <button type="button" title={t('Clear annotations (undoable)')} disabled={!host.hasAnnotations} onClick={host.clear}>{t('Clear annotations')}</button>;
+      return <Action action="clearAnnotations" label={t('Clear annotations')} title={t('Clear annotations (undoable)')} disabled={!host.hasAnnotations}
+        onClick={host.clear} />;
     case 'stampItem': {
       const item = host.stampItem;
       const shown = item?.type === 'emoji' ? emojiById(item.glyph)?.char ?? item.glyph : t(STAMPS.find((s) => s.key === item?.stamp)?.label ?? '');
@@ -140,8 +141,26 @@ function Control({ control, host, cropBar }: { control: OptionControl; host: Opt
           pick={(shape) => host.updateSelected((a) => (a.kind === 'redaction' && a.method !== 'solid' ? { ...a, shape: shape as 'rect' | 'ellipse' } : a))} />
       );
     case 'delete':
-      return <button type="button" onClick={host.deleteSelected}>{t('Delete')}</button>;
+      return <Action action="delete" label={t('Delete')} onClick={host.deleteSelected} />;
   }
+}
+
+// An icon with its label beside it; the label is hidden, not dropped, when labels are switched off, so
+// the button keeps its name.
+function Action({ action, label, title = label, disabled, onClick }: {
+  action: ActionId;
+  label: string;
+  title?: string;
+  disabled?: boolean;
+  onClick: () => void;
+}) {
+  const Icon = ACTION_ICONS[action];
+  return (
+    <button type="button" className="lv-action" title={title} disabled={disabled} onClick={onClick}>
+      <Icon aria-hidden="true" />
+      <span className="lv-label">{label}</span>
+    </button>
+  );
 }
 
 const redactionOf = (selection: readonly Annotation[]) =>
@@ -173,9 +192,13 @@ function Stepper({ label, value, set }: { label: string; value: number; set: (n:
         step(by);
       }}>
       <span>{label}</span>
-      <button type="button" aria-label={t('One less')} disabled={value <= 1} onClick={() => step(-1)}>−</button>
+      <button type="button" className="lv-icon-button" aria-label={t('One less')} title={t('One less')} disabled={value <= 1} onClick={() => step(-1)}>
+        <ACTION_ICONS.stepDown aria-hidden="true" />
+      </button>
       <output>{value}</output>
-      <button type="button" aria-label={t('One more')} disabled={value >= MAX_STEP} onClick={() => step(1)}>+</button>
+      <button type="button" className="lv-icon-button" aria-label={t('One more')} title={t('One more')} disabled={value >= MAX_STEP} onClick={() => step(1)}>
+        <ACTION_ICONS.stepUp aria-hidden="true" />
+      </button>
     </div>
   );
 }

@@ -3,7 +3,10 @@ import { createRef } from 'react';
 import { afterEach, expect, it, vi } from 'vitest';
 import { Popover } from './Popover';
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 
 function show() {
   const anchor = createRef<HTMLButtonElement>();
@@ -56,4 +59,18 @@ it.each([
   expect(onClose).not.toHaveBeenCalled();
   act(item);
   expect(onClose).toHaveBeenCalledTimes(1);
+});
+
+// A 200 px popover for a button 120 px down its palette, whose top is `screenTop` in an 800 px window.
+it.each([
+  ['level with its button', 300, '120px'],
+  ['raised to keep 8 px above the bottom edge', 700, '12px'],
+  ['no higher than the palette top', 790, '0px'],
+])('opens %s', (_name, screenTop, top) => {
+  vi.spyOn(window, 'innerHeight', 'get').mockReturnValue(800);
+  vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockReturnValue(200);
+  vi.spyOn(HTMLElement.prototype, 'offsetTop', 'get').mockReturnValue(120);
+  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(DOMRect.fromRect({ x: 0, y: screenTop, width: 32, height: 32 }));
+  show();
+  expect(screen.getByRole('menu').style.top).toBe(top);
 });

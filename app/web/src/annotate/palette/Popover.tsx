@@ -2,10 +2,12 @@
 // (else the first), moves the focus with the arrow keys, Home and End, and closes on a press outside,
 // on Escape (the focus going back to its button), on Tab, and when the focus leaves it.
 
-import { useEffect, useRef, type ReactNode, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { nextFocus } from './menuKeys';
 
 const ITEMS = '[data-item]:not(:disabled)';
+// The least room kept between a popover and the window's bottom edge.
+const EDGE_PX = 8;
 
 export function Popover({ anchor, label, role = 'menu', columns = 1, onClose, children }: {
   anchor: RefObject<HTMLElement | null>;
@@ -16,6 +18,16 @@ export function Popover({ anchor, label, role = 'menu', columns = 1, onClose, ch
   children: ReactNode;
 }) {
   const box = useRef<HTMLDivElement>(null);
+
+  // Level with the button that opened it, or higher as far as the window's bottom edge needs; a
+  // popover anchored on the palette itself stays at the palette's top.
+  useLayoutEffect(() => {
+    const popover = box.current!;
+    const button = anchor.current;
+    if (!button || button.offsetParent !== popover.offsetParent) return;
+    const overflow = button.getBoundingClientRect().top + popover.offsetHeight + EDGE_PX - window.innerHeight;
+    popover.style.top = `${Math.max(0, button.offsetTop - Math.max(0, overflow))}px`;
+  }, [anchor]);
 
   useEffect(() => {
     const items = Array.from(box.current!.querySelectorAll<HTMLElement>(ITEMS));

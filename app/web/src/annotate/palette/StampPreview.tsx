@@ -4,6 +4,7 @@
 import { useEffect, useState, type RefObject } from 'react';
 import { t } from '../../i18n';
 import { STAMPS } from '../editor/style';
+import { StampPicture } from '../layer/StampFace';
 import { emojiById } from './emojiCatalogue';
 import type { StampItem } from './toolHost';
 import './palette.css';
@@ -29,11 +30,15 @@ export function StampPreview({ item, stage, size }: {
   }, [stage]);
   if (!at) return null;
   const stamp = item.type === 'stamp' ? STAMPS.find((s) => s.key === item.stamp) : undefined;
-  const shown = item.type === 'emoji' ? emojiById(item.glyph)?.char ?? '' : t(stamp?.label ?? '');
   return (
     <div className="lv-sticker-ghost lv-stamp-preview" aria-hidden="true" data-emoji={item.type === 'emoji' || undefined}
-      style={{ left: at.x, top: at.y, fontSize: item.type === 'emoji' ? size : undefined, opacity: 0.7 }}>
-      {shown}
+      style={{ left: at.x, top: at.y, fontSize: item.type === 'emoji' ? size : undefined, ['--stamp-size' as string]: `${size}px` }}>
+      {item.type === 'emoji' ? emojiById(item.glyph)?.char ?? '' : stamp && (
+        <>
+          <StampPicture className="lv-stamp-disc" symbol={stamp.symbol} colour={stamp.color} />
+          <span>{t(stamp.label)}</span>
+        </>
+      )}
     </div>
   );
 }

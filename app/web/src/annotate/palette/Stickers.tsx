@@ -4,7 +4,7 @@
 import { useEffect, useEffectEvent, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from 'react';
 import { t } from '../../i18n';
 import { STAMPS, type StampEntry } from '../editor/style';
-import type { StampSymbol } from '../geometry/types';
+import { StampPicture } from '../layer/StampFace';
 import { EMOJI, EMOJI_CATEGORIES, type EmojiCategory, type EmojiEntry } from './emojiCatalogue';
 import { emojiDrawing } from './emojiDrawings';
 import { recentEmoji, rememberEmoji, searchEmoji } from './emojiSearch';
@@ -13,12 +13,6 @@ import type { StampItem, ToolHost } from './toolHost';
 
 // A press that moves further than this is a drag.
 const CLICK_SLOP = 5;
-
-const SYMBOLS: Readonly<Record<StampSymbol, string>> = {
-  check: '✓', cross: '✕', heart: '♥', star: '★', question: '?', exclamation: '!', info: 'i', flag: '⚑', lock: '⚿', pause: '❚❚',
-};
-
-const css = (c: { r: number; g: number; b: number }) => `rgb(${c.r}, ${c.g}, ${c.b})`;
 
 interface Drag {
   item: StampItem;
@@ -126,7 +120,7 @@ export function Stickers({ host, emojiPicture, hints, ghostSize }: {
   const stampButton = (s: StampEntry) => (
     <button key={s.key} type="button" className="lv-stamp-choice" title={t('{name} stamp (double-click it on the image to change its text)', { name: t(s.label) })}
       {...itemProps({ type: 'stamp', stamp: s.key }, t(s.label))}>
-      <span className="lv-stamp-disc" style={{ background: css(s.color) }}>{SYMBOLS[s.symbol]}</span>
+      <StampPicture className="lv-stamp-disc" symbol={s.symbol} colour={s.color} />
       <span>{t(s.label)}</span>
     </button>
   );

@@ -1,6 +1,10 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { DEFAULT_STYLE, type ToolId, type ToolStyle } from '../editor/style';
+import { createElement } from 'react';
+import { renderToStaticMarkup } from 'react-dom/server';
+import { TOOL_ICONS } from '../../icons/toolIcons';
+import { SizeChooser } from '../../main/SizeChooser';
+import { DEFAULT_STYLE, TOOLS, type ToolId, type ToolStyle } from '../editor/style';
 import { ToolPalette } from './ToolPalette';
 import type { ToolHost } from './toolHost';
 
@@ -28,6 +32,29 @@ describe('tool palette', () => {
     expect(toolButton('arrow').title).toBe('Arrow (A)');
     expect(toolButton('shape').title).toBe('Shape (R) – click again to put it down; hold or right-click for options');
   });
+
+  it('draws every tool with its own icon of the shared set, never a letter', () => {
+    const drawings = new Map(TOOLS.map((tool) => [tool.id, renderToStaticMarkup(createElement(TOOL_ICONS[tool.id]))]));
+    expect(new Set(drawings.values()).size).toBe(TOOLS.length);
+    show('select');
+    const buttons = document.querySelectorAll<HTMLButtonElement>('[data-tool]');
+    expect(buttons).toHaveLength(6);
+    for (const button of buttons) {
+      expect(button.textContent).toBe('');
+      const svg = button.querySelector('svg.lucide')!;
+      expect(drawings.get(button.dataset.tool as ToolId)).toContain(`class="${svg.getAttribute('class')}"`);
+    }
+  });
+
+  it.each([['arrow', 'xl', 'Line width'], ['text', 's', 'Text size'], ['pen', 'xxl', 'Stroke width']] as const)(
+    'shows the %s tool\'s %s size in the well as the size chooser draws it', (tool, size, label) => {
+      show(tool, { size });
+      const well = screen.getByRole('button', { name: label });
+      const drawn = well.querySelector('svg')!.outerHTML;
+      cleanup();
+      render(<SizeChooser context={{ label, glyph: tool === 'arrow' ? 'arrow' : tool === 'text' ? 'text' : 'stroke' }} size={size} onChange={() => undefined} />);
+      expect(screen.getByRole('radio', { checked: true }).querySelector('svg')!.outerHTML).toBe(drawn);
+    });
 
   it('chooses an inactive tool and puts the active one down', () => {
     const h = show('arrow');
@@ -108,6 +135,16 @@ describe('tool palette', () => {
     fireEvent.keyDown(hex, { key: 'Enter' });
     expect(h.setStyle).toHaveBeenLastCalledWith({ outline: { r: 0, g: 255, b: 0, a: 255 } });
     expect(screen.queryByRole('dialog', { name: 'Custom colour' })).toBeNull();
+  });
+
+  it.each([
+    ['white', { r: 255, g: 255, b: 255, a: 255 }, [null, 'true']],
+    ['black', { r: 28, g: 28, b: 30, a: 255 }, ['true', null]],
+    ['blue', { r: 10, g: 132, b: 255, a: 255 }, [null, null]],
+  ] as const)('marks %s ink as dark or light', (_name, color, marks) => {
+    show('arrow', { color });
+    const bar = screen.getByRole('toolbar');
+    expect([bar.getAttribute('data-dark-ink'), bar.getAttribute('data-light-ink')]).toEqual(marks);
   });
 
   it('is off without a picture', () => {

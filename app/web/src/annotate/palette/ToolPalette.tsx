@@ -3,12 +3,13 @@
 
 import { useCallback, useRef, useState, type CSSProperties, type PointerEvent } from 'react';
 import { t } from '../../i18n';
-import { SizeChooser } from '../../main/SizeChooser';
-import { sizeContext } from '../../main/sizeGlyphs';
+import { SizeChooser, SizeGlyph } from '../../main/SizeChooser';
+import { sizeContext, sizeGlyph } from '../../main/sizeGlyphs';
+import { TOOL_ICONS } from '../../icons/toolIcons';
 import { BORDERS, COLOURS, TOOLS, type NamedColour, type ToolId } from '../editor/style';
 import type { Annotation, Color } from '../geometry/types';
 import { ColourPicker } from './ColourPicker';
-import { hexOf, isDarkInk } from './colourModel';
+import { hexOf, isDarkInk, isLightInk } from './colourModel';
 import { Popover } from './Popover';
 import type { ToolHost } from './toolHost';
 import { fillApplies, VARIANTS } from './variants';
@@ -42,7 +43,7 @@ export function ToolPalette({ host, hints, selected }: {
 
   return (
     <div ref={root} className="lv-tool-palette" role="toolbar" aria-label={t('Annotation tools')} aria-orientation="vertical" style={accent}
-      data-dark-ink={isDarkInk(style.color) || undefined}>
+      data-dark-ink={isDarkInk(style.color) || undefined} data-light-ink={isLightInk(style.color) || undefined}>
       {PALETTE_TOOLS.map((tool) => (
         <ToolButton key={tool} tool={tool} host={host} hints={hints} off={off}
           variantsOpen={open?.kind === 'variants' && open.tool === tool} openVariants={() => setOpen({ kind: 'variants', tool })} close={close} />
@@ -79,6 +80,7 @@ function ToolButton({ tool, host, hints, off, variantsOpen, openVariants, close 
   const hold = useRef<ReturnType<typeof setTimeout> | null>(null);
   const held = useRef(false);
   const entry = TOOLS.find((x) => x.id === tool)!;
+  const Icon = TOOL_ICONS[tool];
   const variants = tool === 'shape' || tool === 'pen' || tool === 'redact' ? VARIANTS[tool]! : null;
   const active = host.tool === tool;
   let title = t(entry.label) + (hints && entry.key ? ` (${entry.key})` : '');
@@ -124,7 +126,7 @@ function ToolButton({ tool, host, hints, off, variantsOpen, openVariants, close 
             openVariants();
           }
         }}>
-        <span aria-hidden="true">{t(entry.label).slice(0, 1)}</span>
+        <Icon aria-hidden="true" />
       </button>
       {variantsOpen && variants && (
         <Popover anchor={button} label={t('{Tool} variants', { Tool: t(entry.label) })} onClose={close}>
@@ -225,7 +227,8 @@ function SizeWell({ host, selected, off, open, setOpen, close }: {
     <>
       <button ref={button} type="button" className="lv-well" title={label} aria-label={label} aria-haspopup="menu" aria-expanded={shown}
         disabled={off || context === null} onClick={() => setOpen(shown ? null : { kind: 'size' })}>
-        <span aria-hidden="true">{host.style.size.toUpperCase()}</span>
+        {/* Without a context the well is off; the disc still shows the size that waits for the next tool. */}
+        <SizeGlyph glyph={sizeGlyph(context?.glyph ?? 'disc', host.style.size)} />
       </button>
       {shown && (
         <Popover anchor={button} label={label} role="dialog" onClose={close}>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { colorOfHex, colorOfHsv, hexOf, hsvOfColor, isDarkInk, parseHex, startHsv, stepHsv, START_HSV } from './colourModel';
+import { colorOfHex, colorOfHsv, hexOf, hsvOfColor, isDarkInk, isLightInk, parseHex, startHsv, stepHsv, START_HSV } from './colourModel';
 
 describe('hex field', () => {
   it.each([
@@ -68,4 +68,16 @@ it.each([
   [{ r: 0, g: 108, b: 0, a: 255 }, false],
 ])('%j is dark ink: %s', (c, dark) => {
   expect(isDarkInk(c)).toBe(dark);
+});
+
+it.each([
+  [{ r: 255, g: 255, b: 255, a: 255 }, true],
+  [{ r: 255, g: 204, b: 0, a: 255 }, true],
+  [{ r: 10, g: 132, b: 255, a: 255 }, false],
+  [{ r: 255, g: 255, b: 255, a: 0 }, false],
+  // Luma 0.6980 and 0.7020 on either side of the line.
+  [{ r: 178, g: 178, b: 178, a: 255 }, false],
+  [{ r: 179, g: 179, b: 179, a: 255 }, true],
+])('%j is light ink: %s', (c, light) => {
+  expect(isLightInk(c)).toBe(light);
 });

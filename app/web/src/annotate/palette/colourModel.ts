@@ -65,8 +65,13 @@ export function startHsv(colour: Color | null, hue = START_HSV.h): Hsv {
   return hsvOfColor(colour, hue);
 }
 
+const luma = (c: Color) => (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255;
+
 // Dark ink, by its Rec. 709 luma: the palette draws its marks light on it.
-export const isDarkInk = (c: Color): boolean => c.a !== 0 && (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255 < 0.3;
+export const isDarkInk = (c: Color): boolean => c.a !== 0 && luma(c) < 0.3;
+
+// Ink so light (white, yellow) that a white icon on it would vanish: the active tool's icon turns dark.
+export const isLightInk = (c: Color): boolean => c.a !== 0 && luma(c) > 0.7;
 
 // One arrow-key step of the square (1 %, 10 % with Shift) or of the hue (1°, 10°); Home and End on the hue.
 export function stepHsv(hsv: Hsv, target: 'square' | 'hue', key: string, shift: boolean): Hsv | null {

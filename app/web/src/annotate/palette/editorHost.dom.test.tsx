@@ -48,7 +48,8 @@ describe('the palette over the editor', () => {
     pick('Line width', 'Line width: Extra large');
     expect(annotator.tool).toBe('arrow');
     expect(annotator.style).toMatchObject({ color: RED, size: 'xl' });
-    expect(screen.getByRole('button', { name: 'Line width' }).textContent).toBe('XL');
+    // The well draws the chosen width: an extra large line is 3.9 units wide.
+    expect(screen.getByRole('button', { name: 'Line width' }).querySelector('path')!.getAttribute('stroke-width')).toBe('3.9');
   });
 
   it('takes the colour picked from the picture', () => {
