@@ -111,7 +111,10 @@ it('opens a path whose folder cannot be listed as a picture, and reports the ima
   });
   await controller.openPath('/locked/a.png');
   expect(calls.openImage.mock.calls).toEqual([['/locked/a.png']]);
-  expect(controller.error).toEqual({ code: 'not_found', message: '/locked/a.png does not exist' });
+  expect(controller.error).toEqual({
+    code: 'not_found', message: '/locked/a.png does not exist',
+    sentence: [{ text: '“{name}” could not be opened.', values: { name: 'a.png' } }, { text: 'The file is no longer there.' }],
+  });
 });
 
 it('tells of a folder without pictures in the banner only', async () => {
@@ -134,9 +137,27 @@ it('opens the paths of files dropped on the window', async () => {
 it('reports a failed open as the error banner and an error toast', async () => {
   const { controller } = setUp({ openImage: vi.fn(async () => Promise.reject({ code: 'not_found', message: 'gone' })) });
   await controller.openPath('/gone.png');
-  expect(controller.error).toEqual({ code: 'not_found', message: 'gone' });
+  expect(controller.error).toEqual({
+    code: 'not_found', message: 'gone',
+    sentence: [{ text: '“{name}” could not be opened.', values: { name: 'gone.png' } }, { text: 'The file is no longer there.' }],
+  });
   expect(controller.notifications.toasts.map((t) => [t.kind, t.text, t.detail])).toEqual([['error', 'not_found', 'gone']]);
   expect(controller.busy).toBe(false);
+});
+
+it.each([
+  ['a picture the engine cannot read', ['/p/notes.txt'], { openImage: vi.fn(async () => Promise.reject({ code: 'unsupported', message: 'unsupported format: unrecognized image format' })) },
+    { code: 'unsupported', message: 'unrecognized image format', sentence: [{ text: '“{name}” could not be opened.', values: { name: 'notes.txt' } }, { text: 'Its format is not supported.' }] }],
+  ['a picture the disk refuses', ['/p/fifo.png'], { openImage: vi.fn(async () => Promise.reject({ code: 'io', message: 'io error: Operation not supported' })) },
+    { code: 'io', message: 'Operation not supported', sentence: [{ text: '“{name}” could not be opened.', values: { name: 'fifo.png' } }, { text: 'The file could not be read.' }] }],
+  ['several chosen files', ['/a.png', '/b.png'], { listPaths: vi.fn(async () => Promise.reject({ code: 'io', message: 'io error: busy' })) },
+    { code: 'io', message: 'busy', sentence: [{ text: 'The {n} chosen files could not be opened.', values: { n: 2 } }] }],
+])('tells in a sentence that %s could not be opened, with the error behind it', async (_what, paths, over, error) => {
+  const { controller } = setUp(over);
+  await controller.openPaths(paths);
+  expect(controller.error).toEqual(error);
+  // The toast keeps the code and the core's message.
+  expect(controller.notifications.toasts.map((t) => [t.text, t.detail])).toEqual([[error.code, error.message]]);
 });
 
 it.each([
@@ -222,7 +243,8 @@ it('marks the shown entry again when a step fails, and reports the failure', asy
   expect(await controller.openEntry(2)).toBe('failed');
   expect(controller.workspace.current?.path).toBe('/p/trip/a.jpg');
   expect(controller.workspace.browsing.index).toBe(0);
-  expect(controller.error).toEqual({ code: 'decode', message: 'broken' });
+  // A code that tells the user nothing adds no reason: the details still give it.
+  expect(controller.error).toEqual({ code: 'decode', message: 'broken', sentence: [{ text: '“{name}” could not be opened.', values: { name: 'c.jpg' } }] });
 });
 
 it('keeps browsing the old listing when the first picture of a new one fails to open', async () => {
@@ -282,7 +304,9 @@ it('shows a picture whose folder cannot be listed, without a listing, and report
   await controller.openPath('/locked/a.png');
   expect(controller.workspace.current?.path).toBe('/locked/a.png');
   expect(controller.workspace.browsing.listing).toBeNull();
-  expect(controller.error).toEqual({ code: 'io', message: 'Permission denied' });
+  expect(controller.error).toEqual({
+    code: 'io', message: 'Permission denied', sentence: [{ text: 'The folder of “{name}” could not be listed.', values: { name: 'a.png' } }],
+  });
   expect(controller.busy).toBe(false);
 });
 

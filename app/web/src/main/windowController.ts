@@ -2,7 +2,7 @@
 // queue and the notifications wired to the core's commands. No view code.
 
 import type { Backend } from '../backend/client';
-import { normaliseError, type CommandError } from '../backend/errors';
+import { normaliseError, notOpenedSentence, type CommandError, type ReportedError, type SentencePiece } from '../backend/errors';
 import type { Annotation, ImageSummary, Rect } from '../backend/records';
 import { isReadableAnnotation, isReadableRect } from '../annotate/editor/clipboard';
 import { undoKeys } from '../commands/shortcutText';
@@ -66,7 +66,7 @@ export class WindowController {
   readonly notifications: Notifications;
   // An open, a listing step, or a write or edit under way.
   busy = false;
-  error: CommandError | null = null;
+  error: ReportedError | null = null;
   // An open or a listing step under way.
   private loading = false;
   // Writes and edits under way: each one releases only its own, so an open or an error that ends
@@ -124,7 +124,9 @@ export class WindowController {
     try {
       listing = (await this.calls.listPaths([...paths], 'name')) as unknown as FolderListing;
     } catch (caught) {
-      if (this.workspace.isLatest(generation)) this.reportError(caught);
+      if (this.workspace.isLatest(generation)) {
+        this.reportError(caught, () => [{ text: 'The {n} chosen files could not be opened.', values: { n: paths.length } }]);
+      }
       return;
     }
     if (this.workspace.isLatest(generation)) await this.showListing(listing, paths);
@@ -158,7 +160,7 @@ export class WindowController {
     const opened = await this.openPicture(path, generation);
     if (typeof opened === 'string') return;
     if (!listing) {
-      this.reportError(listed.failure);
+      this.reportError(listed.failure, () => [{ text: 'The folder of “{name}” could not be listed.', values: { name: fileNameOf(opened) } }]);
       return;
     }
     const index = listing.selectedIndex ?? indexOfPath(listing, String(opened.path ?? path));
@@ -209,7 +211,7 @@ export class WindowController {
       summary = await this.calls.openImage(path);
     } catch (caught) {
       if (!this.workspace.isLatest(generation)) return 'stale';
-      this.reportError(caught);
+      this.reportError(caught, (error) => notOpenedSentence(fileNameOf({ path }), error));
       return 'failed';
     }
     if (!this.workspace.isLatest(generation)) {
@@ -251,12 +253,13 @@ export class WindowController {
     try {
       opened = openedDocument(await this.calls.openDocument(path));
     } catch (caught) {
-      if (this.workspace.isLatest(generation)) this.reportError(caught);
+      if (this.workspace.isLatest(generation)) this.reportError(caught, (error) => notOpenedSentence(fileNameOf({ path }), error));
       return;
     }
     if (!this.workspace.isLatest(generation)) return;
     if (!opened) {
-      this.reportError({ code: 'invalid', message: `${path}: the document's answer is not readable` });
+      this.reportError({ code: 'invalid', message: `${path}: the document's answer is not readable` },
+        (error) => notOpenedSentence(fileNameOf({ path }), error));
       return;
     }
     this.workspace.seedSaved(opened.sourcePath, opened.annotations, opened.crop);
@@ -328,10 +331,12 @@ export class WindowController {
     this.setState(this.loading, null);
   }
 
-  reportError(caught: unknown): void {
+  // The toast names the code and gives the message; the banner says it in the sentence `tell` makes of
+  // it, when the caller knows what the failure means to the user, with the error behind it.
+  reportError(caught: unknown, tell?: (error: CommandError) => SentencePiece[]): void {
     const error = normaliseError(caught);
     this.notifications.notify('error', error.code, error.message);
-    this.setState(false, error);
+    this.setState(false, tell ? { ...error, sentence: tell(error) } : error);
   }
 
   private async mayCloseWindow(): Promise<boolean> {
@@ -375,7 +380,7 @@ export class WindowController {
     return true;
   }
 
-  private setState(loading: boolean, error: CommandError | null): void {
+  private setState(loading: boolean, error: ReportedError | null): void {
     this.loading = loading;
     this.busy = loading || this.writes > 0;
     this.error = error;

@@ -6,6 +6,7 @@ import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
+import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
 import { copyAvailability } from '../main/copyFlattened';
@@ -171,12 +172,7 @@ export default function App({ backend }: { backend: Backend }) {
           )}
         </button>
       </header>
-      {controller.error && (
-        <div className="lv-banner" role="alert">
-          <span>{`${controller.error.code}: ${t(controller.error.message)}`}</span>
-          <button aria-label={t('Dismiss error')} onClick={() => controller.dismissError()}>{t('Dismiss')}</button>
-        </div>
-      )}
+      {controller.error && <ErrorBanner error={controller.error} onDismiss={() => controller.dismissError()} />}
       <div className="lv-workspace">
         <ToolPalette host={host} hints={false} selected={annotator.selected[0] ?? null} />
         <div className="lv-stage-column">
