@@ -1,4 +1,5 @@
 import { expect, it, vi, type Mock } from 'vitest';
+import { fillPlaceholders } from '../i18n/localiser';
 import { WindowController, type WindowCalls } from './windowController';
 
 const picture = (docId: number, path: string) => ({ docId, path, fileName: path.split('/').pop()!, width: 10, height: 10 });
@@ -13,6 +14,12 @@ const listingOf = (folder: string, paths: string[], selectedIndex: number | null
   entries: paths.map((path) => ({ path, name: path.split('/').pop()!, size: 1, modifiedMs: 0, width: 10, height: 10 })),
   selectedIndex,
 });
+
+// The shown confirmation's title as an English interface shows it: the key with its values filled in.
+const shownTitle = (controller: WindowController) => {
+  const shown = controller.dialogs.shown;
+  return shown && fillPlaceholders(shown.title, shown.values);
+};
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -168,7 +175,7 @@ it.each([
   const { calls, handlers, controller } = setUp();
   await controller.start();
   handlers.quit!(unsaved);
-  expect(controller.dialogs.shown?.title).toBe(title);
+  expect(shownTitle(controller)).toBe(title);
   expect(controller.dialogs.shown?.buttons.map((b) => b.label)).toEqual(['Cancel', 'Quit']);
   controller.dialogs.answer(choice);
   await vi.waitFor(() => expect(controller.dialogs.shown).toBeNull());
@@ -189,12 +196,67 @@ it('asks before a seventh replacement drops a dirty capture, and keeps everythin
   }
   const seventh = capture(8);
   const answered = controller.showReplacing(seventh.summary, seventh.origin);
-  expect(controller.dialogs.shown?.title).toBe('Discard unsaved changes to “Capture 1.png”?');
+  expect(shownTitle(controller)).toBe('Discard unsaved changes to “Capture 1.png”?');
   controller.dialogs.answer('cancel');
   expect(await answered).toBe(false);
   expect(ws.current?.docId).toBe(7);
   expect(calls.closeImage.mock.calls).toEqual([[8]]);
   expect(controller.notifications.toasts.at(-1)).toMatchObject({ text: 'Image discarded', detail: 'The current image was kept.' });
+});
+
+// The window's prompts that offer to save: closing it with the shown picture changed, and opening a file
+// over a changed capture, which has no file of its own. A save that is abandoned keeps the work.
+it.each([
+  ['close', 'save', true, 'gone'],
+  ['close', 'save', false, 'kept'],
+  ['close', 'dontSave', false, 'gone'],
+  ['close', 'cancel', false, 'kept'],
+  ['open over a capture', 'save', true, 'gone'],
+  ['open over a capture', 'save', false, 'kept'],
+  ['open over a capture', 'dontSave', false, 'gone'],
+  ['open over a capture', 'cancel', false, 'kept'],
+] as const)('%s: %s (saving succeeds: %s) leaves the changed picture %s', async (prompt, choice, saves, outcome) => {
+  const { calls, controller } = setUp();
+  const ws = controller.workspace;
+  if (prompt === 'close') await controller.openPath('/p/a.png');
+  else await controller.showReplacing(picture(5, '/tmp/c5.png'), ws.newOrigin('capture', 5, 'Capture 5.png'));
+  const changed = ws.current!;
+  ws.setHistory({ ...ws.history, annotations: [{ id: 'a' }] });
+  // Like the real save flow, it does nothing while the window is busy.
+  const save = vi.fn(async () => { if (saves && !controller.busy) ws.markSaved(String(changed.path)); });
+  controller.lendSave(save);
+  const done = prompt === 'close' ? controller.closeWindow() : controller.openPath('/p/b.png');
+  await vi.waitFor(() => expect(controller.dialogs.shown).not.toBeNull());
+  const { title, message, values, buttons } = controller.dialogs.shown!;
+  expect([title, values]).toEqual(['Save changes to “{fileName}”?', { fileName: prompt === 'close' ? 'a.png' : 'Capture 5.png' }]);
+  expect(message).toBe(prompt === 'close' ? 'Your changes will be lost if you don’t save them.' : 'This image has no file yet. It is lost if you don’t save it.');
+  expect(buttons.map((b) => [b.label, b.kind])).toEqual([['Cancel', undefined], ['Don’t Save', 'danger'], ['Save…', 'primary']]);
+  controller.dialogs.answer(choice);
+  await done;
+  expect(save).toHaveBeenCalledTimes(choice === 'save' ? 1 : 0);
+  if (prompt === 'close') {
+    expect(calls.closeWindow).toHaveBeenCalledTimes(outcome === 'gone' ? 1 : 0);
+  } else {
+    expect(ws.current?.path).toBe(outcome === 'gone' ? '/p/b.png' : '/tmp/c5.png');
+    // The picture left behind is closed: the capture given up, or the file opened for nothing.
+    expect(calls.closeImage.mock.calls).toEqual(outcome === 'gone' ? [[5]] : [[1]]);
+  }
+  expect(controller.busy).toBe(false);
+});
+
+it('asks to discard, not to save, when more than the shown picture has changes', async () => {
+  const { calls, controller } = setUp();
+  const ws = controller.workspace;
+  await controller.openPath('/p/a.png');
+  ws.setHistory({ ...ws.history, annotations: [{ id: 'a' }] });
+  await controller.openPath('/p/b.png');
+  ws.setHistory({ ...ws.history, annotations: [{ id: 'b' }] });
+  const done = controller.closeWindow();
+  await vi.waitFor(() => expect(shownTitle(controller)).toBe('2 images have unsaved changes'));
+  expect(controller.dialogs.shown!.buttons.map((b) => b.label)).toEqual(['Cancel', 'Discard Changes']);
+  controller.dialogs.answer('discard');
+  await done;
+  expect(calls.closeWindow).toHaveBeenCalledTimes(1);
 });
 
 it('closes the image with an undo toast that brings it back', async () => {

@@ -51,11 +51,24 @@ function openedDocument(answer: unknown): OpenedDocument | null {
 }
 
 const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
-  title: dirty.length === 1 ? `Discard unsaved changes to “${dirty[0].name}”?` : `${dirty.length} images have unsaved changes`,
+  title: dirty.length === 1 ? 'Discard unsaved changes to “{name}”?' : '{n} images have unsaved changes',
   message: 'Your changes will be lost.',
+  values: { name: dirty[0].name, n: dirty.length },
   buttons: [
     { id: 'cancel', label: 'Cancel', kind: 'primary' },
     { id: 'discard', label: 'Discard Changes', kind: 'danger' },
+  ],
+  cancelId: 'cancel',
+});
+
+const saveQuestion = (fileName: string, message: string): Confirmation => ({
+  title: 'Save changes to “{fileName}”?',
+  message,
+  values: { fileName },
+  buttons: [
+    { id: 'cancel', label: 'Cancel' },
+    { id: 'dontSave', label: 'Don’t Save', kind: 'danger' },
+    { id: 'save', label: 'Save…', kind: 'primary' },
   ],
   cancelId: 'cancel',
 });
@@ -75,6 +88,8 @@ export class WindowController {
   private readonly listeners = new Set<() => void>();
   // Documents already put back on top of the recent files for their first unsaved change.
   private readonly dirtiedOnce = new Set<string>();
+  // The save flow, which needs the editor: the view that holds it lends it.
+  private saveShown: () => Promise<void> = async () => undefined;
 
   constructor(private readonly calls: WindowCalls, now: () => number = Date.now) {
     this.workspace = new Workspace({
@@ -327,6 +342,10 @@ export class WindowController {
     }
   }
 
+  lendSave(save: () => Promise<void>): void {
+    this.saveShown = save;
+  }
+
   dismissError(): void {
     this.setState(this.loading, null);
   }
@@ -339,15 +358,31 @@ export class WindowController {
     this.setState(false, tell ? { ...error, sentence: tell(error) } : error);
   }
 
+  // Only the shown document can be saved from here; work on several is discarded or kept as a whole.
   private async mayCloseWindow(): Promise<boolean> {
     const dirty = this.workspace.dirtyDocuments();
-    return dirty.length === 0 || (await this.dialogs.ask(discardQuestion(dirty))) === 'discard';
+    if (dirty.length === 0) return true;
+    const current = this.workspace.current;
+    if (dirty.length === 1 && current && dirty[0].key === keyOf(current)) {
+      return this.askToSave(dirty[0], 'Your changes will be lost if you don’t save them.');
+    }
+    return (await this.dialogs.ask(discardQuestion(dirty))) === 'discard';
+  }
+
+  // Whether the work may go: the user let it go, or it was saved. A save that failed or was
+  // abandoned leaves the document dirty, and the work stays.
+  private async askToSave(document: DirtyDocument, message: string): Promise<boolean> {
+    const answer = await this.dialogs.ask(saveQuestion(document.name, message));
+    if (answer !== 'save') return answer === 'dontSave';
+    await this.saveShown();
+    return !this.workspace.dirtyDocuments().some((d) => d.key === document.key);
   }
 
   private async quitRequested(unsaved: number): Promise<void> {
     const answer = await this.dialogs.ask({
-      title: `Quit and discard unsaved changes in ${unsaved} ${unsaved === 1 ? 'image' : 'images'}?`,
+      title: unsaved === 1 ? 'Quit and discard unsaved changes in {n} image?' : 'Quit and discard unsaved changes in {n} images?',
       message: 'Your changes will be lost.',
+      values: { n: unsaved },
       buttons: [
         { id: 'cancel', label: 'Cancel', kind: 'primary' },
         { id: 'quit', label: 'Quit', kind: 'danger' },
@@ -360,17 +395,12 @@ export class WindowController {
   // A picture without a file is lost when another path takes its place: the user decides.
   private async showFile(summary: ImageSummary, path: string): Promise<boolean> {
     const unsaved = this.workspace.unsavedOriginBefore(String(summary.path ?? path));
-    if (unsaved) {
-      const answer = await this.dialogs.ask({
-        title: `Discard unsaved changes to “${unsaved.fileName}”?`,
-        message: 'This image has no file yet. It is lost if you don’t save it.',
-        buttons: [
-          { id: 'cancel', label: 'Cancel', kind: 'primary' },
-          { id: 'discard', label: 'Don’t Save', kind: 'danger' },
-        ],
-        cancelId: 'cancel',
-      });
-      if (answer !== 'discard') {
+    const current = this.workspace.current;
+    if (unsaved && current) {
+      // The open has loaded its picture; the save the user may choose must not find the window busy.
+      this.setState(false, this.error);
+      const message = 'This image has no file yet. It is lost if you don’t save it.';
+      if (!(await this.askToSave({ key: keyOf(current), name: unsaved.fileName }, message))) {
         const docId = docIdOf(summary);
         if (docId !== null) this.workspace.discard(docId);
         return false;

@@ -35,6 +35,8 @@ import { useCommandLayer } from '../commands/useCommandLayer';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import { ProgressBox, useProgressShown } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
+import { waitFor, type SheetSeam } from '../documents/documentFlows';
+import { saveBeforeLeaving } from '../main/saveBeforeLeaving';
 import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFile';
 import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
@@ -91,13 +93,15 @@ export default function App({ backend }: { backend: Backend }) {
     if (file) await backend.startDrag(file).catch((caught: unknown) => controller.reportError(caught));
   };
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
+  const sheet: SheetSeam = {
+    askSheet: dialogs.askSheet,
+    send: (target, answer) => sendToTarget(flows, target, answer),
+    targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
+  };
+  useEffect(() => controller.lendSave(() => saveBeforeLeaving({ controller, annotator, calls: backend, wait: waitFor, ...sheet })));
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
-    sheet: {
-      askSheet: dialogs.askSheet,
-      send: (target, answer) => sendToTarget(flows, target, answer),
-      targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
-    },
+    sheet,
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {
       const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
