@@ -4,7 +4,7 @@
 
 import { useEffect, useReducer, useRef, useState, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
-import { t } from '../i18n';
+import { t, useMenuLabels } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
@@ -49,6 +49,7 @@ const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width),
 export default function App({ backend }: { backend: Backend }) {
   const [controller] = useState(() => new WindowController(backend));
   const editor = useAnnotator(controller, backend);
+  useMenuLabels(backend);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   const [zoom, setZoom] = useState<number | null>(null);
