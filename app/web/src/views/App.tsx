@@ -10,8 +10,12 @@ import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
 import { copyAvailability } from '../main/copyFlattened';
-import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
+import { TitleBarDrag } from '../main/titleBarDrag';
+import { TitleBar } from '../main/TitleBar';
 import { WindowController } from '../main/windowController';
+import { keyOf } from '../main/workspace';
+import { ownFileOf } from '../documents/pictureKinds';
+import { isAdvancedMode } from '../documents/advancedMode';
 import { WindowEdges } from '../main/WindowEdges';
 import { Filmstrip } from '../main/Filmstrip';
 import { StatusBar, ZOOM_STEPS, type ZoomChoice } from '../main/StatusBar';
@@ -146,37 +150,21 @@ export default function App({ backend }: { backend: Backend }) {
     };
   }, []);
 
+  // The layered document a picture was saved to or opened from is the file the user knows, else the picture's own.
+  const titled = current && name !== null ? {
+    name,
+    dirty: workspace.dirtyDocuments().some((d) => d.key === keyOf(current)),
+    path: workspace.documentPath(keyOf(current)) ?? ownFileOf(current),
+  } : null;
+
   return (
     <div className="lv-main" data-view="App" ref={page}>
-      <header className="lv-titlebar" role="toolbar" aria-label={t('Main toolbar')}
-        onPointerDown={(e) => {
-          if (titleDrag.press(e.button, e.clientX, e.clientY, isEmptyPart(e.target))) e.currentTarget.setPointerCapture(e.pointerId);
-        }}
-        onPointerMove={(e) => titleDrag.move(e.clientX, e.clientY, (e.buttons & 1) === 1)}
-        onPointerUp={() => titleDrag.release()}
-        onDoubleClick={(e) => isEmptyPart(e.target) && void backend.toggleFillScreen().catch((caught) => controller.reportError(caught))}>
-        <span className="lv-docname">{name ?? 'Lorvane'}</span>
-        {current && (
-          <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
-        )}
-        <button aria-label={t('Toggle inspector')} aria-pressed={panel.open && panel.tab === 'info'} title={t('Inspector')}
-          onClick={() => togglePanel('info')}>
-          {t('Info')}
-        </button>
-        <button aria-label={t('Toggle stickers panel')} aria-pressed={panel.open && panel.tab === 'stickers'} title={t('Stickers panel')}
-          onClick={() => togglePanel('stickers')}>
-          {t('Stickers')}
-        </button>
-        <button aria-pressed={panel.open && panel.tab === 'notifications'} title={t('Notifications')}
-          onClick={() => togglePanel('notifications')}>
-          {t('Notifications')}
-          {notifications.unread > 0 && (
-            <span className="lv-badge" aria-label={t('{n} unread', { n: notifications.unread })}>
-              {notifications.unread > 9 ? '9+' : notifications.unread}
-            </span>
-          )}
-        </button>
-      </header>
+      <TitleBar document={titled}
+        commands={commandLayer.commands} busy={controller.busy} advanced={isAdvancedMode()} panel={panel} unread={notifications.unread}
+        drag={titleDrag} openMenu={commandLayer.openMenu} onTogglePanel={togglePanel}
+        onReveal={(path) => void backend.revealInFolder(path).catch((caught: unknown) => controller.reportError(caught))}
+        onCopyPath={(path) => void backend.writeClipboardText(path).catch((caught: unknown) => controller.reportError(caught))}
+        onFillScreen={() => void backend.toggleFillScreen().catch((caught: unknown) => controller.reportError(caught))} />
       {controller.error && <ErrorBanner error={controller.error} onDismiss={() => controller.dismissError()} />}
       <div className="lv-workspace">
         <ToolPalette host={host} hints={false} selected={annotator.selected[0] ?? null} />
