@@ -1,6 +1,6 @@
 import { expect, it, vi, type Mock } from 'vitest';
-import { fillPlaceholders } from '../i18n/localiser';
 import { WindowController, type WindowCalls } from './windowController';
+import { fillPlaceholders } from '../i18n/localiser';
 
 const picture = (docId: number, path: string) => ({ docId, path, fileName: path.split('/').pop()!, width: 10, height: 10 });
 
