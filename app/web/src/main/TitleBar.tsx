@@ -34,7 +34,7 @@ export interface TitleBarProps {
 
 const NO_FILE = 'This image has no file yet';
 
-export const unreadText = (unread: number): string => (unread > 9 ? '9+' : String(unread));
+const unreadText = (unread: number): string => (unread > 9 ? '9+' : String(unread));
 
 export function TitleBar(props: TitleBarProps) {
   const { document: shown, commands, panel, drag, onTogglePanel } = props;
@@ -64,7 +64,7 @@ export function TitleBar(props: TitleBarProps) {
 
   const share = command('file.saveAs');
   const toggle = (tab: PanelTab, label: string, tip: string, shortcut: string, icon: ReactNode, badge?: ReactNode) => (
-    <button className="lv-icon-button" aria-label={t(label)} title={shortcutTip(tip, shortcut, keysShown)}
+    <button aria-label={t(label)} title={shortcutTip(tip, shortcut, keysShown)}
       aria-pressed={panel.open && panel.tab === tab} onClick={() => onTogglePanel(tab)}>
       {icon}
       {badge}
