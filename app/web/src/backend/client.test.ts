@@ -99,6 +99,14 @@ describe('normaliseError', () => {
     [undefined, { code: 'error', message: 'undefined' }],
     [null, { code: 'error', message: 'null' }],
     [{ code: 'io' }, { code: 'error', message: '[object Object]' }],
+    // The engines' texts repeat the code in front; the code already says it.
+    [{ code: 'io', message: 'io error: Operation not supported' }, { code: 'io', message: 'Operation not supported' }],
+    [{ code: 'unsupported', message: 'unsupported format: unrecognized image format' }, { code: 'unsupported', message: 'unrecognized image format' }],
+    [{ code: 'decode_failed', message: 'Decode failed: jpeg: premature end' }, { code: 'decode_failed', message: 'jpeg: premature end' }],
+    [{ code: 'too_large', message: 'image too large: 9x9 exceeds 4 pixels' }, { code: 'too_large', message: 'image too large: 9x9 exceeds 4 pixels' }],
+    [{ code: 'io', message: 'iodine: spilled' }, { code: 'io', message: 'iodine: spilled' }],
+    [{ code: 'io', message: 'io error: the disk said no: twice' }, { code: 'io', message: 'the disk said no: twice' }],
+    [{ code: 'io', message: 'io error: ' }, { code: 'io', message: 'io error: ' }],
   ])('%j', (caught, expected) => {
     expect(normaliseError(caught)).toEqual(expected);
   });

@@ -13,6 +13,8 @@ export interface MenuAt {
   x: number;
   y: number;
   entries: readonly MenuEntry[];
+  // The menu's name for assistive technologies, when a button opened it.
+  label?: string;
 }
 
 const MARGIN = 4;
@@ -75,7 +77,7 @@ export function ContextMenu({ menu, onClose }: { menu: MenuAt; onClose: () => vo
   };
 
   return (
-    <div ref={box} className="lv-menu" role="menu" tabIndex={-1} style={{ left: place.left, top: place.top }} onKeyDown={onKey}
+    <div ref={box} className="lv-menu" role="menu" aria-label={menu.label && t(menu.label)} tabIndex={-1} style={{ left: place.left, top: place.top }} onKeyDown={onKey}
       aria-activedescendant={active === null ? undefined : `lv-menu-item-${active}`}>
       {menu.entries.map((entry, i) => entry === 'separator' ? (
         <div key={i} role="separator" />

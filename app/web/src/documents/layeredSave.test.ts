@@ -122,7 +122,8 @@ describe('the layered document', () => {
     const w = fakeWindow();
     if (answer) w.calls.openDocument.mockResolvedValueOnce(answer as never);
     await w.controller.openPath('/d/x.lorvane');
-    expect([w.controller.error, w.controller.busy, w.controller.workspace.current]).toEqual([error, false, null]);
+    const sentence = [{ text: '“{name}” could not be opened.', values: { name: 'x.lorvane' } }, { text: 'Its contents could not be read.' }];
+    expect([w.controller.error, w.controller.busy, w.controller.workspace.current]).toEqual([{ ...error, sentence }, false, null]);
   });
 });
 

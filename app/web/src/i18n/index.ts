@@ -1,7 +1,7 @@
 // The page's language state and the calls every view uses: `t` to translate, `useLanguage` to
 // re-render when the language changes, and the native menu's relabelling.
 
-import { useSyncExternalStore } from 'react';
+import { useEffect, useSyncExternalStore } from 'react';
 import { readSetting, writeSetting } from '../storage';
 import type { LanguageCode } from './languages';
 import { Localiser, type Dictionary, type TranslateValues } from './localiser';
@@ -57,4 +57,11 @@ export async function relabelMenu(backend: MenuLabels, translate: (text: string)
   } catch {
     // The menu keeps its labels.
   }
+}
+
+// The native menu bar speaks the language of the page that last sent it labels: this one, once its
+// editor is up and again after every change of language.
+export function useMenuLabels(backend: MenuLabels): void {
+  const language = useLanguage();
+  useEffect(() => void relabelMenu(backend), [backend, language]);
 }

@@ -1,7 +1,16 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
+import { fillPlaceholders, type TranslateValues } from '../i18n/localiser';
 import { ConfirmDialog } from './ConfirmDialog';
 import type { Confirmation } from './dialogs';
+
+// A dictionary of the test's own: the dialog looks up its keys when it shows them.
+const FRENCH: Record<string, string> = {
+  'Save changes to “{fileName}”?': 'Enregistrer les modifications de « {fileName} » ?',
+  'Your changes will be lost if you don’t save them.': 'Vos modifications seront perdues si vous ne les enregistrez pas.',
+  'Save…': 'Enregistrer…',
+};
+vi.mock('../i18n', () => ({ t: (text: string, values?: TranslateValues) => fillPlaceholders(FRENCH[text] ?? text, values) }));
 
 afterEach(cleanup);
 
@@ -45,4 +54,20 @@ it('chooses the last button on a backdrop click when no cancel id is given', () 
   fireEvent.pointerDown(document.querySelector('.lv-backdrop')!);
   fireEvent.pointerDown(screen.getByRole('alertdialog'));
   expect(answer.mock.calls).toEqual([['b']]);
+});
+
+it('translates the title, the message and the labels by their English keys, and fills the values in afterwards', () => {
+  visible();
+  render(<ConfirmDialog answer={() => undefined} confirmation={{
+    title: 'Save changes to “{fileName}”?',
+    message: 'Your changes will be lost if you don’t save them.',
+    // A file name is a value, never part of the key, even when it looks like a placeholder.
+    values: { fileName: 'Save…{fileName}.png' },
+    buttons: [{ id: 'cancel', label: 'Cancel' }, { id: 'save', label: 'Save…', kind: 'primary' }],
+    cancelId: 'cancel',
+  }} />);
+  expect(screen.getByRole('heading').textContent).toBe('Enregistrer les modifications de « Save…{fileName}.png » ?');
+  expect(screen.getByRole('alertdialog').querySelector('p')?.textContent).toBe('Vos modifications seront perdues si vous ne les enregistrez pas.');
+  expect(screen.getAllByRole('button').map((b) => b.textContent)).toEqual(['Cancel', 'Enregistrer…']);
+  expect(document.activeElement?.textContent).toBe('Enregistrer…');
 });

@@ -34,6 +34,7 @@ export function trapKey(event: KeyboardEvent, sheet: HTMLElement, cancel: () => 
 export function ConfirmDialog({ confirmation, answer }: { confirmation: Confirmation; answer: (id: string) => void }) {
   const sheet = useRef<HTMLDivElement>(null);
   const cancelId = cancelIdOf(confirmation);
+  const { values } = confirmation;
 
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
@@ -52,12 +53,12 @@ export function ConfirmDialog({ confirmation, answer }: { confirmation: Confirma
         aria-labelledby="lv-confirm-title"
         onKeyDown={(e) => trapKey(e, sheet.current!, () => answer(cancelId))}
       >
-        <h2 id="lv-confirm-title">{t(confirmation.title)}</h2>
-        {confirmation.message && <p>{t(confirmation.message)}</p>}
+        <h2 id="lv-confirm-title">{t(confirmation.title, values)}</h2>
+        {confirmation.message && <p>{t(confirmation.message, values)}</p>}
         <div className="lv-sheet-buttons">
           {confirmation.buttons.map((b) => (
             <button key={b.id} data-id={b.id} className={b.kind ? `lv-${b.kind}` : undefined} onClick={() => answer(b.id)}>
-              {t(b.label)}
+              {t(b.label, values)}
             </button>
           ))}
         </div>

@@ -2,6 +2,7 @@
 // answers its caller with the id of the chosen button, a sheet with the chosen options or null.
 
 import type { AskSheet, SheetAnswer, SheetRequest } from '../documents/exportSheet';
+import type { TranslateValues } from '../i18n/localiser';
 
 export interface DialogButton {
   id: string;
@@ -9,9 +10,12 @@ export interface DialogButton {
   kind?: 'primary' | 'danger';
 }
 
+// Title, message and labels are English keys, translated when shown; the values fill their
+// placeholders after translation, so a file name never ends up inside a key.
 export interface Confirmation {
   title: string;
   message?: string;
+  values?: TranslateValues;
   buttons: DialogButton[];
   cancelId?: string;
   focusId?: string;

@@ -2,6 +2,7 @@ import { describe, expect, it, vi, type Mock } from 'vitest';
 import { LAST_IMAGE_KEY, type RecordStorage } from './lastOpened';
 import { memoryStorage, storedRecord } from './recordStorageFixture';
 import { WindowController, type WindowCalls } from './windowController';
+import { fillPlaceholders } from '../i18n/localiser';
 
 const picture = (docId: number, path: string) => ({ docId, path, fileName: path.split('/').pop()!, width: 10, height: 10 });
 
@@ -15,6 +16,12 @@ const listingOf = (folder: string, paths: string[], selectedIndex: number | null
   entries: paths.map((path) => ({ path, name: path.split('/').pop()!, size: 1, modifiedMs: 0, width: 10, height: 10 })),
   selectedIndex,
 });
+
+// The shown confirmation's title as an English interface shows it: the key with its values filled in.
+const shownTitle = (controller: WindowController) => {
+  const shown = controller.dialogs.shown;
+  return shown && fillPlaceholders(shown.title, shown.values);
+};
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -114,7 +121,10 @@ it('opens a path whose folder cannot be listed as a picture, and reports the ima
   });
   await controller.openPath('/locked/a.png');
   expect(calls.openImage.mock.calls).toEqual([['/locked/a.png']]);
-  expect(controller.error).toEqual({ code: 'not_found', message: '/locked/a.png does not exist' });
+  expect(controller.error).toEqual({
+    code: 'not_found', message: '/locked/a.png does not exist',
+    sentence: [{ text: '“{name}” could not be opened.', values: { name: 'a.png' } }, { text: 'The file is no longer there.' }],
+  });
 });
 
 it('tells of a folder without pictures in the banner only', async () => {
@@ -137,9 +147,27 @@ it('opens the paths of files dropped on the window', async () => {
 it('reports a failed open as the error banner and an error toast', async () => {
   const { controller } = setUp({ openImage: vi.fn(async () => Promise.reject({ code: 'not_found', message: 'gone' })) });
   await controller.openPath('/gone.png');
-  expect(controller.error).toEqual({ code: 'not_found', message: 'gone' });
+  expect(controller.error).toEqual({
+    code: 'not_found', message: 'gone',
+    sentence: [{ text: '“{name}” could not be opened.', values: { name: 'gone.png' } }, { text: 'The file is no longer there.' }],
+  });
   expect(controller.notifications.toasts.map((t) => [t.kind, t.text, t.detail])).toEqual([['error', 'not_found', 'gone']]);
   expect(controller.busy).toBe(false);
+});
+
+it.each([
+  ['a picture the engine cannot read', ['/p/notes.txt'], { openImage: vi.fn(async () => Promise.reject({ code: 'unsupported', message: 'unsupported format: unrecognized image format' })) },
+    { code: 'unsupported', message: 'unrecognized image format', sentence: [{ text: '“{name}” could not be opened.', values: { name: 'notes.txt' } }, { text: 'Its format is not supported.' }] }],
+  ['a picture the disk refuses', ['/p/fifo.png'], { openImage: vi.fn(async () => Promise.reject({ code: 'io', message: 'io error: Operation not supported' })) },
+    { code: 'io', message: 'Operation not supported', sentence: [{ text: '“{name}” could not be opened.', values: { name: 'fifo.png' } }, { text: 'The file could not be read.' }] }],
+  ['several chosen files', ['/a.png', '/b.png'], { listPaths: vi.fn(async () => Promise.reject({ code: 'io', message: 'io error: busy' })) },
+    { code: 'io', message: 'busy', sentence: [{ text: 'The {n} chosen files could not be opened.', values: { n: 2 } }] }],
+])('tells in a sentence that %s could not be opened, with the error behind it', async (_what, paths, over, error) => {
+  const { controller } = setUp(over);
+  await controller.openPaths(paths);
+  expect(controller.error).toEqual(error);
+  // The toast keeps the code and the core's message.
+  expect(controller.notifications.toasts.map((t) => [t.text, t.detail])).toEqual([[error.code, error.message]]);
 });
 
 it.each([
@@ -150,7 +178,7 @@ it.each([
   const { calls, handlers, controller } = setUp();
   await controller.start();
   handlers.quit!(unsaved);
-  expect(controller.dialogs.shown?.title).toBe(title);
+  expect(shownTitle(controller)).toBe(title);
   expect(controller.dialogs.shown?.buttons.map((b) => b.label)).toEqual(['Cancel', 'Quit']);
   controller.dialogs.answer(choice);
   await vi.waitFor(() => expect(controller.dialogs.shown).toBeNull());
@@ -171,12 +199,67 @@ it('asks before a seventh replacement drops a dirty capture, and keeps everythin
   }
   const seventh = capture(8);
   const answered = controller.showReplacing(seventh.summary, seventh.origin);
-  expect(controller.dialogs.shown?.title).toBe('Discard unsaved changes to “Capture 1.png”?');
+  expect(shownTitle(controller)).toBe('Discard unsaved changes to “Capture 1.png”?');
   controller.dialogs.answer('cancel');
   expect(await answered).toBe(false);
   expect(ws.current?.docId).toBe(7);
   expect(calls.closeImage.mock.calls).toEqual([[8]]);
   expect(controller.notifications.toasts.at(-1)).toMatchObject({ text: 'Image discarded', detail: 'The current image was kept.' });
+});
+
+// The window's prompts that offer to save: closing it with the shown picture changed, and opening a file
+// over a changed capture, which has no file of its own. A save that is abandoned keeps the work.
+it.each([
+  ['close', 'save', true, 'gone'],
+  ['close', 'save', false, 'kept'],
+  ['close', 'dontSave', false, 'gone'],
+  ['close', 'cancel', false, 'kept'],
+  ['open over a capture', 'save', true, 'gone'],
+  ['open over a capture', 'save', false, 'kept'],
+  ['open over a capture', 'dontSave', false, 'gone'],
+  ['open over a capture', 'cancel', false, 'kept'],
+] as const)('%s: %s (saving succeeds: %s) leaves the changed picture %s', async (prompt, choice, saves, outcome) => {
+  const { calls, controller } = setUp();
+  const ws = controller.workspace;
+  if (prompt === 'close') await controller.openPath('/p/a.png');
+  else await controller.showReplacing(picture(5, '/tmp/c5.png'), ws.newOrigin('capture', 5, 'Capture 5.png'));
+  const changed = ws.current!;
+  ws.setHistory({ ...ws.history, annotations: [{ id: 'a' }] });
+  // Like the real save flow, it does nothing while the window is busy.
+  const save = vi.fn(async () => { if (saves && !controller.busy) ws.markSaved(String(changed.path)); });
+  controller.lendSave(save);
+  const done = prompt === 'close' ? controller.closeWindow() : controller.openPath('/p/b.png');
+  await vi.waitFor(() => expect(controller.dialogs.shown).not.toBeNull());
+  const { title, message, values, buttons } = controller.dialogs.shown!;
+  expect([title, values]).toEqual(['Save changes to “{fileName}”?', { fileName: prompt === 'close' ? 'a.png' : 'Capture 5.png' }]);
+  expect(message).toBe(prompt === 'close' ? 'Your changes will be lost if you don’t save them.' : 'This image has no file yet. It is lost if you don’t save it.');
+  expect(buttons.map((b) => [b.label, b.kind])).toEqual([['Cancel', undefined], ['Don’t Save', 'danger'], ['Save…', 'primary']]);
+  controller.dialogs.answer(choice);
+  await done;
+  expect(save).toHaveBeenCalledTimes(choice === 'save' ? 1 : 0);
+  if (prompt === 'close') {
+    expect(calls.closeWindow).toHaveBeenCalledTimes(outcome === 'gone' ? 1 : 0);
+  } else {
+    expect(ws.current?.path).toBe(outcome === 'gone' ? '/p/b.png' : '/tmp/c5.png');
+    // The picture left behind is closed: the capture given up, or the file opened for nothing.
+    expect(calls.closeImage.mock.calls).toEqual(outcome === 'gone' ? [[5]] : [[1]]);
+  }
+  expect(controller.busy).toBe(false);
+});
+
+it('asks to discard, not to save, when more than the shown picture has changes', async () => {
+  const { calls, controller } = setUp();
+  const ws = controller.workspace;
+  await controller.openPath('/p/a.png');
+  ws.setHistory({ ...ws.history, annotations: [{ id: 'a' }] });
+  await controller.openPath('/p/b.png');
+  ws.setHistory({ ...ws.history, annotations: [{ id: 'b' }] });
+  const done = controller.closeWindow();
+  await vi.waitFor(() => expect(shownTitle(controller)).toBe('2 images have unsaved changes'));
+  expect(controller.dialogs.shown!.buttons.map((b) => b.label)).toEqual(['Cancel', 'Discard Changes']);
+  controller.dialogs.answer('discard');
+  await done;
+  expect(calls.closeWindow).toHaveBeenCalledTimes(1);
 });
 
 it('closes the image with an undo toast that brings it back', async () => {
@@ -225,7 +308,8 @@ it('marks the shown entry again when a step fails, and reports the failure', asy
   expect(await controller.openEntry(2)).toBe('failed');
   expect(controller.workspace.current?.path).toBe('/p/trip/a.jpg');
   expect(controller.workspace.browsing.index).toBe(0);
-  expect(controller.error).toEqual({ code: 'decode', message: 'broken' });
+  // A code that tells the user nothing adds no reason: the details still give it.
+  expect(controller.error).toEqual({ code: 'decode', message: 'broken', sentence: [{ text: '“{name}” could not be opened.', values: { name: 'c.jpg' } }] });
 });
 
 it('keeps browsing the old listing when the first picture of a new one fails to open', async () => {
@@ -285,7 +369,9 @@ it('shows a picture whose folder cannot be listed, without a listing, and report
   await controller.openPath('/locked/a.png');
   expect(controller.workspace.current?.path).toBe('/locked/a.png');
   expect(controller.workspace.browsing.listing).toBeNull();
-  expect(controller.error).toEqual({ code: 'io', message: 'Permission denied' });
+  expect(controller.error).toEqual({
+    code: 'io', message: 'Permission denied', sentence: [{ text: 'The folder of “{name}” could not be listed.', values: { name: 'a.png' } }],
+  });
   expect(controller.busy).toBe(false);
 });
 
@@ -437,7 +523,10 @@ describe('the last-opened record', () => {
     await controller.start();
     await controller.reopenLast();
     expect(controller.workspace.dirtyDocuments()).toEqual([]);
-    expect(controller.error).toEqual({ code: 'not_found', message: 'gone' });
+    expect(controller.error).toEqual({
+      code: 'not_found', message: 'gone',
+      sentence: [{ text: '“{name}” could not be opened.', values: { name: 'last.png' } }, { text: 'The file is no longer there.' }],
+    });
   });
 
   it('is forgotten, offer and all, when the recent files are cleared', async () => {

@@ -2,7 +2,7 @@
 // queue and the notifications wired to the core's commands. No view code.
 
 import type { Backend } from '../backend/client';
-import { normaliseError, type CommandError } from '../backend/errors';
+import { normaliseError, notOpenedSentence, type CommandError, type ReportedError, type SentencePiece } from '../backend/errors';
 import type { Annotation, ImageSummary, Rect } from '../backend/records';
 import { isReadableAnnotation, isReadableRect } from '../annotate/editor/clipboard';
 import { undoKeys } from '../commands/shortcutText';
@@ -52,11 +52,24 @@ function openedDocument(answer: unknown): OpenedDocument | null {
 }
 
 const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
-  title: dirty.length === 1 ? `Discard unsaved changes to “${dirty[0].name}”?` : `${dirty.length} images have unsaved changes`,
+  title: dirty.length === 1 ? 'Discard unsaved changes to “{name}”?' : '{n} images have unsaved changes',
   message: 'Your changes will be lost.',
+  values: { name: dirty[0].name, n: dirty.length },
   buttons: [
     { id: 'cancel', label: 'Cancel', kind: 'primary' },
     { id: 'discard', label: 'Discard Changes', kind: 'danger' },
+  ],
+  cancelId: 'cancel',
+});
+
+const saveQuestion = (fileName: string, message: string): Confirmation => ({
+  title: 'Save changes to “{fileName}”?',
+  message,
+  values: { fileName },
+  buttons: [
+    { id: 'cancel', label: 'Cancel' },
+    { id: 'dontSave', label: 'Don’t Save', kind: 'danger' },
+    { id: 'save', label: 'Save…', kind: 'primary' },
   ],
   cancelId: 'cancel',
 });
@@ -68,7 +81,7 @@ export class WindowController {
   readonly lastOpened: LastOpenedRecord;
   // An open, a listing step, or a write or edit under way.
   busy = false;
-  error: CommandError | null = null;
+  error: ReportedError | null = null;
   // An open or a listing step under way.
   private loading = false;
   // Writes and edits under way: each one releases only its own, so an open or an error that ends
@@ -77,6 +90,8 @@ export class WindowController {
   private readonly listeners = new Set<() => void>();
   // Documents already put back on top of the recent files for their first unsaved change.
   private readonly dirtiedOnce = new Set<string>();
+  // The save flow, which needs the editor: the view that holds it lends it.
+  private saveShown: () => Promise<void> = async () => undefined;
 
   constructor(private readonly calls: WindowCalls, now: () => number = Date.now, storage?: RecordStorage) {
     this.workspace = new Workspace({
@@ -129,7 +144,9 @@ export class WindowController {
     try {
       listing = (await this.calls.listPaths([...paths], 'name')) as unknown as FolderListing;
     } catch (caught) {
-      if (this.workspace.isLatest(generation)) this.reportError(caught);
+      if (this.workspace.isLatest(generation)) {
+        this.reportError(caught, () => [{ text: 'The {n} chosen files could not be opened.', values: { n: paths.length } }]);
+      }
       return;
     }
     if (this.workspace.isLatest(generation)) await this.showListing(listing, paths);
@@ -163,7 +180,7 @@ export class WindowController {
     const opened = await this.openPicture(path, generation);
     if (typeof opened === 'string') return;
     if (!listing) {
-      this.reportError(listed.failure);
+      this.reportError(listed.failure, () => [{ text: 'The folder of “{name}” could not be listed.', values: { name: fileNameOf(opened) } }]);
       return;
     }
     const index = listing.selectedIndex ?? indexOfPath(listing, String(opened.path ?? path));
@@ -214,7 +231,7 @@ export class WindowController {
       summary = await this.calls.openImage(path);
     } catch (caught) {
       if (!this.workspace.isLatest(generation)) return 'stale';
-      this.reportError(caught);
+      this.reportError(caught, (error) => notOpenedSentence(fileNameOf({ path }), error));
       return 'failed';
     }
     if (!this.workspace.isLatest(generation)) {
@@ -256,12 +273,13 @@ export class WindowController {
     try {
       opened = openedDocument(await this.calls.openDocument(path));
     } catch (caught) {
-      if (this.workspace.isLatest(generation)) this.reportError(caught);
+      if (this.workspace.isLatest(generation)) this.reportError(caught, (error) => notOpenedSentence(fileNameOf({ path }), error));
       return;
     }
     if (!this.workspace.isLatest(generation)) return;
     if (!opened) {
-      this.reportError({ code: 'invalid', message: `${path}: the document's answer is not readable` });
+      this.reportError({ code: 'invalid', message: `${path}: the document's answer is not readable` },
+        (error) => notOpenedSentence(fileNameOf({ path }), error));
       return;
     }
     this.workspace.seedSaved(opened.sourcePath, opened.annotations, opened.crop);
@@ -360,25 +378,47 @@ export class WindowController {
     }
   }
 
+  lendSave(save: () => Promise<void>): void {
+    this.saveShown = save;
+  }
+
   dismissError(): void {
     this.setState(this.loading, null);
   }
 
-  reportError(caught: unknown): void {
+  // The toast names the code and gives the message; the banner says it in the sentence `tell` makes of
+  // it, when the caller knows what the failure means to the user, with the error behind it.
+  reportError(caught: unknown, tell?: (error: CommandError) => SentencePiece[]): void {
     const error = normaliseError(caught);
     this.notifications.notify('error', error.code, error.message);
-    this.setState(false, error);
+    this.setState(false, tell ? { ...error, sentence: tell(error) } : error);
   }
 
+  // Only the shown document can be saved from here; work on several is discarded or kept as a whole.
   private async mayCloseWindow(): Promise<boolean> {
     const dirty = this.workspace.dirtyDocuments();
-    return dirty.length === 0 || (await this.dialogs.ask(discardQuestion(dirty))) === 'discard';
+    if (dirty.length === 0) return true;
+    const current = this.workspace.current;
+    if (dirty.length === 1 && current && dirty[0].key === keyOf(current)) {
+      return this.askToSave(dirty[0], 'Your changes will be lost if you don’t save them.');
+    }
+    return (await this.dialogs.ask(discardQuestion(dirty))) === 'discard';
+  }
+
+  // Whether the work may go: the user let it go, or it was saved. A save that failed or was
+  // abandoned leaves the document dirty, and the work stays.
+  private async askToSave(document: DirtyDocument, message: string): Promise<boolean> {
+    const answer = await this.dialogs.ask(saveQuestion(document.name, message));
+    if (answer !== 'save') return answer === 'dontSave';
+    await this.saveShown();
+    return !this.workspace.dirtyDocuments().some((d) => d.key === document.key);
   }
 
   private async quitRequested(unsaved: number): Promise<void> {
     const answer = await this.dialogs.ask({
-      title: `Quit and discard unsaved changes in ${unsaved} ${unsaved === 1 ? 'image' : 'images'}?`,
+      title: unsaved === 1 ? 'Quit and discard unsaved changes in {n} image?' : 'Quit and discard unsaved changes in {n} images?',
       message: 'Your changes will be lost.',
+      values: { n: unsaved },
       buttons: [
         { id: 'cancel', label: 'Cancel', kind: 'primary' },
         { id: 'quit', label: 'Quit', kind: 'danger' },
@@ -391,17 +431,12 @@ export class WindowController {
   // A picture without a file is lost when another path takes its place: the user decides.
   private async showFile(summary: ImageSummary, path: string): Promise<boolean> {
     const unsaved = this.workspace.unsavedOriginBefore(String(summary.path ?? path));
-    if (unsaved) {
-      const answer = await this.dialogs.ask({
-        title: `Discard unsaved changes to “${unsaved.fileName}”?`,
-        message: 'This image has no file yet. It is lost if you don’t save it.',
-        buttons: [
-          { id: 'cancel', label: 'Cancel', kind: 'primary' },
-          { id: 'discard', label: 'Don’t Save', kind: 'danger' },
-        ],
-        cancelId: 'cancel',
-      });
-      if (answer !== 'discard') {
+    const current = this.workspace.current;
+    if (unsaved && current) {
+      // The open has loaded its picture; the save the user may choose must not find the window busy.
+      this.setState(false, this.error);
+      const message = 'This image has no file yet. It is lost if you don’t save it.';
+      if (!(await this.askToSave({ key: keyOf(current), name: unsaved.fileName }, message))) {
         const docId = docIdOf(summary);
         if (docId !== null) this.workspace.discard(docId);
         return false;
@@ -411,7 +446,7 @@ export class WindowController {
     return true;
   }
 
-  private setState(loading: boolean, error: CommandError | null): void {
+  private setState(loading: boolean, error: ReportedError | null): void {
     this.loading = loading;
     this.busy = loading || this.writes > 0;
     this.error = error;

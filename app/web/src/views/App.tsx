@@ -4,13 +4,17 @@
 
 import { useEffect, useReducer, useRef, useState, useSyncExternalStore, type RefObject } from 'react';
 import type { Backend } from '../backend/client';
-import { t } from '../i18n';
+import { t, useMenuLabels } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
+import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
 import { copyAvailability } from '../main/copyFlattened';
-import { isEmptyPart, TitleBarDrag } from '../main/titleBarDrag';
+import { TitleBarDrag } from '../main/titleBarDrag';
+import { TitleBar } from '../main/TitleBar';
 import { WindowController } from '../main/windowController';
+import { keyOf } from '../main/workspace';
+import { ownFileOf } from '../documents/pictureKinds';
 import { WindowEdges } from '../main/WindowEdges';
 import { Filmstrip } from '../main/Filmstrip';
 import { StatusBar, ZOOM_STEPS, type ZoomChoice } from '../main/StatusBar';
@@ -34,6 +38,8 @@ import { useCommandLayer } from '../commands/useCommandLayer';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import { ProgressBox, useProgressShown } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
+import { waitFor, type SheetSeam } from '../documents/documentFlows';
+import { saveBeforeLeaving } from '../main/saveBeforeLeaving';
 import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFile';
 import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
 import { ProgressRunner } from '../documents/progressRunner';
@@ -56,6 +62,7 @@ const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width),
 export default function App({ backend }: { backend: Backend }) {
   const [controller] = useState(() => new WindowController(backend));
   const editor = useAnnotator(controller, backend);
+  useMenuLabels(backend);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   const [zoom, setZoom] = useState<number | null>(null);
@@ -114,13 +121,15 @@ export default function App({ backend }: { backend: Backend }) {
     const at = current && viewer.current?.clientToDoc(clientX, clientY);
     return !!at && at.x >= 0 && at.y >= 0 && at.x < Number(current.width) && at.y < Number(current.height);
   };
+  const sheet: SheetSeam = {
+    askSheet: dialogs.askSheet,
+    send: (target, answer) => sendToTarget(flows, target, answer),
+    targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
+  };
+  useEffect(() => controller.lendSave(() => saveBeforeLeaving({ controller, annotator, calls: backend, wait: waitFor, ...sheet })));
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
-    sheet: {
-      askSheet: dialogs.askSheet,
-      send: (target, answer) => sendToTarget(flows, target, answer),
-      targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
-    },
+    sheet,
     zoomTo: zoomToPercent,
     zoomStep: (direction) => {
       const steps = direction > 0 ? ZOOM_STEPS.filter((p) => zoom === null || p > zoom) : ZOOM_STEPS.filter((p) => zoom === null || p < zoom).reverse();
@@ -166,44 +175,23 @@ export default function App({ backend }: { backend: Backend }) {
     };
   }, []);
 
+  // The layered document a picture was saved to or opened from is the file the user knows, else the picture's own.
+  const titled = current && name !== null ? {
+    name,
+    dirty: workspace.dirtyDocuments().some((d) => d.key === keyOf(current)),
+    path: workspace.documentPath(keyOf(current)) ?? ownFileOf(current),
+  } : null;
+
   return (
     <div className="lv-main" data-view="App" ref={page}>
-      <header className="lv-titlebar" role="toolbar" aria-label={t('Main toolbar')}
-        onPointerDown={(e) => {
-          if (titleDrag.press(e.button, e.clientX, e.clientY, isEmptyPart(e.target))) e.currentTarget.setPointerCapture(e.pointerId);
-        }}
-        onPointerMove={(e) => titleDrag.move(e.clientX, e.clientY, (e.buttons & 1) === 1)}
-        onPointerUp={() => titleDrag.release()}
-        onDoubleClick={(e) => isEmptyPart(e.target) && void backend.toggleFillScreen().catch((caught) => controller.reportError(caught))}>
-        <span className="lv-docname">{name ?? 'Lorvane'}</span>
-        {current && (
-          <button onClick={() => controller.closeImage()}>{t('Close image')}</button>
-        )}
-        <button aria-label={t('Toggle inspector')} aria-pressed={panel.open && panel.tab === 'info'} title={t('Inspector')}
-          onClick={() => togglePanel('info')}>
-          {t('Info')}
-        </button>
-        <button aria-label={t('Toggle stickers panel')} aria-pressed={panel.open && panel.tab === 'stickers'} title={t('Stickers panel')}
-          onClick={() => togglePanel('stickers')}>
-          {t('Stickers')}
-        </button>
-        <button aria-pressed={panel.open && panel.tab === 'notifications'} title={t('Notifications')}
-          onClick={() => togglePanel('notifications')}>
-          {t('Notifications')}
-          {notifications.unread > 0 && (
-            <span className="lv-badge" aria-label={t('{n} unread', { n: notifications.unread })}>
-              {notifications.unread > 9 ? '9+' : notifications.unread}
-            </span>
-          )}
-        </button>
-        <BugButton reporting={support.draft !== null} onClick={() => support.reportBug()} />
-      </header>
-      {controller.error && (
-        <div className="lv-banner" role="alert">
-          <span>{`${controller.error.code}: ${t(controller.error.message)}`}</span>
-          <button aria-label={t('Dismiss error')} onClick={() => controller.dismissError()}>{t('Dismiss')}</button>
-        </div>
-      )}
+      <TitleBar document={titled}
+        commands={commandLayer.commands} busy={controller.busy} advanced={advanced} panel={panel} unread={notifications.unread}
+        drag={titleDrag}
+        bug={<BugButton reporting={support.draft !== null} onClick={() => support.reportBug()} />} openMenu={commandLayer.openMenu} onTogglePanel={togglePanel}
+        onReveal={(path) => void backend.revealInFolder(path).catch((caught: unknown) => controller.reportError(caught))}
+        onCopyPath={(path) => void backend.writeClipboardText(path).catch((caught: unknown) => controller.reportError(caught))}
+        onFillScreen={() => void backend.toggleFillScreen().catch((caught: unknown) => controller.reportError(caught))} />
+      {controller.error && <ErrorBanner error={controller.error} onDismiss={() => controller.dismissError()} />}
       <div className="lv-workspace">
         <ToolPalette host={host} hints={hints} selected={annotator.selected[0] ?? null} />
         <div className="lv-stage-column">
