@@ -9,6 +9,7 @@ import { undoKeys } from '../commands/shortcutText';
 import { recentEntryOf } from '../documents/recentFiles';
 import { isLayeredPath } from '../documents/layeredSave';
 import { Notifications } from '../notify/notifications';
+import { Comparison } from './comparison';
 import { DialogQueue, type Confirmation } from './dialogs';
 import { entryAt, indexOfPath, neighbourPaths, normalisePath, type FolderListing } from './listing';
 import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
@@ -64,6 +65,7 @@ export class WindowController {
   readonly workspace: Workspace;
   readonly dialogs = new DialogQueue();
   readonly notifications: Notifications;
+  readonly comparison: Comparison;
   // An open, a listing step, or a write or edit under way.
   busy = false;
   error: CommandError | null = null;
@@ -83,6 +85,7 @@ export class WindowController {
       now,
     });
     this.notifications = new Notifications(now);
+    this.comparison = new Comparison(this.workspace, calls, (caught) => this.reportError(caught));
     this.workspace.subscribe(() => this.recentOnFirstChange());
   }
 
@@ -107,7 +110,7 @@ export class WindowController {
 
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);
-    const stops = [this.workspace.subscribe(listener), this.dialogs.subscribe(listener), this.notifications.subscribe(listener)];
+    const stops = [this.workspace, this.dialogs, this.notifications, this.comparison].map((source) => source.subscribe(listener));
     return () => {
       this.listeners.delete(listener);
       stops.forEach((s) => s());
@@ -292,6 +295,10 @@ export class WindowController {
   }
 
   closeImage(): void {
+    if (this.comparison.pair) {
+      this.comparison.close();
+      return;
+    }
     const current = this.workspace.current;
     if (!current) {
       void this.closeWindow();

@@ -29,8 +29,14 @@ import { Stickers } from '../annotate/palette/Stickers';
 import { ToolPalette } from '../annotate/palette/ToolPalette';
 import { insideShell } from '../shell/pageApi';
 import { Eyedropper } from '../viewer/Eyedropper';
-import { Viewer, type ViewerHandle } from '../viewer/Viewer';
+import { Viewer, type ViewerHandle, type ViewerProps } from '../viewer/Viewer';
+import { CompareView } from '../viewer/CompareView';
+import { readWheelMode, storeWheelMode, type WheelMode } from '../viewer/wheel';
 import { useCommandLayer } from '../commands/useCommandLayer';
+import { ToolHintsPanel } from '../commands/ToolHintsPanel';
+import type { MenuEntry } from '../commands/ContextMenu';
+import { shortcutHintsOn } from '../commands/hintSwitches';
+import { listingMenuEntries, stageMenuEntries } from '../main/windowMenus';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import { ProgressBox, useProgressShown } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
@@ -48,6 +54,7 @@ export default function App({ backend }: { backend: Backend }) {
   const editor = useAnnotator(controller, backend);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
+  const [wheel, setWheel] = useState<WheelMode>(readWheelMode);
   const [zoom, setZoom] = useState<number | null>(null);
   const [panel, setPanel] = useState<PanelState>(() => readPanel(window.innerWidth));
   const showPanel = (next: PanelState) => {
@@ -104,7 +111,15 @@ export default function App({ backend }: { backend: Backend }) {
     },
     share: (service) => void shareToService(flows, service),
     progressShown,
+    wheel,
+    setWheel: (mode) => {
+      storeWheelMode(mode);
+      setWheel(mode);
+    },
   }));
+  const comparison = controller.comparison.pair;
+  const openMenuAt = (clientX: number, clientY: number, entries: MenuEntry[]) =>
+    commandLayer.openMenu({ x: clientX, y: clientY, entries });
 
   useEffect(() => {
     let stop: (() => void) | undefined;
@@ -186,11 +201,24 @@ export default function App({ backend }: { backend: Backend }) {
           <main className="lv-stage" ref={stage}>
             {current ? (
               <>
-                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} />
+                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
+                  wheelMode={wheel}
+                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={current} />
+                {!comparison && shortcutHintsOn() && (
+                  <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
+                )}
               </>
             ) : (
               <div className="lv-start" />
+            )}
+            {comparison && (
+              <div className="lv-stage-cover">
+                <CompareView backend={backend} wheelMode={wheel}
+                  left={{ doc: comparison.left, name: workspace.nameOf(comparison.left) }}
+                  right={{ doc: comparison.right, name: workspace.nameOf(comparison.right) }}
+                  onSwap={() => controller.comparison.swap()} onClose={() => controller.comparison.close()} />
+              </div>
             )}
             {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
             <ToastStack store={notifications} />
@@ -206,7 +234,13 @@ export default function App({ backend }: { backend: Backend }) {
       {host.stampItem && current && <StampPreview item={host.stampItem} stage={stage} size={onScreen(annotator.style.size)} />}
       {browsing.listing && browsing.filmstrip && (
         <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
-          thumbUrl={backend.thumbUrl} onOpen={(index) => void controller.openEntry(index)} />
+          thumbUrl={backend.thumbUrl} onOpen={(index) => void controller.openEntry(index)}
+          onMenu={(index, clientX, clientY) => {
+            const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
+            showMenu(listingMenuEntries(browsing.listing!, index, {
+              controller, showMenu, openInNewWindow: (path) => void backend.newWindow([path]).catch((caught) => controller.reportError(caught)),
+            }));
+          }} />
       )}
       <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
@@ -216,7 +250,8 @@ export default function App({ backend }: { backend: Backend }) {
           onExport: () => commandLayer.commands.find((c) => c.id === 'file.saveAs' && c.disabled === null)?.run(),
         }}
         onZoom={zoomToPercent}
-        onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)} />
+        onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)}
+        onShortcuts={() => commandLayer.perform('help.shortcuts')} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       <ProgressBox runner={progress} />
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
@@ -226,13 +261,15 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom }: {
+function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelMode, onContextMenu }: {
   controller: WindowController;
   editor: WindowEditor;
   backend: Backend;
   handle: RefObject<ViewerHandle | null>;
   zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
+  wheelMode: WheelMode;
+  onContextMenu: ViewerProps['onContextMenu'];
 }) {
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
@@ -246,6 +283,8 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom }: {
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
+      wheelMode={wheelMode}
+      onContextMenu={onContextMenu}
       {...canvasBindings(editor)}
     >
       {(view, viewport, layer) => <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} />}
