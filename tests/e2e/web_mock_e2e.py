@@ -715,6 +715,11 @@ def scenario_menus(driver, args, world):
     shown = wait_until(lambda: driver.run("return document.querySelector('[aria-label=\"Compare images\"]')?.textContent;"),
                        "the comparison")
     check(name in shown and names[0] in shown, f"the comparison shows {shown!r}, not {name} beside {names[0]}")
+    # The comparison covers the picture: its tools wait until Escape closes it.
+    tool_off = "return document.querySelector('.lv-tool-palette [data-tool=text]').disabled;"
+    check(driver.run(tool_off) is True, "the tool palette stays usable under the comparison")
+    press_keys(driver, "\ue00c")
+    wait_until(lambda: driver.run(tool_off) is False, "Escape to close the comparison and give the tools back")
 
 
 if __name__ == "__main__":

@@ -74,7 +74,8 @@ export default function App({ backend }: { backend: Backend }) {
   const zoomToPercent = (percent: ZoomChoice) => setZoomTo({ percent, at: Date.now() });
   const { annotator } = editor;
   const host = editorHost(annotator, {
-    picture: current !== null,
+    // The comparison covers the picture: the tools wait, dimmed, until it closes.
+    picture: current !== null && controller.comparison.pair === null,
     pictureAt: (clientX, clientY) => {
       const box = stage.current?.getBoundingClientRect();
       const inside = box && clientX >= box.left && clientX < box.right && clientY >= box.top && clientY < box.bottom;
