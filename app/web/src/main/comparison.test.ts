@@ -5,16 +5,18 @@ import { Workspace } from './workspace';
 
 const picture = (docId: number, path = `/p/${docId}.png`): ImageSummary => ({ docId, path, fileName: path.split('/').pop()!, width: 10, height: 10 });
 
-// A shown picture /p/1.png (docId 1); the core opens any other path as the next docId, or fails for "/bad".
+// A shown picture /p/1.png (docId 1); the core opens any other path as a docId of its own from 10 on, the
+// same one for the same path, and fails for "/bad".
 function setUp() {
   const ws = new Workspace({ closeImage: vi.fn(), setWindowDirty: vi.fn(), now: () => 0 });
   ws.show(picture(1));
-  let next = 10;
+  const docIds = new Map<string, number>();
   const pending: (() => void)[] = [];
   const calls = {
     openImage: vi.fn(async (path: string) => {
       if (path === '/bad') throw { code: 'decode', message: 'not a picture' };
-      const docId = next++;
+      const docId = docIds.get(path) ?? 10 + docIds.size;
+      docIds.set(path, docId);
       if (path.startsWith('/slow')) await new Promise<void>((done) => pending.push(done));
       return picture(docId, path);
     }),
@@ -45,9 +47,9 @@ it('compares the shown picture with another without opening the shown one again,
 it('starting a new comparison closes the pictures of the last one that it does not use again', async () => {
   const { calls, comparison } = setUp();
   await comparison.compare('/q/a.png', '/q/b.png');
-  await comparison.compare('/p/1.png', '/q/c.png');
-  expect(docIds(comparison)).toEqual([1, 12]);
-  expect(calls.closeImage.mock.calls).toEqual([[10], [11]]);
+  await comparison.compare('/p/1.png', '/q/b.png');
+  expect(docIds(comparison)).toEqual([1, 11]);
+  expect(calls.closeImage.mock.calls).toEqual([[10]]);
 });
 
 it('reports a picture that does not open, keeps nothing open and shows no comparison', async () => {

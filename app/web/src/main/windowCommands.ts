@@ -66,7 +66,10 @@ function compareWithChosen(controller: WindowController, backend: Backend): void
   const current = controller.workspace.current;
   if (!current || typeof current.path !== 'string') return;
   const shown = current.path;
-  void backend.pickFile().then((chosen) => (chosen === null ? undefined : controller.comparison.compare(shown, chosen)), (caught: unknown) => controller.reportError(caught));
+  void backend.pickFile().then(
+    (chosen) => (chosen === null ? undefined : controller.comparison.compare(shown, chosen)),
+    (caught: unknown) => controller.reportError(caught),
+  );
 }
 
 export function clearWithToast(controller: WindowController, annotator: Annotator): void {
