@@ -630,10 +630,102 @@ def scenario_annotate(driver, args, world):
     shown(["arrow", "rect", "text", "rect"], "the rectangle drawn with the palette's tool")
 
 
+def click_at(driver, x, y, button=0):
+    """A press and release at one spot, without any move between: a plain click of the mouse."""
+    driver.call("POST", f"/session/{driver.session}/actions", {"actions": [{
+        "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+        "actions": [{"type": "pointerMove", "origin": "viewport", "x": x, "y": y},
+                    {"type": "pointerDown", "button": button}, {"type": "pointerUp", "button": button}]}]})
+
+
+def scenario_text_click(driver, args, world):
+    """The text tool chosen on the palette, then one click on the picture without any move: the field opens
+    at the click, inside the stage, and takes the typed keys."""
+    start_page(driver, world, "window=main&open=%2FSamples%2Fnotes.png")
+    wait_until(lambda: driver.run("return !!document.querySelector('.lv-annotation-layer');"), "the picture and its layer")
+    session = f"/session/{driver.session}"
+    found = driver.call("POST", f"{session}/element", {"using": "css selector", "value": ".lv-tool-palette [data-tool=text]"})
+    driver.call("POST", f"{session}/element/{found[ELEMENT]}/click", {})
+    box = driver.run("const r = document.querySelector('.lv-viewer').getBoundingClientRect();"
+                     "return {x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2)};")
+    click_at(driver, box["x"], box["y"])
+    field = wait_until(lambda: driver.run("""
+        const f = document.activeElement;
+        if (f?.getAttribute('aria-label') !== 'Annotation text') return null;
+        const r = f.getBoundingClientRect();
+        return {x: Math.round(r.left), top: r.top, bottom: r.bottom};"""), "the text field to hold the focus")
+    check(field["x"] == box["x"] and field["top"] <= box["y"] <= field["bottom"], f"the field lies at {field!r}, the click at {box!r}")
+    driver.call("POST", f"{session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
+        a for k in "Hi" for a in ({"type": "keyDown", "value": k}, {"type": "keyUp", "value": k})]}]})
+    typed = wait_until(lambda: driver.run("return document.activeElement?.value;"), "the typed keys")
+    check(typed == "Hi", f"the field holds {typed!r}")
+
+
+MENU_LABELS = """return [...document.querySelectorAll('[role=menu] [role=menuitem]')].map((m) =>
+    [m.firstElementChild.textContent, m.getAttribute('aria-disabled') === 'true', m.getAttribute('title')]);"""
+
+
+def scenario_menus(driver, args, world):
+    """A right click on the picture opens the stage's menu at the pointer, inside the window, with its
+    disabled items saying why; Escape and a press outside close it. A right click on a filmstrip entry
+    opens that entry's menu, whose comparison opens a second menu of the other pictures."""
+    start_page(driver, world, "window=main&open=%2FSamples%2Fnotes.png")
+    wait_until(lambda: driver.run("return !!document.querySelector('.lv-annotation-layer');"), "the picture and its layer")
+    box = driver.run("const r = document.querySelector('.lv-viewer').getBoundingClientRect();"
+                     "return {x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2),"
+                     "right: Math.floor(r.right) - 2, bottom: Math.floor(r.bottom) - 2};")
+    click_at(driver, box["x"], box["y"], button=2)
+    items = wait_until(lambda: driver.run(MENU_LABELS), "the stage's menu")
+    labels = [label for label, _, _ in items]
+    check(labels[:3] == ["Select all", "Paste", "Paste and replace image"] and "Zoom to fit" in labels, f"the stage's menu reads {labels!r}")
+    check(items[0][1:] == [True, "No annotations"], f"Select all without annotations reads {items[0]!r}")
+    at = driver.run("const r = document.querySelector('[role=menu]').getBoundingClientRect(); return [r.left, r.top];")
+    check(at == [box["x"], box["y"]], f"the menu opened at {at!r}, the click was at {box!r}")
+    press_keys(driver, "\ue00c")
+    wait_until(lambda: driver.run("return !document.querySelector('[role=menu]');"), "Escape to close the menu")
+
+    # At the stage's far corner the menu moves to stay 4 px inside the window; a press outside closes it.
+    click_at(driver, box["right"], box["bottom"], button=2)
+    inside = wait_until(lambda: driver.run("""const m = document.querySelector('[role=menu]');
+        if (!m) return null;
+        const r = m.getBoundingClientRect();
+        return [innerWidth - r.right, innerHeight - r.bottom];"""), "the menu at the corner")
+    check(min(inside) >= 4 and min(inside) < 6, f"the menu lies {inside!r} px from the window's right and bottom edges")
+    click_at(driver, box["x"] - 100, box["y"])
+    wait_until(lambda: driver.run("return !document.querySelector('[role=menu]');"), "a press outside to close the menu")
+
+    start_page(driver, world, "window=main&open=%2FSamples")
+    cells = wait_until(lambda: driver.run("""return [...document.querySelectorAll('.lv-filmcell')].map((c) => {
+        const r = c.getBoundingClientRect();
+        return [c.title, Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];});"""), "the filmstrip")
+    name, x, y = next(cell for cell in cells if cell[0].lower().endswith((".png", ".jpg")))
+    click_at(driver, x, y, button=2)
+    items = wait_until(lambda: driver.run(MENU_LABELS), "the entry's menu")
+    labels = [label for label, _, _ in items]
+    check(labels == ["Open", "Open in New Window", "Compare with…"], f"the menu of {name} reads {labels!r}")
+    press_keys(driver, "\ue015")
+    press_keys(driver, "\ue015")
+    press_keys(driver, "\ue015")
+    press_keys(driver, ENTER)
+    others = wait_until(lambda: (lambda got: got if got and got[0][0] != "Open" else None)(driver.run(MENU_LABELS)), "the second menu")
+    names = [label for label, _, _ in others]
+    check(name not in names and len(names) >= 2, f"the pictures to compare {name} with are {names!r}")
+    press_keys(driver, "\ue015")
+    press_keys(driver, ENTER)
+    shown = wait_until(lambda: driver.run("return document.querySelector('[aria-label=\"Compare images\"]')?.textContent;"),
+                       "the comparison")
+    check(name in shown and names[0] in shown, f"the comparison shows {shown!r}, not {name} beside {names[0]}")
+    # The comparison covers the picture: its tools wait until Escape closes it.
+    tool_off = "return document.querySelector('.lv-tool-palette [data-tool=text]').disabled;"
+    check(driver.run(tool_off) is True, "the tool palette stays usable under the comparison")
+    press_keys(driver, "\ue00c")
+    wait_until(lambda: driver.run(tool_off) is False, "Escape to close the comparison and give the tools back")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
                            "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
                            "layer_export": scenario_layer_export, "annotate": scenario_annotate,
-                           "commands": scenario_commands, "emoji": scenario_emoji},
+                           "commands": scenario_commands, "emoji": scenario_emoji, "text_click": scenario_text_click, "menus": scenario_menus},
                            program_flag="--browser", make_world=ServedWorld))

@@ -34,21 +34,26 @@ export function ContextMenu({ menu, onClose }: { menu: MenuAt; onClose: () => vo
   useLayoutEffect(() => {
     const r = box.current!.getBoundingClientRect();
     setPlace(placeMenu(menu.x, menu.y, r.width, r.height, window.innerWidth, window.innerHeight));
+    // A second menu shown in place of the first opens as the first did, with no item active.
+    setActive(null);
     box.current!.focus();
   }, [menu]);
 
   useEffect(() => {
-    // A press outside closes the menu and goes no further.
-    const outside = (e: PointerEvent) => {
+    // A press outside closes the menu and goes no further. WebKit reports a press that follows a right
+    // click as a mouse press only, its pointer still counting the right button as held.
+    const outside = (e: Event) => {
       if (box.current?.contains(e.target as Node)) return;
       e.preventDefault();
       e.stopPropagation();
       onClose();
     };
     window.addEventListener('pointerdown', outside, true);
+    window.addEventListener('mousedown', outside, true);
     window.addEventListener('blur', onClose);
     return () => {
       window.removeEventListener('pointerdown', outside, true);
+      window.removeEventListener('mousedown', outside, true);
       window.removeEventListener('blur', onClose);
     };
   }, [onClose]);

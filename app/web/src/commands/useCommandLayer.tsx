@@ -1,7 +1,8 @@
 // The window's command layer: the registry rebuilt on every render, the palette, the shortcuts sheet
 // and context menus (one overlay at a time), the window's key listeners and the menu bar's commands.
 
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from 'react';
+import { subscribeTheme } from '../theme';
 import { listenForCopy } from './copyEvent';
 import { isTextField } from '../viewer/textField';
 import { CommandPalette } from './CommandPalette';
@@ -46,12 +47,15 @@ const pressOf = (e: KeyboardEvent): KeyPress => ({
 const within = (target: EventTarget | null, selector: string) => target instanceof Element && target.closest(selector) !== null;
 const MENU_OR_DIALOG = '[role="menu"], [role="dialog"], [role="alertdialog"]';
 
-export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu: (menu: MenuAt) => void; commands: readonly Command[] } {
+export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu: (menu: MenuAt) => void; commands: readonly Command[]; perform: Perform } {
   const [overlay, setOverlay] = useState<Overlay>({ kind: 'none' });
   const close = useCallback(() => setOverlay({ kind: 'none' }), []);
   const toggle = useCallback((kind: 'palette' | 'sheet') => setOverlay((o) => (o.kind === kind ? { kind: 'none' } : { kind })), []);
 
   const openMenu = useCallback((menu: MenuAt) => setOverlay({ kind: 'menu', menu }), []);
+  // The registry names the theme in force, which may change from anywhere in the page.
+  const [, themeApplied] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => subscribeTheme(themeApplied), []);
 
   const perform: Perform = (id) => {
     if (id === 'palette.toggle') toggle('palette');
@@ -130,5 +134,5 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
   if (overlay.kind === 'palette') layer = <CommandPalette commands={commands} onClose={close} />;
   else if (overlay.kind === 'sheet') layer = <ShortcutsSheet sections={shortcutSections(host.captureShortcuts)} onClose={close} />;
   else if (overlay.kind === 'menu') layer = <ContextMenu menu={overlay.menu} onClose={close} />;
-  return { layer, openMenu, commands };
+  return { layer, openMenu, commands, perform };
 }

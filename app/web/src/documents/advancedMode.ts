@@ -51,8 +51,11 @@ export const showLabels = storedSwitch('tavrik.showLabels', jsonFlag(true), (on)
 
 export const isAdvancedMode = (): boolean => advancedMode.get();
 
+// Shortcut hints (on buttons, in tooltips and beside the picture) show only in advanced mode.
+export const shortcutHintsShown = (): boolean => advancedMode.get() && showShortcuts.get();
+
 // The marks the style sheets and tooltips read: shortcut hints only in advanced mode.
 export function markDocument(root: HTMLElement = document.documentElement): void {
-  root.dataset.keys = advancedMode.get() && showShortcuts.get() ? 'on' : 'off';
+  root.dataset.keys = shortcutHintsShown() ? 'on' : 'off';
   root.dataset.labels = showLabels.get() ? 'on' : 'off';
 }

@@ -27,7 +27,8 @@ const cellNames = () => screen.getAllByRole('button').map((b) => b.getAttribute(
 
 it('labels the strip and its cells, marks the shown and annotated entries, and opens the one clicked', () => {
   const onOpen = vi.fn();
-  render(<Filmstrip listing={folder(3)} index={1} annotated={new Set(['/home/u/trip/p2.jpg'])} thumbUrl={thumbUrl} onOpen={onOpen} />);
+  const onMenu = vi.fn();
+  render(<Filmstrip listing={folder(3)} index={1} annotated={new Set(['/home/u/trip/p2.jpg'])} thumbUrl={thumbUrl} onOpen={onOpen} onMenu={onMenu} />);
   expect(screen.getByRole('navigation').getAttribute('aria-label')).toBe('Folder /home/u/trip, 3 images');
   expect(cellNames()).toEqual(['p0.jpg, 1 of 3', 'p1.jpg, 2 of 3', 'p2.jpg, 3 of 3']);
   const cells = screen.getAllByRole('button');
@@ -37,10 +38,15 @@ it('labels the strip and its cells, marks the shown and annotated entries, and o
   expect(cells.map((c) => c.querySelector('[aria-label="Has annotations"]') !== null)).toEqual([false, false, true]);
   fireEvent.click(cells[2]);
   expect(onOpen).toHaveBeenCalledExactlyOnceWith(2);
+  // A right click asks for the entry's menu at the pointer, and keeps the page's own menu away.
+  const right = fireEvent.contextMenu(cells[0], { clientX: 30, clientY: 700 });
+  expect(right).toBe(false);
+  expect(onMenu).toHaveBeenCalledExactlyOnceWith(0, 30, 700);
+  expect(onOpen).toHaveBeenCalledOnce();
 });
 
 it('draws only the cells in view and four on each side, centring the shown entry and following the scroll', () => {
-  render(<Filmstrip listing={folder(1000)} index={500} annotated={new Set()} thumbUrl={thumbUrl} onOpen={() => undefined} />);
+  render(<Filmstrip listing={folder(1000)} index={500} annotated={new Set()} thumbUrl={thumbUrl} onOpen={() => undefined} onMenu={() => undefined} />);
   const strip = screen.getByRole('navigation');
   // Entry 500 in the middle of 510 px: 500 × 102 − 255 + 48.
   expect(strip.scrollLeft).toBe(50_793);

@@ -12,9 +12,11 @@ export interface FilmstripProps {
   annotated: ReadonlySet<string>;
   thumbUrl: (listingId: number, index: number) => string;
   onOpen: (index: number) => void;
+  // A right click on an entry: its context menu at the pointer.
+  onMenu: (index: number, clientX: number, clientY: number) => void;
 }
 
-export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen }: FilmstripProps) {
+export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen, onMenu }: FilmstripProps) {
   const strip = useRef<HTMLDivElement>(null);
   const count = listing.entries.length;
   const [range, setRange] = useState<CellRange>(() => firstDrawRange(count));
@@ -48,7 +50,11 @@ export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen }: Films
     cells.push(
       <button key={`${listing.listingId}/${i}`} className="lv-filmcell" style={{ left: i * CELL_PITCH, width: CELL_WIDTH }}
         aria-label={t('{name}, {i} of {count}', { name: entry.name, i: i + 1, count })} title={entry.name}
-        aria-current={i === index ? 'true' : undefined} onClick={() => onOpen(i)}>
+        aria-current={i === index ? 'true' : undefined} onClick={() => onOpen(i)}
+        onContextMenu={(e) => {
+          e.preventDefault();
+          onMenu(i, e.clientX, e.clientY);
+        }}>
         <img src={thumbUrl(listing.listingId, i)} alt="" loading="lazy" decoding="async" draggable={false} />
         {annotated.has(entry.path) && <span className="lv-filmdot" aria-label={t('Has annotations')} />}
         <span className="lv-filmname">{entry.name}</span>

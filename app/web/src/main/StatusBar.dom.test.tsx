@@ -7,7 +7,7 @@ afterEach(cleanup);
 const bar = (over: Partial<StatusBarProps> = {}): StatusBarProps => ({
   zoom: 62, fileName: 'tokyo.jpg', dimensions: { width: 4000, height: 3000 }, hasListing: true, filmstripShown: true,
   drag: { label: 'PNG', canDrag: true, onDrag: vi.fn(), onExport: vi.fn() },
-  onZoom: vi.fn(), onToggleFilmstrip: vi.fn(), ...over,
+  onZoom: vi.fn(), onToggleFilmstrip: vi.fn(), onShortcuts: vi.fn(), ...over,
 });
 
 it('shows the zoom, the name and the size, and zooms to the choice of its menu', () => {
@@ -64,4 +64,13 @@ it('carries the drag tab between the size and the filmstrip toggle', () => {
   expect(tab.previousElementSibling?.textContent).toBe('4000 × 3000');
   fireEvent.click(tab);
   expect(props.drag.onExport).toHaveBeenCalledOnce();
+});
+
+it('opens the keyboard shortcuts from its last button, with or without a picture', () => {
+  const props = bar({ zoom: null, fileName: null, dimensions: null, hasListing: false });
+  render(<StatusBar {...props} />);
+  const button = screen.getByRole('button', { name: 'Keyboard shortcuts' }) as HTMLButtonElement;
+  expect(button.disabled).toBe(false);
+  fireEvent.click(button);
+  expect(props.onShortcuts).toHaveBeenCalledOnce();
 });

@@ -19,10 +19,11 @@ export interface StatusBarProps {
   drag: DragTabProps;
   onZoom: (choice: ZoomChoice) => void;
   onToggleFilmstrip: () => void;
+  onShortcuts: () => void;
 }
 
 export function StatusBar(props: StatusBarProps) {
-  const { zoom, fileName, dimensions, hasListing, filmstripShown, onToggleFilmstrip } = props;
+  const { zoom, fileName, dimensions, hasListing, filmstripShown, onToggleFilmstrip, onShortcuts } = props;
   return (
     <footer className="lv-statusbar">
       <ZoomMenu zoom={zoom} onZoom={props.onZoom} />
@@ -33,7 +34,7 @@ export function StatusBar(props: StatusBarProps) {
         aria-pressed={hasListing && filmstripShown} onClick={onToggleFilmstrip}>
         ▭
       </button>
-      <button aria-label={t('Keyboard shortcuts')} title={t('Keyboard shortcuts')} disabled>?</button>
+      <button aria-label={t('Keyboard shortcuts')} title={t('Keyboard shortcuts')} onClick={onShortcuts}>?</button>
     </footer>
   );
 }

@@ -5,7 +5,9 @@ import type { Annotator } from '../annotate/editor/annotator';
 import { useAnnotator } from '../annotate/editor/useAnnotator';
 import type { Annotation } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
+import type { Command } from '../commands/registry';
 import { useCommandLayer } from '../commands/useCommandLayer';
+import { setTheme } from '../theme';
 import { ProgressRunner } from '../documents/progressRunner';
 import { Notifications } from '../notify/notifications';
 import { ProgressBox, useProgressShown } from './ProgressBox';
@@ -24,33 +26,41 @@ const support = (): SupportCommands => ({
   showLog: vi.fn(async () => undefined), showAbout: vi.fn(), updatesSupported: true,
 });
 
+type Answers = Record<string, (...args: never[]) => unknown>;
+
 // The editor, the command layer and the progress box of one window, as the window mounts them, over a
-// core that answers nothing.
-function showWindow() {
-  const quiet = new Proxy({}, { get: () => async () => undefined });
+// core that answers nothing but the `answers` given (a throw is a failed command).
+function showWindow(answers: Answers = {}) {
+  const quiet = new Proxy({}, { get: (_, name) => async (...args: never[]) => answers[String(name)]?.(...args) });
   const controller = new WindowController(quiet as WindowCalls);
   let menuCommand: (id: unknown) => void = () => undefined;
   const called: string[] = [];
   const backend = new Proxy({}, {
     get: (_, name) => (name === 'onMenuCommand'
       ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined)
-      : async () => (called.push(String(name)), null)),
+      : async (...args: never[]) => (called.push(String(name)), answers[String(name)]?.(...args) ?? null)),
   }) as Backend;
-  const actions: Omit<WindowActions, 'progressShown'> = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), support: support(), openSettings: vi.fn() };
+  const actions: Omit<WindowActions, 'progressShown'> = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), support: support(), openSettings: vi.fn(), wheel: 'auto', setWheel: vi.fn() };
   const progressCalls = { onEditProgress: vi.fn(async () => () => undefined), cancelEdit: vi.fn(async () => undefined) };
   const progress = new ProgressRunner(progressCalls, new Notifications(() => 0));
   let annotator!: Annotator;
+  let commands: readonly Command[] = [];
   function Window() {
     const [, redraw] = useReducer((n: number) => n + 1, 0);
     useEffect(() => controller.subscribe(redraw), []);
     const editor = useAnnotator(controller, backend);
     annotator = editor.annotator;
     const progressShown = useProgressShown(progress);
-    return <>{useCommandLayer(windowCommandHost(controller, backend, annotator, { ...actions, progressShown })).layer}<ProgressBox runner={progress} /></>;
+    const layer = useCommandLayer(windowCommandHost(controller, backend, annotator, { ...actions, progressShown }));
+    commands = layer.commands;
+    return <>{layer.layer}<ProgressBox runner={progress} /></>;
   }
   render(<Window />);
   act(() => controller.workspace.show(picture(1)));
-  return { controller, annotator, actions, called, progress, progressCalls, menu: (id: string) => act(() => menuCommand(id)) };
+  return {
+    controller, annotator, actions, called, progress, progressCalls, menu: (id: string) => act(() => menuCommand(id)),
+    command: (id: string) => commands.find((c) => c.id === id),
+  };
 }
 
 const key = (k: string, init: KeyboardEventInit = {}) => act(() => void fireEvent.keyDown(document.body, { key: k, ...init }));
@@ -204,12 +214,88 @@ describe('the window commands on the editor', () => {
   it('gives the reasons of the editor\'s commands from its state', () => {
     const { annotator, controller } = showWindow();
     const reasons = () => {
-      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), progressShown: false, support: support(), openSettings: vi.fn() });
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), progressShown: false, support: support(), openSettings: vi.fn(), wheel: 'auto', setWheel: vi.fn() });
       return [state.canUndo, state.canRedo, state.selected, state.annotations];
     };
     expect(reasons()).toEqual([false, false, 0, 0]);
     act(() => annotator.add(rect('a')));
     act(() => annotator.select(['a']));
     expect(reasons()).toEqual([true, false, 1, 1]);
+  });
+});
+
+describe('the window commands of the view and the files', () => {
+  const listing = { listingId: 1, folder: '/p', entries: ['1.png', '2.png'].map((name) => ({ path: `/p/${name}`, name, size: 1, modifiedMs: 0, width: 100, height: 100 })), selectedIndex: 0 };
+  const toasts = (controller: WindowController) => controller.notifications.toasts.map((t) => [t.kind, t.text, t.detail]);
+
+  afterEach(() => {
+    setTheme('system');
+    localStorage.clear();
+  });
+
+  it('applies and stores the theme, and names the stored one as current', () => {
+    const { menu, command } = showWindow();
+    expect(command('theme.system')?.title).toBe('Appearance: Match system (current)');
+    menu('theme.dark');
+    expect([document.documentElement.dataset.theme, localStorage.getItem('lv.theme')]).toEqual(['dark', 'dark']);
+    expect([command('theme.system')?.title, command('theme.dark')?.title]).toEqual(['Appearance: Match system', 'Appearance: Dark (current)']);
+  });
+
+  it('hands the chosen wheel mode to the window', () => {
+    const { actions, menu } = showWindow();
+    menu('wheel.pan');
+    menu('wheel.auto');
+    expect(vi.mocked(actions.setWheel).mock.calls).toEqual([['pan'], ['auto']]);
+  });
+
+  it('toggles the filmstrip only with a listing, and says why not without one', () => {
+    const { controller, menu, command } = showWindow();
+    expect(command('panel.filmstrip')?.disabled).toBe('No folder open');
+    menu('panel.filmstrip');
+    expect(toasts(controller)).toEqual([['info', 'No folder open', undefined]]);
+    act(() => controller.workspace.setBrowsing({ listing, index: 0, filmstrip: true, virtualBase: null }));
+    menu('panel.filmstrip');
+    expect(controller.workspace.browsing.filmstrip).toBe(false);
+    menu('panel.filmstrip');
+    expect(controller.workspace.browsing.filmstrip).toBe(true);
+  });
+
+  it('compares the shown picture with the file the user picks, and with nothing picked does nothing', async () => {
+    let chosen: string | null = null;
+    const { controller, menu, command } = showWindow({ pickFile: () => chosen, openImage: (path: string) => ({ ...picture(5), path }) });
+    menu('view.compare');
+    await vi.waitFor(() => expect(controller.busy).toBe(false));
+    expect(controller.comparison.pair).toBeNull();
+    chosen = '/q/before.png';
+    menu('view.compare');
+    await vi.waitFor(() => expect(controller.comparison.pair?.right.path).toBe('/q/before.png'));
+    expect(controller.comparison.pair?.left.docId).toBe(1);
+    // The comparison covers the stage: the editor's commands wait, and closing the image closes the comparison.
+    expect(command('tool.arrow')?.disabled).toBe('Close the grid or comparison first');
+    menu('file.close');
+    expect([controller.comparison.pair, controller.workspace.current?.docId]).toEqual([null, 1]);
+  });
+
+  it('asks for a picture before comparing', () => {
+    const { controller, called, menu } = showWindow();
+    act(() => controller.workspace.close());
+    menu('view.compare');
+    expect(toasts(controller)).toEqual([['info', 'Open an image first', undefined]]);
+    expect(called).not.toContain('pickFile');
+  });
+
+  it('clears the recent files, and says so when the core could not', async () => {
+    let failure: unknown = null;
+    const { controller, called, menu } = showWindow({
+      recentClear: () => {
+        if (failure) throw failure;
+      },
+    });
+    menu('file.clearRecents');
+    await act(async () => undefined);
+    expect([called, toasts(controller)]).toEqual([['recentClear'], []]);
+    failure = { code: 'unavailable', message: 'session storage is unavailable' };
+    menu('file.clearRecents');
+    await vi.waitFor(() => expect(toasts(controller)).toEqual([['error', 'Could not clear recent files', 'session storage is unavailable']]));
   });
 });

@@ -1,11 +1,13 @@
 // The commands of the document window as it stands: the state the registry reads and what each id
-// does here. Commands whose work is not in this window yet stay listed and do nothing.
+// does here. Every command the registry lists has its body in `runs`; the registry walk test holds
+// the few whose view is still to come.
 
 import { cutAnnotations, type ClipboardContext } from '../annotate/editor/clipboardActions';
 import type { Annotator } from '../annotate/editor/annotator';
 import { TOOLS } from '../annotate/editor/style';
 import { isLinkNote } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
+import { normaliseError } from '../backend/errors';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
@@ -15,6 +17,8 @@ import { saveLayered } from '../documents/layeredSave';
 import { isAdvancedMode } from '../documents/advancedMode';
 import { DESKTOP_PICTURE } from '../documents/shareToService';
 import { save } from '../documents/saveDispatch';
+import { setTheme, storedTheme } from '../theme';
+import type { WheelMode } from '../viewer/wheel';
 import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { paste, pasteNewPicture } from './pastePicture';
@@ -34,12 +38,15 @@ export interface WindowActions {
   progressShown: boolean;
   support: SupportCommands;
   openSettings: () => void;
+  wheel: WheelMode;
+  setWheel: (mode: WheelMode) => void;
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
 
-const IDLE_STATE: Omit<CommandState, 'picture' | 'selected' | 'annotations' | 'canUndo' | 'canRedo' | 'feedback' | 'updates' | 'diagnostics' | 'log'> = {
-  covered: false, pdfPage: false, pdfTextSelected: false, findMatches: false, listing: false, wheel: 'auto', theme: 'system',
+const IDLE_STATE: Omit<CommandState, 'picture' | 'covered' | 'selected' | 'annotations' | 'canUndo' | 'canRedo' | 'listing' | 'wheel' | 'theme'
+  | 'feedback' | 'updates' | 'diagnostics' | 'log'> = {
+  pdfPage: false, pdfTextSelected: false, findMatches: false,
   captureModes: [], recordModes: [], shortcuts: {}, advanced: false,
   sizedWindows: false, screenChoice: false, imageCommands: [],
   lastOpened: null, sessions: [], restoring: false, dirty: false, recent: [],
@@ -52,6 +59,24 @@ function windowUndo(controller: WindowController, annotator: Annotator, redo: bo
   if (redo) annotator.redo();
   else if (annotator.canUndo || annotator.canRedo || held || !controller.workspace.canUndoReplacement()) annotator.undo();
   else controller.workspace.undoReplacement();
+}
+
+// Clearing the list is all this window has to do: the menu bar and the other windows follow the core.
+function clearRecents(controller: WindowController, backend: Backend): void {
+  void backend.recentClear().then(() => controller.forgetLastOpened(), (caught: unknown) => {
+    controller.notifications.notify('error', 'Could not clear recent files', normaliseError(caught).message);
+  });
+}
+
+// The shown picture against one the user picks.
+function compareWithChosen(controller: WindowController, backend: Backend): void {
+  const current = controller.workspace.current;
+  if (!current || typeof current.path !== 'string') return;
+  const shown = current.path;
+  void backend.pickFile().then(
+    (chosen) => (chosen === null ? undefined : controller.comparison.compare(shown, chosen)),
+    (caught: unknown) => controller.reportError(caught),
+  );
 }
 
 export function clearWithToast(controller: WindowController, annotator: Annotator): void {
@@ -72,8 +97,12 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   const flows: DocumentFlows = { controller, annotator, calls: backend, wait: waitFor, ...actions.sheet };
   const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
+  const wheels = Object.fromEntries((['auto', 'zoom', 'pan'] as const).map((mode) => [`wheel.${mode}`, () => actions.setWheel(mode)]));
+  const themes = Object.fromEntries((['system', 'light', 'dark'] as const).map((theme) => [`theme.${theme}`, () => setTheme(theme)]));
   const runs: Record<string, () => void> = {
     ...tools,
+    ...wheels,
+    ...themes,
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
     'file.copy': () => void copyFromWindow(clipboard, controller, backend),
@@ -96,6 +125,11 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'arrange.rotateLeft': () => annotator.rotateSelected(-90),
     'arrange.rotateRight': () => annotator.rotateSelected(90),
     'arrange.resetRotation': () => annotator.resetRotation(),
+    'arrange.straighten': () => annotator.straightenSelected(),
+    'annotation.editText': () => annotator.editSelectedText(),
+    'panel.filmstrip': () => controller.showFilmstrip(!browsing.filmstrip),
+    'view.compare': () => compareWithChosen(controller, backend),
+    'file.clearRecents': () => clearRecents(controller, backend),
     'panel.stickers': () => actions.togglePanel('stickers'),
     'window.history': () => actions.togglePanel('history'),
     'file.save': () => void save(flows),
@@ -126,7 +160,8 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, advanced: isAdvancedMode(), picture, selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
+      ...IDLE_STATE, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null, listing: browsing.listing !== null,
+      wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,

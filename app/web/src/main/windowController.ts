@@ -9,6 +9,7 @@ import { undoKeys } from '../commands/shortcutText';
 import { recentEntryOf } from '../documents/recentFiles';
 import { isLayeredPath } from '../documents/layeredSave';
 import { Notifications } from '../notify/notifications';
+import { Comparison } from './comparison';
 import { DialogQueue, type Confirmation } from './dialogs';
 import { LastOpenedRecord, recordOfShown, type RecordStorage } from './lastOpened';
 import { entryAt, indexOfPath, neighbourPaths, normalisePath, type FolderListing } from './listing';
@@ -79,6 +80,7 @@ export class WindowController {
   readonly dialogs = new DialogQueue();
   readonly notifications: Notifications;
   readonly lastOpened: LastOpenedRecord;
+  readonly comparison: Comparison;
   // An open, a listing step, or a write or edit under way.
   busy = false;
   error: ReportedError | null = null;
@@ -101,6 +103,7 @@ export class WindowController {
     });
     this.notifications = new Notifications(now);
     this.lastOpened = new LastOpenedRecord(storage);
+    this.comparison = new Comparison(this.workspace, calls, (caught) => this.reportError(caught));
     this.workspace.subscribe(() => this.recentOnFirstChange());
     this.workspace.subscribe(() => this.recordShown());
   }
@@ -127,7 +130,7 @@ export class WindowController {
 
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);
-    const stops = [this.workspace.subscribe(listener), this.dialogs.subscribe(listener), this.notifications.subscribe(listener)];
+    const stops = [this.workspace, this.dialogs, this.notifications, this.comparison].map((source) => source.subscribe(listener));
     return () => {
       this.listeners.delete(listener);
       stops.forEach((s) => s());
@@ -315,6 +318,10 @@ export class WindowController {
   }
 
   closeImage(): void {
+    if (this.comparison.pair) {
+      this.comparison.close();
+      return;
+    }
     const current = this.workspace.current;
     if (!current) {
       void this.closeWindow();

@@ -8,7 +8,7 @@ import type { WheelMode } from '../viewer/wheel';
 import type { ExportFormat, ExportPreferences } from '../documents/exportSheet';
 import { FORMATS } from '../documents/formats';
 import { Check, Choice, Section } from './controls';
-import { readWheelMode, writeWheelMode } from './preferences';
+import { readWheelMode, storeWheelMode } from '../viewer/wheel';
 
 const THEMES: readonly [ThemeChoice, string][] = [['system', 'Match system'], ['light', 'Light'], ['dark', 'Dark']];
 const WHEELS: readonly [WheelMode, string][] = [['auto', 'Auto'], ['zoom', 'Zoom'], ['pan', 'Pan']];
@@ -50,7 +50,7 @@ export function GeneralTab({ exports, onExports, onQuality, autoUpdate, onAutoUp
       <Section title="Mouse wheel">
         <Choice label="Mouse wheel mode" name="lv-wheel" options={WHEELS} value={wheel} choose={(mode) => {
           setWheel(mode);
-          writeWheelMode(mode);
+          storeWheelMode(mode);
           onWheel(mode);
         }} />
         <p className="lv-settings-note">{t('Auto tells a mouse wheel (zoom) from a trackpad (pan).')}</p>

@@ -1,7 +1,7 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Json } from '../backend/records';
 import { readCapabilities, shortcutRows, type SheetCapabilities } from './captureRows';
-import { DEFAULT_SHEET_PREFERENCES, loadSheet, readWheelMode, type SettingsCalls } from './preferences';
+import { DEFAULT_SHEET_PREFERENCES, loadSheet, type SettingsCalls } from './preferences';
 import { NO_SHORTCUTS } from './shortcutRecorder';
 
 function calls(prefs: Record<string, Json | Error>, options: { updates?: boolean | Error; shortcuts?: Json | Error } = {}) {
@@ -49,17 +49,6 @@ describe('opening the sheet', () => {
     const set = await loadSheet(calls({}, { shortcuts: { shortcuts: { screen: 'F5' }, errors: [] } }));
     expect(set.shortcuts).toEqual({ shortcuts: { ...NO_SHORTCUTS, screen: 'F5' }, errors: [] });
     expect((await loadSheet(calls({}, { shortcuts: new Error('down') }))).shortcuts).toBeNull();
-  });
-});
-
-describe('the mouse wheel mode', () => {
-  afterEach(() => vi.unstubAllGlobals());
-
-  it.each<[string | null, string]>([
-    ['"pan"', 'pan'], ['"zoom"', 'zoom'], ['"auto"', 'auto'], [null, 'auto'], ['pan', 'auto'], ['"scroll"', 'auto'], ['{', 'auto'],
-  ])('stored %s reads as %s', (stored, mode) => {
-    vi.stubGlobal('window', { localStorage: { getItem: () => stored } });
-    expect(readWheelMode()).toBe(mode);
   });
 });
 

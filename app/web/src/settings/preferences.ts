@@ -6,8 +6,6 @@ import type { Backend } from '../backend/client';
 import type { Json } from '../backend/records';
 import { DEFAULT_PREFERENCES, readExportPreferences } from '../documents/formats';
 import type { ExportPreferences } from '../documents/exportSheet';
-import { readSetting, writeSetting } from '../storage';
-import type { WheelMode } from '../viewer/wheel';
 import { readShortcutAnswer, type ShortcutAnswer } from './shortcutRecorder';
 
 export type SettingsCalls = Pick<Backend, 'prefGet' | 'prefSet' | 'captureShortcuts' | 'setCaptureShortcuts' | 'updateSupported'>;
@@ -42,20 +40,4 @@ export async function loadSheet(calls: SettingsCalls): Promise<{ preferences: Sh
     preferences: { hideWindow: typeof hideWindow === 'boolean' ? hideWindow : DEFAULT_SHEET_PREFERENCES.hideWindow, exports, autoUpdate },
     shortcuts,
   };
-}
-
-const WHEEL_KEY = 'tavrik.wheelMode';
-const WHEEL_MODES: readonly WheelMode[] = ['auto', 'zoom', 'pan'];
-
-export function readWheelMode(): WheelMode {
-  try {
-    const stored: unknown = JSON.parse(readSetting(WHEEL_KEY) ?? 'null');
-    return WHEEL_MODES.find((mode) => mode === stored) ?? 'auto';
-  } catch {
-    return 'auto';
-  }
-}
-
-export function writeWheelMode(mode: WheelMode): void {
-  writeSetting(WHEEL_KEY, JSON.stringify(mode));
 }

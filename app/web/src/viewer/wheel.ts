@@ -2,7 +2,26 @@
 // Control held, so a held Control or Command always zooms; otherwise the user's wheel mode decides,
 // "auto" telling a mouse wheel (zoom) from a touchpad's two-finger scroll (pan).
 
+import { readSetting, writeSetting } from '../storage';
+
 export type WheelMode = 'auto' | 'zoom' | 'pan';
+
+const WHEEL_MODE_KEY = 'tavrik.wheelMode';
+const WHEEL_MODES: readonly WheelMode[] = ['auto', 'zoom', 'pan'];
+
+// The user's choice, stored as JSON; anything unreadable counts as "auto".
+export function readWheelMode(): WheelMode {
+  try {
+    const stored: unknown = JSON.parse(readSetting(WHEEL_MODE_KEY) ?? 'null');
+    return WHEEL_MODES.includes(stored as WheelMode) ? (stored as WheelMode) : 'auto';
+  } catch {
+    return 'auto';
+  }
+}
+
+export function storeWheelMode(mode: WheelMode): void {
+  writeSetting(WHEEL_MODE_KEY, JSON.stringify(mode));
+}
 
 export interface WheelInput {
   deltaX: number;

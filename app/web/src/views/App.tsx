@@ -33,8 +33,13 @@ import { Stickers } from '../annotate/palette/Stickers';
 import { ToolPalette } from '../annotate/palette/ToolPalette';
 import { insideShell } from '../shell/pageApi';
 import { Eyedropper } from '../viewer/Eyedropper';
-import { Viewer, type ViewerHandle } from '../viewer/Viewer';
+import { Viewer, type ViewerHandle, type ViewerProps } from '../viewer/Viewer';
+import { CompareView } from '../viewer/CompareView';
+import { readWheelMode, storeWheelMode, type WheelMode } from '../viewer/wheel';
 import { useCommandLayer } from '../commands/useCommandLayer';
+import { ToolHintsPanel } from '../commands/ToolHintsPanel';
+import type { MenuEntry } from '../commands/ContextMenu';
+import { listingMenuEntries, stageMenuEntries } from '../main/windowMenus';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import { ProgressBox, useProgressShown } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
@@ -52,9 +57,7 @@ import { useSupport } from '../support/useSupport';
 import { advancedMode, markDocument, showShortcuts } from '../documents/advancedMode';
 import { SettingsSheet } from '../settings/SettingsSheet';
 import { AdvancedSwitch, StageSwitches } from '../settings/ViewSwitches';
-import { readWheelMode } from '../settings/preferences';
 import { useCaptureFacts } from '../settings/useCaptureFacts';
-import type { WheelMode } from '../viewer/wheel';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -65,6 +68,7 @@ export default function App({ backend }: { backend: Backend }) {
   useMenuLabels(backend);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
+  const [wheel, setWheel] = useState<WheelMode>(readWheelMode);
   const [zoom, setZoom] = useState<number | null>(null);
   const [panel, setPanel] = useState<PanelState>(() => readPanel(window.innerWidth));
   const showPanel = (next: PanelState) => {
@@ -84,7 +88,8 @@ export default function App({ backend }: { backend: Backend }) {
   const zoomToPercent = (percent: ZoomChoice) => setZoomTo({ percent, at: Date.now() });
   const { annotator } = editor;
   const host = editorHost(annotator, {
-    picture: current !== null,
+    // The comparison covers the picture: the tools wait, dimmed, until it closes.
+    picture: current !== null && controller.comparison.pair === null,
     pictureAt: (clientX, clientY) => {
       const box = stage.current?.getBoundingClientRect();
       const inside = box && clientX >= box.left && clientX < box.right && clientY >= box.top && clientY < box.bottom;
@@ -110,7 +115,6 @@ export default function App({ backend }: { backend: Backend }) {
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
   // No capture layer in this window yet: the bug report goes straight to the sheet.
   const support = useSupport(backend, supportWindow(controller, annotator, { canCapture: () => false, captureWindow: async () => null }));
-  const [wheel, setWheel] = useState(readWheelMode);
   // Stands in for the capture layer, which will own the capabilities and shortcuts the sheet is given.
   const capture = useCaptureFacts(backend);
   // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
@@ -139,7 +143,15 @@ export default function App({ backend }: { backend: Backend }) {
     progressShown,
     support,
     openSettings: () => setSettingsOpen(true),
+    wheel,
+    setWheel: (mode) => {
+      storeWheelMode(mode);
+      setWheel(mode);
+    },
   }));
+  const comparison = controller.comparison.pair;
+  const openMenuAt = (clientX: number, clientY: number, entries: MenuEntry[]) =>
+    commandLayer.openMenu({ x: clientX, y: clientY, entries });
 
   useEffect(() => {
     let stop: (() => void) | undefined;
@@ -202,13 +214,26 @@ export default function App({ backend }: { backend: Backend }) {
           <main className="lv-stage" ref={stage}>
             {current ? (
               <>
-                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom} wheel={wheel} />
+                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
+                  wheelMode={wheel}
+                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={current} />
+                {!comparison && hints && (
+                  <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
+                )}
               </>
             ) : (
               <div className="lv-start" />
             )}
             <StageSwitches stage={stage} onPicture={onPicture} />
+            {comparison && (
+              <div className="lv-stage-cover">
+                <CompareView backend={backend} wheelMode={wheel}
+                  left={{ doc: comparison.left, name: workspace.nameOf(comparison.left) }}
+                  right={{ doc: comparison.right, name: workspace.nameOf(comparison.right) }}
+                  onSwap={() => controller.comparison.swap()} onClose={() => controller.comparison.close()} />
+              </div>
+            )}
             {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
             <ToastStack store={notifications} />
           </main>
@@ -224,7 +249,13 @@ export default function App({ backend }: { backend: Backend }) {
       {host.stampItem && current && <StampPreview item={host.stampItem} stage={stage} size={onScreen(annotator.style.size)} />}
       {browsing.listing && browsing.filmstrip && (
         <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
-          thumbUrl={backend.thumbUrl} onOpen={(index) => void controller.openEntry(index)} />
+          thumbUrl={backend.thumbUrl} onOpen={(index) => void controller.openEntry(index)}
+          onMenu={(index, clientX, clientY) => {
+            const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
+            showMenu(listingMenuEntries(browsing.listing!, index, {
+              controller, showMenu, openInNewWindow: (path) => void backend.newWindow([path]).catch((caught) => controller.reportError(caught)),
+            }));
+          }} />
       )}
       <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
@@ -234,7 +265,8 @@ export default function App({ backend }: { backend: Backend }) {
           onExport: () => commandLayer.commands.find((c) => c.id === 'file.saveAs' && c.disabled === null)?.run(),
         }}
         onZoom={zoomToPercent}
-        onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)} />
+        onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)}
+        onShortcuts={() => commandLayer.perform('help.shortcuts')} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       <ProgressBox runner={progress} />
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
@@ -249,14 +281,15 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheel }: {
+function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelMode, onContextMenu }: {
   controller: WindowController;
   editor: WindowEditor;
   backend: Backend;
   handle: RefObject<ViewerHandle | null>;
   zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
-  wheel: WheelMode;
+  wheelMode: WheelMode;
+  onContextMenu: ViewerProps['onContextMenu'];
 }) {
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
@@ -268,9 +301,10 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheel 
       ref={handle}
       doc={controller.workspace.current}
       backend={backend}
-      wheelMode={wheel}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
+      wheelMode={wheelMode}
+      onContextMenu={onContextMenu}
       {...canvasBindings(editor)}
     >
       {(view, viewport, layer) => <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} />}

@@ -1,0 +1,141 @@
+// Every command the window lists, run in each of a few window states: an enabled command must change
+// something a user could see or the core could hear, a disabled one must say why. A command that is
+// listed and does nothing cannot come back unnoticed.
+
+import { act, cleanup, render } from '@testing-library/react';
+import { useEffect, useReducer } from 'react';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import type { Annotator } from '../annotate/editor/annotator';
+import { useAnnotator } from '../annotate/editor/useAnnotator';
+import type { Annotation } from '../annotate/geometry/types';
+import type { Backend } from '../backend/client';
+import type { Command } from '../commands/registry';
+import { useCommandLayer } from '../commands/useCommandLayer';
+import { setTheme } from '../theme';
+import { windowCommandHost, type WindowActions } from './windowCommands';
+import { WindowController, type WindowCalls } from './windowController';
+
+// Listed commands whose view is being built elsewhere: the capture and recording flows, and the folder
+// grid of the start screen. Each one leaves this list as its body arrives; the walk fails for one that
+// already has a body.
+const WAITING_FOR_THEIR_VIEW = new Set([
+  'capture.region', 'capture.window', 'capture.screen', 'capture.windowSized',
+  'record.region', 'record.window', 'record.screen', 'record.windowSized',
+  'view.grid',
+]);
+
+afterEach(cleanup);
+beforeEach(() => {
+  localStorage.clear();
+  setTheme('system');
+  localStorage.clear();
+});
+
+const black = { r: 0, g: 0, b: 0, a: 255 };
+const rect = (id: string): Annotation => ({ id, kind: 'rect', bounds: { x: 10, y: 10, width: 20, height: 20 }, stroke: { color: black, width: 2 } });
+const picture = (docId: number, path = `/p/${docId}.png`) => ({ docId, path, fileName: path.slice(3), width: 100, height: 100 });
+const entry = (name: string) => ({ path: `/p/${name}`, name, size: 1, modifiedMs: 0, width: 100, height: 100 });
+
+// What the core answers beyond null: a chosen file, and a picture for every open.
+const ANSWERS: Record<string, (...args: never[]) => unknown> = {
+  pickFile: () => '/q/chosen.png',
+  pickFiles: () => [],
+  openImage: (path: string) => picture(path === '/q/chosen.png' ? 9 : 2, path),
+};
+
+// The window's editor and command layer over a core that records every call.
+function mountWindow() {
+  const called: string[] = [];
+  const backend = new Proxy({}, {
+    get: (_, name) => (name === 'onMenuCommand' || String(name).startsWith('on')
+      ? async () => () => undefined
+      : async (...args: never[]) => (called.push(String(name)), ANSWERS[String(name)]?.(...args) ?? null)),
+  }) as Backend;
+  const controller = new WindowController(backend as unknown as WindowCalls);
+  const actions: WindowActions = {
+    togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), progressShown: false, wheel: 'auto', setWheel: vi.fn(),
+    sheet: { askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) },
+    openSettings: vi.fn(),
+    support: { sendFeedback: vi.fn(), checkForUpdates: vi.fn(), copyDiagnostics: vi.fn(), showLog: vi.fn(), showAbout: vi.fn(), updatesSupported: true },
+  };
+  let annotator!: Annotator;
+  let commands: readonly Command[] = [];
+  function Window() {
+    const [, redraw] = useReducer((n: number) => n + 1, 0);
+    useEffect(() => controller.subscribe(redraw), []);
+    annotator = useAnnotator(controller, backend).annotator;
+    const layer = useCommandLayer(windowCommandHost(controller, backend, annotator, actions));
+    commands = layer.commands;
+    return layer.layer;
+  }
+  render(<Window />);
+  const { support } = actions;
+  const mocks = [actions.togglePanel, actions.zoomTo, actions.zoomStep, actions.share, actions.setWheel, actions.sheet.askSheet, actions.openSettings,
+    support.sendFeedback, support.checkForUpdates, support.copyDiagnostics, support.showLog, support.showAbout];
+  const seen = () => JSON.stringify({
+    annotations: annotator.annotations, selected: annotator.selectedIds, tool: annotator.tool, text: annotator.editor?.key ?? null,
+    current: controller.workspace.current?.docId ?? null, browsing: controller.workspace.browsing,
+    comparison: controller.comparison.pair, busy: controller.busy, error: controller.error, asked: controller.dialogs.shown?.title ?? null,
+    notes: controller.notifications.entries.map((e) => [e.text, e.detail]), called,
+    actions: mocks.map((m) => vi.mocked(m).mock.calls.length), stored: { ...localStorage }, page: document.body.innerHTML,
+  });
+  return { controller, get annotator() { return annotator; }, get commands() { return commands; }, seen };
+}
+
+type Shown = ReturnType<typeof mountWindow>;
+
+const STATES: readonly [string, (w: Shown) => Promise<void> | void][] = [
+  ['no picture', () => undefined],
+  ['a picture with annotations and a selection', (w) => {
+    w.controller.workspace.show(picture(1));
+    w.annotator.setTool('arrow');
+    ['a', 'b'].forEach((id) => w.annotator.add(rect(id)));
+    w.annotator.select(['a']);
+  }],
+  ['a listing', (w) => {
+    w.controller.workspace.show(picture(1));
+    w.annotator.setTool('arrow');
+    w.controller.workspace.setBrowsing({ listing: { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png')], selectedIndex: 0 },
+      index: 0, filmstrip: true, virtualBase: null });
+  }],
+  ['the stage covered by a comparison', async (w) => {
+    w.controller.workspace.show(picture(1));
+    await w.controller.comparison.compare('/p/1.png', '/p/2.png');
+  }],
+];
+
+const settle = () => act(async () => {
+  for (let i = 0; i < 5; i++) await new Promise((done) => setTimeout(done, 0));
+});
+
+async function windowIn(state: (w: Shown) => Promise<void> | void): Promise<Shown> {
+  const w = mountWindow();
+  await act(async () => state(w));
+  await settle();
+  return w;
+}
+
+it.each(STATES)('with %s, every enabled command does something and every disabled one says why', async (_, state) => {
+  const ids = (await windowIn(state)).commands.map((c) => c.id);
+  cleanup();
+  const idle: string[] = [];
+  const unexplained: string[] = [];
+  const busyWaiting: string[] = [];
+  for (const id of ids) {
+    const w = await windowIn(state);
+    const command = w.commands.find((c) => c.id === id)!;
+    if (command.disabled !== null) {
+      if (command.disabled.trim() === '') unexplained.push(id);
+    } else if (id !== `tool.${w.annotator.tool}`) {
+      // Choosing the tool already in hand is the one command allowed to leave everything as it was.
+      const before = w.seen();
+      act(() => command.run());
+      await settle();
+      const changed = w.seen() !== before;
+      if (!changed && !WAITING_FOR_THEIR_VIEW.has(id)) idle.push(id);
+      if (changed && WAITING_FOR_THEIR_VIEW.has(id)) busyWaiting.push(id);
+    }
+    cleanup();
+  }
+  expect({ idle, unexplained, busyWaiting }).toEqual({ idle: [], unexplained: [], busyWaiting: [] });
+}, 120_000);
