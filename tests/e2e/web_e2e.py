@@ -13,6 +13,12 @@ from lv_e2e import check, run_scenarios, wait_until
 
 
 def banner(driver):
+    """The failure behind the error banner's sentence: the code and the core's message."""
+    return driver.run("const b = document.querySelector('.lv-banner');"
+                      "return b ? (b.querySelector('code') ?? b.querySelector('span')).textContent : null;")
+
+
+def sentence(driver):
     return driver.run("return document.querySelector('.lv-banner span')?.textContent ?? null;")
 
 
@@ -46,6 +52,7 @@ def scenario_routing(driver, args, world):
     check(banner(driver) is None, f"an event for another window reached the editor: {banner(driver)!r}")
     emit("main", "/pictures/a b.png")
     wait_until(lambda: banner(driver) == "error: command open_image not found", "the open-paths event")
+    check(sentence(driver).startswith("“a b.png” could not be opened."), f"the banner says {sentence(driver)!r}")
 
 if __name__ == "__main__":
     sys.exit(run_scenarios({"routing": scenario_routing}))
