@@ -16,3 +16,11 @@ export function writeSetting(key: string, value: string): void {
     // The caller keeps the value for the running page.
   }
 }
+
+export function removeSetting(key: string): void {
+  try {
+    window.localStorage.removeItem(key);
+  } catch {
+    // Left in place: a later start tries again.
+  }
+}

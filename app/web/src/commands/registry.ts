@@ -4,7 +4,8 @@
 
 import { t } from '../i18n';
 import { TOOLS } from '../annotate/editor/style';
-import { acceleratorGlyphs, ON_MAC } from './shortcutText';
+import { canRecord, RECORD_KEY, shortcutGlyphs } from '../capture/capabilities';
+import { ON_MAC } from './shortcutText';
 
 export type CommandGroup =
   | 'Tools' | 'File' | 'Edit' | 'View' | 'Image' | 'Arrange' | 'Panels' | 'Window' | 'Share' | 'Capture' | 'Help' | 'Recent';
@@ -133,7 +134,6 @@ const CAPTURE: readonly { id: string; title: string; mode: CaptureMode; keywords
 ];
 const RECORD_WORDS = ['video', 'record', 'recording', 'screencast', 'movie'];
 const SIZED_WORDS = ['window', 'size', 'resize', 'exact', 'pixels', 'dimensions'];
-const RECORD_MODE: Readonly<Record<CaptureMode, RecordMode>> = { region: 'recordRegion', window: 'recordWindow', screen: 'recordScreen' };
 
 const EDIT_AND_VIEW: readonly Entry[] = [
   { id: 'app.settings', title: 'Settings…', group: 'Window', shortcut: '⌘,', keywords: ['preferences', 'options', 'shortcuts', 'export defaults'] },
@@ -196,12 +196,8 @@ export function buildRegistry(s: CommandState, perform: Perform): Command[] {
   FILE_AND_WINDOW.forEach((entry) => add(entry));
 
   const captureReason = (mode: CaptureMode) => (s.captureModes.includes(mode) ? null : 'Screen capture is not available here');
-  const recordAllowed = (mode: CaptureMode) => (s.recordModes.length === 0 ? mode !== 'window' : s.recordModes.includes(mode));
-  const recordReason = (mode: CaptureMode) => (recordAllowed(mode) ? null : 'Screen recording is not available here');
-  const accel = (mode: CaptureMode | RecordMode) => {
-    const text = s.shortcuts[mode];
-    return text ? acceleratorGlyphs(text) || undefined : undefined;
-  };
+  const recordReason = (mode: CaptureMode) => (canRecord(s.recordModes, mode) ? null : 'Screen recording is not available here');
+  const accel = (key: CaptureMode | RecordMode) => shortcutGlyphs(s.shortcuts, key);
   const sized = s.advanced && s.sizedWindows;
   for (const c of CAPTURE) add({ id: c.id, title: c.title, group: 'Capture', keywords: c.keywords, shortcut: accel(c.mode), when: () => captureReason(c.mode) });
   if (sized) {
@@ -212,7 +208,7 @@ export function buildRegistry(s: CommandState, perform: Perform): Command[] {
   };
   for (const mode of ['region', 'window', 'screen'] as const) {
     add({ id: `record.${mode}`, title: recordTitles[mode], group: 'Capture', keywords: [...RECORD_WORDS, mode],
-      shortcut: accel(RECORD_MODE[mode]), when: () => recordReason(mode) });
+      shortcut: accel(RECORD_KEY[mode]), when: () => recordReason(mode) });
   }
   if (sized) {
     add({ id: 'record.windowSized', title: 'Record sized window…', group: 'Capture', keywords: [...RECORD_WORDS, ...SIZED_WORDS],

@@ -13,7 +13,7 @@ export const isPdfPage = (summary: ImageSummary): boolean => formatOf(summary) =
 export const isMoving = (summary: ImageSummary): boolean => MOVING_FORMATS.has(formatOf(summary)) && !isPdfPage(summary);
 
 // The page folder's name is matched exactly, as the core matches it.
-const inPdfPageFolder = (path: string): boolean => path.split(/[\\/]/).includes('Lorvane-pdf');
+export const inPdfPageFolder = (path: string): boolean => path.split(/[\\/]/).includes('Lorvane-pdf');
 
 export const isPdfPicture = (summary: ImageSummary): boolean =>
   isPdfPage(summary) || (typeof summary.path === 'string' && inPdfPageFolder(summary.path));
