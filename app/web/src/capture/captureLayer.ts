@@ -109,9 +109,9 @@ export class CaptureLayer {
     return offeredRecents(this.recent);
   }
 
-  // The settings sheet hands back the shortcuts it registered.
-  setShortcuts(shortcuts: CaptureShortcuts): void {
-    this.shortcuts = shortcuts;
+  // The settings sheet hands back the shortcuts it registered, a cleared one as null.
+  setShortcuts(shortcuts: Partial<Record<keyof CaptureShortcuts, string | null>>): void {
+    this.shortcuts = readShortcuts({ shortcuts }) ?? {};
     this.changed();
   }
 
@@ -145,8 +145,15 @@ export class CaptureLayer {
     }
   }
 
-  async clearRecents(): Promise<void> {
-    await this.calls.recentClear().catch((caught: unknown) => this.toast('error', 'Could not clear recent files', normaliseError(caught).message));
+  // True once the core has emptied the list.
+  async clearRecents(): Promise<boolean> {
+    try {
+      await this.calls.recentClear();
+      return true;
+    } catch (caught) {
+      this.toast('error', 'Could not clear recent files', normaliseError(caught).message);
+      return false;
+    }
   }
 
   async newWindow(paths: string[] = []): Promise<void> {
@@ -286,7 +293,6 @@ export class CaptureLayer {
       'record.screen': () => void this.record('screen'),
       'record.windowSized': () => void this.recordSized(),
       'file.newWindow': () => void this.newWindow(),
-      'file.clearRecents': () => void this.clearRecents(),
     };
   }
 

@@ -17,7 +17,7 @@ function setup(over: Partial<CommandHost> = {}, state: Partial<CommandHost['stat
       cropDraft: false, pageStripOpen: false,
     },
     perform: (id) => performed.push(id),
-    editing: false, busy: false, captureShortcuts: null,
+    editing: false, busy: false, captureShortcuts: null, keysHeld: false,
     share: vi.fn(), openPath: vi.fn(), windowUndo: vi.fn(), toast: vi.fn(),
     onMenuCommand: async (take) => {
       menuCommand = take;

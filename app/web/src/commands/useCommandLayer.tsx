@@ -29,6 +29,9 @@ export interface CommandHost {
   editing: boolean;
   busy: boolean;
   captureShortcuts: Partial<Record<CaptureMode | RecordMode, string>> | null;
+  // A sheet that holds the window's keys but leaves the menu bar working (capture, recording setup,
+  // sized capture, settings).
+  keysHeld: boolean;
   share: (service: string) => void;
   openPath: (path: string) => void;
   // A held key's repeats may only step within the editor's history, never past it.
@@ -73,7 +76,7 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
       if (e.defaultPrevented) return;
       const { host: h, commands: list, overlay: o, perform: act } = newest.current;
       const scene: KeyScene = {
-        ...h.scene, picture: h.state.picture, covered: h.state.covered, pdfPage: h.state.pdfPage, mac: ON_MAC, overlayOpen: o.kind !== 'none', typing: isTextField(e.target) || isTextField(document.activeElement),
+        ...h.scene, sheetOpen: h.scene.sheetOpen || h.keysHeld, picture: h.state.picture, covered: h.state.covered, pdfPage: h.state.pdfPage, mac: ON_MAC, overlayOpen: o.kind !== 'none', typing: isTextField(e.target) || isTextField(document.activeElement),
         inMenuOrDialog: within(e.target, MENU_OR_DIALOG), onMenuTrigger: within(e.target, '[aria-haspopup]'),
         pageSelection: (document.getSelection()?.toString() ?? '') !== '',
       };
@@ -89,7 +92,7 @@ export function useCommandLayer(host: CommandHost): { layer: ReactNode; openMenu
     const onEscape = (e: KeyboardEvent) => {
       const { host: h, overlay: o, perform: act } = newest.current;
       const s = h.scene;
-      const blocked = s.sheetOpen || o.kind !== 'none' || isTextField(document.activeElement) || within(e.target, MENU_OR_DIALOG);
+      const blocked = s.sheetOpen || h.keysHeld || o.kind !== 'none' || isTextField(document.activeElement) || within(e.target, MENU_OR_DIALOG);
       const action = escapeAction(pressOf(e), { ...s, blocked, covered: h.state.covered });
       if (action === null) return;
       e.preventDefault();

@@ -9,18 +9,16 @@ import type { Annotator } from '../annotate/editor/annotator';
 import { useAnnotator } from '../annotate/editor/useAnnotator';
 import type { Annotation } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
+import { CaptureLayer } from '../capture/captureLayer';
 import type { Command } from '../commands/registry';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { setTheme } from '../theme';
 import { windowCommandHost, type WindowActions } from './windowCommands';
 import { WindowController, type WindowCalls } from './windowController';
 
-// Listed commands whose view is being built elsewhere: the capture and recording flows, and the folder
-// grid of the start screen. Each one leaves this list as its body arrives; the walk fails for one that
-// already has a body.
+// Listed commands whose view is being built elsewhere: the folder grid of the start screen. Each one
+// leaves this list as its body arrives; the walk fails for one that already has a body.
 const WAITING_FOR_THEIR_VIEW = new Set([
-  'capture.region', 'capture.window', 'capture.screen', 'capture.windowSized',
-  'record.region', 'record.window', 'record.screen', 'record.windowSized',
   'view.grid',
 ]);
 
@@ -41,6 +39,7 @@ const ANSWERS: Record<string, (...args: never[]) => unknown> = {
   pickFile: () => '/q/chosen.png',
   pickFiles: () => [],
   openImage: (path: string) => picture(path === '/q/chosen.png' ? 9 : 2, path),
+  captureCapabilities: () => ({ platform: 'linux', modes: ['region', 'window', 'screen'], videoModes: ['region', 'window', 'screen'], sizedWindow: true }),
 };
 
 // The window's editor and command layer over a core that records every call.
@@ -57,7 +56,9 @@ function mountWindow() {
     sheet: { askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) },
     openSettings: vi.fn(),
     support: { sendFeedback: vi.fn(), checkForUpdates: vi.fn(), copyDiagnostics: vi.fn(), showLog: vi.fn(), showAbout: vi.fn(), updatesSupported: true },
+    capture: new CaptureLayer(backend, controller),
   };
+  void actions.capture.start();
   let annotator!: Annotator;
   let commands: readonly Command[] = [];
   function Window() {

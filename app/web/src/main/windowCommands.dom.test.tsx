@@ -5,6 +5,7 @@ import type { Annotator } from '../annotate/editor/annotator';
 import { useAnnotator } from '../annotate/editor/useAnnotator';
 import type { Annotation } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
+import { CaptureLayer } from '../capture/captureLayer';
 import type { Command } from '../commands/registry';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { setTheme } from '../theme';
@@ -40,7 +41,10 @@ function showWindow(answers: Answers = {}) {
       ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined)
       : async (...args: never[]) => (called.push(String(name)), answers[String(name)]?.(...args) ?? null)),
   }) as Backend;
-  const actions: Omit<WindowActions, 'progressShown'> = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), support: support(), openSettings: vi.fn(), wheel: 'auto', setWheel: vi.fn() };
+  const actions: Omit<WindowActions, 'progressShown'> = {
+    togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), support: support(), openSettings: vi.fn(),
+    wheel: 'auto', setWheel: vi.fn(), capture: new CaptureLayer(backend, controller),
+  };
   const progressCalls = { onEditProgress: vi.fn(async () => () => undefined), cancelEdit: vi.fn(async () => undefined) };
   const progress = new ProgressRunner(progressCalls, new Notifications(() => 0));
   let annotator!: Annotator;
@@ -212,9 +216,9 @@ describe('the window commands on the editor', () => {
   });
 
   it('gives the reasons of the editor\'s commands from its state', () => {
-    const { annotator, controller } = showWindow();
+    const { annotator, controller, actions } = showWindow();
     const reasons = () => {
-      const { state } = windowCommandHost(controller, {} as Backend, annotator, { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), progressShown: false, support: support(), openSettings: vi.fn(), wheel: 'auto', setWheel: vi.fn() });
+      const { state } = windowCommandHost(controller, {} as Backend, annotator, { ...actions, progressShown: false });
       return [state.canUndo, state.canRedo, state.selected, state.annotations];
     };
     expect(reasons()).toEqual([false, false, 0, 0]);

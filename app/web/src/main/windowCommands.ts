@@ -7,7 +7,7 @@ import type { Annotator } from '../annotate/editor/annotator';
 import { TOOLS } from '../annotate/editor/style';
 import { isLinkNote } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
-import { normaliseError } from '../backend/errors';
+import type { CaptureLayer } from '../capture/captureLayer';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
 import type { CommandState } from '../commands/registry';
@@ -40,17 +40,27 @@ export interface WindowActions {
   openSettings: () => void;
   wheel: WheelMode;
   setWheel: (mode: WheelMode) => void;
+  capture: CaptureLayer;
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
 
+type CaptureState = 'captureModes' | 'recordModes' | 'shortcuts' | 'sizedWindows' | 'screenChoice' | 'recent';
+
 const IDLE_STATE: Omit<CommandState, 'picture' | 'covered' | 'selected' | 'annotations' | 'canUndo' | 'canRedo' | 'listing' | 'wheel' | 'theme'
-  | 'feedback' | 'updates' | 'diagnostics' | 'log'> = {
-  pdfPage: false, pdfTextSelected: false, findMatches: false,
-  captureModes: [], recordModes: [], shortcuts: {}, advanced: false,
-  sizedWindows: false, screenChoice: false, imageCommands: [],
-  lastOpened: null, sessions: [], restoring: false, dirty: false, recent: [],
+  | 'feedback' | 'updates' | 'diagnostics' | 'log' | CaptureState> = {
+  pdfPage: false, pdfTextSelected: false, findMatches: false, advanced: false, imageCommands: [],
+  lastOpened: null, sessions: [], restoring: false, dirty: false,
 };
+
+// What the commands read of the capture layer.
+function captureState(capture: CaptureLayer): Pick<CommandState, CaptureState> {
+  const { capabilities } = capture;
+  return {
+    captureModes: capabilities?.modes ?? [], recordModes: capabilities?.videoModes ?? [], shortcuts: capture.shortcuts ?? {},
+    sizedWindows: capabilities?.sizedWindow === true, screenChoice: capture.screenChoice, recent: capture.offeredRecents,
+  };
+}
 
 // The editor undoes while it can. ⌘Z brings back what a capture, a paste or a close replaced only while
 // the replacing picture was never worked on (no steps to undo or redo) and the key is not held: holding
@@ -59,13 +69,6 @@ function windowUndo(controller: WindowController, annotator: Annotator, redo: bo
   if (redo) annotator.redo();
   else if (annotator.canUndo || annotator.canRedo || held || !controller.workspace.canUndoReplacement()) annotator.undo();
   else controller.workspace.undoReplacement();
-}
-
-// Clearing the list is all this window has to do: the menu bar and the other windows follow the core.
-function clearRecents(controller: WindowController, backend: Backend): void {
-  void backend.recentClear().then(() => controller.forgetLastOpened(), (caught: unknown) => {
-    controller.notifications.notify('error', 'Could not clear recent files', normaliseError(caught).message);
-  });
 }
 
 // The shown picture against one the user picks.
@@ -103,6 +106,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     ...tools,
     ...wheels,
     ...themes,
+    ...actions.capture.commandRuns(),
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
     'file.copy': () => void copyFromWindow(clipboard, controller, backend),
@@ -129,7 +133,8 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'annotation.editText': () => annotator.editSelectedText(),
     'panel.filmstrip': () => controller.showFilmstrip(!browsing.filmstrip),
     'view.compare': () => compareWithChosen(controller, backend),
-    'file.clearRecents': () => clearRecents(controller, backend),
+    // Clearing the list is all this window has to do: the menu bar and the other windows follow the core.
+    'file.clearRecents': () => void actions.capture.clearRecents().then((cleared) => cleared && controller.forgetLastOpened()),
     'panel.stickers': () => actions.togglePanel('stickers'),
     'window.history': () => actions.togglePanel('history'),
     'file.save': () => void save(flows),
@@ -137,7 +142,6 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'file.saveDocument': () => void saveLayered(flows, { dialog: true }),
     'file.open': () => void backend.pickFiles().then((paths) => controller.openPaths(paths), failed),
     'file.openFolder': () => void backend.pickFolder().then((path) => (path === null ? undefined : controller.openPath(path)), failed),
-    'file.newWindow': () => void backend.newWindow().catch(failed),
     'file.close': () => controller.closeImage(),
     'file.reopenLast': () => void controller.reopenLast(),
     'file.closeWindow': () => void controller.closeWindow(),
@@ -160,8 +164,8 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null, listing: browsing.listing !== null,
-      wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
+      ...IDLE_STATE, ...captureState(actions.capture), advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null,
+      listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
@@ -175,7 +179,8 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     perform: (id) => runs[id]?.(),
     editing: annotator.isEditing,
     busy: controller.busy,
-    captureShortcuts: null,
+    captureShortcuts: actions.capture.shortcuts,
+    keysHeld: actions.capture.sheetOpen,
     share: actions.share,
     openPath: (path) => void controller.openPath(path),
     windowUndo: (redo, held) => windowUndo(controller, annotator, redo, held),

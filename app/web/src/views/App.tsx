@@ -57,7 +57,10 @@ import { useSupport } from '../support/useSupport';
 import { advancedMode, markDocument, showShortcuts } from '../documents/advancedMode';
 import { SettingsSheet } from '../settings/SettingsSheet';
 import { AdvancedSwitch, StageSwitches } from '../settings/ViewSwitches';
-import { useCaptureFacts } from '../settings/useCaptureFacts';
+import { CaptureButton } from '../capture/CaptureButton';
+import { CaptureSheets } from '../capture/CaptureSheets';
+import { CaptureStatus } from '../capture/CaptureStatus';
+import { useCaptureLayer } from '../capture/useCaptureLayer';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -66,6 +69,7 @@ export default function App({ backend }: { backend: Backend }) {
   const [controller] = useState(() => new WindowController(backend));
   const editor = useAnnotator(controller, backend);
   useMenuLabels(backend);
+  const capture = useCaptureLayer(backend, controller);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   const [wheel, setWheel] = useState<WheelMode>(readWheelMode);
@@ -113,10 +117,9 @@ export default function App({ backend }: { backend: Backend }) {
     if (file) await backend.startDrag(file).catch((caught: unknown) => controller.reportError(caught));
   };
   const onScreen = (size: SizeKey) => annotator.emojiPlacedSize(size) * annotator.viewScale;
-  // No capture layer in this window yet: the bug report goes straight to the sheet.
-  const support = useSupport(backend, supportWindow(controller, annotator, { canCapture: () => false, captureWindow: async () => null }));
-  // Stands in for the capture layer, which will own the capabilities and shortcuts the sheet is given.
-  const capture = useCaptureFacts(backend);
+  const support = useSupport(backend, supportWindow(controller, annotator, {
+    canCapture: () => (capture.capabilities?.modes.length ?? 0) > 0, captureWindow: () => capture.captureWindow(),
+  }));
   // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
   const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
   const hints = useSyncExternalStore(showShortcuts.subscribe, showShortcuts.get) && advanced;
@@ -148,6 +151,7 @@ export default function App({ backend }: { backend: Backend }) {
       storeWheelMode(mode);
       setWheel(mode);
     },
+    capture,
   }));
   const comparison = controller.comparison.pair;
   const openMenuAt = (clientX: number, clientY: number, entries: MenuEntry[]) =>
@@ -199,6 +203,7 @@ export default function App({ backend }: { backend: Backend }) {
       <TitleBar document={titled}
         commands={commandLayer.commands} busy={controller.busy} advanced={advanced} panel={panel} unread={notifications.unread}
         drag={titleDrag}
+        capture={<CaptureButton layer={capture} advanced={advanced} />}
         bug={<BugButton reporting={support.draft !== null} onClick={() => support.reportBug()} />} openMenu={commandLayer.openMenu} onTogglePanel={togglePanel}
         onReveal={(path) => void backend.revealInFolder(path).catch((caught: unknown) => controller.reportError(caught))}
         onCopyPath={(path) => void backend.writeClipboardText(path).catch((caught: unknown) => controller.reportError(caught))}
@@ -235,6 +240,7 @@ export default function App({ backend }: { backend: Backend }) {
               </div>
             )}
             {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
+            <CaptureStatus layer={capture} />
             <ToastStack store={notifications} />
           </main>
         </div>
@@ -274,8 +280,9 @@ export default function App({ backend }: { backend: Backend }) {
       <SupportViews layer={support} version={backend.version} picture={current !== null} copy={backend.writeClipboardText} />
       {settingsOpen && (
         <SettingsSheet backend={backend} capabilities={capture.capabilities} shortcuts={capture.shortcuts} notifications={notifications}
-          onShortcuts={capture.setShortcuts} onWheel={setWheel} onClose={() => setSettingsOpen(false)} />
+          onShortcuts={(shortcuts) => capture.setShortcuts(shortcuts)} onWheel={setWheel} onClose={() => setSettingsOpen(false)} />
       )}
+      <CaptureSheets layer={capture} backend={backend} />
       {commandLayer.layer}
     </div>
   );

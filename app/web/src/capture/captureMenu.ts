@@ -1,0 +1,41 @@
+// The capture split button's menu and its main button's mode, from what the system offers.
+
+import type { MenuEntry } from '../commands/ContextMenu';
+import type { CaptureMode } from '../commands/registry';
+import { CAPTURE_MODES, canRecord, shortcutGlyphs, type CaptureShortcuts } from './capabilities';
+
+export interface CaptureOffer {
+  modes: readonly CaptureMode[];
+  videoModes: readonly CaptureMode[];
+  shortcuts: CaptureShortcuts;
+  // Sized entries need both advanced mode and the system's support.
+  sized: boolean;
+  screenChoice: boolean;
+}
+
+export interface CaptureActions {
+  capture: (mode: CaptureMode) => void;
+  captureSized: () => void;
+  record: (mode: CaptureMode) => void;
+  recordSized: () => void;
+}
+
+const CAPTURE_LABELS: Readonly<Record<CaptureMode, string>> = { region: 'Region…', window: 'Window…', screen: 'Screen' };
+export const CAPTURE_TOOLTIPS: Readonly<Record<CaptureMode, string>> = {
+  region: 'Capture region', window: 'Capture window', screen: 'Capture screen',
+};
+
+export function captureMenuEntries(offer: CaptureOffer, act: CaptureActions): MenuEntry[] {
+  const entries: MenuEntry[] = CAPTURE_MODES.filter((mode) => offer.modes.includes(mode)).map((mode) => ({
+    label: CAPTURE_LABELS[mode], shortcut: shortcutGlyphs(offer.shortcuts, mode), run: () => act.capture(mode),
+  }));
+  if (offer.sized) entries.push({ label: 'Sized window…', run: act.captureSized });
+  const recordLabels: Readonly<Record<CaptureMode, string>> = {
+    region: 'Record region…', window: 'Record a window…', screen: offer.screenChoice ? 'Record screen…' : 'Record screen',
+  };
+  const recordable = CAPTURE_MODES.filter((mode) => canRecord(offer.videoModes, mode));
+  if (recordable.length === 0) return entries;
+  entries.push('separator', ...recordable.map((mode) => ({ label: recordLabels[mode], run: () => act.record(mode) })));
+  if (offer.sized && recordable.includes('window')) entries.push({ label: 'Record sized window…', run: act.recordSized });
+  return entries;
+}
