@@ -4,9 +4,9 @@
 import { useState } from 'react';
 import { Camera, ChevronDown } from 'lucide-react';
 import { ContextMenu, type MenuAt } from '../commands/ContextMenu';
-import { shortcutText } from '../commands/shortcutText';
+import { acceleratorText } from '../commands/shortcutText';
 import { t } from '../i18n';
-import { defaultCaptureMode, shortcutGlyphs } from './capabilities';
+import { defaultCaptureMode } from './capabilities';
 import { CAPTURE_TOOLTIPS, captureMenuEntries } from './captureMenu';
 import type { CaptureLayer } from './captureLayer';
 import './capture.css';
@@ -17,8 +17,8 @@ export function CaptureButton({ layer, advanced }: { layer: CaptureLayer; advanc
   const modes = capabilities?.modes ?? [];
   const mode = defaultCaptureMode(modes);
   const busy = layer.running !== null;
-  const glyphs = mode && shortcutGlyphs(layer.shortcuts ?? {}, mode);
-  const tooltip = mode ? t(CAPTURE_TOOLTIPS[mode]) + (glyphs ? ` (${shortcutText(glyphs)})` : '') : undefined;
+  const keys = mode ? acceleratorText(layer.shortcuts?.[mode] ?? '') : '';
+  const tooltip = mode ? t(CAPTURE_TOOLTIPS[mode]) + (keys ? ` (${keys})` : '') : undefined;
 
   const openMenu = (arrow: HTMLElement) => {
     const box = arrow.getBoundingClientRect();

@@ -149,6 +149,15 @@ describe('menu commands', () => {
     expect(host.windowUndo).not.toHaveBeenCalled();
   });
 
+  it('still run while a capture or settings sheet holds the keys', async () => {
+    const { performed, menu } = setup({ keysHeld: true });
+    await vi.waitFor(() => menu('file.open'));
+    const held = fireEvent.keyDown(window, { key: 's', ctrlKey: true });
+    fireEvent.keyDown(window, { key: 'a' });
+    expect(held).toBe(false);
+    expect(performed).toEqual(['file.open']);
+  });
+
   it('are ignored behind the palette, and a share behind it too', () => {
     const { host, performed, menu } = setup();
     key('k', { ctrlKey: true });
