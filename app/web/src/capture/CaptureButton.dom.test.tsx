@@ -36,6 +36,16 @@ describe('the capture split button', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it('closes on a second press of the arrow rather than opening again', () => {
+    const { arrow } = show(['region']);
+    fireEvent.pointerDown(arrow, { button: 0 });
+    fireEvent.click(arrow, { detail: 1 });
+    expect(screen.getByRole('menu')).toBeTruthy();
+    fireEvent.pointerDown(arrow, { button: 0 });
+    fireEvent.click(arrow, { detail: 1 });
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
   it('rests, both parts, while a capture or recording runs', () => {
     const { main, arrow } = show(['region'], { kind: 'record', mode: 'screen', shown: true, cancellable: true });
     expect([main.disabled, arrow.disabled]).toEqual([true, true]);

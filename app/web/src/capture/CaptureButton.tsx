@@ -39,7 +39,10 @@ export function CaptureButton({ layer, advanced }: { layer: CaptureLayer; advanc
         <span>{t('Capture')}</span>
       </button>
       <button disabled={busy} aria-label={t('More capture options')} title={t('More capture options')} aria-haspopup="menu"
-        aria-expanded={menu !== null} onClick={(e) => openMenu(e.currentTarget)}>
+        aria-expanded={menu !== null}
+        // The menu opens on the press, so that a press while it is open only closes it; keys open it by click.
+        onPointerDown={(e) => e.button === 0 && openMenu(e.currentTarget)} onMouseDown={(e) => e.preventDefault()}
+        onClick={(e) => e.detail === 0 && openMenu(e.currentTarget)}>
         <ChevronDown aria-hidden="true" />
       </button>
       {menu && <ContextMenu menu={menu} onClose={() => setMenu(null)} />}
