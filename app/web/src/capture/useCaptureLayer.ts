@@ -5,8 +5,8 @@ import { useEffect, useReducer, useState } from 'react';
 import type { Backend } from '../backend/client';
 import { CaptureLayer, type CaptureWindow } from './captureLayer';
 
-export function useCaptureLayer(backend: Backend, window: CaptureWindow): CaptureLayer {
-  const [layer] = useState(() => new CaptureLayer(backend, window));
+export function useCaptureLayer(backend: Backend, host: CaptureWindow): CaptureLayer {
+  const [layer] = useState(() => new CaptureLayer(backend, host));
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => layer.subscribe(redraw), [layer]);
 
@@ -15,11 +15,11 @@ export function useCaptureLayer(backend: Backend, window: CaptureWindow): Captur
     let live = true;
     layer.start().then((s) => (live ? (stop = s) : s()), () => undefined);
     const focused = () => void layer.countScreens();
-    globalThis.addEventListener('focus', focused);
+    window.addEventListener('focus', focused);
     return () => {
       live = false;
       stop?.();
-      globalThis.removeEventListener('focus', focused);
+      window.removeEventListener('focus', focused);
     };
   }, [layer]);
   return layer;
