@@ -30,14 +30,13 @@ function setUp(overrides: Partial<Record<keyof CaptureCalls, unknown>> = {}, mod
   const openPath = vi.spyOn(controller, 'openPath').mockResolvedValue(undefined);
   const events: Record<string, (payload?: unknown) => void> = {};
   const listen = (name: string) => async (take: (payload?: unknown) => void) => ((events[name] = take), () => undefined);
-  const calls = {
+  const defaults = {
     captureCapabilities: vi.fn(async () => CAPABILITIES),
     capturePermission: vi.fn(async () => 'granted'),
     requestCapturePermission: vi.fn(async () => 'granted'),
     openCaptureSettings: vi.fn(async () => undefined),
     captureScreen: vi.fn(async () => picture(7)),
     captureAppWindow: vi.fn(async () => picture(8)),
-    sizableWindows: vi.fn(async () => []),
     captureWindowAtSize: vi.fn(async () => ({ summary: picture(9, 1280, 800), exact: true })),
     requestResizeAccess: vi.fn(async () => undefined),
     cancelCapture: vi.fn(async () => undefined),
@@ -54,8 +53,9 @@ function setUp(overrides: Partial<Record<keyof CaptureCalls, unknown>> = {}, mod
     onCaptureShortcut: listen('capture-shortcut'),
     onRecordShortcut: listen('record-shortcut'),
     onRecentsChanged: listen('recents-changed'),
-    ...overrides,
   };
+  // The overrides keep the defaults' types, so that a test can reach the mocks it did not replace.
+  const calls = Object.assign(defaults, overrides);
   const layer = new CaptureLayer(calls as unknown as CaptureCalls, controller, modalOpen);
   const toasts = () => controller.notifications.toasts.map((n) => [n.text, n.detail ?? null]);
   const settle = () => new Promise((done) => setTimeout(done, 0));
@@ -75,6 +75,8 @@ describe('the capture lock', () => {
     expect(calls.captureScreen).toHaveBeenCalledTimes(1);
     expect(calls.captureScreen).toHaveBeenCalledWith('region', true);
     expect(layer.running).toMatchObject({ kind: 'capture', mode: 'region', shown: true, cancellable: true });
+    layer.cancelRunning();
+    expect(calls.cancelCapture).toHaveBeenCalledTimes(1);
     finish(picture(7));
     await settle();
     expect(layer.running).toBeNull();
@@ -95,6 +97,9 @@ describe('the capture lock', () => {
     expect(calls.captureScreen).not.toHaveBeenCalled();
     expect(calls.recordScreen).toHaveBeenCalledWith('screen', true,
       { audio: false, micDevice: null, systemAudio: false, camera: false, pointer: 'normal' }, null);
+    layer.stopRecording();
+    layer.cancelRunning();
+    expect([calls.stopRecording.mock.calls.length, calls.cancelRecording.mock.calls.length, calls.cancelCapture.mock.calls.length]).toEqual([1, 1, 0]);
     finish('/Movies/Screen Recording 1.mov');
     await settle();
     expect(openPath).toHaveBeenCalledWith('/Movies/Screen Recording 1.mov');
@@ -122,6 +127,26 @@ describe('the capture lock', () => {
     events['capture-shortcut']('window');
     await settle();
     expect(calls.captureScreen).toHaveBeenCalledExactlyOnceWith('window', true);
+  });
+});
+
+describe('a picture of this window', () => {
+  it('is handed over without being shown, and none is taken while a capture runs or when it fails', async () => {
+    let finish!: (summary: unknown) => void;
+    const { layer, calls, controller, toasts, settle } = setUp({
+      captureAppWindow: vi.fn(() => new Promise((done) => (finish = done))),
+    });
+    const taken = layer.captureWindow();
+    expect(await layer.captureWindow()).toBeNull();
+    void layer.capture('screen');
+    await settle();
+    expect(calls.captureScreen).not.toHaveBeenCalled();
+    finish(picture(8));
+    expect(await taken).toMatchObject({ docId: 8 });
+    expect(controller.workspace.current).toBeNull();
+    calls.captureAppWindow.mockImplementation(() => failure('io', 'no window'));
+    expect(await layer.captureWindow()).toBeNull();
+    expect(toasts()).toEqual([['Capture failed', 'no window']]);
   });
 });
 

@@ -18,7 +18,7 @@ import { storeSizedChoice, type SizedChoice } from './sizedSize';
 export type CaptureCalls = Pick<
   Backend,
   | 'captureCapabilities' | 'capturePermission' | 'requestCapturePermission' | 'openCaptureSettings' | 'captureScreen'
-  | 'captureAppWindow' | 'sizableWindows' | 'captureWindowAtSize' | 'requestResizeAccess' | 'cancelCapture'
+  | 'captureAppWindow' | 'captureWindowAtSize' | 'requestResizeAccess' | 'cancelCapture'
   | 'recordScreen' | 'stopRecording' | 'cancelRecording' | 'prefGet' | 'captureShortcuts' | 'screenCount'
   | 'recentList' | 'recentAdd' | 'recentClear' | 'newWindow' | 'onCaptureShortcut' | 'onRecordShortcut' | 'onRecentsChanged'
 >;
