@@ -24,18 +24,3 @@ export function shortcutRows(capabilities: SheetCapabilities | null): ShortcutKe
     ...ROW_ORDER.filter((mode) => recording.includes(mode)).map((mode) => RECORD_KEYS[mode]),
   ];
 }
-
-const CAPTURE_MODES: readonly CaptureMode[] = ROW_ORDER;
-const modesIn = (value: unknown): CaptureMode[] => (Array.isArray(value) ? CAPTURE_MODES.filter((mode) => value.includes(mode)) : []);
-
-// The core's capability record, as far as the settings read it: unknown modes and notes that are not
-// text are left out.
-export function readCapabilities(raw: unknown): SheetCapabilities {
-  const record = typeof raw === 'object' && raw !== null ? (raw as Record<string, unknown>) : {};
-  return {
-    platform: typeof record.platform === 'string' ? record.platform : 'other',
-    modes: modesIn(record.modes),
-    videoModes: modesIn(record.videoModes),
-    notes: Array.isArray(record.notes) ? record.notes.filter((note): note is string => typeof note === 'string') : [],
-  };
-}

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Json } from '../backend/records';
-import { readCapabilities, shortcutRows, type SheetCapabilities } from './captureRows';
+import { shortcutRows, type SheetCapabilities } from './captureRows';
 import { DEFAULT_SHEET_PREFERENCES, loadSheet, type SettingsCalls } from './preferences';
 import { NO_SHORTCUTS } from './shortcutRecorder';
 
@@ -64,17 +64,5 @@ describe('the shortcut rows', () => {
     ['recording without capture', caps({ videoModes: ['screen'] }), ['recordScreen']],
   ])('%s', (_, capabilities, rows) => {
     expect(shortcutRows(capabilities)).toEqual(rows);
-  });
-});
-
-describe("the core's capability record", () => {
-  it.each<[string, unknown, SheetCapabilities]>([
-    ['keeps what the settings read', { platform: 'linux', modes: ['screen', 'region'], videoModes: ['window'], notes: ['a'], sizedWindow: true },
-      { platform: 'linux', modes: ['region', 'screen'], videoModes: ['window'], notes: ['a'] }],
-    ['drops unknown modes and notes that are not text', { platform: 'linux', modes: ['screen', 'tab', 3], videoModes: 'all', notes: ['a', 4] },
-      { platform: 'linux', modes: ['screen'], videoModes: [], notes: ['a'] }],
-    ['reads nothing as a system it knows nothing of', null, { platform: 'other', modes: [], videoModes: [], notes: [] }],
-  ])('%s', (_, raw, read) => {
-    expect(readCapabilities(raw)).toEqual(read);
   });
 });
