@@ -61,6 +61,13 @@ import { CaptureButton } from '../capture/CaptureButton';
 import { CaptureSheets } from '../capture/CaptureSheets';
 import { CaptureStatus } from '../capture/CaptureStatus';
 import { useCaptureLayer } from '../capture/useCaptureLayer';
+import { clearRecents } from '../browse/clearRecents';
+import { FolderStrips } from '../browse/FolderStrips';
+import { newBlankPicture } from '../browse/newBlankPicture';
+import { StartScreen } from '../browse/StartScreen';
+import { useFolderBrowser } from '../browse/useFolderBrowser';
+import { useRecentFiles } from '../browse/useRecentFiles';
+import { pasteNewPicture } from '../main/pastePicture';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -134,6 +141,8 @@ export default function App({ backend }: { backend: Backend }) {
     targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
   };
   useEffect(() => controller.lendSave(() => saveBeforeLeaving({ controller, annotator, calls: backend, wait: waitFor, ...sheet })));
+  const browser = useFolderBrowser(controller, backend, { showKeys: hints });
+  const recent = useRecentFiles(backend);
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
     sheet,
@@ -152,7 +161,9 @@ export default function App({ backend }: { backend: Backend }) {
       setWheel(mode);
     },
     capture,
+    grid: { open: browser.gridOpen, toggle: browser.toggleGrid },
   }));
+  const runCommand = (id: string) => commandLayer.commands.find((c) => c.id === id && c.disabled === null)?.run();
   const comparison = controller.comparison.pair;
   const openMenuAt = (clientX: number, clientY: number, entries: MenuEntry[]) =>
     commandLayer.openMenu({ x: clientX, y: clientY, entries });
@@ -228,7 +239,11 @@ export default function App({ backend }: { backend: Backend }) {
                 )}
               </>
             ) : (
-              <div className="lv-start" />
+              <StartScreen recent={recent} sessions={[]} resume={null} advanced={advanced} restoring={false} showKeys={hints}
+                onOpenPanel={() => runCommand('file.open')} onNew={() => void newBlankPicture(controller, backend)}
+                onPaste={() => void pasteNewPicture(controller, backend)} onOpenRecent={(path) => void controller.openPath(path)}
+                onResume={() => undefined} onRestore={() => undefined} onDiscard={() => undefined}
+                onClear={() => void clearRecents(controller, { calls: backend, sessionIds: [], forgetLastOpened: () => undefined })} />
             )}
             <StageSwitches stage={stage} onPicture={onPicture} />
             {comparison && (
@@ -239,6 +254,7 @@ export default function App({ backend }: { backend: Backend }) {
                   onSwap={() => controller.comparison.swap()} onClose={() => controller.comparison.close()} />
               </div>
             )}
+            {browser.grid}
             {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
             <CaptureStatus layer={capture} />
             <ToastStack store={notifications} />
@@ -254,21 +270,23 @@ export default function App({ backend }: { backend: Backend }) {
       </div>
       {host.stampItem && current && <StampPreview item={host.stampItem} stage={stage} size={onScreen(annotator.style.size)} />}
       {browsing.listing && browsing.filmstrip && (
-        <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
-          thumbUrl={backend.thumbUrl} onOpen={(index) => void controller.openEntry(index)}
-          onMenu={(index, clientX, clientY) => {
-            const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
-            showMenu(listingMenuEntries(browsing.listing!, index, {
-              controller, showMenu, openInNewWindow: (path) => void backend.newWindow([path]).catch((caught) => controller.reportError(caught)),
-            }));
-          }} />
+        <FolderStrips pageStrip={null} showKeys={hints} onGrid={browser.toggleGrid} folderStrip={
+          <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
+            thumbUrl={browser.thumbFor} onOpen={(index) => void controller.openEntry(index)}
+            onMenu={(index, clientX, clientY) => {
+              const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
+              showMenu(listingMenuEntries(browsing.listing!, index, {
+                controller, showMenu, openInNewWindow: (path) => void backend.newWindow([path]).catch((caught) => controller.reportError(caught)),
+              }));
+            }} />
+        } />
       )}
       <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
           label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
           onDrag: () => void dragOut(),
-          onExport: () => commandLayer.commands.find((c) => c.id === 'file.saveAs' && c.disabled === null)?.run(),
+          onExport: () => runCommand('file.saveAs'),
         }}
         onZoom={zoomToPercent}
         onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)}
