@@ -43,11 +43,16 @@ it('drops an answer that a newer sort change overtook, and one for a listing the
   const calls = { listFolder: vi.fn(() => slow.promise), listPaths: vi.fn() };
   const sorter = new ListingSorter(controller, calls as unknown as SortCalls);
   const older = sorter.change({ key: 'size', descending: false });
-  await sorter.change({ key: 'name', descending: true });
+  const newer = deferred<unknown>();
+  calls.listFolder.mockImplementation(() => newer.promise);
+  const newest = sorter.change({ key: 'modified', descending: false });
+  // The older answer comes first, while the newer one is still out.
   slow.resolve(listingOf('/f', ['b.png', 'a.png']));
   await older;
-  expect(names(controller.workspace.browsing.listing)).toEqual(['b.png', 'a.png']);
-  expect(controller.workspace.browsing.sort).toEqual({ key: 'name', descending: true });
+  expect(controller.workspace.browsing.listing).toBe(listing);
+  newer.resolve(listingOf('/f', ['a.png', 'b.png']));
+  await newest;
+  expect(controller.workspace.browsing.sort).toEqual({ key: 'modified', descending: false });
 
   const other = listingOf('/g', ['x.png']);
   const left = deferred<unknown>();
