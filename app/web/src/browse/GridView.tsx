@@ -115,9 +115,10 @@ export function GridView(props: GridViewProps) {
   // and takes the keys; a new layout keeps the first entry in view, and the selection if it can.
   const place = useEffectEvent(() => {
     const el = body.current;
+    // Nothing is placed before the body has been measured: a layout for no width has one column.
+    if (!el || size.width === 0) return;
     const before = drawn.current;
     drawn.current = { listing, layout };
-    if (!el) return;
     if (before.listing !== listing) {
       const follow = selected ?? current;
       if (follow !== null && follow < count) {
