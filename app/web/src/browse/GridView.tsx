@@ -2,16 +2,16 @@
 // view, and one more on each side, are in the page, and scrolling redraws at most once a frame.
 
 import { memo, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { ArrowLeft } from 'lucide-react';
+import { flushSync } from 'react-dom';
 import { t, useLanguage } from '../i18n';
 import { isPdfPath, type FolderEntry, type FolderListing } from '../main/listing';
-import { cellTooltip, folderTitle, sizeAndDate } from './cellFacts';
+import { sizeAndDate } from './cellFacts';
 import { gridKey } from './gridKeys';
 import {
-  anchoredScroll, cellLeft, centringScroll, drawnRows, gridLayout, revealingScroll, rowsPerPage, rowTop, type GridLayout,
+  anchoredScroll, cellLeft, centringScroll, drawnRows, gridLayout, revealingScroll, rowsPerPage, rowTop, type GridLayout, type RowRange,
 } from './gridLayout';
-import { THUMB_MAX, THUMB_MIN, THUMB_STEP, type Sort } from './gridPrefs';
-import { SortMenu } from './SortMenu';
+import type { Sort } from './gridPrefs';
+import { GridToolbar } from './GridToolbar';
 import './browse.css';
 
 export interface GridViewProps {
@@ -50,11 +50,12 @@ interface CellProps {
 
 const GridCell = memo(function GridCell({ entry, index, layout, src, selected, current, annotated, locale }: CellProps) {
   const facts = sizeAndDate(entry, locale);
+  const tooltip = facts === '' ? entry.name : `${entry.name}\n${facts}`;
   const column = index % layout.columns;
   const row = Math.floor(index / layout.columns);
   return (
     <div role="option" data-index={index} aria-selected={selected} aria-current={current ? 'true' : undefined}
-      className="lv-gridcell" title={cellTooltip(entry, locale)}
+      className="lv-gridcell" title={tooltip}
       aria-label={annotated ? `${entry.name}${t(', has annotations')}` : entry.name}
       style={{ left: cellLeft(layout, column), top: rowTop(layout, row), width: layout.cellWidth, height: layout.cellHeight }}>
       <div className="lv-gridthumb" style={{ height: layout.cellHeight - 22 }}>
@@ -145,11 +146,17 @@ export function GridView(props: GridViewProps) {
     if (reveal !== null) scrollTo(reveal);
   };
 
+  // The rows for the new offset are drawn in the same frame, before it is painted: no blank band shows.
+  // An offset that draws the same rows keeps the one drawn, so that the grid is not drawn again.
   const onScroll = () => {
     if (frame.current !== null) return;
     frame.current = requestAnimationFrame(() => {
       frame.current = null;
-      if (body.current) setScrollTop(body.current.scrollTop);
+      const el = body.current;
+      if (!el) return;
+      const next = el.scrollTop;
+      const same = (a: RowRange | null, b: RowRange | null) => a?.first === b?.first && a?.last === b?.last;
+      flushSync(() => setScrollTop((shown) => (same(drawnRows(layout, shown, size.height), drawnRows(layout, next, size.height)) ? shown : next)));
     });
   };
 
@@ -192,27 +199,17 @@ export function GridView(props: GridViewProps) {
     const last = Math.min(count - 1, (rows.last + 1) * layout.columns - 1);
     for (let i = rows.first * layout.columns; i <= last; i++) {
       const entry = entries[i];
+      const src = thumbFor(i);
       cells.push(
-        <GridCell key={`${listing.listingId}/${thumbFor(i)}`} entry={entry} index={i} layout={layout} src={thumbFor(i)}
+        <GridCell key={`${listing.listingId}/${src}`} entry={entry} index={i} layout={layout} src={src}
           selected={i === selected} current={i === current} annotated={annotated.has(entry.path)} locale={locale} />,
       );
     }
   }
-  const back = t('Back to image');
   return (
     <section className="lv-grid" aria-label={t('Grid view')} onKeyDown={onRootKey}>
-      <header className="lv-grid-toolbar">
-        <button aria-label={back} title={props.showKeys ? `${back} (Esc)` : back} onClick={props.onClose}>
-          <ArrowLeft />{back}
-        </button>
-        <h2 title={listing.folder}><bdi>{folderTitle(listing.folder)}</bdi></h2>
-        <span className="lv-grid-count">
-          {t(count === 1 ? '{count} item' : '{count} items', { count: new Intl.NumberFormat(locale).format(count) })}
-        </span>
-        <SortMenu sort={sort} onSort={props.onSort} />
-        <input type="range" aria-label={t('Thumbnail size')} min={THUMB_MIN} max={THUMB_MAX} step={THUMB_STEP} value={thumb}
-          onChange={(e) => props.onThumb(Number(e.currentTarget.value))} />
-      </header>
+      <GridToolbar folder={listing.folder} count={count} sort={sort} thumb={thumb} showKeys={props.showKeys}
+        onClose={props.onClose} onSort={props.onSort} onThumb={props.onThumb} />
       <div className="lv-grid-body" ref={body} tabIndex={0} role="listbox" aria-label={listing.folder}
         onScroll={onScroll} onKeyDown={onBodyKey} onClick={onClick} onDoubleClick={onDoubleClick}>
         {count === 0 ? (
