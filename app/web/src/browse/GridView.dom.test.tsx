@@ -133,3 +133,19 @@ it('says so when the folder has no pictures', () => {
   expect(screen.getByText('This folder has no images.')).toBeTruthy();
   expect(screen.getByText('0 items')).toBeTruthy();
 });
+
+it('shows names with line breaks and direction marks isolated, and a thumbnail that fails as a blank cell', () => {
+  const listing = folder(3);
+  listing.entries[1] = { ...listing.entries[1], name: 'two\nlines\u202Egpj.exe', size: 0, modifiedMs: 0 };
+  showGrid({ listing, current: 0 });
+  const cell = screen.getByRole('option', { name: 'two\nlines\u202Egpj.exe' });
+  expect(cell.querySelector('bdi')?.textContent).toBe('two\nlines\u202Egpj.exe');
+  // Neither size nor date is known: the tooltip is the name alone, and no facts are drawn.
+  expect(cell.getAttribute('title')).toBe('two\nlines\u202Egpj.exe');
+  expect(cell.querySelector('.lv-gridfacts')).toBeNull();
+  const picture = cell.querySelector('img')!;
+  fireEvent.error(picture);
+  expect(picture.classList.contains('lv-thumb-failed')).toBe(true);
+  expect(screen.getAllByRole('option')).toHaveLength(3);
+  expect(screen.getByRole('option', { name: 'p0.jpg' }).getAttribute('title')).toBe('p0.jpg\n2.0 KB · May 6, 2025');
+});
