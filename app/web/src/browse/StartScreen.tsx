@@ -6,14 +6,15 @@ import { t } from '../i18n';
 import { shortcutText } from '../commands/shortcutText';
 import {
   recentName, resumeDetail, sessionSummary, sessionTitle, sessionTooltip, shownRecent, shownResume,
-  type ResumeRecord, type StartSession, type Text,
+  type StartSession, type Text,
 } from './startRows';
+import type { ResumeRow } from '../main/lastOpened';
 import './browse.css';
 
 export interface StartScreenProps {
   recent: readonly string[];
   sessions: readonly StartSession[];
-  resume: ResumeRecord | null;
+  resume: ResumeRow | null;
   // Clear is offered in the advanced mode only.
   advanced: boolean;
   // A session is being restored: the others wait.
@@ -77,7 +78,7 @@ export function StartScreen(props: StartScreenProps) {
             {resume && (
               <li>
                 <button title={resume.path} onClick={props.onResume}>
-                  <span className="lv-start-name">{recentName(resume.path)}</span>
+                  <span className="lv-start-name">{resume.name}</span>
                   <span className="lv-start-detail">{joined(resumeDetail(resume))}</span>
                 </button>
               </li>

@@ -4,7 +4,9 @@ import type { Backend } from '../backend/client';
 import type { WindowController } from '../main/windowController';
 
 export interface ClearRecentsSeam {
-  calls: Pick<Backend, 'recentClear' | 'recoveryDiscard'>;
+  // Empties the core's list; false when it could not, which it has said.
+  clear: () => Promise<boolean>;
+  calls: Pick<Backend, 'recoveryDiscard'>;
   // The sessions the start screen lists.
   sessionIds: readonly string[];
   // Forgets the last-opened record, so that no resume row is left.
@@ -26,10 +28,6 @@ export async function clearRecents(controller: WindowController, seam: ClearRece
     if (answer !== 'clear') return;
     await Promise.all(sessionIds.map((id) => calls.recoveryDiscard(id).catch(() => undefined)));
   }
-  try {
-    await calls.recentClear();
-  } catch {
-    controller.notifications.notify('error', 'Could not clear recent files');
-  }
-  seam.forgetLastOpened();
+  // A list that stands keeps the picture to resume with it.
+  if (await seam.clear()) seam.forgetLastOpened();
 }

@@ -27,22 +27,22 @@ it.each([
 });
 
 it('names the page and the annotations of the picture to resume', () => {
-  expect(resumeDetail({ path: '/p/a.pdf', page: 2, annotations: 4 })).toEqual([
+  expect(resumeDetail({ path: '/p/a.pdf', name: 'a.pdf', page: 3, annotations: 4 })).toEqual([
     { key: 'Open when you quit' }, { key: 'Page {n}', values: { n: 3 } }, { key: '{n} annotations', values: { n: 4 } },
   ]);
-  expect(resumeDetail({ path: '/p/a.png', page: null, annotations: 0 })).toEqual([{ key: 'Open when you quit' }]);
+  expect(resumeDetail({ path: '/p/a.png', name: 'a.png', annotations: 0 })).toEqual([{ key: 'Open when you quit' }]);
 });
 
 it('leaves out the resume row when a session brings its picture back', () => {
-  const resume = { path: '/p/a.png/', page: null, annotations: 0 };
+  const resume = { path: '/p/a.png/', name: 'a.png', annotations: 0 };
   expect(shownResume(resume, [session(item())])).toBeNull();
   expect(shownResume(resume, [session(item({ source: null }))])).toBe(resume);
 });
 
 it.each([
   ['five with nothing above', null, 0, recent.slice(0, 5)],
-  ['four under a resume row, without the resumed file', { path: '/p/2.png', page: null, annotations: 0 }, 0, ['/p/1.png', '/p/3.png', '/p/4.png', '/p/5.png']],
-  ['at least two under two sessions and a resume row', { path: '/p/9.png', page: null, annotations: 0 }, 2, ['/p/1.png', '/p/2.png']],
+  ['four under a resume row, without the resumed file', { path: '/p/2.png', name: '2.png', annotations: 0 }, 0, ['/p/1.png', '/p/3.png', '/p/4.png', '/p/5.png']],
+  ['at least two under two sessions and a resume row', { path: '/p/9.png', name: '9.png', annotations: 0 }, 2, ['/p/1.png', '/p/2.png']],
   ['at least two under many sessions', null, 7, ['/p/1.png', '/p/2.png']],
 ])('lists %s', (_what, resume, sessions, shown) => {
   expect(shownRecent(recent, resume, sessions)).toEqual(shown);

@@ -2,6 +2,7 @@
 // sessions waiting to be restored, the last picture to resume, and the recent files that still fit.
 
 import type { TranslateValues } from '../i18n/localiser';
+import type { ResumeRow } from '../main/lastOpened';
 import { normalisePath } from '../main/listing';
 import { fileNameOf } from '../main/workspace';
 
@@ -22,14 +23,6 @@ export interface SessionItem {
 export interface StartSession {
   id: string;
   items: readonly SessionItem[];
-}
-
-// The last-opened picture that can be resumed.
-export interface ResumeRecord {
-  path: string;
-  // PDF page index, counted from 0; null for a picture.
-  page: number | null;
-  annotations: number;
 }
 
 const counted = (n: number): Text => ({ key: n === 1 ? '{n} annotation' : '{n} annotations', values: { n } });
@@ -53,9 +46,9 @@ export function sessionSummary(session: StartSession): Text[] {
 
 export const sessionTooltip = (session: StartSession): string => session.items.map((item) => item.source ?? item.name).join('\n');
 
-export function resumeDetail(record: ResumeRecord): Text[] {
+export function resumeDetail(record: ResumeRow): Text[] {
   const parts: Text[] = [{ key: 'Open when you quit' }];
-  if (record.page !== null) parts.push({ key: 'Page {n}', values: { n: record.page + 1 } });
+  if (record.page !== undefined) parts.push({ key: 'Page {n}', values: { n: record.page } });
   if (record.annotations > 0) parts.push(counted(record.annotations));
   return parts;
 }
@@ -64,11 +57,11 @@ const coversPath = (session: StartSession, path: string): boolean =>
   session.items.some((item) => item.source !== null && normalisePath(item.source) === normalisePath(path));
 
 // The resume row stands unless an unsaved session already brings that picture back.
-export const shownResume = (record: ResumeRecord | null, sessions: readonly StartSession[]): ResumeRecord | null =>
+export const shownResume = (record: ResumeRow | null, sessions: readonly StartSession[]): ResumeRow | null =>
   record && !sessions.some((session) => coversPath(session, record.path)) ? record : null;
 
 // The recent files other than the resumed one, as many as the rows above leave room for.
-export function shownRecent(recent: readonly string[], resume: ResumeRecord | null, sessions: number): string[] {
+export function shownRecent(recent: readonly string[], resume: ResumeRow | null, sessions: number): string[] {
   const room = Math.max(2, 5 - (resume ? 1 : 0) - sessions);
   const resumed = resume ? normalisePath(resume.path) : null;
   return recent.filter((path) => normalisePath(path) !== resumed).slice(0, room);

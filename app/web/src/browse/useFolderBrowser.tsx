@@ -56,10 +56,14 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
   }, [calls, controller, watch]);
 
   const thumbFor = (listingId: number, index: number) => calls.thumbUrl(listingId, coreIndex(browsing, index));
+  // The grid and the comparison cover the same stage: one closes the other.
   const toggleGrid = () => {
     if (gridOpen) setOpenedOver(undefined);
-    else if (listing) setOpenedOver(currentKey);
-    else controller.notifications.notify('app', 'Open a folder or several images first');
+    else if (!listing) controller.notifications.notify('app', 'Open a folder or several images first');
+    else {
+      if (controller.comparison.pair) controller.comparison.close();
+      setOpenedOver(currentKey);
+    }
   };
   const close = () => setOpenedOver(undefined);
 
@@ -75,6 +79,10 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
         writeThumbSize(size);
       }}
       onOpen={(index) => (index === browsing.index ? close() : void controller.openEntry(index))}
+      onCompare={(first, second) => {
+        close();
+        void controller.comparison.compare(listing.entries[first].path, listing.entries[second].path);
+      }}
       onClose={close} />
   );
   return { gridOpen, toggleGrid, grid, thumbFor };

@@ -10,6 +10,7 @@ import type { Backend } from '../backend/client';
 import type { CaptureLayer } from '../capture/captureLayer';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
+import { clearRecents } from '../browse/clearRecents';
 import type { CommandState } from '../commands/registry';
 import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
 import { exportSheetFlow } from '../documents/exportFlow';
@@ -135,8 +136,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'annotation.editText': () => annotator.editSelectedText(),
     'panel.filmstrip': () => controller.showFilmstrip(!browsing.filmstrip),
     'view.compare': () => compareWithChosen(controller, backend),
-    // Clearing the list is all this window has to do: the menu bar and the other windows follow the core.
-    'file.clearRecents': () => void actions.capture.clearRecents().then((cleared) => cleared && controller.forgetLastOpened()),
+    'file.clearRecents': () => void clearRecents(controller, {
+      clear: () => actions.capture.clearRecents(), calls: backend, sessionIds: [], forgetLastOpened: () => controller.forgetLastOpened(),
+    }),
     'panel.stickers': () => actions.togglePanel('stickers'),
     'window.history': () => actions.togglePanel('history'),
     'file.save': () => void save(flows),

@@ -61,12 +61,10 @@ import { CaptureButton } from '../capture/CaptureButton';
 import { CaptureSheets } from '../capture/CaptureSheets';
 import { CaptureStatus } from '../capture/CaptureStatus';
 import { useCaptureLayer } from '../capture/useCaptureLayer';
-import { clearRecents } from '../browse/clearRecents';
 import { FolderStrips } from '../browse/FolderStrips';
 import { newBlankPicture } from '../browse/newBlankPicture';
 import { StartScreen } from '../browse/StartScreen';
 import { useFolderBrowser } from '../browse/useFolderBrowser';
-import { useRecentFiles } from '../browse/useRecentFiles';
 import { pasteNewPicture } from '../main/pastePicture';
 import '../main/main.css';
 
@@ -142,7 +140,6 @@ export default function App({ backend }: { backend: Backend }) {
   };
   useEffect(() => controller.lendSave(() => saveBeforeLeaving({ controller, annotator, calls: backend, wait: waitFor, ...sheet })));
   const browser = useFolderBrowser(controller, backend, { showKeys: hints });
-  const recent = useRecentFiles(backend);
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
     sheet,
@@ -239,11 +236,11 @@ export default function App({ backend }: { backend: Backend }) {
                 )}
               </>
             ) : (
-              <StartScreen recent={recent} sessions={[]} resume={null} advanced={advanced} restoring={false} showKeys={hints}
+              <StartScreen recent={capture.offeredRecents} sessions={[]} resume={controller.lastOpened.resumeRow} advanced={advanced} restoring={false} showKeys={hints}
                 onOpenPanel={() => runCommand('file.open')} onNew={() => void newBlankPicture(controller, backend)}
                 onPaste={() => void pasteNewPicture(controller, backend)} onOpenRecent={(path) => void controller.openPath(path)}
-                onResume={() => undefined} onRestore={() => undefined} onDiscard={() => undefined}
-                onClear={() => void clearRecents(controller, { calls: backend, sessionIds: [], forgetLastOpened: () => undefined })} />
+                onResume={() => void controller.reopenLast()} onRestore={() => undefined} onDiscard={() => undefined}
+                onClear={() => runCommand('file.clearRecents')} />
             )}
             <StageSwitches stage={stage} onPicture={onPicture} />
             {comparison && (
