@@ -49,7 +49,7 @@ export function StartScreen(props: StartScreenProps) {
         <h2>{t('Drop an image to start')}</h2>
       </div>
       <div className="lv-start-actions">
-        <button className="primary" title={tip('Open pictures or a folder', '⌘O')} onClick={props.onOpenPanel}>
+        <button className="lv-primary" title={tip('Open pictures or a folder', '⌘O')} onClick={props.onOpenPanel}>
           <FolderOpen />{t('Open')}
         </button>
         <button onClick={props.onNew}><FilePlus />{t('New')}</button>
