@@ -96,9 +96,13 @@ export default function App({ backend }: { backend: Backend }) {
   const name = current ? workspace.nameOf(current) : null;
   const zoomToPercent = (percent: ZoomChoice) => setZoomTo({ percent, at: Date.now() });
   const { annotator } = editor;
+  // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
+  const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
+  const hints = useSyncExternalStore(showShortcuts.subscribe, showShortcuts.get) && advanced;
+  const browser = useFolderBrowser(controller, backend, { showKeys: hints });
   const host = editorHost(annotator, {
-    // The comparison covers the picture: the tools wait, dimmed, until it closes.
-    picture: current !== null && controller.comparison.pair === null,
+    // The comparison or the grid covers the picture: the tools wait, dimmed, until it closes.
+    picture: current !== null && controller.comparison.pair === null && !browser.gridOpen,
     pictureAt: (clientX, clientY) => {
       const box = stage.current?.getBoundingClientRect();
       const inside = box && clientX >= box.left && clientX < box.right && clientY >= box.top && clientY < box.bottom;
@@ -125,9 +129,6 @@ export default function App({ backend }: { backend: Backend }) {
   const support = useSupport(backend, supportWindow(controller, annotator, {
     canCapture: () => (capture.capabilities?.modes.length ?? 0) > 0, captureWindow: () => capture.captureWindow(),
   }));
-  // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
-  const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
-  const hints = useSyncExternalStore(showShortcuts.subscribe, showShortcuts.get) && advanced;
   useEffect(() => markDocument(), []);
   const onPicture = (clientX: number, clientY: number) => {
     const at = current && viewer.current?.clientToDoc(clientX, clientY);
@@ -139,7 +140,6 @@ export default function App({ backend }: { backend: Backend }) {
     targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
   };
   useEffect(() => controller.lendSave(() => saveBeforeLeaving({ controller, annotator, calls: backend, wait: waitFor, ...sheet })));
-  const browser = useFolderBrowser(controller, backend, { showKeys: hints });
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
     sheet,
