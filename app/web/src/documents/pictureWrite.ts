@@ -66,6 +66,7 @@ export async function writePicture(flows: DocumentFlows, subject: SaveSubject, p
   const { workspace } = controller;
   const { shown, key, snapshot, written } = subject;
   let report: FlattenReport;
+  workspace.noteWrite(path);
   try {
     report = reportOf(await calls.exportFlattened(
       snapshot.docId, annotationRecords(snapshot.annotations), path, snapshot.crop, optionRecord(options), padRecord(snapshot),
@@ -73,6 +74,8 @@ export async function writePicture(flows: DocumentFlows, subject: SaveSubject, p
   } catch (caught) {
     controller.reportError(caught);
     return false;
+  } finally {
+    workspace.noteWrite(path);
   }
   const stat = await statOf(flows, path);
   const known = typeof stat === 'object' ? stat : null;

@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest';
-import { indexOfPath, neighbourPaths, type FolderListing } from './listing';
+import { arranged, coreIndex, indexOfPath, neighbourPaths, reversedListing, type Browsing, type FolderListing } from './listing';
 
 const listing = (paths: string[]): FolderListing => ({
   listingId: 1,
@@ -26,4 +26,20 @@ it.each([
   ['/f', null],
 ])('finds %s at entry %s', (path, expected) => {
   expect(indexOfPath(listing(['/f/a.png', '/f/b.png']), path)).toBe(expected);
+});
+
+it('keeps each thumbnail with its entry when a listing is reversed, and undoes the reversal when reversed again', () => {
+  const ascending = listing(['/f/a.png', '/f/b.png', '/f/c.png']);
+  const descending = arranged({ ...ascending, selectedIndex: 0 }, { key: 'name', descending: true });
+  const addressOf = (shown: Pick<Browsing, 'order'> & { listing: FolderListing }, index: number) =>
+    [shown.listing.entries[index].path, `thumb/${shown.listing.listingId}/${coreIndex(shown, index)}`];
+  expect([0, 1, 2].map((i) => addressOf(descending, i))).toEqual([
+    ['/f/c.png', 'thumb/1/2'], ['/f/b.png', 'thumb/1/1'], ['/f/a.png', 'thumb/1/0'],
+  ]);
+  expect(descending.listing.selectedIndex).toBe(2);
+  const back = reversedListing(descending.listing, descending.order);
+  expect([0, 1, 2].map((i) => addressOf(back, i))).toEqual([
+    ['/f/a.png', 'thumb/1/0'], ['/f/b.png', 'thumb/1/1'], ['/f/c.png', 'thumb/1/2'],
+  ]);
+  expect(arranged(ascending, { key: 'size', descending: false })).toMatchObject({ listing: ascending, order: null });
 });

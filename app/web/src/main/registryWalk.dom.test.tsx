@@ -13,6 +13,7 @@ import { CaptureLayer } from '../capture/captureLayer';
 import type { Command } from '../commands/registry';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { setTheme } from '../theme';
+import { NO_BROWSING } from './listing';
 import { windowCommandHost, type WindowActions } from './windowCommands';
 import { WindowController, type WindowCalls } from './windowController';
 
@@ -96,8 +97,8 @@ const STATES: readonly [string, (w: Shown) => Promise<void> | void][] = [
   ['a listing', (w) => {
     w.controller.workspace.show(picture(1));
     w.annotator.setTool('arrow');
-    w.controller.workspace.setBrowsing({ listing: { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png')], selectedIndex: 0 },
-      index: 0, filmstrip: true, virtualBase: null });
+    w.controller.workspace.setBrowsing({ ...NO_BROWSING, listing: { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png')], selectedIndex: 0 },
+      index: 0 });
   }],
   ['the stage covered by a comparison', async (w) => {
     w.controller.workspace.show(picture(1));

@@ -12,6 +12,7 @@ import { setTheme } from '../theme';
 import { ProgressRunner } from '../documents/progressRunner';
 import { Notifications } from '../notify/notifications';
 import { ProgressBox, useProgressShown } from './ProgressBox';
+import { NO_BROWSING } from './listing';
 import { windowCommandHost, type SupportCommands, type WindowActions } from './windowCommands';
 import { WindowController, type WindowCalls } from './windowController';
 
@@ -127,7 +128,7 @@ describe('the window commands on the editor', () => {
     const { controller } = showWindow();
     const entry = (name: string) => ({ path: `/p/${name}`, name, size: 1, modifiedMs: 0, width: 100, height: 100 });
     const listing = { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png'), entry('3.png')], selectedIndex: 0 };
-    act(() => controller.workspace.setBrowsing({ listing, index: 1, filmstrip: true, virtualBase: null }));
+    act(() => controller.workspace.setBrowsing({ ...NO_BROWSING, listing, index: 1 }));
     const openEntry = vi.spyOn(controller, 'openEntry').mockResolvedValue('shown');
     key('ArrowRight');
     key('ArrowLeft');
@@ -136,7 +137,7 @@ describe('the window commands on the editor', () => {
     expect(controller.workspace.browsing.filmstrip).toBe(false);
     key('ArrowUp');
     expect(controller.workspace.browsing.filmstrip).toBe(true);
-    act(() => controller.workspace.setBrowsing({ listing, index: 2, filmstrip: true, virtualBase: null }));
+    act(() => controller.workspace.setBrowsing({ ...NO_BROWSING, listing, index: 2 }));
     key('ArrowRight');
     expect(openEntry).toHaveBeenCalledTimes(2);
   });
@@ -145,7 +146,7 @@ describe('the window commands on the editor', () => {
     const { controller, actions, progress, progressCalls, menu } = showWindow();
     const entry = (name: string) => ({ path: `/p/${name}`, name, size: 1, modifiedMs: 0, width: 100, height: 100 });
     const listing = { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png')], selectedIndex: 0 };
-    act(() => controller.workspace.setBrowsing({ listing, index: 0, filmstrip: true, virtualBase: null }));
+    act(() => controller.workspace.setBrowsing({ ...NO_BROWSING, listing, index: 0 }));
     let finish: () => void = () => undefined;
     const job = progress.run('Saving video…', () => new Promise<void>((resolve) => (finish = resolve)));
     await act(async () => undefined);
@@ -257,7 +258,7 @@ describe('the window commands of the view and the files', () => {
     expect(command('panel.filmstrip')?.disabled).toBe('No folder open');
     menu('panel.filmstrip');
     expect(toasts(controller)).toEqual([['info', 'No folder open', undefined]]);
-    act(() => controller.workspace.setBrowsing({ listing, index: 0, filmstrip: true, virtualBase: null }));
+    act(() => controller.workspace.setBrowsing({ ...NO_BROWSING, listing, index: 0 }));
     menu('panel.filmstrip');
     expect(controller.workspace.browsing.filmstrip).toBe(false);
     menu('panel.filmstrip');

@@ -10,6 +10,7 @@ import type { Backend } from '../backend/client';
 import type { CaptureLayer } from '../capture/captureLayer';
 import { clearAnnotations } from '../commands/clearAnnotations';
 import type { CommandHost } from '../commands/useCommandLayer';
+import { clearRecents } from '../browse/clearRecents';
 import type { CommandState } from '../commands/registry';
 import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
 import { exportSheetFlow } from '../documents/exportFlow';
@@ -41,6 +42,8 @@ export interface WindowActions {
   wheel: WheelMode;
   setWheel: (mode: WheelMode) => void;
   capture: CaptureLayer;
+  // The thumbnail grid, where the window has one: open, it covers the stage.
+  grid?: { open: boolean; toggle: () => void };
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
@@ -133,8 +136,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'annotation.editText': () => annotator.editSelectedText(),
     'panel.filmstrip': () => controller.showFilmstrip(!browsing.filmstrip),
     'view.compare': () => compareWithChosen(controller, backend),
-    // Clearing the list is all this window has to do: the menu bar and the other windows follow the core.
-    'file.clearRecents': () => void actions.capture.clearRecents().then((cleared) => cleared && controller.forgetLastOpened()),
+    'file.clearRecents': () => void clearRecents(controller, {
+      clear: () => actions.capture.clearRecents(), calls: backend, sessionIds: [], forgetLastOpened: () => controller.forgetLastOpened(),
+    }),
     'panel.stickers': () => actions.togglePanel('stickers'),
     'window.history': () => actions.togglePanel('history'),
     'file.save': () => void save(flows),
@@ -155,6 +159,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.actual': () => actions.zoomTo(100),
     'view.zoomIn': () => actions.zoomStep(1),
     'view.zoomOut': () => actions.zoomStep(-1),
+    'view.grid': () => actions.grid?.toggle(),
     [`share.${DESKTOP_PICTURE}`]: () => actions.share(DESKTOP_PICTURE),
     'help.feedback': () => actions.support.sendFeedback('idea'),
     'app.checkUpdates': () => void actions.support.checkForUpdates(),
@@ -164,7 +169,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, ...captureState(actions.capture), advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null,
+      ...IDLE_STATE, ...captureState(actions.capture), advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || (actions.grid?.open ?? false),
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,

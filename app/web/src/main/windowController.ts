@@ -12,7 +12,8 @@ import { Notifications } from '../notify/notifications';
 import { Comparison } from './comparison';
 import { DialogQueue, type Confirmation } from './dialogs';
 import { LastOpenedRecord, recordOfShown, type RecordStorage } from './lastOpened';
-import { entryAt, indexOfPath, neighbourPaths, normalisePath, type FolderListing } from './listing';
+import { readSort } from '../browse/gridPrefs';
+import { arranged, entryAt, indexOfPath, neighbourPaths, normalisePath, type Arranged, type FolderListing } from './listing';
 import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
 
 export type WindowCalls = Pick<
@@ -143,16 +144,17 @@ export class WindowController {
     if (paths.length <= 1) return;
     const generation = this.workspace.beginNavigation();
     this.setState(true, null);
+    const sort = readSort();
     let listing: FolderListing;
     try {
-      listing = (await this.calls.listPaths([...paths], 'name')) as unknown as FolderListing;
+      listing = (await this.calls.listPaths([...paths], sort.key)) as unknown as FolderListing;
     } catch (caught) {
       if (this.workspace.isLatest(generation)) {
         this.reportError(caught, () => [{ text: 'The {n} chosen files could not be opened.', values: { n: paths.length } }]);
       }
       return;
     }
-    if (this.workspace.isLatest(generation)) await this.showListing(listing, paths);
+    if (this.workspace.isLatest(generation)) await this.showListing(arranged(listing, sort), paths);
   }
 
   async openPath(path: string): Promise<void> {
@@ -162,9 +164,10 @@ export class WindowController {
   private async openFileOrFolder(path: string): Promise<void> {
     const generation = this.workspace.beginNavigation();
     this.setState(true, null);
+    const sort = readSort();
     // A file in a folder that cannot be listed (no read permission on the folder) still opens: the image
     // engine then has the say, and its error is the first one reported.
-    const listed = await this.calls.listFolder(path).then(
+    const listed = await this.calls.listFolder(path, sort.key).then(
       (listing) => ({ listing: listing as unknown as FolderListing, failure: null }),
       (failure: unknown) => ({ listing: null, failure }),
     );
@@ -175,7 +178,8 @@ export class WindowController {
         this.setState(false, { code: 'invalid', message: 'No supported images in that folder.' });
         return;
       }
-      if ((await this.showListing(listing, null)) && this.workspace.browsing.listing === listing) {
+      const shown = arranged(listing, sort);
+      if ((await this.showListing(shown, null)) && this.workspace.browsing.listing === shown.listing) {
         void this.calls.recentAdd(listing.folder, { fileType: 'folder' }).catch(() => undefined);
       }
       return;
@@ -186,8 +190,9 @@ export class WindowController {
       this.reportError(listed.failure, () => [{ text: 'The folder of “{name}” could not be listed.', values: { name: fileNameOf(opened) } }]);
       return;
     }
-    const index = listing.selectedIndex ?? indexOfPath(listing, String(opened.path ?? path));
-    this.workspace.setBrowsing({ ...this.workspace.browsing, listing, index, virtualBase: null });
+    const shown = arranged(listing, sort);
+    const index = shown.listing.selectedIndex ?? indexOfPath(shown.listing, String(opened.path ?? path));
+    this.workspace.setBrowsing({ ...this.workspace.browsing, ...shown, index, virtualBase: null });
     this.preloadAround(index);
   }
 
@@ -219,9 +224,10 @@ export class WindowController {
   }
 
   // A new listing opens at its first entry; when that fails the window keeps browsing what it had.
-  private async showListing(listing: FolderListing, virtualBase: readonly string[] | null): Promise<boolean> {
+  private async showListing(shown: Arranged, virtualBase: readonly string[] | null): Promise<boolean> {
     const old = this.workspace.browsing;
-    this.workspace.setBrowsing({ listing, index: null, filmstrip: true, virtualBase });
+    const { listing } = shown;
+    this.workspace.setBrowsing({ ...shown, index: null, filmstrip: true, virtualBase });
     const opened = await this.openEntry(0);
     if (opened === 'failed' && this.workspace.browsing.listing === listing) this.workspace.setBrowsing(old);
     return opened === 'shown';

@@ -7,7 +7,7 @@
 import type { Annotation, ImageSummary, Rect } from '../backend/records';
 import type { ExportOptions } from '../documents/exportSheet';
 import { EMPTY_HISTORY, historyDocIds, isDirty, worthKeeping, type Baseline, type HistorySnapshot, type SavedState } from './dirty';
-import { NO_BROWSING, type Browsing } from './listing';
+import { NO_BROWSING, normalisePath, type Browsing } from './listing';
 
 // A picture without a file of its own: a capture, a pasted picture or a blank document.
 export interface Origin {
@@ -58,6 +58,8 @@ export interface DirtyDocument {
 }
 
 export const REPLACEMENTS_KEPT = 6;
+// How long the disk watcher takes a change of a file the window wrote for the window's own.
+export const OWN_WRITE_MS = 3000;
 export const DERIVED_GRACE_MS = 30_000;
 
 const empty = (): Contents => ({
@@ -117,6 +119,8 @@ export class Workspace {
   private originCount = 0;
   private reportedDirty = -1;
   private readonly listeners = new Set<() => void>();
+  // Normalised path → when the window last wrote it.
+  private readonly written = new Map<string, number>();
 
   constructor(private readonly host: WorkspaceHost) {}
 
@@ -142,6 +146,16 @@ export class Workspace {
     const paths = new Set(this.live.histories.keys());
     if (this.live.current && this.live.history.annotations.length > 0) paths.add(keyOf(this.live.current));
     return paths;
+  }
+
+  // Marked as a write begins and again as it ends, so that a long write's reports are covered too.
+  noteWrite(path: string): void {
+    this.written.set(normalisePath(path), this.host.now());
+  }
+
+  wroteRecently(path: string): boolean {
+    const at = this.written.get(normalisePath(path));
+    return at !== undefined && this.host.now() - at <= OWN_WRITE_MS;
   }
 
   get replacementCount(): number {

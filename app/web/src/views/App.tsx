@@ -61,6 +61,11 @@ import { CaptureButton } from '../capture/CaptureButton';
 import { CaptureSheets } from '../capture/CaptureSheets';
 import { CaptureStatus } from '../capture/CaptureStatus';
 import { useCaptureLayer } from '../capture/useCaptureLayer';
+import { FolderStrips } from '../browse/FolderStrips';
+import { newBlankPicture } from '../browse/newBlankPicture';
+import { StartScreen } from '../browse/StartScreen';
+import { useFolderBrowser } from '../browse/useFolderBrowser';
+import { pasteNewPicture } from '../main/pastePicture';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -91,9 +96,13 @@ export default function App({ backend }: { backend: Backend }) {
   const name = current ? workspace.nameOf(current) : null;
   const zoomToPercent = (percent: ZoomChoice) => setZoomTo({ percent, at: Date.now() });
   const { annotator } = editor;
+  // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
+  const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
+  const hints = useSyncExternalStore(showShortcuts.subscribe, showShortcuts.get) && advanced;
+  const browser = useFolderBrowser(controller, backend, { showKeys: hints });
   const host = editorHost(annotator, {
-    // The comparison covers the picture: the tools wait, dimmed, until it closes.
-    picture: current !== null && controller.comparison.pair === null,
+    // The comparison or the grid covers the picture: the tools wait, dimmed, until it closes.
+    picture: current !== null && controller.comparison.pair === null && !browser.gridOpen,
     pictureAt: (clientX, clientY) => {
       const box = stage.current?.getBoundingClientRect();
       const inside = box && clientX >= box.left && clientX < box.right && clientY >= box.top && clientY < box.bottom;
@@ -120,9 +129,6 @@ export default function App({ backend }: { backend: Backend }) {
   const support = useSupport(backend, supportWindow(controller, annotator, {
     canCapture: () => (capture.capabilities?.modes.length ?? 0) > 0, captureWindow: () => capture.captureWindow(),
   }));
-  // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
-  const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
-  const hints = useSyncExternalStore(showShortcuts.subscribe, showShortcuts.get) && advanced;
   useEffect(() => markDocument(), []);
   const onPicture = (clientX: number, clientY: number) => {
     const at = current && viewer.current?.clientToDoc(clientX, clientY);
@@ -152,7 +158,9 @@ export default function App({ backend }: { backend: Backend }) {
       setWheel(mode);
     },
     capture,
+    grid: { open: browser.gridOpen, toggle: browser.toggleGrid },
   }));
+  const runCommand = (id: string) => commandLayer.commands.find((c) => c.id === id && c.disabled === null)?.run();
   const comparison = controller.comparison.pair;
   const openMenuAt = (clientX: number, clientY: number, entries: MenuEntry[]) =>
     commandLayer.openMenu({ x: clientX, y: clientY, entries });
@@ -228,7 +236,11 @@ export default function App({ backend }: { backend: Backend }) {
                 )}
               </>
             ) : (
-              <div className="lv-start" />
+              <StartScreen recent={capture.offeredRecents} sessions={[]} resume={controller.lastOpened.resumeRow} advanced={advanced} restoring={false} showKeys={hints}
+                onOpenPanel={() => runCommand('file.open')} onNew={() => void newBlankPicture(controller, backend)}
+                onPaste={() => void pasteNewPicture(controller, backend)} onOpenRecent={(path) => void controller.openPath(path)}
+                onResume={() => void controller.reopenLast()} onRestore={() => undefined} onDiscard={() => undefined}
+                onClear={() => runCommand('file.clearRecents')} />
             )}
             <StageSwitches stage={stage} onPicture={onPicture} />
             {comparison && (
@@ -239,6 +251,7 @@ export default function App({ backend }: { backend: Backend }) {
                   onSwap={() => controller.comparison.swap()} onClose={() => controller.comparison.close()} />
               </div>
             )}
+            {browser.grid}
             {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
             <CaptureStatus layer={capture} />
             <ToastStack store={notifications} />
@@ -254,21 +267,23 @@ export default function App({ backend }: { backend: Backend }) {
       </div>
       {host.stampItem && current && <StampPreview item={host.stampItem} stage={stage} size={onScreen(annotator.style.size)} />}
       {browsing.listing && browsing.filmstrip && (
-        <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
-          thumbUrl={backend.thumbUrl} onOpen={(index) => void controller.openEntry(index)}
-          onMenu={(index, clientX, clientY) => {
-            const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
-            showMenu(listingMenuEntries(browsing.listing!, index, {
-              controller, showMenu, openInNewWindow: (path) => void backend.newWindow([path]).catch((caught) => controller.reportError(caught)),
-            }));
-          }} />
+        <FolderStrips pageStrip={null} showKeys={hints} onGrid={browser.toggleGrid} folderStrip={
+          <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
+            thumbUrl={browser.thumbFor} onOpen={(index) => void controller.openEntry(index)}
+            onMenu={(index, clientX, clientY) => {
+              const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
+              showMenu(listingMenuEntries(browsing.listing!, index, {
+                controller, showMenu, openInNewWindow: (path) => void backend.newWindow([path]).catch((caught) => controller.reportError(caught)),
+              }));
+            }} />
+        } />
       )}
       <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
           label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
           onDrag: () => void dragOut(),
-          onExport: () => commandLayer.commands.find((c) => c.id === 'file.saveAs' && c.disabled === null)?.run(),
+          onExport: () => runCommand('file.saveAs'),
         }}
         onZoom={zoomToPercent}
         onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)}
