@@ -4,24 +4,18 @@
 
 import { act, cleanup, render } from '@testing-library/react';
 import { useEffect, useReducer } from 'react';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, expect, it } from 'vitest';
 import type { Annotator } from '../annotate/editor/annotator';
 import { useAnnotator } from '../annotate/editor/useAnnotator';
 import type { Annotation } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
-import { CaptureLayer } from '../capture/captureLayer';
 import type { Command } from '../commands/registry';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { setTheme } from '../theme';
 import { NO_BROWSING } from './listing';
-import { windowCommandHost, type WindowActions } from './windowCommands';
+import { actionCalls, mockWindowActions } from './windowActionsFixture';
+import { windowCommandHost } from './windowCommands';
 import { WindowController, type WindowCalls } from './windowController';
-
-// Listed commands whose view is being built elsewhere: the folder grid of the start screen. Each one
-// leaves this list as its body arrives; the walk fails for one that already has a body.
-const WAITING_FOR_THEIR_VIEW = new Set([
-  'view.grid',
-]);
 
 afterEach(cleanup);
 beforeEach(() => {
@@ -52,13 +46,7 @@ function mountWindow() {
       : async (...args: never[]) => (called.push(String(name)), ANSWERS[String(name)]?.(...args) ?? null)),
   }) as Backend;
   const controller = new WindowController(backend as unknown as WindowCalls);
-  const actions: WindowActions = {
-    togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), progressShown: false, wheel: 'auto', setWheel: vi.fn(),
-    sheet: { askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) },
-    openSettings: vi.fn(),
-    support: { sendFeedback: vi.fn(), checkForUpdates: vi.fn(), copyDiagnostics: vi.fn(), showLog: vi.fn(), showAbout: vi.fn(), updatesSupported: true },
-    capture: new CaptureLayer(backend, controller),
-  };
+  const actions = mockWindowActions(backend, controller);
   void actions.capture.start();
   let annotator!: Annotator;
   let commands: readonly Command[] = [];
@@ -71,15 +59,12 @@ function mountWindow() {
     return layer.layer;
   }
   render(<Window />);
-  const { support } = actions;
-  const mocks = [actions.togglePanel, actions.zoomTo, actions.zoomStep, actions.share, actions.setWheel, actions.sheet.askSheet, actions.openSettings,
-    support.sendFeedback, support.checkForUpdates, support.copyDiagnostics, support.showLog, support.showAbout];
   const seen = () => JSON.stringify({
     annotations: annotator.annotations, selected: annotator.selectedIds, tool: annotator.tool, text: annotator.editor?.key ?? null,
     current: controller.workspace.current?.docId ?? null, browsing: controller.workspace.browsing,
     comparison: controller.comparison.pair, busy: controller.busy, error: controller.error, asked: controller.dialogs.shown?.title ?? null,
     notes: controller.notifications.entries.map((e) => [e.text, e.detail]), called,
-    actions: mocks.map((m) => vi.mocked(m).mock.calls.length), stored: { ...localStorage }, page: document.body.innerHTML,
+    actions: actionCalls(actions), stored: { ...localStorage }, page: document.body.innerHTML,
   });
   return { controller, get annotator() { return annotator; }, get commands() { return commands; }, seen };
 }
@@ -122,7 +107,6 @@ it.each(STATES)('with %s, every enabled command does something and every disable
   cleanup();
   const idle: string[] = [];
   const unexplained: string[] = [];
-  const busyWaiting: string[] = [];
   for (const id of ids) {
     const w = await windowIn(state);
     const command = w.commands.find((c) => c.id === id)!;
@@ -134,10 +118,9 @@ it.each(STATES)('with %s, every enabled command does something and every disable
       act(() => command.run());
       await settle();
       const changed = w.seen() !== before;
-      if (!changed && !WAITING_FOR_THEIR_VIEW.has(id)) idle.push(id);
-      if (changed && WAITING_FOR_THEIR_VIEW.has(id)) busyWaiting.push(id);
+      if (!changed) idle.push(id);
     }
     cleanup();
   }
-  expect({ idle, unexplained, busyWaiting }).toEqual({ idle: [], unexplained: [], busyWaiting: [] });
+  expect({ idle, unexplained }).toEqual({ idle: [], unexplained: [] });
 }, 120_000);

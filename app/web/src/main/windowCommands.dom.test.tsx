@@ -5,7 +5,7 @@ import type { Annotator } from '../annotate/editor/annotator';
 import { useAnnotator } from '../annotate/editor/useAnnotator';
 import type { Annotation } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
-import { CaptureLayer } from '../capture/captureLayer';
+import { mockWindowActions } from './windowActionsFixture';
 import type { Command } from '../commands/registry';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { setTheme } from '../theme';
@@ -13,7 +13,7 @@ import { ProgressRunner } from '../documents/progressRunner';
 import { Notifications } from '../notify/notifications';
 import { ProgressBox, useProgressShown } from './ProgressBox';
 import { NO_BROWSING } from './listing';
-import { windowCommandHost, type SupportCommands, type WindowActions } from './windowCommands';
+import { windowCommandHost } from './windowCommands';
 import { WindowController, type WindowCalls } from './windowController';
 
 afterEach(cleanup);
@@ -22,11 +22,6 @@ const black = { r: 0, g: 0, b: 0, a: 255 };
 const rect = (id: string): Annotation => ({ id, kind: 'rect', bounds: { x: 10, y: 10, width: 20, height: 20 }, stroke: { color: black, width: 2 } });
 const picture = (docId: number) => ({ docId, path: `/p/${docId}.png`, fileName: `${docId}.png`, width: 100, height: 100 });
 
-const noSheet = () => ({ askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) });
-const support = (): SupportCommands => ({
-  sendFeedback: vi.fn(), checkForUpdates: vi.fn(async () => undefined), copyDiagnostics: vi.fn(async () => undefined),
-  showLog: vi.fn(async () => undefined), showAbout: vi.fn(), updatesSupported: true,
-});
 
 type Answers = Record<string, (...args: never[]) => unknown>;
 
@@ -42,10 +37,7 @@ function showWindow(answers: Answers = {}) {
       ? async (take: (id: unknown) => void) => ((menuCommand = take), () => undefined)
       : async (...args: never[]) => (called.push(String(name)), answers[String(name)]?.(...args) ?? null)),
   }) as Backend;
-  const actions: Omit<WindowActions, 'progressShown'> = {
-    togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), sheet: noSheet(), support: support(), openSettings: vi.fn(),
-    wheel: 'auto', setWheel: vi.fn(), capture: new CaptureLayer(backend, controller),
-  };
+  const actions = mockWindowActions(backend, controller);
   const progressCalls = { onEditProgress: vi.fn(async () => () => undefined), cancelEdit: vi.fn(async () => undefined) };
   const progress = new ProgressRunner(progressCalls, new Notifications(() => 0));
   let annotator!: Annotator;

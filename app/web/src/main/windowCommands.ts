@@ -42,8 +42,8 @@ export interface WindowActions {
   wheel: WheelMode;
   setWheel: (mode: WheelMode) => void;
   capture: CaptureLayer;
-  // The thumbnail grid, where the window has one: open, it covers the stage.
-  grid?: { open: boolean; toggle: () => void };
+  // The thumbnail grid: open, it covers the stage.
+  grid: { open: boolean; toggle: () => void };
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
@@ -159,7 +159,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.actual': () => actions.zoomTo(100),
     'view.zoomIn': () => actions.zoomStep(1),
     'view.zoomOut': () => actions.zoomStep(-1),
-    'view.grid': () => actions.grid?.toggle(),
+    'view.grid': () => actions.grid.toggle(),
     [`share.${DESKTOP_PICTURE}`]: () => actions.share(DESKTOP_PICTURE),
     'help.feedback': () => actions.support.sendFeedback('idea'),
     'app.checkUpdates': () => void actions.support.checkForUpdates(),
@@ -169,7 +169,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, ...captureState(actions.capture), advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || (actions.grid?.open ?? false),
+      ...IDLE_STATE, ...captureState(actions.capture), advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,

@@ -7,7 +7,7 @@ import type { Command } from '../commands/registry';
 import type { FolderListing } from './listing';
 import { listingMenuEntries, stageMenuEntries } from './windowMenus';
 import type { Backend } from '../backend/client';
-import { CaptureLayer } from '../capture/captureLayer';
+import { mockWindowActions } from './windowActionsFixture';
 import { windowCommandHost } from './windowCommands';
 import { WindowController, type WindowCalls } from './windowController';
 
@@ -29,10 +29,7 @@ const run = (entries: readonly MenuEntry[], label: string) => entries.forEach((e
 const performFor = (annotator: Annotator) => {
   const quiet = new Proxy({}, { get: () => async () => undefined });
   const controller = new WindowController(quiet as WindowCalls);
-  const actions = { togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), progressShown: false, wheel: 'auto' as const, setWheel: vi.fn(),
-    sheet: { askSheet: vi.fn(), send: vi.fn(), targets: vi.fn() }, openSettings: vi.fn(),
-    support: { sendFeedback: vi.fn(), checkForUpdates: vi.fn(), copyDiagnostics: vi.fn(), showLog: vi.fn(), showAbout: vi.fn(), updatesSupported: false },
-    capture: new CaptureLayer(quiet as Backend, controller) };
+  const actions = mockWindowActions(quiet as Backend, controller);
   return windowCommandHost(controller, quiet as Backend, annotator, actions).perform;
 };
 

@@ -1,0 +1,30 @@
+// The window's actions for tests of its commands: every action a mock, over a capture layer of the
+// given core, so that a test sees which action a command took.
+
+import { vi } from 'vitest';
+import type { Backend } from '../backend/client';
+import { CaptureLayer } from '../capture/captureLayer';
+import type { WindowActions } from './windowCommands';
+import type { WindowController } from './windowController';
+
+export function mockWindowActions(backend: Backend, controller: WindowController): WindowActions {
+  return {
+    togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), progressShown: false, wheel: 'auto', setWheel: vi.fn(),
+    sheet: { askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) },
+    openSettings: vi.fn(),
+    support: {
+      sendFeedback: vi.fn(), checkForUpdates: vi.fn(async () => undefined), copyDiagnostics: vi.fn(async () => undefined),
+      showLog: vi.fn(async () => undefined), showAbout: vi.fn(), updatesSupported: true,
+    },
+    capture: new CaptureLayer(backend, controller),
+    grid: { open: false, toggle: vi.fn() },
+  };
+}
+
+// How often each action was taken, for a test that tells whether a command did anything.
+export function actionCalls(actions: WindowActions): number[] {
+  const { support, sheet, grid } = actions;
+  return [actions.togglePanel, actions.zoomTo, actions.zoomStep, actions.share, actions.setWheel, actions.openSettings, sheet.askSheet,
+    support.sendFeedback, support.checkForUpdates, support.copyDiagnostics, support.showLog, support.showAbout, grid.toggle]
+    .map((action) => vi.mocked(action).mock.calls.length);
+}
