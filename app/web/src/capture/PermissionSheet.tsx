@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import { t } from '../i18n';
-import { CaptureSheet } from './CaptureSheet';
+import { Modal } from '../main/Modal';
 import type { CaptureLayer } from './captureLayer';
 
 const STEPS = [
@@ -26,7 +26,7 @@ export function PermissionSheet({ layer }: { layer: CaptureLayer }) {
     }
   };
   return (
-    <CaptureSheet title="Allow screen capture" label="Screen Recording permission" className="lv-permission-sheet" onClose={() => layer.close()}>
+    <Modal title={t('Allow screen capture')} label={t('Screen Recording permission')} className="lv-capture-sheet lv-permission-sheet" onClose={() => layer.close()}>
       <p>{t('macOS only lets an app capture other windows and the screen after you grant it Screen Recording access. Without it, captures come out blank or show only the desktop picture.')}</p>
       <ol>{STEPS.map((step) => <li key={step}>{t(step)}</li>)}</ol>
       {stillDenied && (
@@ -37,6 +37,6 @@ export function PermissionSheet({ layer }: { layer: CaptureLayer }) {
         <button disabled={checking} onClick={() => void tryAgain()}>{t('Try Again')}</button>
         <button className="lv-primary" data-autofocus onClick={() => layer.openCaptureSettings()}>{t('Open System Settings')}</button>
       </div>
-    </CaptureSheet>
+    </Modal>
   );
 }

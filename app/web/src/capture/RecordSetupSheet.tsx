@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import { t } from '../i18n';
-import { CaptureSheet } from './CaptureSheet';
+import { Modal } from '../main/Modal';
 import type { CaptureLayer } from './captureLayer';
 
 export type SetupCalls = Pick<Backend, 'recordSetup' | 'installRecordTools' | 'openUrl' | 'writeClipboardText'>;
@@ -74,7 +74,7 @@ export function RecordSetupSheet({ layer, calls }: { layer: CaptureLayer; calls:
 
   const close = () => layer.close();
   const frame = (body: ReactNode) => (
-    <CaptureSheet title="Set up video recording" className="lv-setup-sheet" closable={!installing} onClose={close}>{body}</CaptureSheet>
+    <Modal title={t('Set up video recording')} className="lv-capture-sheet lv-setup-sheet" closable={!installing} onClose={close}>{body}</Modal>
   );
   if (setup === null) return frame(<p role="status">{t('Checking…')}</p>);
   if (outcome?.kind === 'ready') {

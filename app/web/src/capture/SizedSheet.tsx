@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState } from 'react';
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import { t } from '../i18n';
-import { CaptureSheet } from './CaptureSheet';
+import { Modal } from '../main/Modal';
 import type { CaptureLayer, SizedTarget } from './captureLayer';
 import { MAX_SIDE, orientationOf, PRESETS, readSizedChoice, sideOf, turned, type Orientation } from './sizedSize';
 
@@ -62,7 +62,7 @@ export function SizedSheet({ layer, target, calls }: { layer: CaptureLayer; targ
   const recording = target === 'record';
 
   return (
-    <CaptureSheet title={recording ? 'Record sized window' : 'Capture sized window'} className="lv-sized-sheet" onClose={() => layer.close()}>
+    <Modal title={t(recording ? 'Record sized window' : 'Capture sized window')} className="lv-capture-sheet lv-sized-sheet" onClose={() => layer.close()}>
       <form onSubmit={(e) => { e.preventDefault(); submit(); }}>
         <label className="lv-sized-row">
           <span>{t('Window')}</span>
@@ -113,6 +113,6 @@ export function SizedSheet({ layer, target, calls }: { layer: CaptureLayer; targ
           <button type="submit" className="lv-primary" disabled={!valid || chosen === null}>{t(recording ? 'Record' : 'Capture')}</button>
         </div>
       </form>
-    </CaptureSheet>
+    </Modal>
   );
 }

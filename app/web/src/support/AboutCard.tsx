@@ -4,7 +4,7 @@ import { Aperture } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { t, useLanguage } from '../i18n';
 import type { BuildStamp } from './buildStamp';
-import { Modal } from './Modal';
+import { Modal } from '../main/Modal';
 
 const COPIED_MS = 1500;
 // Stands where the commit button goes in the translated build line.

@@ -5,7 +5,7 @@ import type { KeyboardEvent } from 'react';
 import { t } from '../i18n';
 import { attachedText } from './diagnostics';
 import { KINDS, MESSAGE_LIMIT, type Draft } from './draft';
-import { Modal } from './Modal';
+import { Modal } from '../main/Modal';
 import type { SupportLayer } from './supportLayer';
 
 const EMAIL_LABEL = 'Your e-mail (optional, so we can answer)';

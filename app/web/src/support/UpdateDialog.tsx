@@ -1,7 +1,7 @@
 // The software update dialog: the check, what was found, and the download until the restart.
 
 import { t } from '../i18n';
-import { Modal } from './Modal';
+import { Modal } from '../main/Modal';
 import type { SupportLayer, UpdateDialog as State } from './supportLayer';
 
 function Body({ update }: { update: State }) {
