@@ -24,3 +24,15 @@ export function removeSetting(key: string): void {
     // Left in place: a later start tries again.
   }
 }
+
+// A setting stored as JSON: undefined when nothing is stored or the text is not JSON, for the caller to
+// check against what it expects.
+export function readJsonSetting(key: string): unknown {
+  const text = readSetting(key);
+  if (text === null) return undefined;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}

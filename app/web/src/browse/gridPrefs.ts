@@ -1,6 +1,6 @@
 // The grid's stored choices: the sort every listing of the window is shown in, and the thumbnail size.
 
-import { readSetting, writeSetting } from '../storage';
+import { readJsonSetting, writeSetting } from '../storage';
 
 export type SortKey = 'name' | 'modified' | 'size' | 'dimensions';
 
@@ -23,18 +23,9 @@ export const THUMB_MAX = 256;
 export const THUMB_STEP = 8;
 const THUMB_DEFAULT = 160;
 
-function parsed(key: string): unknown {
-  const text = readSetting(key);
-  if (text === null) return undefined;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
 
 export function readSort(): Sort {
-  const value = parsed(SORT_KEY) as Partial<Sort> | null | undefined;
+  const value = readJsonSetting(SORT_KEY) as Partial<Sort> | null | undefined;
   const key = value?.key;
   if (typeof key !== 'string' || !Object.hasOwn(SORT_LABELS, key) || typeof value?.descending !== 'boolean') return DEFAULT_SORT;
   return { key: key as SortKey, descending: value.descending };
@@ -52,7 +43,7 @@ export function thumbSize(value: unknown): number {
 }
 
 export function readThumbSize(): number {
-  const value = parsed(THUMB_KEY);
+  const value = readJsonSetting(THUMB_KEY);
   return value === undefined ? THUMB_DEFAULT : thumbSize(value);
 }
 

@@ -1,7 +1,7 @@
 // Which tab the side panel shows and whether it is open, kept in local storage for the next window.
 // No view code.
 
-import { readSetting, writeSetting } from '../storage';
+import { readJsonSetting, writeSetting } from '../storage';
 
 export const PANEL_TABS = ['stickers', 'info', 'notifications', 'history'] as const;
 export type PanelTab = (typeof PANEL_TABS)[number];
@@ -23,19 +23,10 @@ const TAB_KEY = 'tavrik.panelTab';
 // Narrower windows start with the panel closed, leaving the picture the room.
 const OPEN_FROM_WIDTH = 1000;
 
-function stored(key: string): unknown {
-  const text = readSetting(key);
-  if (text === null) return undefined;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
 
 export function readPanel(windowWidth: number): PanelState {
-  const open = stored(OPEN_KEY);
-  const tab = stored(TAB_KEY);
+  const open = readJsonSetting(OPEN_KEY);
+  const tab = readJsonSetting(TAB_KEY);
   return {
     open: typeof open === 'boolean' ? open : windowWidth >= OPEN_FROM_WIDTH,
     tab: PANEL_TABS.includes(tab as PanelTab) ? (tab as PanelTab) : 'stickers',
