@@ -23,7 +23,6 @@ export const THUMB_MAX = 256;
 export const THUMB_STEP = 8;
 const THUMB_DEFAULT = 160;
 
-
 export function readSort(): Sort {
   const value = readJsonSetting(SORT_KEY) as Partial<Sort> | null | undefined;
   const key = value?.key;
