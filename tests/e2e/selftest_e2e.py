@@ -58,24 +58,27 @@ def scenario_report(args, world):
     check(report["image"] == {"width": WIDTH, "height": HEIGHT, "format": "png",
                               "fileSize": os.path.getsize(world.picture)}, f"the image was {report['image']!r}")
     check(report["openMs"] > 0 and isinstance(report["engineTimings"], dict), f"no open times in {shown}")
+    # A step that failed as a whole is null in the report, and its error stands in the errors.
     # 1100 x 700 in tiles of 512: its 3 x 2 tiles whole, and the one tile of its smallest level.
-    transport = report["transport"]
-    check(transport["failures"] == 0 and transport["tiles"] == 7 and transport["bytes"] > WIDTH * HEIGHT * 4,
-          f"the transport was {transport!r}")
-    edit = report["edit"]
-    check(edit["width"] == HEIGHT and edit["height"] == WIDTH and edit["derived"] is True and edit["tileBytes"] > 0,
-          f"the edit was {edit!r}")
+    transport = report["transport"] or {}
+    check([transport.get("tiles"), transport.get("failures")] == [7, 0] and transport["bytes"] > WIDTH * HEIGHT * 4,
+          f"the transport was {report['transport']!r}: {report['errors']!r}")
+    edit = report["edit"] or {}
+    check([edit.get("width"), edit.get("height"), edit.get("derived")] == [HEIGHT, WIDTH, True]
+          and edit["tileBytes"] > 0, f"the edit was {report['edit']!r}: {report['errors']!r}")
     # Software WebGL2 may or may not be there; the report says which, and measures the drawing when it is.
     check((report["render"] is None) == (not report["webgl2"]), f"render {report['render']!r} without WebGL2")
     if report["render"] is not None:
         check(report["render"]["nonBackgroundRatio"] >= 0.9, f"the drawing was {report['render']!r}")
-    check(report["engineStats"]["openImages"] >= 1, f"the engine's counters were {report['engineStats']!r}")
+    stats = report["engineStats"] or {}
+    check(stats.get("openImages", 0) >= 1, f"the engine's counters were {report['engineStats']!r}")
 
     # The window fills the monitor and comes back to its size. On a desktop where the window carries its
     # menu bar above the page, full screen included, the page falls short of the window by the bar: the
     # report must say so, and that is all it may find.
     full = report["fullscreen"]
-    check(full["full"] == full["monitor"] and full["after"] == full["before"], f"full screen was {full!r}")
+    check(full is not None and full["full"] == full["monitor"] and full["after"] == full["before"],
+          f"full screen was {full!r}: {report['errors']!r}")
     page, window = full["page"], full["full"]
     short = [f"page {page['w']}x{page['h']} != window {window['w']}x{window['h']}"]
     bar = page["w"] == window["w"] and 2 < window["h"] - page["h"] < 100
