@@ -299,6 +299,9 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     closeWindow: () => run(SHELL.destroyWindow),
     setWindowTitle: (title: string) => run(SHELL.setTitle, { title }),
     isFullScreen: () => api.invoke(SHELL.isFullScreen) as Promise<boolean>,
+    scaleFactor: () => api.invoke(SHELL.scaleFactor) as Promise<number>,
+    // The screen the window is on, its size in device pixels; null when the desktop names none.
+    currentMonitor: () => api.invoke(SHELL.currentMonitor) as Promise<{ size: { width: number; height: number } } | null>,
     startWindowDrag: () => run(SHELL.startDragging),
     // Where the pointer is on the desktop, in logical points.
     cursorPosition: async () => {

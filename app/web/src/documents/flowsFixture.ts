@@ -54,6 +54,7 @@ export function fakeWindow(options: { prefs?: Record<string, Json> } = {}) {
     setWindowDirty: vi.fn(async () => undefined),
     confirmQuit: vi.fn(async () => undefined),
     recentAdd: vi.fn(async () => undefined),
+    selftestEnabled: vi.fn(async () => false),
     takeInitialPaths: vi.fn(async () => []),
     uiReady: vi.fn(async () => []),
     onOpenPaths: vi.fn(async () => () => undefined),

@@ -41,6 +41,7 @@ function setUp(over: Partial<Record<keyof WindowCalls, Mock>> = {}, storage?: Re
     setWindowDirty: vi.fn(async () => undefined),
     confirmQuit: vi.fn(async () => undefined),
     recentAdd: vi.fn(async () => undefined),
+    selftestEnabled: vi.fn(async () => false),
     takeInitialPaths: vi.fn(async () => [] as string[]),
     uiReady: vi.fn(async () => [] as string[]),
     onOpenPaths: vi.fn(async (take: (paths: string[]) => void) => { handlers.openPaths = take; return () => undefined; }),
@@ -489,6 +490,26 @@ describe('the last-opened record', () => {
     expect(controller.lastOpened.resumeRow).toBeNull();
   });
 
+  // Under the self-test the window shows its launch path or fails at once: what a user left is not its business.
+  it.each([
+    ['off, with no paths', false, [], 'off', 1],
+    ['failed to ask', new Error('gone'), [], 'off', 1],
+    ['on, with no paths', true, [], 'no initial path', 0],
+    ['on, with a launch path', true, ['/p/a.png'], 'on', 0],
+  ])('is read at start only outside the self-test: %s', async (_, enabled, paths, mode, reads) => {
+    const storage = lastSession({ path: '/p/last.png', annotations: [], crop: null });
+    const order: string[] = [];
+    const { calls, controller } = setUp({
+      selftestEnabled: vi.fn(async () => { order.push('selftest'); if (enabled instanceof Error) throw enabled; return enabled; }),
+      takeInitialPaths: vi.fn(async () => { order.push('take'); return paths; }),
+    }, storage);
+    await controller.start();
+    expect(order).toEqual(['selftest', 'take']);
+    expect(controller.selfTest).toBe(mode);
+    expect(calls.fileStat).toHaveBeenCalledTimes(reads);
+    expect(controller.workspace.current?.path ?? null).toBe(paths[0] ?? null);
+  });
+
   it('is not offered when the window starts with paths, which it records instead', async () => {
     const storage = lastSession({ path: '/p/last.png', annotations: [], crop: null });
     const { calls, controller } = setUp({ takeInitialPaths: vi.fn(async () => ['/p/a.png']) }, storage);
@@ -537,4 +558,12 @@ describe('the last-opened record', () => {
     expect(controller.lastOpened.resumeRow).toBeNull();
     expect(storedRecord(storage)).toBeUndefined();
   });
+});
+
+it('records how long the shown picture took from the start of its open', async () => {
+  let clock = 1000;
+  const { calls } = setUp({ openImage: vi.fn(async (path: string) => { clock += 250; return picture(1, path); }) });
+  const controller = new WindowController(calls as unknown as WindowCalls, () => clock);
+  await controller.openPath('/p/a.png');
+  expect(controller.openMs).toBe(250);
 });

@@ -15,11 +15,12 @@ import { LastOpenedRecord, recordOfShown, type RecordStorage } from './lastOpene
 import { readSort } from '../browse/gridPrefs';
 import { arranged, entryAt, indexOfPath, neighbourPaths, normalisePath, type Arranged, type FolderListing } from './listing';
 import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
+import type { SelfTestMode } from '../selftest/selfTest';
 
 export type WindowCalls = Pick<
   Backend,
   | 'openImage' | 'listFolder' | 'listPaths' | 'preloadImages' | 'closeImage' | 'setWindowDirty' | 'confirmQuit'
-  | 'recentAdd' | 'takeInitialPaths' | 'uiReady' | 'openDocument' | 'fileStat'
+  | 'recentAdd' | 'takeInitialPaths' | 'uiReady' | 'openDocument' | 'fileStat' | 'selftestEnabled'
   | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
 >;
 
@@ -85,6 +86,10 @@ export class WindowController {
   // An open, a listing step, or a write or edit under way.
   busy = false;
   error: ReportedError | null = null;
+  // Under the core's self-test the window shows its launch path and nothing it remembers.
+  selfTest: SelfTestMode = 'off';
+  // From the start of the shown picture's open to its showing: the self-test reports it.
+  openMs: number | null = null;
   // An open or a listing step under way.
   private loading = false;
   // Writes and edits under way: each one releases only its own, so an open or an error that ends
@@ -96,7 +101,7 @@ export class WindowController {
   // The save flow, which needs the editor: the view that holds it lends it.
   private saveShown: () => Promise<void> = async () => undefined;
 
-  constructor(private readonly calls: WindowCalls, now: () => number = Date.now, storage?: RecordStorage) {
+  constructor(private readonly calls: WindowCalls, private readonly now: () => number = Date.now, storage?: RecordStorage) {
     this.workspace = new Workspace({
       closeImage: (docId) => void calls.closeImage(docId).catch(() => undefined),
       setWindowDirty: (count) => void calls.setWindowDirty(count).catch(() => undefined),
@@ -121,12 +126,19 @@ export class WindowController {
     const stop = () => stops.forEach((s) => s());
     // Either list may fail alone; the paths of the other still open.
     const taken = (list: Promise<string[]>) => list.catch((caught: unknown) => (this.reportError(caught), [] as string[]));
+    const selfTest = await this.calls.selftestEnabled().then((on) => on === true, () => false);
     const initial = await taken(this.calls.takeInitialPaths());
     const queued = await taken(this.calls.uiReady());
     const paths = [...initial, ...queued];
+    if (selfTest) this.setSelfTest(paths.length > 0 ? 'on' : 'no initial path');
     if (paths.length > 0) await this.openPaths(paths);
-    else await this.offerLastOpened();
+    else if (!selfTest) await this.offerLastOpened();
     return stop;
+  }
+
+  private setSelfTest(mode: SelfTestMode): void {
+    this.selfTest = mode;
+    this.setState(this.loading, this.error);
   }
 
   subscribe(listener: () => void): () => void {
@@ -235,6 +247,7 @@ export class WindowController {
 
   // Opens, shows and remembers among the recent files one picture, unless a later open overtook it.
   private async openPicture(path: string, generation: number): Promise<ImageSummary | Exclude<Opened, 'shown'>> {
+    const started = this.now();
     let summary: ImageSummary;
     try {
       summary = await this.calls.openImage(path);
@@ -248,7 +261,7 @@ export class WindowController {
       if (docId !== null) this.workspace.discard(docId);
       return 'stale';
     }
-    const shown = await this.showFile(summary, path);
+    const shown = await this.showFile(summary, path, started);
     if (!this.workspace.isLatest(generation)) return 'stale';
     this.setState(false, this.error);
     if (!shown) return 'failed';
@@ -442,7 +455,7 @@ export class WindowController {
   }
 
   // A picture without a file is lost when another path takes its place: the user decides.
-  private async showFile(summary: ImageSummary, path: string): Promise<boolean> {
+  private async showFile(summary: ImageSummary, path: string, started: number): Promise<boolean> {
     const unsaved = this.workspace.unsavedOriginBefore(String(summary.path ?? path));
     const current = this.workspace.current;
     if (unsaved && current) {
@@ -455,6 +468,7 @@ export class WindowController {
         return false;
       }
     }
+    this.openMs = this.now() - started;
     this.workspace.show(summary);
     return true;
   }

@@ -382,6 +382,8 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     'window:destroy': () => ctx.page.close(),
     'window:set_title': ({ title }) => ctx.page.setTitle(title),
     'window:is_fullscreen': () => fullScreen,
+    'window:scale_factor': () => 1,
+    'window:current_monitor': () => ({ name: 'Screen 1', size: { width: 1920, height: 1080 } }),
     'window:start_dragging': () => null,
     'window:cursor_position': () => ({ x: 0, y: 0 }),
   };

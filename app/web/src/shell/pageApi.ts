@@ -44,6 +44,8 @@ export const SHELL = {
   destroyWindow: 'window:destroy',
   setTitle: 'window:set_title',
   isFullScreen: 'window:is_fullscreen',
+  scaleFactor: 'window:scale_factor',
+  currentMonitor: 'window:current_monitor',
   cursorPosition: 'window:cursor_position',
   // Hands a move of the window to the desktop, from where the pointer is.
   startDragging: 'window:start_dragging',

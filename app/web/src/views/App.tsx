@@ -66,6 +66,7 @@ import { newBlankPicture } from '../browse/newBlankPicture';
 import { StartScreen } from '../browse/StartScreen';
 import { useFolderBrowser } from '../browse/useFolderBrowser';
 import { pasteNewPicture } from '../main/pastePicture';
+import { useSelfTest } from '../selftest/useSelfTest';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -89,6 +90,7 @@ export default function App({ backend }: { backend: Backend }) {
   const page = useRef<HTMLDivElement>(null);
   const stage = useRef<HTMLElement>(null);
   const viewer = useRef<ViewerHandle>(null);
+  useSelfTest(controller, backend, viewer);
   const [titleDrag] = useState(() => new TitleBarDrag(() => void backend.startWindowDrag().catch(() => undefined)));
   const { workspace, notifications, dialogs } = controller;
   const current = workspace.current;
