@@ -73,19 +73,13 @@ def scenario_report(args, world):
     stats = report["engineStats"] or {}
     check(stats.get("openImages", 0) >= 1, f"the engine's counters were {report['engineStats']!r}")
 
-    # The window fills the monitor and comes back to its size. On a desktop where the window carries its
-    # menu bar above the page, full screen included, the page falls short of the window by the bar: the
-    # report must say so, and that is all it may find.
+    # The window fills the monitor, the page fills the window (the menu bar steps aside), and the window
+    # comes back to its size.
     full = report["fullscreen"]
     check(full is not None and full["full"] == full["monitor"] and full["after"] == full["before"],
           f"full screen was {full!r}: {report['errors']!r}")
-    page, window = full["page"], full["full"]
-    short = [f"page {page['w']}x{page['h']} != window {window['w']}x{window['h']}"]
-    bar = page["w"] == window["w"] and 2 < window["h"] - page["h"] < 100
-    check(full["problems"] == (short if bar else []), f"full screen found {full['problems']!r}")
-    check(report["errors"] == [f"fullscreen: {problem}" for problem in full["problems"]],
-          f"the self-test found {report['errors']!r}")
-    check(report["ok"] is (not bar), f"the report's ok is {report['ok']!r} with {full['problems']!r}")
+    check(full["problems"] == [], f"full screen found {full['problems']!r}")
+    check(report["errors"] == [] and report["ok"] is True, f"the self-test found {report['errors']!r}")
 
 
 def scenario_no_path(args, world):

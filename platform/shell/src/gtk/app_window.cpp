@@ -177,8 +177,11 @@ void AppWindow::on_scale_changed(GObject*, GParamSpec*, gpointer self) {
 
 gboolean AppWindow::on_state_changed(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
-    static_cast<AppWindow*>(self)->report(WindowEventKind::full_screen_changed,
-                                          (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+    auto* window = static_cast<AppWindow*>(self);
+    const bool full = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    // Full screen gives the page the whole screen, as on a system whose menu bar is not in the window.
+    if (window->menu_bar_) gtk_widget_set_visible(window->menu_bar_, !full);
+    window->report(WindowEventKind::full_screen_changed, full);
   }
   return FALSE;
 }
