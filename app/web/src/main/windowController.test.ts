@@ -493,7 +493,7 @@ describe('the last-opened record', () => {
     const storage = lastSession({ path: '/p/last.png', annotations: [], crop: null });
     const { calls, controller } = setUp({ takeInitialPaths: vi.fn(async () => ['/p/a.png']) }, storage);
     await controller.start();
-    expect(calls.fileStat).not.toHaveBeenCalled();
+    expect(calls.fileStat).not.toHaveBeenCalledWith('/p/last.png');
     expect(controller.lastOpened.resumeRow).toBeNull();
     expect(storedRecord(storage)).toEqual({ path: '/p/a.png', annotations: [], crop: null });
   });

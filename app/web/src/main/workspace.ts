@@ -182,7 +182,7 @@ export class Workspace {
     if (!this.isReferenced(docId)) this.host.closeImage(docId);
   }
 
-  newOrigin(kind: 'capture' | 'clipboard', docId: number, fileName: string): Origin {
+  newOrigin(kind: 'capture' | 'clipboard' | 'recovered', docId: number, fileName: string): Origin {
     this.originCount += 1;
     return { key: `${kind}:${this.originCount}`, docId, fileName };
   }
@@ -256,6 +256,17 @@ export class Workspace {
   // showing its picture brings them back editable, as unsaved changes.
   seed(key: string, annotations: readonly Annotation[], crop: Rect | null): void {
     this.live.histories.set(key, { annotations, crop, editedDocId: null, undo: [], redo: [] });
+    this.changed();
+  }
+
+  // Work brought back from an earlier run, shown when its document is; a picture without a file comes
+  // back with its origin, unsaved.
+  storeHistory(key: string, history: HistorySnapshot, origin?: Origin): void {
+    this.live.histories.set(key, history);
+    if (origin) {
+      this.live.origins.set(key, origin);
+      this.live.baselines.set(key, 'unsaved');
+    }
     this.changed();
   }
 
@@ -333,6 +344,11 @@ export class Workspace {
     const seen = new Set<string>();
     const all = [this.live, ...[...this.replacements].reverse().map((r) => r.contents)].flatMap(dirtyOf);
     return all.filter((doc) => !seen.has(doc.key) && seen.add(doc.key));
+  }
+
+  // The unsaved documents of the live workspace with what each holds, the shown one first.
+  dirtyWork(): Array<{ key: string; state: SavedState; origin: Origin | null }> {
+    return dirtyOf(this.live).map(({ key }) => ({ key, state: this.stateOf(key), origin: this.live.origins.get(key) ?? null }));
   }
 
   isReferenced(docId: number): boolean {
