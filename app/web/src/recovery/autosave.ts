@@ -53,10 +53,10 @@ export class Autosave {
   }
 
   async save(): Promise<void> {
+    // A failed begin leaves nothing to save into until the next change begins again.
+    const id = this.session ?? (await this.beginning);
+    if (!id) return;
     const items = this.items();
-    if (!this.held() && items.length === 0) return;
-    const id = await this.begin();
-    if (id === null) return;
     await attempt(() => this.calls.recoverySave(id, items as unknown as Json[])).catch(() => undefined);
     // The store deletes a session saved empty: the next change begins a new one.
     if (items.length === 0 && this.session === id) this.session = null;
