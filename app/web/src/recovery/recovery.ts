@@ -144,12 +144,12 @@ export class Recovery {
     const firstFile = first.kind === 'file' ? first.sourcePath : null;
     if (layout.listing) await this.host.browseRestored(layout.files.map((f) => f.sourcePath), firstFile);
     else if (firstFile !== null) await this.host.openPath(firstFile);
-    let waiting = layout.origins.map((o) => o.picture);
+    // The first restorable item, when it has no file, is the first of the origins: it shows, the others wait.
     if (first.kind === 'origin') {
       if (layout.files.length === 0) workspace.setBrowsing(NO_BROWSING);
       await this.host.showDocument(first.picture);
-      waiting = waiting.filter((picture) => picture !== first.picture);
     }
+    const waiting = layout.origins.slice(first.kind === 'origin' ? 1 : 0).map((o) => o.picture);
     for (const file of layout.files.filter((f) => f.sourceChanged)) {
       notifications.notify('file-change', t('“{name}” changed on disk since the snapshot', { name: file.fileName }),
         'Your annotations were restored on top of the current file.');
