@@ -150,6 +150,20 @@ describe('the window\'s own session', () => {
     expect(calls.recoverySave.mock.calls.at(-1)?.[0]).toBe('own-2');
   });
 
+  it('keeps a capture that another capture pushed aside, behind the shown one', async () => {
+    const { calls, controller } = recoveryWindow();
+    await controller.start();
+    const { workspace } = controller;
+    await controller.showReplacing(picture(1), workspace.newOrigin('capture', 1, 'Shot 1.png'));
+    workspace.setHistory({ annotations: [box('x')] as never[], crop: null, editedDocId: null, undo: [{ editedDocId: null }], redo: [] });
+    await controller.showReplacing(picture(2), workspace.newOrigin('capture', 2, 'Shot 2.png'));
+    await vi.advanceTimersByTimeAsync(QUIET_MS);
+    expect(calls.recoverySave.mock.calls.at(-1)?.[1]).toEqual([
+      expect.objectContaining({ key: 'capture:2', sourcePath: null, fileName: 'Shot 2.png', annotations: [], imageDocId: 2 }),
+      expect.objectContaining({ key: 'capture:1', sourcePath: null, fileName: 'Shot 1.png', annotations: [box('x')], imageDocId: 1 }),
+    ]);
+  });
+
   it('is discarded when the image is closed', async () => {
     const { calls, controller } = recoveryWindow({ files: { '/p/a.png': { modifiedMs: 40, size: 7 } } });
     await controller.start();

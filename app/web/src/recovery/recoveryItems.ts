@@ -3,14 +3,9 @@
 // with the facts that later tell whether it changed under the snapshot.
 
 import type { Json } from '../backend/records';
-import type { SavedState } from '../main/dirty';
-import type { Origin } from '../main/workspace';
+import type { DirtyWork } from '../main/workspace';
 
-export interface DirtyWork {
-  key: string;
-  state: SavedState;
-  origin: Origin | null;
-}
+export type KeptWork = Pick<DirtyWork, 'key' | 'state' | 'origin'>;
 
 export interface FileFacts {
   modifiedMs: number | null;
@@ -30,7 +25,7 @@ export interface RecoveryItem {
 
 const lastComponent = (path: string): string => path.replace(/[\\/]+$/, '').split(/[\\/]/).pop() ?? path;
 
-export function recoveryItem({ key, state, origin }: DirtyWork, facts: FileFacts | undefined): RecoveryItem {
+export function recoveryItem({ key, state, origin }: KeptWork, facts: FileFacts | undefined): RecoveryItem {
   const known = origin === null ? facts : undefined;
   return {
     key: origin?.key ?? key,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { recoveryItem, type DirtyWork } from './recoveryItems';
+import { recoveryItem, type KeptWork } from './recoveryItems';
 import { layoutOf, planItem, readRecovered, type RecoveredItem } from './restorePlan';
 
 const box = { id: 'a1', kind: 'rect', bounds: { x: 10, y: 10, width: 20, height: 20 }, stroke: { color: { r: 0, g: 0, b: 0, a: 255 }, width: 2 } };
@@ -7,9 +7,9 @@ const crop = { x: 1, y: 2, width: 3, height: 4 };
 const picture = (docId: number) => ({ docId, path: `/store/${docId}.png`, fileName: `${docId}.png`, width: 10, height: 10 });
 
 describe('the items a window saves', () => {
-  const file = (state: Partial<DirtyWork['state']> = {}): DirtyWork =>
+  const file = (state: Partial<KeptWork['state']> = {}): KeptWork =>
     ({ key: '/p/a.png', state: { annotations: [box], crop: null, editedDocId: null, ...state }, origin: null });
-  const capture = (editedDocId: number | null): DirtyWork =>
+  const capture = (editedDocId: number | null): KeptWork =>
     ({ key: '/tmp/cap.png', state: { annotations: [], crop, editedDocId }, origin: { key: 'capture:3', docId: 7, fileName: 'Screenshot.png' } });
 
   it.each([
