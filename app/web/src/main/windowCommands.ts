@@ -51,9 +51,9 @@ export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdat
 type CaptureState = 'captureModes' | 'recordModes' | 'shortcuts' | 'sizedWindows' | 'screenChoice' | 'recent';
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'covered' | 'selected' | 'annotations' | 'canUndo' | 'canRedo' | 'listing' | 'wheel' | 'theme'
-  | 'feedback' | 'updates' | 'diagnostics' | 'log' | CaptureState> = {
+  | 'feedback' | 'updates' | 'diagnostics' | 'log' | CaptureState | RecoveryState> = {
   pdfPage: false, pdfTextSelected: false, findMatches: false, advanced: false, imageCommands: [],
-  lastOpened: null, sessions: [], restoring: false, dirty: false,
+  lastOpened: null,
 };
 
 // What the commands read of the capture layer.
@@ -62,6 +62,21 @@ function captureState(capture: CaptureLayer): Pick<CommandState, CaptureState> {
   return {
     captureModes: capabilities?.modes ?? [], recordModes: capabilities?.videoModes ?? [], shortcuts: capture.shortcuts ?? {},
     sizedWindows: capabilities?.sizedWindow === true, screenChoice: capture.screenChoice, recent: capture.offeredRecents,
+  };
+}
+
+type RecoveryState = 'sessions' | 'restoring' | 'dirty';
+
+// The sessions earlier runs left behind: each restores on its own, all at once, or all go.
+function recoveryCommands(controller: WindowController): { state: Pick<CommandState, RecoveryState>; runs: Record<string, () => void> } {
+  const { recovery } = controller;
+  const ids = recovery.sessions.map((s) => s.id);
+  const runs: Record<string, () => void> = Object.fromEntries(ids.map((id) => [`recover.${id}`, () => void recovery.restore([id])]));
+  runs['recover.all'] = () => void recovery.restore(ids);
+  runs['recover.discard'] = () => void recovery.discard(ids);
+  return {
+    state: { sessions: recovery.sessions, restoring: recovery.restoring, dirty: controller.workspace.dirtyDocuments().length > 0 },
+    runs,
   };
 }
 
@@ -105,7 +120,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
   const wheels = Object.fromEntries((['auto', 'zoom', 'pan'] as const).map((mode) => [`wheel.${mode}`, () => actions.setWheel(mode)]));
   const themes = Object.fromEntries((['system', 'light', 'dark'] as const).map((theme) => [`theme.${theme}`, () => setTheme(theme)]));
+  const recovery = recoveryCommands(controller);
   const runs: Record<string, () => void> = {
+    ...recovery.runs,
     ...tools,
     ...wheels,
     ...themes,
@@ -137,7 +154,8 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'panel.filmstrip': () => controller.showFilmstrip(!browsing.filmstrip),
     'view.compare': () => compareWithChosen(controller, backend),
     'file.clearRecents': () => void clearRecents(controller, {
-      clear: () => actions.capture.clearRecents(), calls: backend, sessionIds: [], forgetLastOpened: () => controller.forgetLastOpened(),
+      clear: () => actions.capture.clearRecents(), forgetLastOpened: () => controller.forgetLastOpened(),
+      calls: { recoveryDiscard: (id) => controller.recovery.discard([id]) }, sessionIds: controller.recovery.sessions.map((s) => s.id),
     }),
     'panel.stickers': () => actions.togglePanel('stickers'),
     'window.history': () => actions.togglePanel('history'),
@@ -169,7 +187,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, ...captureState(actions.capture), advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
+      ...IDLE_STATE, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,

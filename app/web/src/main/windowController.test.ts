@@ -506,7 +506,7 @@ describe('the last-opened record', () => {
     await controller.start();
     expect(order).toEqual(['selftest', 'take']);
     expect(controller.selfTest).toBe(mode);
-    expect(calls.fileStat).toHaveBeenCalledTimes(reads);
+    expect(vi.mocked(calls.fileStat).mock.calls.filter(([path]) => path === '/p/last.png')).toHaveLength(reads);
     expect(controller.workspace.current?.path ?? null).toBe(paths[0] ?? null);
   });
 
@@ -514,7 +514,7 @@ describe('the last-opened record', () => {
     const storage = lastSession({ path: '/p/last.png', annotations: [], crop: null });
     const { calls, controller } = setUp({ takeInitialPaths: vi.fn(async () => ['/p/a.png']) }, storage);
     await controller.start();
-    expect(calls.fileStat).not.toHaveBeenCalled();
+    expect(calls.fileStat).not.toHaveBeenCalledWith('/p/last.png');
     expect(controller.lastOpened.resumeRow).toBeNull();
     expect(storedRecord(storage)).toEqual({ path: '/p/a.png', annotations: [], crop: null });
   });

@@ -16,13 +16,14 @@ import { readSort } from '../browse/gridPrefs';
 import { arranged, entryAt, indexOfPath, neighbourPaths, normalisePath, type Arranged, type FolderListing } from './listing';
 import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
 import type { SelfTestMode } from '../selftest/selfTest';
+import { Recovery, type RecoveryCalls } from '../recovery/recovery';
 
 export type WindowCalls = Pick<
   Backend,
   | 'openImage' | 'listFolder' | 'listPaths' | 'preloadImages' | 'closeImage' | 'setWindowDirty' | 'confirmQuit'
   | 'recentAdd' | 'takeInitialPaths' | 'uiReady' | 'openDocument' | 'fileStat' | 'selftestEnabled'
   | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
->;
+> & RecoveryCalls;
 
 // What became of opening one picture: shown, not shown (failed or refused), or overtaken by a later open.
 type Opened = 'shown' | 'failed' | 'stale';
@@ -83,6 +84,7 @@ export class WindowController {
   readonly notifications: Notifications;
   readonly lastOpened: LastOpenedRecord;
   readonly comparison: Comparison;
+  readonly recovery: Recovery;
   // An open, a listing step, or a write or edit under way.
   busy = false;
   error: ReportedError | null = null;
@@ -101,7 +103,8 @@ export class WindowController {
   // The save flow, which needs the editor: the view that holds it lends it.
   private saveShown: () => Promise<void> = async () => undefined;
 
-  constructor(private readonly calls: WindowCalls, private readonly now: () => number = Date.now, storage?: RecordStorage) {
+  // `listsSessions`: the window that offers the sessions earlier runs left behind (one per process).
+  constructor(private readonly calls: WindowCalls, private readonly now: () => number = Date.now, storage?: RecordStorage, private readonly listsSessions = false) {
     this.workspace = new Workspace({
       closeImage: (docId) => void calls.closeImage(docId).catch(() => undefined),
       setWindowDirty: (count) => void calls.setWindowDirty(count).catch(() => undefined),
@@ -110,6 +113,7 @@ export class WindowController {
     this.notifications = new Notifications(now);
     this.lastOpened = new LastOpenedRecord(storage);
     this.comparison = new Comparison(this.workspace, calls, (caught) => this.reportError(caught));
+    this.recovery = new Recovery(this, calls);
     this.workspace.subscribe(() => this.recentOnFirstChange());
     this.workspace.subscribe(() => this.recordShown());
   }
@@ -121,7 +125,7 @@ export class WindowController {
       this.calls.onOpenPaths((paths) => void this.openPaths(paths)),
       this.calls.onFileDrop((paths) => void this.openPaths(paths)),
       this.calls.onQuitRequested((unsaved) => void this.quitRequested(unsaved)),
-      this.calls.onCloseRequested(() => this.mayCloseWindow()),
+      this.calls.onCloseRequested(() => this.consentToClose()),
     ]);
     const stop = () => stops.forEach((s) => s());
     // Either list may fail alone; the paths of the other still open.
@@ -132,7 +136,10 @@ export class WindowController {
     const paths = [...initial, ...queued];
     if (selfTest) this.setSelfTest(paths.length > 0 ? 'on' : 'no initial path');
     if (paths.length > 0) await this.openPaths(paths);
-    else if (!selfTest) await this.offerLastOpened();
+    else if (!selfTest) {
+      await this.offerLastOpened();
+      if (this.listsSessions) await this.recovery.listAtStart();
+    }
     return stop;
   }
 
@@ -143,7 +150,7 @@ export class WindowController {
 
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);
-    const stops = [this.workspace, this.dialogs, this.notifications, this.comparison].map((source) => source.subscribe(listener));
+    const stops = [this.workspace, this.dialogs, this.notifications, this.comparison, this.recovery].map((source) => source.subscribe(listener));
     return () => {
       this.listeners.delete(listener);
       stops.forEach((s) => s());
@@ -347,6 +354,7 @@ export class WindowController {
       return;
     }
     this.workspace.close();
+    void this.recovery.reset();
     this.forgetLastOpened();
     this.notifications.notify('edit', `Closed “${fileNameOf(current)}”`, `Press ${undoKeys()} to bring it back.`, {
       label: 'Undo',
@@ -385,7 +393,7 @@ export class WindowController {
   }
 
   async closeWindow(): Promise<void> {
-    if (await this.mayCloseWindow()) await this.calls.closeWindow().catch((caught) => this.reportError(caught));
+    if (await this.consentToClose()) await this.calls.closeWindow().catch((caught) => this.reportError(caught));
   }
 
   // A write to the core starts (true) or ends (false): the window refuses other work until all are over.
@@ -420,6 +428,13 @@ export class WindowController {
     this.setState(false, tell ? { ...error, sentence: tell(error) } : error);
   }
 
+  // With the user's consent the work goes, also the copy kept for a crash.
+  private async consentToClose(): Promise<boolean> {
+    if (!(await this.mayCloseWindow())) return false;
+    await this.recovery.letGo();
+    return true;
+  }
+
   // Only the shown document can be saved from here; work on several is discarded or kept as a whole.
   private async mayCloseWindow(): Promise<boolean> {
     const dirty = this.workspace.dirtyDocuments();
@@ -452,6 +467,29 @@ export class WindowController {
       cancelId: 'cancel',
     });
     if (answer === 'quit') await this.calls.confirmQuit().catch((caught) => this.reportError(caught));
+  }
+
+  // Restored files browse as a listing of their own, with no entry shown unless `open` names one.
+  async browseRestored(paths: readonly string[], open: string | null): Promise<void> {
+    const generation = this.workspace.beginNavigation();
+    const sort = readSort();
+    let listing: FolderListing;
+    try {
+      listing = (await this.calls.listPaths([...paths], sort.key)) as unknown as FolderListing;
+    } catch (caught) {
+      if (this.workspace.isLatest(generation)) this.reportError(caught);
+      return;
+    }
+    if (!this.workspace.isLatest(generation)) return;
+    const shown = arranged(listing, sort);
+    this.workspace.setBrowsing({ ...shown, index: null, filmstrip: true, virtualBase: paths });
+    const index = open === null ? null : indexOfPath(shown.listing, open);
+    if (index !== null) await this.openEntry(index);
+  }
+
+  // A picture already in the store (a restored one) shown like any opened document.
+  async showDocument(summary: ImageSummary): Promise<boolean> {
+    return this.showFile(summary, keyOf(summary), this.now());
   }
 
   // A picture without a file is lost when another path takes its place: the user decides.

@@ -92,18 +92,29 @@ export const keyOf = (summary: ImageSummary): string => String(summary.path ?? '
 export const fileNameOf = (summary: ImageSummary): string =>
   typeof summary.fileName === 'string' ? summary.fileName : keyOf(summary).replace(/\/+$/, '').split('/').pop() ?? '';
 
-function dirtyOf(c: Contents): DirtyDocument[] {
-  const name = (key: string) => c.origins.get(key)?.fileName ?? key.split('/').pop() ?? key;
-  const dirty: DirtyDocument[] = [];
+// A dirty document as a crash must keep it: what it holds, and its origin when it has no file.
+export interface DirtyWork extends DirtyDocument {
+  state: SavedState;
+  origin: Origin | null;
+}
+
+function dirtyOf(c: Contents): DirtyWork[] {
+  const work = (key: string, history: HistorySnapshot, name: string): DirtyWork => {
+    const { annotations, crop, editedDocId } = history;
+    return { key, name, state: { annotations, crop, editedDocId }, origin: c.origins.get(key) ?? null };
+  };
+  const dirty: DirtyWork[] = [];
   if (c.current && isDirty(c.history, c.baselines.get(keyOf(c.current)))) {
     const key = keyOf(c.current);
-    dirty.push({ key, name: c.origins.get(key)?.fileName ?? fileNameOf(c.current) });
+    dirty.push(work(key, c.history, c.origins.get(key)?.fileName ?? fileNameOf(c.current)));
   }
   for (const [key, history] of c.histories) {
-    if (isDirty(history, c.baselines.get(key))) dirty.push({ key, name: name(key) });
+    if (isDirty(history, c.baselines.get(key))) dirty.push(work(key, history, c.origins.get(key)?.fileName ?? key.split('/').pop() ?? key));
   }
   return dirty;
 }
+
+const named = ({ key, name }: DirtyDocument): DirtyDocument => ({ key, name });
 
 function docIdsOf(c: Contents): number[] {
   const ids = [docIdOf(c.current), ...historyDocIds(c.history)];
@@ -182,7 +193,7 @@ export class Workspace {
     if (!this.isReferenced(docId)) this.host.closeImage(docId);
   }
 
-  newOrigin(kind: 'capture' | 'clipboard', docId: number, fileName: string): Origin {
+  newOrigin(kind: 'capture' | 'clipboard' | 'recovered', docId: number, fileName: string): Origin {
     this.originCount += 1;
     return { key: `${kind}:${this.originCount}`, docId, fileName };
   }
@@ -259,6 +270,17 @@ export class Workspace {
     this.changed();
   }
 
+  // Work brought back from an earlier run, shown when its document is; a picture without a file comes
+  // back with its origin, unsaved.
+  storeHistory(key: string, history: HistorySnapshot, origin?: Origin): void {
+    this.live.histories.set(key, history);
+    if (origin) {
+      this.live.origins.set(key, origin);
+      this.live.baselines.set(key, 'unsaved');
+    }
+    this.changed();
+  }
+
   // The document's file now holds its annotations as pixels: nothing of its history is left to keep.
   forget(key: string): void {
     this.live.histories.delete(key);
@@ -277,7 +299,7 @@ export class Workspace {
 
   // The dirty documents a further replacement would push off the bottom of the stack.
   dirtyDroppedByReplacement(): DirtyDocument[] {
-    return this.replacements.length < REPLACEMENTS_KEPT ? [] : dirtyOf(this.replacements[0].contents);
+    return this.replacements.length < REPLACEMENTS_KEPT ? [] : dirtyOf(this.replacements[0].contents).map(named);
   }
 
   show(summary: ImageSummary, options: { origin?: Origin; replace?: boolean } = {}): void {
@@ -330,6 +352,11 @@ export class Workspace {
   // The current document first, then the stored histories, then what replaced workspaces still hold:
   // a capture pushed aside with changes is not lost to the quit guard.
   dirtyDocuments(): DirtyDocument[] {
+    return this.dirtyWork().map(named);
+  }
+
+  // The same documents with what each holds: what a crash must not lose.
+  dirtyWork(): DirtyWork[] {
     const seen = new Set<string>();
     const all = [this.live, ...[...this.replacements].reverse().map((r) => r.contents)].flatMap(dirtyOf);
     return all.filter((doc) => !seen.has(doc.key) && seen.add(doc.key));

@@ -67,14 +67,19 @@ import { StartScreen } from '../browse/StartScreen';
 import { useFolderBrowser } from '../browse/useFolderBrowser';
 import { pasteNewPicture } from '../main/pastePicture';
 import { useSelfTest } from '../selftest/useSelfTest';
+import { RecoveredBanner } from '../recovery/RecoveredBanner';
+import { offersSessions } from '../recovery/sessionWindow';
+import { useSaveOnBlur } from '../recovery/useSaveOnBlur';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
 
 export default function App({ backend }: { backend: Backend }) {
-  const [controller] = useState(() => new WindowController(backend));
+  const [controller] = useState(() => new WindowController(backend, undefined, undefined, offersSessions()));
   const editor = useAnnotator(controller, backend);
   useMenuLabels(backend);
+  const { recovery } = controller;
+  useSaveOnBlur(recovery);
   const capture = useCaptureLayer(backend, controller);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
@@ -219,6 +224,7 @@ export default function App({ backend }: { backend: Backend }) {
         onCopyPath={(path) => void backend.writeClipboardText(path).catch((caught: unknown) => controller.reportError(caught))}
         onFillScreen={() => void backend.toggleFillScreen().catch((caught: unknown) => controller.reportError(caught))} />
       {controller.error && <ErrorBanner error={controller.error} onDismiss={() => controller.dismissError()} />}
+      <RecoveredBanner recovery={recovery} />
       <div className="lv-workspace">
         <ToolPalette host={host} hints={hints} selected={annotator.selected[0] ?? null} />
         <div className="lv-stage-column">
@@ -238,10 +244,10 @@ export default function App({ backend }: { backend: Backend }) {
                 )}
               </>
             ) : (
-              <StartScreen recent={capture.offeredRecents} sessions={[]} resume={controller.lastOpened.resumeRow} advanced={advanced} restoring={false} showKeys={hints}
+              <StartScreen recent={capture.offeredRecents} sessions={recovery.sessions} resume={controller.lastOpened.resumeRow} advanced={advanced} restoring={recovery.restoring} showKeys={hints}
                 onOpenPanel={() => runCommand('file.open')} onNew={() => void newBlankPicture(controller, backend)}
                 onPaste={() => void pasteNewPicture(controller, backend)} onOpenRecent={(path) => void controller.openPath(path)}
-                onResume={() => void controller.reopenLast()} onRestore={() => undefined} onDiscard={() => undefined}
+                onResume={() => void controller.reopenLast()} onRestore={(id) => void recovery.restore([id])} onDiscard={(id) => void recovery.discard([id])}
                 onClear={() => runCommand('file.clearRecents')} />
             )}
             <StageSwitches stage={stage} onPicture={onPicture} />
