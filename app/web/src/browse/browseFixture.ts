@@ -27,14 +27,6 @@ export function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-export function storedSettings(): Map<string, string> {
-  const stored = new Map<string, string>();
-  vi.stubGlobal('window', {
-    localStorage: { getItem: (key: string) => stored.get(key) ?? null, setItem: (key: string, value: string) => void stored.set(key, value) },
-  });
-  return stored;
-}
-
 // A window showing `shown` from `listing`, browsed in ascending name order.
 export function browsingWindow(listing: FolderListing, shown: string | null, now: () => number = () => 0) {
   const calls = {

@@ -1,5 +1,5 @@
 import { afterEach, expect, it, vi } from 'vitest';
-import { storedSettings } from './browseFixture';
+import { storedSettings } from '../storageFixture';
 import { readSort, readThumbSize } from './gridPrefs';
 
 afterEach(() => vi.unstubAllGlobals());

@@ -1,6 +1,7 @@
 import { afterEach, expect, it, vi } from 'vitest';
 import type { FolderListing } from '../main/listing';
-import { browsingWindow, deferred, listingOf, storedSettings } from './browseFixture';
+import { browsingWindow, deferred, listingOf } from './browseFixture';
+import { storedSettings } from '../storageFixture';
 import { readSort } from './gridPrefs';
 import { ListingSorter, type SortCalls } from './listingSorter';
 

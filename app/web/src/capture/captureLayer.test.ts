@@ -2,17 +2,11 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { WindowController, type WindowCalls } from '../main/windowController';
 import { CaptureLayer, PERMISSION_ASKED_KEY, type CaptureCalls } from './captureLayer';
 import { LEGACY_RECENTS_KEY } from './recentFiles';
+import { storedSettings } from '../storageFixture';
 
-const stored = new Map<string, string>();
+let stored = new Map<string, string>();
 beforeEach(() => {
-  stored.clear();
-  vi.stubGlobal('window', {
-    localStorage: {
-      getItem: (k: string) => stored.get(k) ?? null,
-      setItem: (k: string, v: string) => void stored.set(k, v),
-      removeItem: (k: string) => void stored.delete(k),
-    },
-  });
+  stored = storedSettings();
 });
 
 const picture = (docId: number, width = 100, height = 100) => ({ docId, path: `Screenshot ${docId}`, fileName: `Screenshot ${docId}`, width, height, derived: true });

@@ -1,10 +1,10 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { orientationOf, readSizedChoice, sideOf, SIZED_KEY } from './sizedSize';
+import { storedSettings } from '../storageFixture';
 
-const stored = new Map<string, string>();
+let stored = new Map<string, string>();
 beforeEach(() => {
-  stored.clear();
-  vi.stubGlobal('window', { localStorage: { getItem: (k: string) => stored.get(k) ?? null, setItem: () => undefined } });
+  stored = storedSettings();
 });
 
 describe('a typed side', () => {

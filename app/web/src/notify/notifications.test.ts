@@ -1,15 +1,10 @@
-import { beforeEach, expect, it, vi } from 'vitest';
+import { beforeEach, expect, it } from 'vitest';
 import { ENTRIES_KEPT, Notifications, POLICY_KEY, TOASTS_KEPT, toastLifetime } from './notifications';
+import { storedSettings } from '../storageFixture';
 
-const stored = new Map<string, string>();
+let stored = new Map<string, string>();
 beforeEach(() => {
-  stored.clear();
-  vi.stubGlobal('window', {
-    localStorage: {
-      getItem: (k: string) => stored.get(k) ?? null,
-      setItem: (k: string, v: string) => void stored.set(k, v),
-    },
-  });
+  stored = storedSettings();
 });
 
 it('shows, mutes or drops by category, and counts muted entries as unread', () => {
