@@ -15,17 +15,15 @@ development build:
     grid_bench.py --browser .../MiniBrowser --driver /usr/bin/WebKitWebDriver
 """
 
-import argparse
 import os
-import shutil
 import statistics
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 
-from lv_e2e import WebDriver, wait_until  # noqa: E402
-from web_mock_e2e import ServedWorld, start_page  # noqa: E402
+from lv_e2e import wait_until  # noqa: E402
+from web_mock_e2e import start_page  # noqa: E402
+from webkit_session import webkit_session  # noqa: E402
 
 COUNT = 10_000
 RUNS = 3
@@ -109,38 +107,23 @@ def open_listing(driver, world):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--browser", required=True)
-    parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
-    args = parser.parse_args()
-    root = tempfile.mkdtemp(prefix="lv-bench-")
-    world = ServedWorld(root)
-    driver = None
-    try:
-        with open(os.path.join(root, "driver.log"), "w") as log:
-            driver = WebDriver(args.driver, world.env, log)
-            driver.start(os.path.abspath(args.browser))
-            driver.call("POST", f"/session/{driver.session}/window/rect", {"width": 1400, "height": 900})
-            first = []
-            for _ in range(RUNS):
-                open_listing(driver, world)
-                shown = driver.run(FIRST_SCREEN, deadline_s=60)
-                start_page(driver, world, "window=main")
-                alone = driver.run(LOAD_ALONE % repr(shown["urls"]).replace("'", '"'), deadline_s=60)
-                first.append({"grid": shown["firstScreen"], "alone": alone, "cells": len(shown["urls"])})
+    with webkit_session() as (driver, world):
+        driver.call("POST", f"/session/{driver.session}/window/rect", {"width": 1400, "height": 900})
+        first = []
+        for _ in range(RUNS):
             open_listing(driver, world)
-            driver.run("document.querySelector('.lv-strips-grid').click();")
-            wait_until(lambda: driver.run("return !!document.querySelector('.lv-grid-body');"), "the grid", 30)
-            row = driver.run("const cells = document.querySelectorAll('.lv-gridcell'); "
-                             "return [...cells].map((c) => parseFloat(c.style.top)).filter((top, _, all) => top > Math.min(...all))"
-                             ".reduce((a, b) => Math.min(a, b)) - Math.min(...[...cells].map((c) => parseFloat(c.style.top)));")
-            scroll = driver.run(SCROLL % (f"() => {row}", 1_000_000), deadline_s=600)
-            worst = driver.run(SCROLL % ("(body) => body.clientHeight", 200), deadline_s=300)
-    finally:
-        if driver:
-            driver.close()
-        world.server.shutdown()
-        shutil.rmtree(root, ignore_errors=True)
+            shown = driver.run(FIRST_SCREEN, deadline_s=60)
+            start_page(driver, world, "window=main")
+            alone = driver.run(LOAD_ALONE % repr(shown["urls"]).replace("'", '"'), deadline_s=60)
+            first.append({"grid": shown["firstScreen"], "alone": alone, "cells": len(shown["urls"])})
+        open_listing(driver, world)
+        driver.run("document.querySelector('.lv-strips-grid').click();")
+        wait_until(lambda: driver.run("return !!document.querySelector('.lv-grid-body');"), "the grid", 30)
+        row = driver.run("const cells = document.querySelectorAll('.lv-gridcell'); "
+                         "return [...cells].map((c) => parseFloat(c.style.top)).filter((top, _, all) => top > Math.min(...all))"
+                         ".reduce((a, b) => Math.min(a, b)) - Math.min(...[...cells].map((c) => parseFloat(c.style.top)));")
+        scroll = driver.run(SCROLL % (f"() => {row}", 1_000_000), deadline_s=600)
+        worst = driver.run(SCROLL % ("(body) => body.clientHeight", 200), deadline_s=300)
 
     grid_ms = statistics.median(run["grid"] for run in first)
     alone_ms = statistics.median(run["alone"] for run in first)

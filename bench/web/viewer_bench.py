@@ -20,19 +20,17 @@ development build:
     viewer_bench.py --browser .../MiniBrowser --driver /usr/bin/WebKitWebDriver
 """
 
-import argparse
 import collections
 import json
 import os
-import shutil
 import statistics
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 
-from lv_e2e import WebDriver, wait_until  # noqa: E402
-from web_mock_e2e import ServedWorld, start_page  # noqa: E402
+from lv_e2e import wait_until  # noqa: E402
+from web_mock_e2e import start_page  # noqa: E402
+from webkit_session import webkit_session  # noqa: E402
 
 PICTURE = "/Bench 6000x4000.png"
 RUNS = 3
@@ -140,36 +138,21 @@ def timed(driver, script, deadline_s):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--browser", required=True)
-    parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
-    args = parser.parse_args()
-    root = tempfile.mkdtemp(prefix="lv-bench-")
-    world = ServedWorld(root)
-    driver = None
-    try:
-        with open(os.path.join(root, "driver.log"), "w") as log:
-            driver = WebDriver(args.driver, world.env, log)
-            driver.start(os.path.abspath(args.browser))
-            query = "window=main&viewer=" + PICTURE.replace("/", "%2F").replace(" ", "%20")
-            first = []
-            for _ in range(RUNS):
-                start_page(driver, world, query)
-                wait_until(lambda: driver.run("return !!window.__lvViewer?.timings.fullView;"), "the first full view", 60)
-                view = driver.run(FIRST_VIEW, deadline_s=60)
-                start_page(driver, world, "window=main")
-                fetched = driver.run(FETCH_LEVEL % (json.dumps(PICTURE), view["level"], view["level"]), deadline_s=60)
-                first.append({**view, **fetched})
+    with webkit_session() as (driver, world):
+        query = "window=main&viewer=" + PICTURE.replace("/", "%2F").replace(" ", "%20")
+        first = []
+        for _ in range(RUNS):
             start_page(driver, world, query)
             wait_until(lambda: driver.run("return !!window.__lvViewer?.timings.fullView;"), "the first full view", 60)
-            motion = [timed(driver, PAN_AND_ZOOM, 120) for _ in range(2)]
+            view = driver.run(FIRST_VIEW, deadline_s=60)
             start_page(driver, world, "window=main")
-            floor, floor_cpu_ms = timed(driver, BARE_CANVAS, 60)
-    finally:
-        if driver:
-            driver.close()
-        world.server.shutdown()
-        shutil.rmtree(root, ignore_errors=True)
+            fetched = driver.run(FETCH_LEVEL % (json.dumps(PICTURE), view["level"], view["level"]), deadline_s=60)
+            first.append({**view, **fetched})
+        start_page(driver, world, query)
+        wait_until(lambda: driver.run("return !!window.__lvViewer?.timings.fullView;"), "the first full view", 60)
+        motion = [timed(driver, PAN_AND_ZOOM, 120) for _ in range(2)]
+        start_page(driver, world, "window=main")
+        floor, floor_cpu_ms = timed(driver, BARE_CANVAS, 60)
 
     view_ms = statistics.median(run["firstView"] for run in first)
     fetch_ms = statistics.median(run["fetch"] for run in first)
