@@ -1,7 +1,7 @@
 import { inflateRawSync } from 'node:zlib';
 import { describe, expect, it } from 'vitest';
 import {
-  browserDeflate, feedbackPage, fittedAddress, keepLogLines, largestFitting, pageAddress, type PagePayload,
+  browserDeflate, feedbackPage, fittedAddress, keepLogLines, largestFitting, pageAddress, pagePayload, type PagePayload,
 } from './browserAddress';
 import { LOG_MARKER } from './diagnostics';
 
@@ -100,5 +100,19 @@ describe('fitting the address', () => {
   it('ends with an empty message when nothing else can go', async () => {
     const address = await fittedAddress(PAGE, payload({ message: 'x'.repeat(100) }), null, PAGE.length + 20);
     expect(readBack(address).message).toBe('');
+  });
+});
+
+describe('what the feedback page is given', () => {
+  const draft = { kind: 'bug' as const, message: 'It broke', email: 'a@b.c', screenshot: 'AAAA', report: null };
+  const sender = { version: '0.1.3', platform: 'linux' as const, locale: 'en' };
+
+  it.each([
+    ['attached', true, 'Lorvane 0.1.3\nBuild: x'],
+    ['not attached', false, ''],
+  ])('carries the diagnostics only when they are %s', async (_, attach, sent) => {
+    const given = pagePayload({ ...draft, attach }, 'Lorvane 0.1.3\nBuild: x', sender);
+    expect(given).toMatchObject({ attach, diagnostics: sent, shot: true });
+    expect(readBack(await fittedAddress(PAGE, given, deflate, 8000)).diagnostics).toBe(sent);
   });
 });

@@ -35,9 +35,11 @@ export interface PagePayload {
   locale: string;
 }
 
+// The diagnostics go along only while "attach" is on: the sheet promises that nothing it does not show
+// is sent, the page on the site included.
 export function pagePayload(draft: Draft, diagnostics: string, sender: Pick<PagePayload, 'version' | 'platform' | 'locale'>): PagePayload {
   return {
-    kind: draft.kind, message: draft.message, email: draft.email, attach: draft.attach, diagnostics,
+    kind: draft.kind, message: draft.message, email: draft.email, attach: draft.attach, diagnostics: draft.attach ? diagnostics : '',
     shot: draft.screenshot !== null, ...sender,
   };
 }
