@@ -66,10 +66,9 @@ def scenario_report(args, world):
     edit = report["edit"] or {}
     check([edit.get("width"), edit.get("height"), edit.get("derived")] == [HEIGHT, WIDTH, True]
           and edit["tileBytes"] > 0, f"the edit was {report['edit']!r}: {report['errors']!r}")
-    # Software WebGL2 may or may not be there; the report says which, and measures the drawing when it is.
-    check((report["render"] is None) == (not report["webgl2"]), f"render {report['render']!r} without WebGL2")
-    if report["render"] is not None:
-        check(report["render"]["nonBackgroundRatio"] >= 0.9, f"the drawing was {report['render']!r}")
+    # The viewer draws with WebGL2 (software rendering under Xvfb): the drawing is measured.
+    check(report["webgl2"] and report["render"] is not None and report["render"]["nonBackgroundRatio"] >= 0.9,
+          f"the drawing was {report['render']!r} (WebGL2: {report['webgl2']!r})")
     stats = report["engineStats"] or {}
     check(stats.get("openImages", 0) >= 1, f"the engine's counters were {report['engineStats']!r}")
 

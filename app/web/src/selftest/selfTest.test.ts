@@ -87,7 +87,7 @@ describe('the run', () => {
     ['a tile of the wrong length', { shortTile: '1/0/2/1' }, false, ['tile 0/2/1: expected 50688 bytes, got 3']],
     ['a picture without tiles', {}, false, ['transport: the picture has no tiles'], { ...SHOWN, levels: [] }],
     ['a picture drawn over only half its area', { sampled: 2 }, false, []],
-    ['a viewer without WebGL2', { stats: null }, true, []],
+    ['a viewer without WebGL2', { stats: null }, false, ['render: WebGL2 is not available']],
     ['a viewer that fails to draw', { drawFails: 'context lost' }, false, ['render: context lost']],
     ['an edit the core refuses', { calls: { editImage: async () => Promise.reject({ code: 'busy', message: 'another edit is running' }) } }, false,
       ['edit: another edit is running']],

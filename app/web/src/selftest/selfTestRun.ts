@@ -61,6 +61,8 @@ export async function runSelfTest(summary: ImageSummary, openMs: number | null, 
     return measured;
   });
   const stats = context.viewer()?.renderStats() ?? null;
+  // The viewer draws with WebGL2 alone: a machine without it cannot show a picture, so the run fails.
+  if (stats === null) errors.push('render: WebGL2 is not available');
   const render = stats ? await step('render', () => checkRender(context.viewer()!, clock)) : null;
   const edit = await step('edit', () => checkEdit(summary, calls, clock.now));
   const probe = context.fullScreen;
@@ -69,7 +71,7 @@ export async function runSelfTest(summary: ImageSummary, openMs: number | null, 
   const engineStats = await step('engineStats', () => calls.engineStats());
 
   const ok = transport !== null && transport.tiles > 0 && transport.failures === 0 &&
-    (stats === null || (render !== null && render.nonBackgroundRatio >= 0.9)) &&
+    render !== null && render.nonBackgroundRatio >= 0.9 &&
     edit !== null && edit.derived && edit.tileBytes > 0 &&
     (probe === null || fullscreen?.ok === true);
   return {

@@ -24,13 +24,13 @@ it.each([
   expect(sent.mock.calls).toEqual([[report]]);
 });
 
-it('runs over the launch picture and reports it without a renderer to measure', async () => {
+it('runs over the launch picture and, with no renderer to draw it, reports the run failed', async () => {
   const launched = '/Samples/Photo 001.jpg';
   const { sent, controller } = await startWindow(`?selftest=1&open=${encodeURIComponent(launched)}`);
   expect(controller.workspace.current?.path).toBe(launched);
   expect(sent).toHaveBeenCalledTimes(1);
   expect(sent.mock.calls[0][0]).toMatchObject({
-    ok: true, webgl2: false, render: null, fullscreen: null, errors: [],
+    ok: false, webgl2: false, render: null, fullscreen: null, errors: ['render: WebGL2 is not available'],
     image: { width: 4032, height: 3024 },
     transport: { tiles: 17, failures: 0 },
     edit: { width: 3024, height: 4032, derived: true },
