@@ -104,9 +104,31 @@ class Scene {
       // A window manager that is still starting may drop the request: ask again now and then.
       if (i % 100 == 0) XMapRaised(display_, window), XSync(display_, False);
     }
-    // The window manager places and frames it in its own time.
-    std::this_thread::sleep_for(managed ? 300ms : 50ms);
+    if (managed) wait_until_framed(window);
+    else std::this_thread::sleep_for(50ms);
     return window;
+  }
+
+  // The window manager places and frames a window in its own time, slowly on a loaded machine: wait
+  // until it has taken the window into its frame and the window has stopped moving.
+  void wait_until_framed(Window window) const {
+    for (int i = 0; i < 1000 && parent_of(window) == DefaultRootWindow(display_); ++i) std::this_thread::sleep_for(10ms);
+    auto at = origin(window);
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(100ms);
+      const auto now = origin(window);
+      if (now == at) break;
+      at = now;
+    }
+  }
+
+  Window parent_of(Window window) const {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return parent;
   }
 
   // Where the window's content starts on the screen.
