@@ -164,15 +164,16 @@ describe('the window\'s own session', () => {
     ]);
   });
 
-  it('is discarded when the image is closed', async () => {
+  it('keeps a closed image\'s work, written at once, while Undo can still bring it back', async () => {
     const { calls, controller } = recoveryWindow({ files: { '/p/a.png': { modifiedMs: 40, size: 7 } } });
     await controller.start();
     await controller.openPath('/p/a.png');
     controller.workspace.setHistory({ annotations: [box('x')] as never[], crop: null, editedDocId: null, undo: [], redo: [] });
+    await vi.advanceTimersByTimeAsync(0);
     controller.closeImage();
-    await vi.advanceTimersByTimeAsync(QUIET_MS);
-    expect(calls.recoveryDiscard.mock.calls).toEqual([['own-1']]);
-    expect(calls.recoverySave).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.recoveryDiscard).not.toHaveBeenCalled();
+    expect(calls.recoverySave.mock.calls.at(-1)).toEqual(['own-1', [expect.objectContaining({ key: '/p/a.png', annotations: [box('x')] })]]);
   });
 });
 

@@ -113,11 +113,13 @@ export class Recovery {
     if (this.waiting.length === 0) await this.discardKept();
   }
 
-  // The image was closed: its work, and the pictures still waiting, are let go.
+  // The image was closed: the pictures still waiting are let go. The closed work stays in the session,
+  // written at once, for as long as Undo can bring it back: a crash before then must not lose it. It
+  // leaves the session when a later replacement drops it for good.
   async reset(): Promise<void> {
     this.waiting = [];
     this.changed();
-    await Promise.all([this.autosave.discard(), this.discardKept()]);
+    await Promise.all([this.autosave.save(), this.discardKept()]);
   }
 
   // The window closes with the user's consent: nothing it held is kept for a later start.
