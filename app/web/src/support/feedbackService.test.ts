@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Draft } from './draft';
-import { DIAGNOSTICS_LIMIT, feedbackMessage, outcomeOf, postFeedback } from './feedbackService';
+import { ANSWER_LIMIT_BYTES, DIAGNOSTICS_LIMIT, feedbackMessage, outcomeOf, postFeedback, SEND_TIMEOUT_MS } from './feedbackService';
 
 const draft = (change: Partial<Draft> = {}): Draft => ({
   kind: 'bug', message: 'It broke', email: '', attach: false, screenshot: null, report: null, ...change,
@@ -50,5 +50,40 @@ describe('the service\'s answer', () => {
     await expect(postFeedback(fetchSite, message)).resolves.toBe('sent');
     expect(fetchSite).toHaveBeenCalledWith('/api/feedback', expect.objectContaining({ method: 'POST', body: JSON.stringify(message) }));
     await expect(postFeedback(async () => Promise.reject(new TypeError('offline')), message)).resolves.toBe('failed');
+  });
+
+  it('gives up on a service that never answers', async () => {
+    vi.useFakeTimers();
+    try {
+      const hanging = (_: string, init: RequestInit) => new Promise<Response>((_, fail) => init.signal?.addEventListener('abort', () => fail(new Error('aborted'))));
+      const sent = postFeedback(hanging, feedbackMessage(draft(), '', sender));
+      await vi.advanceTimersByTimeAsync(SEND_TIMEOUT_MS);
+      await expect(sent).resolves.toBe('failed');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  // An answer of any length, streamed in 1 MB pieces; how much of it was read.
+  function endless(status: number, first: string, megabytes: number) {
+    let pulled = 0;
+    const body = new ReadableStream<Uint8Array>({
+      pull(stream) {
+        pulled += 1;
+        if (pulled === 1) stream.enqueue(new TextEncoder().encode(first));
+        else if (pulled <= megabytes) stream.enqueue(new Uint8Array(1 << 20).fill(32));
+        else stream.close();
+      },
+    });
+    return { response: new Response(body, { status }), read: () => pulled };
+  }
+
+  it.each([
+    ['a refusal of 100 MB', 400],
+    ['a failure of 100 MB', 500],
+  ])('reads no more than a short answer of %s', async (_, status) => {
+    const answer = endless(status, '{"error":"invalid_email"}', 100);
+    await expect(postFeedback(async () => answer.response, feedbackMessage(draft(), '', sender))).resolves.toBe('failed');
+    expect(answer.read()).toBeLessThanOrEqual(2 + ANSWER_LIMIT_BYTES / (1 << 20) + 1);
   });
 });

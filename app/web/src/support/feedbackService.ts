@@ -57,15 +57,53 @@ export function outcomeOf(status: number, body: string): SendOutcome {
 
 export type SiteFetch = (path: string, init: RequestInit) => Promise<Response>;
 
+// A service that does not answer in this time has failed: the sheet must not say "Sending…" forever.
+export const SEND_TIMEOUT_MS = 30_000;
+// The service's refusal is a short JSON object: a longer answer is not read to its end.
+export const ANSWER_LIMIT_BYTES = 64 * 1024;
+
 export async function postFeedback(fetchSite: SiteFetch, message: FeedbackMessage): Promise<SendOutcome> {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), SEND_TIMEOUT_MS);
   try {
     const response = await fetchSite('/api/feedback', {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
       body: JSON.stringify(message),
+      signal: abort.signal,
     });
-    return outcomeOf(response.status, await response.text());
+    // Only a refusal's body says anything; the others are left unread.
+    const body = response.status === 400 ? await textUpTo(response, ANSWER_LIMIT_BYTES) : '';
+    if (response.status !== 400) void response.body?.cancel().catch(() => undefined);
+    return outcomeOf(response.status, body);
   } catch {
     return 'failed';
+  } finally {
+    clearTimeout(timer);
   }
+}
+
+// The body's text while it stays within `limit` bytes; a longer body is cut off and reads as empty.
+async function textUpTo(response: Response, limit: number): Promise<string> {
+  const reader = response.body?.getReader();
+  if (!reader) return '';
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > limit) {
+      void reader.cancel().catch(() => undefined);
+      return '';
+    }
+    chunks.push(value);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return new TextDecoder().decode(bytes);
 }
