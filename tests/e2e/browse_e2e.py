@@ -70,7 +70,9 @@ def scenario_grid_10000(driver, args, world):
     driver.call("POST", f"/session/{driver.session}/window/rect", {"width": 1400, "height": 900})
     check(start_page(driver, world, "window=main") == "App", "the main window does not show the editor")
     driver.run(OPEN_MANY)
-    wait_until(lambda: driver.run("return document.querySelectorAll('.lv-filmcell').length > 0;"), "the listing in the filmstrip")
+    # The first entry opens after the listing shows: the keys act once the window is no longer busy.
+    wait_until(lambda: driver.run("return document.querySelectorAll('.lv-filmcell').length > 0 && !document.querySelector('.lv-busy');"),
+               "the listing in the filmstrip and its first picture shown")
     label = driver.run("return document.querySelector('.lv-filmstrip').getAttribute('aria-label');")
     check(label.endswith(f"{COUNT} images"), f"the filmstrip reads {label!r}")
 
