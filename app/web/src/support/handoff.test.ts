@@ -1,19 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { Draft } from './draft';
 import { HANDOFF_KEY, storeHandoff, takeHandoff, type HandoffStorage } from './handoff';
+import { memoryStorage } from './supportFixture';
 
 const draft: Draft = { kind: 'bug', message: 'see picture', email: 'a@b.example', attach: true, screenshot: null, report: null };
 const summary = { docId: 7, path: null, width: 800, height: 600 };
-
-function memoryStorage(): HandoffStorage & { items: Map<string, string> } {
-  const items = new Map<string, string>();
-  return {
-    items,
-    getItem: (key) => items.get(key) ?? null,
-    setItem: (key, value) => void items.set(key, value),
-    removeItem: (key) => void items.delete(key),
-  };
-}
 
 describe('the bug report handed to a new window', () => {
   it.each([
