@@ -55,7 +55,7 @@ function openedDocument(answer: unknown): OpenedDocument | null {
   return { sourcePath, annotations: readable, crop, unreadable: annotations.length - readable.length };
 }
 
-const discardQuestion = (dirty: DirtyDocument[]): Confirmation => ({
+const discardQuestion = (dirty: readonly DirtyDocument[]): Confirmation => ({
   title: dirty.length === 1 ? 'Discard unsaved changes to “{name}”?' : '{n} images have unsaved changes',
   message: 'Your changes will be lost.',
   values: { name: dirty[0].name, n: dirty.length },

@@ -129,6 +129,7 @@ export class Workspace {
   private generation = 0;
   private originCount = 0;
   private reportedDirty = -1;
+  private dirtyNow: { work: DirtyWork[]; documents: DirtyDocument[] } | null = null;
   private readonly listeners = new Set<() => void>();
   // Normalised path → when the window last wrote it.
   private readonly written = new Map<string, number>();
@@ -351,15 +352,23 @@ export class Workspace {
 
   // The current document first, then the stored histories, then what replaced workspaces still hold:
   // a capture pushed aside with changes is not lost to the quit guard.
-  dirtyDocuments(): DirtyDocument[] {
-    return this.dirtyWork().map(named);
+  // Kept until the next change: every render asks, and comparing each history with its baseline costs.
+  dirtyDocuments(): readonly DirtyDocument[] {
+    return this.dirty().documents;
   }
 
   // The same documents with what each holds: what a crash must not lose.
-  dirtyWork(): DirtyWork[] {
+  dirtyWork(): readonly DirtyWork[] {
+    return this.dirty().work;
+  }
+
+  private dirty(): { work: DirtyWork[]; documents: DirtyDocument[] } {
+    if (this.dirtyNow) return this.dirtyNow;
     const seen = new Set<string>();
     const all = [this.live, ...[...this.replacements].reverse().map((r) => r.contents)].flatMap(dirtyOf);
-    return all.filter((doc) => !seen.has(doc.key) && seen.add(doc.key));
+    const work = all.filter((doc) => !seen.has(doc.key) && seen.add(doc.key));
+    this.dirtyNow = { work, documents: work.map(named) };
+    return this.dirtyNow;
   }
 
   isReferenced(docId: number): boolean {
@@ -407,6 +416,7 @@ export class Workspace {
   }
 
   private changed(): void {
+    this.dirtyNow = null;
     const count = this.dirtyDocuments().length;
     if (count !== this.reportedDirty) {
       this.reportedDirty = count;
