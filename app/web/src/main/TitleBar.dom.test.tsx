@@ -2,12 +2,14 @@ import { cleanup, fireEvent, render, screen, act } from '@testing-library/react'
 import { afterEach, expect, it, vi } from 'vitest';
 import { ContextMenu, type MenuAt } from '../commands/ContextMenu';
 import type { Command } from '../commands/registry';
+import { advancedMode, showShortcuts } from '../documents/advancedMode';
 import { TitleBar, type TitleBarProps } from './TitleBar';
 import { TitleBarDrag } from './titleBarDrag';
 
 afterEach(() => {
   cleanup();
-  delete document.documentElement.dataset.keys;
+  advancedMode.set(false);
+  showShortcuts.set(true);
 });
 
 const command = (id: string, disabled: string | null = null): Command =>
@@ -75,10 +77,12 @@ it('names the shortcuts in the tooltips only while shortcuts are shown, in the k
   const tips = () => ['Share', 'Toggle inspector', 'Action history', 'Notifications', 'Toggle stickers panel']
     .map((name) => screen.getByRole('button', { name }).title);
   expect(tips()).toEqual(['Share, save as or export…', 'Inspector', 'Action history', 'Notifications', 'Stickers panel']);
-  await act(async () => void (document.documentElement.dataset.keys = 'on'));
+  await act(async () => advancedMode.set(true));
   expect(tips()).toEqual([
     'Share, save as or export… (Ctrl+Shift+S)', 'Inspector (Ctrl+I)', 'Action history (Ctrl+Y)', 'Notifications (Alt+Ctrl+N)', 'Stickers panel (E)',
   ]);
+  await act(async () => showShortcuts.set(false));
+  expect(tips()[0]).toBe('Share, save as or export…');
 });
 
 it.each([

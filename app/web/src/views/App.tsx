@@ -54,7 +54,8 @@ import { BugButton } from '../support/BugButton';
 import { SupportViews } from '../support/SupportViews';
 import { supportWindow } from '../support/supportWindow';
 import { useSupport } from '../support/useSupport';
-import { advancedMode, markDocument, showShortcuts } from '../documents/advancedMode';
+import { advancedMode, markDocument } from '../documents/advancedMode';
+import { useKeysShown } from '../main/shortcutTip';
 import { SettingsSheet } from '../settings/SettingsSheet';
 import { AdvancedSwitch, StageSwitches } from '../settings/ViewSwitches';
 import { CaptureButton } from '../capture/CaptureButton';
@@ -105,7 +106,7 @@ export default function App({ backend }: { backend: Backend }) {
   const { annotator } = editor;
   // Advanced mode brings the full style bar and the advanced commands; shortcut hints need it too.
   const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
-  const hints = useSyncExternalStore(showShortcuts.subscribe, showShortcuts.get) && advanced;
+  const hints = useKeysShown();
   const browser = useFolderBrowser(controller, backend, { showKeys: hints });
   const host = editorHost(annotator, {
     // The comparison or the grid covers the picture: the tools wait, dimmed, until it closes.
