@@ -43,7 +43,7 @@ import { listingMenuEntries, stageMenuEntries } from '../main/windowMenus';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import { ProgressBox, useProgressShown } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
-import { waitFor, type SheetSeam } from '../documents/documentFlows';
+import { waitFor, type DocumentFlows, type SheetSeam } from '../documents/documentFlows';
 import { saveBeforeLeaving } from '../main/saveBeforeLeaving';
 import { canPrepareDrag, dragLabel, prepareDragFile } from '../documents/dragFile';
 import { DEFAULT_PREFERENCES, readDragFormat } from '../documents/formats';
@@ -147,7 +147,10 @@ export default function App({ backend }: { backend: Backend }) {
     send: (target, answer) => sendToTarget(flows, target, answer),
     targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
   };
-  useEffect(() => controller.lendSave(() => saveBeforeLeaving({ controller, annotator, calls: backend, wait: waitFor, ...sheet })));
+  // The save the controller borrows is lent once; it reads the flows of the latest render when it runs.
+  const leavingFlows = useRef<DocumentFlows>(null!);
+  leavingFlows.current = { controller, annotator, calls: backend, wait: waitFor, ...sheet };
+  useEffect(() => controller.lendSave(() => saveBeforeLeaving(leavingFlows.current)), [controller]);
   const commandLayer = useCommandLayer(windowCommandHost(controller, backend, annotator, {
     togglePanel,
     sheet,
