@@ -1,29 +1,17 @@
 // The keyboard-shortcuts sheet: every section of `shortcutSections`, keys shown for the system.
 
-import { useEffect, useRef } from 'react';
 import type { ToolId } from '../annotate/editor/style';
 import { TOOL_ICONS } from '../icons/toolIcons';
 import { t } from '../i18n';
-import { trapKey } from '../main/ConfirmDialog';
+import { Modal } from '../main/Modal';
 import type { ShortcutSection } from './shortcutSections';
 import { keyText } from './shortcutText';
 
 export function ShortcutsSheet({ sections, onClose }: { sections: readonly ShortcutSection[]; onClose: () => void }) {
-  const sheet = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
-    sheet.current?.querySelector('button')?.focus();
-    return () => before?.focus?.();
-  }, []);
   return (
-    <div className="lv-backdrop" onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div ref={sheet} className="lv-sheet lv-shortcuts" role="dialog" aria-modal="true" aria-labelledby="lv-shortcuts-title"
-        onKeyDown={(e) => trapKey(e, sheet.current!, onClose)}>
-        <h2 id="lv-shortcuts-title">{t('Keyboard shortcuts')}</h2>
-        <button className="lv-sheet-close" aria-label={t('Close')} onClick={onClose}>×</button>
-        <ShortcutSectionList sections={sections} />
-      </div>
-    </div>
+    <Modal title={t('Keyboard shortcuts')} titleId="lv-shortcuts-title" className="lv-shortcuts" closeButton onClose={onClose}>
+      <ShortcutSectionList sections={sections} />
+    </Modal>
   );
 }
 

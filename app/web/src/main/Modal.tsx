@@ -2,10 +2,12 @@
 // dialog that keeps the keyboard inside (Escape closes it) and gives the focus back when it goes. A
 // sheet that must stay (an install running) is not closable; one under another modal is inert.
 
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { X } from 'lucide-react';
+import { t } from '../i18n';
 import { trapKey } from './ConfirmDialog';
 
-export function Modal({ title, label, titleId, onClose, closable = true, inert = false, className, lead, children }: {
+export function Modal({ title, label, titleId, onClose, closable = true, inert = false, className, lead, closeButton = false, onKeys, children }: {
   // Shown as the heading, translated by the caller.
   title: string;
   // The dialog's name for assistive technology when it is not its title, translated by the caller.
@@ -17,6 +19,10 @@ export function Modal({ title, label, titleId, onClose, closable = true, inert =
   className?: string;
   // Drawn above the title (the About card's icon).
   lead?: ReactNode;
+  // A × in the corner, for sheets with no button of their own that closes them.
+  closeButton?: boolean;
+  // Sees each key before the sheet's own handling: a sheet that holds back combinations does it here.
+  onKeys?: (e: KeyboardEvent) => void;
   children: ReactNode;
 }) {
   const sheet = useRef<HTMLDivElement>(null);
@@ -33,9 +39,14 @@ export function Modal({ title, label, titleId, onClose, closable = true, inert =
     <div className="lv-backdrop" inert={inert} onPointerDown={(e) => e.target === e.currentTarget && close()}>
       <div ref={sheet} className={`lv-sheet ${className ?? ''}`} role="dialog" aria-modal="true"
         {...(label ? { 'aria-label': label } : { 'aria-labelledby': headingId })}
-        onKeyDown={(e) => !inert && trapKey(e, sheet.current!, close)}>
+        onKeyDown={(e) => {
+          if (inert) return;
+          onKeys?.(e);
+          trapKey(e, sheet.current!, close);
+        }}>
         {lead}
         <h2 id={headingId}>{title}</h2>
+        {closeButton && <button className="lv-sheet-close" aria-label={t('Close')} onClick={close}><X /></button>}
         {children}
       </div>
     </div>

@@ -1,11 +1,10 @@
 // The window's settings: a modal sheet with four tabs. Page preferences apply at once; the core's are
 // written as they change, the quality slider once it rests, or at the latest when the sheet closes.
 
-import { useEffect, useEffectEvent, useRef, useState, type KeyboardEvent } from 'react';
-import { X } from 'lucide-react';
+import { useEffect, useEffectEvent, useState, type KeyboardEvent } from 'react';
 import type { Json } from '../backend/records';
 import { t, useLanguage } from '../i18n';
-import { trapKey } from '../main/ConfirmDialog';
+import { Modal } from '../main/Modal';
 import type { Notifications } from '../notify/notifications';
 import { shortcutSections } from '../commands/shortcutSections';
 import { ShortcutSectionList } from '../commands/ShortcutsSheet';
@@ -44,7 +43,6 @@ export interface SettingsSheetProps {
 
 export function SettingsSheet({ backend, capabilities, shortcuts: given, notifications, onShortcuts, onWheel, onClose, mac = ON_MAC }: SettingsSheetProps) {
   useLanguage();
-  const sheet = useRef<HTMLDivElement>(null);
   const [tab, setTab] = useState<Tab>('general');
   const [preferences, setPreferences] = useState(DEFAULT_SHEET_PREFERENCES);
   const [recording, setRecording] = useState<ShortcutKey | null>(null);
@@ -68,12 +66,6 @@ export function SettingsSheet({ backend, capabilities, shortcuts: given, notific
   // A quality still waiting to be written is written when the sheet goes, however it goes.
   useEffect(() => () => quality.flush(), [quality]);
 
-  useEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
-    sheet.current?.querySelector<HTMLElement>('[role="tab"][aria-selected="true"]')?.focus();
-    return () => before?.focus?.();
-  }, []);
-
   const setExports = (exports: ExportPreferences) => {
     const was = preferences.exports;
     setPreferences({ ...preferences, exports });
@@ -90,55 +82,50 @@ export function SettingsSheet({ backend, capabilities, shortcuts: given, notific
     e.preventDefault();
     const [next] = TABS[(to + TABS.length) % TABS.length];
     setTab(next);
-    sheet.current?.querySelector<HTMLElement>(`#lv-settings-tab-${next}`)?.focus();
+    e.currentTarget.querySelector<HTMLElement>(`#lv-settings-tab-${next}`)?.focus();
   };
 
-  const sheetKeys = (e: KeyboardEvent) => {
+  // No menu accelerator acts behind the sheet.
+  const holdCombinations = (e: KeyboardEvent) => {
     const letter = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-    // No menu accelerator acts behind the sheet.
     if ((e.metaKey || e.ctrlKey) && !isTextField(e.target) && !FREE_COMBINATIONS.has(letter)) e.preventDefault();
-    trapKey(e, sheet.current!, onClose);
   };
 
   return (
-    <div className="lv-backdrop" onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div ref={sheet} className="lv-sheet lv-settings" role="dialog" aria-modal="true" aria-labelledby="lv-settings-title" onKeyDown={sheetKeys}>
-        <h2 id="lv-settings-title">{t('Settings')}</h2>
-        <button className="lv-sheet-close" aria-label={t('Close')} onClick={onClose}><X /></button>
-        <div role="tablist" aria-orientation="vertical" aria-label={t('Settings')} className="lv-settings-tabs" onKeyDown={tabKeys}>
-          {TABS.map(([id, label]) => (
-            <button key={id} id={`lv-settings-tab-${id}`} role="tab" aria-selected={id === tab} aria-controls="lv-settings-panel"
-              tabIndex={id === tab ? 0 : -1} onClick={() => setTab(id)}>
-              {t(label)}
-            </button>
-          ))}
-        </div>
-        <div id="lv-settings-panel" role="tabpanel" aria-labelledby={`lv-settings-tab-${tab}`} className="lv-settings-panel">
-          {tab === 'general' && (
-            <GeneralTab exports={preferences.exports} autoUpdate={preferences.autoUpdate} onWheel={onWheel} onExports={setExports}
-              onQuality={(value) => {
-                setPreferences({ ...preferences, exports: { ...preferences.exports, quality: value } });
-                quality.schedule(value);
-              }}
-              onAutoUpdate={(on) => {
-                setPreferences({ ...preferences, autoUpdate: on });
-                write('updates.auto', on);
-              }} />
-          )}
-          {tab === 'capture' && (
-            <CaptureTab capabilities={capabilities} rows={shortcutRows(capabilities)} shortcuts={editor.shortcuts} errors={editor.errors}
-              recording={recording} setRecording={setRecording} change={(key, accelerator) => void editor.change(key, accelerator)}
-              refuse={editor.refuse} mac={mac} hideWindow={preferences.hideWindow}
-              onHideWindow={(on) => {
-                setPreferences({ ...preferences, hideWindow: on });
-                write('capture.hideWindow', on);
-              }} />
-          )}
-          {tab === 'shortcuts' && <ShortcutSectionList sections={shortcutSections(setOnly(editor.shortcuts), mac)} />}
-          {tab === 'notifications' && <NotificationsTab notifications={notifications} />}
-        </div>
+    <Modal title={t('Settings')} titleId="lv-settings-title" className="lv-settings" closeButton onClose={onClose} onKeys={holdCombinations}>
+      <div role="tablist" aria-orientation="vertical" aria-label={t('Settings')} className="lv-settings-tabs" onKeyDown={tabKeys}>
+        {TABS.map(([id, label]) => (
+          <button key={id} id={`lv-settings-tab-${id}`} role="tab" aria-selected={id === tab} aria-controls="lv-settings-panel"
+            tabIndex={id === tab ? 0 : -1} data-autofocus={id === tab ? '' : undefined} onClick={() => setTab(id)}>
+            {t(label)}
+          </button>
+        ))}
       </div>
-    </div>
+      <div id="lv-settings-panel" role="tabpanel" aria-labelledby={`lv-settings-tab-${tab}`} className="lv-settings-panel">
+        {tab === 'general' && (
+          <GeneralTab exports={preferences.exports} autoUpdate={preferences.autoUpdate} onWheel={onWheel} onExports={setExports}
+            onQuality={(value) => {
+              setPreferences({ ...preferences, exports: { ...preferences.exports, quality: value } });
+              quality.schedule(value);
+            }}
+            onAutoUpdate={(on) => {
+              setPreferences({ ...preferences, autoUpdate: on });
+              write('updates.auto', on);
+            }} />
+        )}
+        {tab === 'capture' && (
+          <CaptureTab capabilities={capabilities} rows={shortcutRows(capabilities)} shortcuts={editor.shortcuts} errors={editor.errors}
+            recording={recording} setRecording={setRecording} change={(key, accelerator) => void editor.change(key, accelerator)}
+            refuse={editor.refuse} mac={mac} hideWindow={preferences.hideWindow}
+            onHideWindow={(on) => {
+              setPreferences({ ...preferences, hideWindow: on });
+              write('capture.hideWindow', on);
+            }} />
+        )}
+        {tab === 'shortcuts' && <ShortcutSectionList sections={shortcutSections(setOnly(editor.shortcuts), mac)} />}
+        {tab === 'notifications' && <NotificationsTab notifications={notifications} />}
+      </div>
+    </Modal>
   );
 }
 
