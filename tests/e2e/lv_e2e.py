@@ -127,8 +127,8 @@ class WebDriver:
         except urllib.error.HTTPError as error:
             raise Failure(f"{method} {path}: {error.code} {error.read().decode(errors='replace')}")
 
-    def start(self, binary, args=()):
-        options = {"binary": binary, "args": ["--automation", *args]}
+    def start(self, binary, args=(), browser_options=None):
+        options = {"binary": binary, "args": ["--automation", *args], **(browser_options or {})}
         value = self.call("POST", "/session",
                           {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})
         self.session = value["sessionId"]
@@ -185,13 +185,15 @@ def wait_for_page(driver):
 class World:
     """The private folders of one run: a home of its own, and the working folder and arguments the
     program under test is started with. A run that needs window states (full screen, focus) sets
-    `window_manager` so that openbox manages the display first."""
+    `window_manager` so that openbox manages the display first; one whose browser must trust a test
+    server's certificate adds WebKit's browser options (`certificates`) to `browser_options`."""
 
     def __init__(self, root):
         self.env = private_environment(root)
         self.cwd = None
         self.launch_args = ()
         self.window_manager = False
+        self.browser_options = {}
 
 
 def _fake_input(send):
@@ -317,7 +319,7 @@ def run_scenarios(scenarios, plain=None, program_flag="--demo", make_world=World
         else:
             with open(log_path, "w") as log:
                 driver = WebDriver(args.driver, world.env, log, cwd=world.cwd)
-                driver.start(args.program, world.launch_args)
+                driver.start(args.program, world.launch_args, world.browser_options)
                 scenarios[args.scenario](driver, args, world)
         print(f"{args.scenario}: passed")
         return 0

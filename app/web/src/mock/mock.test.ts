@@ -260,3 +260,15 @@ describe('layered documents', () => {
     expect(await backend.openDocument('/home/me/trip.lorvane')).toEqual({ sourcePath: PHOTO, annotations: [arrow], crop });
   });
 });
+
+describe('the site parameter', () => {
+  it.each([
+    ['site=https%3A%2F%2F127.0.0.1%3A8443%2Fapi', 'https://127.0.0.1:8443'],
+    ['site=http%3A%2F%2F127.0.0.1%3A8080', null],
+    ['site=javascript%3Aalert(1)', null],
+    ['site=not%20an%20address', null],
+    ['', null],
+  ])('%s names the site %s', (query, site) => {
+    expect(readParams(query).site).toBe(site);
+  });
+});

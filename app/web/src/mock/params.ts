@@ -14,6 +14,8 @@ export interface MockParams {
   pickWindow: boolean;
   crash: boolean;
   update: boolean;
+  // A real product site to post feedback to (an https address), in place of the stand-in's own answer.
+  site: string | null;
 }
 
 export function readParams(search: string): MockParams {
@@ -31,7 +33,17 @@ export function readParams(search: string): MockParams {
     pickWindow: on('pickWindow'),
     crash: query.has('crash'),
     update: query.has('update'),
+    site: httpsOrigin(query.get('site')),
   };
+}
+
+function httpsOrigin(address: string | null): string | null {
+  try {
+    const url = new URL(address ?? '');
+    return url.protocol === 'https:' ? url.origin : null;
+  } catch {
+    return null;
+  }
 }
 
 // The address of a new tab for `new_window`: this one with the given paths to open instead.

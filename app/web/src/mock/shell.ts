@@ -10,8 +10,8 @@ import { animationFrame, ANIMATION } from './samples';
 import { pause } from './timing';
 
 export const LV_BASE = 'lv://localhost';
-// The product's site as the stand-in knows it: a name that never resolves, whose feedback service the
-// stand-in answers itself, so that a development build posts nothing anywhere.
+// The product's site as the stand-in knows it unless the address names one: a name that never resolves,
+// whose feedback service the stand-in answers itself, so that a development build posts nothing anywhere.
 const MOCK_SITE = 'https://lorvane.invalid';
 const ANSWER_DELAY_MS = 15;
 
@@ -71,7 +71,7 @@ export function createMockShell(context: Omit<MockContext, 'events' | 'pictures'
   const api: PageApi = {
     label: context.params.label,
     version: '0.0.0-browser',
-    site: MOCK_SITE,
+    site: context.params.site ?? MOCK_SITE,
     invoke,
     listen: async (event, handler) => events.listen(event, handler),
     listenEverywhere: async (event, handler) => events.listen(event, handler),
