@@ -84,9 +84,8 @@ install(CODE "if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
                 lv_refresh_desktop_caches(\"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
               endif()")
 
-
 # An install into a throw-away prefix, checked with the desktop's own tools (scripts/install-deps).
 add_test(NAME install_into_prefix
          COMMAND "${packaging}/tests/install-test" "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}" "${PROJECT_VERSION}"
-                 "${LV_APP_ID}" ${LV_HELPER_PROGRAMS})
+                 "${LV_APP_ID}" "${LV_PROGRAM_DIR}" ${LV_HELPER_PROGRAMS})
 set_tests_properties(install_into_prefix PROPERTIES LABELS install TIMEOUT 120)
