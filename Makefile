@@ -3,6 +3,9 @@
 #   make test                    build and run every test
 #   make bench                   build and run the benchmarks, then time a fresh clone's make test (scripts/time-ci)
 #   SANITIZE=1 make test         the same tests under AddressSanitizer and UBSan (separate build folder)
+#   make install                 build and install for this user under ~/.local (PREFIX=/usr: for everyone, as root)
+#   make uninstall               remove what the last make install wrote
+#   make deb                     build and pack build/lorvane_<version>_amd64.deb
 
 BUILD_DIR := build
 CMAKE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -16,7 +19,9 @@ JOBS ?= $(shell nproc)
 # Lets a fresh clone in another folder reuse what earlier builds on this machine left in the cache.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: deps build run test bench
+.PHONY: deps build run test bench install uninstall deb
+
+PREFIX ?= $(HOME)/.local
 
 # `make run a.png b.png`: the words after "run" are the program's arguments, not targets to make.
 ifeq (run,$(firstword $(MAKECMDGOALS)))
@@ -50,3 +55,13 @@ bench: deps
 	@set -e; for b in $(BUILD_DIR)/bench/*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b"; done
 	@echo "== time-ci (a fresh clone's make test on 2 cores, no compiler cache; target 20 min)"
 	@scripts/time-ci
+
+# The prefix is made absolute here: the desktop entry names the installed program by its full path.
+install: build
+	@prefix=$$(realpath -m -- "$(PREFIX)") && cmake --install $(BUILD_DIR) --prefix "$$prefix"
+
+uninstall:
+	@cmake -DMANIFEST=$(CURDIR)/$(BUILD_DIR)/install_manifest.txt -P cmake/uninstall.cmake
+
+deb: build
+	@cd $(BUILD_DIR) && cpack -G DEB

@@ -325,6 +325,25 @@ TEST(Installation, AProgramInASharedFolderIsNotReplacedWithItsNeighbours) {
             "this copy of lorvane is not in a Lorvane folder of its own, so it cannot update itself");
 }
 
+// `make install` puts the program in a folder of the prefix (LV_INSTALLED_PROGRAM_DIR), for this user
+// under ~/.local or for everyone under /usr: whatever installed it updates it, and replacing the folder
+// would leave the install's own list of files behind.
+TEST(Installation, ACopyInstalledIntoAPrefixDoesNotUpdateItself) {
+  lv_test::ScratchDir dir;
+  const fs::path user_folder = dir / "home/.local" / LV_INSTALLED_PROGRAM_DIR;
+  fs::create_directories(user_folder);
+  std::ofstream(user_folder / "lorvane") << "program";
+  fs::create_directory(dir / "dpkg");
+  EXPECT_EQ(error_of(check_self_update({user_folder, "lorvane"}, {dir / "home", dir / "dpkg"})),
+            "this copy of lorvane is not in a Lorvane folder of its own, so it cannot update itself");
+
+  const fs::path system_folder = dir / "usr" / LV_INSTALLED_PROGRAM_DIR;
+  fs::create_directories(system_folder);
+  std::ofstream(system_folder / "lorvane") << "program";
+  EXPECT_EQ(error_of(check_self_update({system_folder, "lorvane"}, {dir / "home", dir / "dpkg"})),
+            "this copy of lorvane is not installed under your home folder; update it the way it was installed");
+}
+
 TEST(Installation, TheRunningProgramIsFoundThroughProc) {
   auto running = running_installation();
   ASSERT_TRUE(running) << running.error();

@@ -1,0 +1,48 @@
+# `make uninstall`: removes the files that the last install from this build folder wrote, as its
+# manifest lists them, and nothing else: folders go only when they are Lorvane's own and left empty.
+# Then the desktop's caches are refreshed, so that it forgets the file types and the icon.
+# cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
+
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} is missing, so no install was made from this build folder")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+
+set(own_folders "")
+set(data_folders "")
+foreach(file IN LISTS installed)
+  if(NOT IS_ABSOLUTE "${file}")
+    message(WARNING "skipping \"${file}\" in the manifest: not an absolute path")
+    continue()
+  endif()
+  if(IS_DIRECTORY "${file}" AND NOT IS_SYMLINK "${file}")
+    message(WARNING "skipping ${file}: a folder is there now, not the file that was installed")
+    continue()
+  endif()
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  get_filename_component(folder_name "${folder}" NAME)
+  if(folder_name STREQUAL "lorvane")
+    list(APPEND own_folders "${folder}")
+  endif()
+  if(file MATCHES "^(.*/share)/(applications|mime/packages|icons/hicolor)/")
+    list(APPEND data_folders "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+list(REMOVE_DUPLICATES own_folders)
+foreach(folder IN LISTS own_folders)
+  file(GLOB left "${folder}/*" "${folder}/.*")
+  if(NOT left)
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/desktop_caches.cmake")
+list(REMOVE_DUPLICATES data_folders)
+foreach(share IN LISTS data_folders)
+  lv_refresh_desktop_caches("${share}")
+endforeach()
