@@ -74,15 +74,14 @@ export function CropBar({ tool, advanced, hasCrop }: { tool: CropTool; advanced:
   );
 }
 
-// A whole number of pixels: taken as typed once it is at least 1, shown as the draft has it otherwise.
+// A number of pixels, kept as typed while the field has the focus (the tool takes it once it is at least 1).
 function SizeField({ label, value, onValue, onEnter }: { label: string; value: number; onValue: (v: number) => void; onEnter: () => void }) {
   const [typed, setTyped] = useState<string | null>(null);
   return (
     <input type="number" min={1} step={1} className="lv-crop-size" aria-label={t(label)} value={typed ?? String(value)}
       onChange={(e) => {
         setTyped(e.target.value);
-        const v = Number(e.target.value);
-        if (e.target.value.trim() !== '' && v >= 1) onValue(v);
+        onValue(Number(e.target.value));
       }}
       onBlur={() => setTyped(null)}
       onKeyDown={(e) => {

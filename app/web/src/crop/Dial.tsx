@@ -61,15 +61,15 @@ export function Dial({ label, value, onChange }: { label: string; value: number;
         onPointerDown={onPointerDown} onPointerMove={onPointerMove} onPointerUp={onPointerEnd} onPointerCancel={onPointerEnd}
         onDoubleClick={() => onChange(0)} onKeyDown={onKeyDown}>
         <svg width={WIDTH} height={HEIGHT} aria-hidden="true">
-        {DEGREES.map((d) => {
-          const x = centre + (d - value) * TICK_GAP;
-          if (x < 0 || x > WIDTH) return null;
-          const length = tickLength(d);
-          return <line key={d} className="lv-dial-tick" x1={x} x2={x} y1={HEIGHT - length} y2={HEIGHT}
-            opacity={Math.max(0.15, 1 - Math.abs(x - centre) / centre)} />;
-        })}
-        <line className="lv-dial-centre" x1={centre} x2={centre} y1={8} y2={HEIGHT} />
-        <path className="lv-dial-caret" d={`M${centre - 5} 0h10l-5 6z`} />
+          {DEGREES.map((d) => {
+            const x = centre + (d - value) * TICK_GAP;
+            if (x < 0 || x > WIDTH) return null;
+            const length = tickLength(d);
+            return <line key={d} className="lv-dial-tick" x1={x} x2={x} y1={HEIGHT - length} y2={HEIGHT}
+              opacity={Math.max(0.15, 1 - Math.abs(x - centre) / centre)} />;
+          })}
+          <line className="lv-dial-centre" x1={centre} x2={centre} y1={8} y2={HEIGHT} />
+          <path className="lv-dial-caret" d={`M${centre - 5} 0h10l-5 6z`} />
         </svg>
       </div>
     </div>

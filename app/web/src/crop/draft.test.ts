@@ -11,7 +11,7 @@ describe('a new draft', () => {
   it.each([
     ['with room, 16:9 widens the drag to its ratio', { x: 100, y: 50 }, { x: 500, y: 150 }, sixteenNine, { x: 100, y: 50, width: 400, height: 225 }],
     ['at the bottom edge, 16:9 shrinks to the room below', { x: 100, y: 400 }, { x: 500, y: 500 }, sixteenNine, { x: 100, y: 400, width: 100 * sixteenNine, height: 100 }],
-    ['at the right edge, it shrinks to the room beside', { x: 900, y: 0 }, { x: 1000, y: 10 }, 1, { x: 900, y: 0, width: 100, height: 100 }],
+    ['at the right edge, a tall drag shrinks to the room beside', { x: 900, y: 0 }, { x: 1000, y: 300 }, 1, { x: 900, y: 0, width: 100, height: 100 }],
     ['dragged up and left, it grows that way', { x: 500, y: 300 }, { x: 100, y: 250 }, 2, { x: 100, y: 100, width: 400, height: 200 }],
     ['without a ratio, it spans the drag', { x: 500, y: 300 }, { x: 100, y: 250 }, null, { x: 100, y: 250, width: 400, height: 50 }],
   ])('%s', (_, start, to, ratio, expected) => {
