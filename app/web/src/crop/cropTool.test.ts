@@ -148,6 +148,13 @@ describe('the tilt', () => {
     expect(tool.draft).toEqual(mine);
   });
 
+  it('starts afresh when another picture is shown: no corrections, a draft over the new picture', () => {
+    const { annotator, tool } = cropping();
+    tool.setCorrection('tilt', 12);
+    annotator.restore(historyOf({ ...EMPTY_STATE, crop: { x: 1, y: 2, width: 3, height: 4 } }), { docId: 5, width: 300, height: 200 });
+    expect([tool.corrections.tilt, tool.warp, tool.draft]).toEqual([0, null, { x: 1, y: 2, width: 3, height: 4 }]);
+  });
+
   it('previews the corrections only while the draft is open, and forgets them with the tool', () => {
     const { annotator, tool } = cropping();
     tool.setCorrection('vertical', 20);

@@ -8,12 +8,19 @@ import { pointMapForEdit } from '../annotate/geometry/editMap';
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import type { JsonRecord } from '../backend/records';
-import type { WindowController } from '../main/windowController';
+import type { Workspace } from '../main/workspace';
+import type { Notifications } from '../notify/notifications';
 import type { RunEdit } from './cropTool';
 
 const docIdOf = (doc: JsonRecord | null) => (doc && typeof doc.docId === 'number' ? doc.docId : null);
 
-export function directEdit(backend: Pick<Backend, 'editImage' | 'closeImage'>, annotator: Annotator, controller: WindowController): RunEdit {
+// The window's side of it: where notices go, and the workspace that keeps edited pictures open.
+export interface EditWindow {
+  notifications: Pick<Notifications, 'notify'>;
+  workspace: Pick<Workspace, 'registerDerived'>;
+}
+
+export function directEdit(backend: Pick<Backend, 'editImage' | 'closeImage'>, annotator: Annotator, controller: EditWindow): RunEdit {
   let running = false;
   const notify = (category: string, text: string, detail?: string) => void controller.notifications.notify(category, text, detail);
   return async (op) => {
