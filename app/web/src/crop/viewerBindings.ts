@@ -13,8 +13,8 @@ export function cropViewerProps(tool: CropTool, inHand: boolean): Partial<Viewer
     onToolMove: (p, m) => tool.move(p, m),
     onToolUp: (p, m) => tool.up(p, m),
     onToolCancel: () => void tool.cancelDrag(),
-    onToolHover: () => null,
     onToolDoubleClick: (p) => tool.doubleClick(p),
+    // A right click on an annotation would take up the select tool and drop the draft.
     onToolContextMenu: () => null,
   };
 }
