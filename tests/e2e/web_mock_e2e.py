@@ -735,12 +735,14 @@ def scenario_crop(driver, args, world):
     """A crop drawn by dragging with the crop tool, straightened by dragging the dial, previewed, then applied:
     the turn runs as an edit, and the viewer clips the turned picture to the crop."""
     start_page(driver, world, "window=main&open=%2FSamples%2FPhoto%20001.jpg")
-    wait_until(lambda: driver.run("return !!document.querySelector('.lv-annotation-layer');"), "the picture and its layer")
+    # The sample's folder comes with it, and its filmstrip takes room from the stage.
+    wait_until(lambda: driver.run("return !!document.querySelector('.lv-annotation-layer') && !!document.querySelector('.lv-filmstrip');"),
+               "the picture, its layer and its folder's filmstrip")
     press_keys(driver, "c")
     wait_until(lambda: driver.run(CROP_SIZE) == [4032, 3024], "a draft over the whole picture")
-    # The crop bar takes room from the stage, and the viewer fits the picture again: the frame is read once
-    # it has stopped moving.
-    whole = wait_until(lambda: (lambda a: a if a == driver.run("await new Promise((done) => setTimeout(done, 300));" + CROP_FRAME) else None)(
+    # The crop bar takes room from the stage too, and the viewer fits the picture again: the frame is read
+    # once it has stayed put for a second.
+    whole = wait_until(lambda: (lambda a: a if a == driver.run("await new Promise((done) => setTimeout(done, 1000));" + CROP_FRAME) else None)(
         driver.run(CROP_FRAME)), "the draft's frame to settle")
     x0, y0 = round(whole["x"] + whole["width"] / 4), round(whole["y"] + whole["height"] / 4)
     x1, y1 = round(whole["x"] + whole["width"] * 3 / 4), round(whole["y"] + whole["height"] * 3 / 4)
