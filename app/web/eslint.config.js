@@ -7,10 +7,10 @@ import { defineConfig } from 'eslint/config';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 
-// The editor's model, tools and geometry, which views subscribe to and tests drive without a DOM.
-// Hooks (`use*.ts`) and components (`.tsx`) beside them are the React side.
-const modelFiles = ['src/annotate/{editor,geometry,layer,redaction}/**/*.ts'];
-const reactSideFiles = ['src/annotate/**/use*.ts', 'src/annotate/**/*.dom.test.ts'];
+// The editor's and the crop tool's model, tools and geometry, which views subscribe to and tests drive
+// without a DOM. Hooks (`use*.ts`) and components (`.tsx`) beside them are the React side.
+const modelFiles = ['src/annotate/{editor,geometry,layer,redaction}/**/*.ts', 'src/crop/*.ts'];
+const reactSideFiles = ['src/{annotate,crop}/**/use*.ts', 'src/{annotate,crop}/**/*.dom.test.ts'];
 
 export default defineConfig(
   { ignores: ['node_modules/**', 'dist/**'] },

@@ -555,6 +555,16 @@ CONTROL, SHIFT, ENTER = "\ue009", "\ue008", "\ue007"
 SHOWN_KINDS = "return [...document.querySelectorAll('.lv-annotation-layer g[data-kind]')].map((g) => g.dataset.kind);"
 
 
+def drag_mouse(driver, x0, y0, x1, y1):
+    """A press, four moves towards the end, and a release: a drag of the primary button."""
+    steps = [{"type": "pointerMove", "origin": "viewport", "x": x0 + (x1 - x0) * k // 4, "y": y0 + (y1 - y0) * k // 4,
+              "duration": 20} for k in range(1, 5)]
+    driver.call("POST", f"/session/{driver.session}/actions", {"actions": [{
+        "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+        "actions": [{"type": "pointerMove", "origin": "viewport", "x": x0, "y": y0}, {"type": "pointerDown", "button": 0},
+                    *steps, {"type": "pointerUp", "button": 0}]}]})
+
+
 def scenario_annotate(driver, args, world):
     """Arrows, rectangles and texts drawn by dragging and typing, undone and redone by their keys, and a text
     that Enter does not commit while an input method composes."""
@@ -573,12 +583,7 @@ def scenario_annotate(driver, args, world):
         driver.call("POST", f"{session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
 
     def drag(x0, y0, x1, y1):
-        steps = [{"type": "pointerMove", "origin": "viewport", "x": x0 + (x1 - x0) * k // 4, "y": y0 + (y1 - y0) * k // 4,
-                  "duration": 20} for k in range(1, 5)]
-        driver.call("POST", f"{session}/actions", {"actions": [{
-            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-            "actions": [{"type": "pointerMove", "origin": "viewport", "x": x0, "y": y0}, {"type": "pointerDown", "button": 0},
-                        *steps, {"type": "pointerUp", "button": 0}]}]})
+        drag_mouse(driver, x0, y0, x1, y1)
 
     def shown(expected, what):
         wait_until(lambda: driver.run(SHOWN_KINDS) == expected, what)
@@ -721,11 +726,53 @@ def scenario_menus(driver, args, world):
     press_keys(driver, "\ue00c")
     wait_until(lambda: driver.run(tool_off) is False, "Escape to close the comparison and give the tools back")
 
+CROP_FRAME = """const r = document.querySelector('.lv-crop rect[stroke-dasharray]').getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height};"""
+CROP_SIZE = """return [...document.querySelectorAll('.lv-crop-size')].map((f) => Number(f.value));"""
+
+
+def scenario_crop(driver, args, world):
+    """A crop drawn by dragging with the crop tool, straightened by dragging the dial, previewed, then applied:
+    the turn runs as an edit, and the viewer clips the turned picture to the crop."""
+    start_page(driver, world, "window=main&open=%2FSamples%2FPhoto%20001.jpg")
+    # The sample's folder comes with it, and its filmstrip takes room from the stage.
+    wait_until(lambda: driver.run("return !!document.querySelector('.lv-annotation-layer') && !!document.querySelector('.lv-filmstrip');"),
+               "the picture, its layer and its folder's filmstrip")
+    press_keys(driver, "c")
+    wait_until(lambda: driver.run(CROP_SIZE) == [4032, 3024], "a draft over the whole picture")
+    # The crop bar takes room from the stage too, and the viewer fits the picture again: the frame is read
+    # once it has stayed put for a second.
+    whole = wait_until(lambda: (lambda a: a if a == driver.run("await new Promise((done) => setTimeout(done, 1000));" + CROP_FRAME) else None)(
+        driver.run(CROP_FRAME)), "the draft's frame to settle")
+    x0, y0 = round(whole["x"] + whole["width"] / 4), round(whole["y"] + whole["height"] / 4)
+    x1, y1 = round(whole["x"] + whole["width"] * 3 / 4), round(whole["y"] + whole["height"] * 3 / 4)
+    drag_mouse(driver, x0, y0, x1, y1)
+    size = wait_until(lambda: (lambda s: s if s != [4032, 3024] else None)(driver.run(CROP_SIZE)), "the dragged draft")
+    check(abs(size[0] - 2016) <= 40 and abs(size[1] - 1512) <= 30, f"the draft dragged over half of each side is {size!r}")
+
+    dial = driver.run("const r = document.querySelector('.lv-dial-scale').getBoundingClientRect();"
+                      "return {x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2)};")
+    drag_mouse(driver, dial["x"], dial["y"], dial["x"] - 21, dial["y"])
+    wait_until(lambda: driver.run("return document.querySelector('.lv-dial output').textContent;") == "+3°",
+               "the dial dragged 21 pixels to read +3°")
+    check("matrix3d" in driver.run("return document.querySelector('.lv-viewer canvas').style.transform;"),
+          "the straighten preview does not turn the picture")
+
+    found = driver.call("POST", f"/session/{driver.session}/element", {"using": "css selector", "value": "button[title='Apply the crop']"})
+    driver.call("POST", f"/session/{driver.session}/element/{found[ELEMENT]}/click", {})
+    clip = wait_until(lambda: driver.run("return document.querySelector('.lv-viewer .crop-clip').style.clipPath || null;"),
+                      "the turned picture clipped to the crop")
+    check(clip.startswith("inset("), f"the viewer clips with {clip!r}")
+    state = driver.run("return {draft: !!document.querySelector('.lv-crop'), turned: document.querySelector('.lv-viewer canvas').style.transform,"
+                       " crop: document.querySelector('.lv-tool-palette [data-tool=crop]').getAttribute('aria-pressed')};")
+    check(state == {"draft": False, "turned": "", "crop": "false"}, f"after applying, the window shows {state!r}")
+
 
 if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
                            "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
                            "layer_export": scenario_layer_export, "annotate": scenario_annotate,
-                           "commands": scenario_commands, "emoji": scenario_emoji, "text_click": scenario_text_click, "menus": scenario_menus},
+                           "commands": scenario_commands, "emoji": scenario_emoji, "text_click": scenario_text_click, "menus": scenario_menus,
+                           "crop": scenario_crop},
                            program_flag="--browser", make_world=ServedWorld))

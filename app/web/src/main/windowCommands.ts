@@ -9,6 +9,7 @@ import { isLinkNote } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
 import type { CaptureLayer } from '../capture/captureLayer';
 import { clearAnnotations } from '../commands/clearAnnotations';
+import { cropCommand } from '../crop/cropCommand';
 import type { CommandHost } from '../commands/useCommandLayer';
 import { clearRecents } from '../browse/clearRecents';
 import type { CommandState } from '../commands/registry';
@@ -135,6 +136,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
     'file.newFromClipboard': () => void pasteNewPicture(controller, backend),
     'edit.clear': () => clearWithToast(controller, annotator),
+    'image.crop': () => annotator.setTool('crop'),
     'listing.next': () => step(1),
     'listing.previous': () => step(-1),
     'filmstrip.show': () => controller.showFilmstrip(true),
@@ -192,12 +194,13 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
+      imageCommands: [cropCommand(annotator.displayDoc)],
     },
     scene: {
       sheetOpen: controller.dialogs.open || actions.progressShown, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
       transferring: controller.busy, editingText: annotator.editor !== null,
       annotationsSelected: selected > 0, pixelSelection: false, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
-      selectTool: annotator.tool === 'select', cropDraft: false, pageStripOpen: false,
+      selectTool: annotator.tool === 'select', cropDraft: picture && annotator.tool === 'crop', pageStripOpen: false,
     },
     perform: (id) => runs[id]?.(),
     editing: annotator.isEditing,

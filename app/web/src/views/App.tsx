@@ -71,6 +71,11 @@ import { useSelfTest } from '../selftest/useSelfTest';
 import { RecoveredBanner } from '../recovery/RecoveredBanner';
 import { offersSessions } from '../recovery/sessionWindow';
 import { useSaveOnBlur } from '../recovery/useSaveOnBlur';
+import { CropBar } from '../crop/CropBar';
+import type { CropTool } from '../crop/cropTool';
+import { directEdit } from '../crop/directEdit';
+import { useCropTool } from '../crop/useCropTool';
+import { cropViewerProps } from '../crop/viewerBindings';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -108,6 +113,8 @@ export default function App({ backend }: { backend: Backend }) {
   const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
   const hints = useKeysShown();
   const browser = useFolderBrowser(controller, backend, { showKeys: hints });
+  const [runEdit] = useState(() => directEdit(backend, annotator, controller));
+  const crop = useCropTool(annotator, { runEdit, tell: (text, detail) => void notifications.notify('edit', text, detail) }, advanced);
   const host = editorHost(annotator, {
     // The comparison or the grid covers the picture: the tools wait, dimmed, until it closes.
     picture: current !== null && controller.comparison.pair === null && !browser.gridOpen,
@@ -233,13 +240,14 @@ export default function App({ backend }: { backend: Backend }) {
         <ToolPalette host={host} hints={hints} selected={annotator.selected[0] ?? null} />
         <div className="lv-stage-column">
           <div className="lv-band">
-            <OptionBar host={host} full={advanced} cropDraft={false} cropBar={null} />
+            <OptionBar host={host} full={advanced} cropDraft={crop.draft !== null}
+              cropBar={<CropBar tool={crop} advanced={advanced} hasCrop={annotator.crop !== null} />} />
             <AdvancedSwitch />
           </div>
           <main className="lv-stage" ref={stage}>
             {current ? (
               <>
-                <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
+                <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
                   wheelMode={wheel}
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={current} />
@@ -315,9 +323,10 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelMode, onContextMenu }: {
+function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, onContextMenu }: {
   controller: WindowController;
   editor: WindowEditor;
+  crop: CropTool;
   backend: Backend;
   handle: RefObject<ViewerHandle | null>;
   zoomTo: { percent: ZoomChoice; at: number } | null;
@@ -333,15 +342,16 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelM
   return (
     <Viewer
       ref={handle}
-      doc={controller.workspace.current}
+      doc={editor.annotator.displayDoc ?? controller.workspace.current}
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
       wheelMode={wheelMode}
       onContextMenu={onContextMenu}
       {...canvasBindings(editor)}
+      {...cropViewerProps(crop, editor.annotator.tool === 'crop')}
     >
-      {(view, viewport, layer) => <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} />}
+      {(view, viewport, layer) => <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} crop={{ draft: crop.draft, tilt: crop.tilt }} />}
     </Viewer>
   );
 }

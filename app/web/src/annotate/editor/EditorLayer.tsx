@@ -6,6 +6,7 @@ import { AnnotationLayer, type LayerContext } from '../layer/AnnotationLayer';
 import type { View, Viewport } from '../../viewer/viewMath';
 import type { ViewerProps } from '../../viewer/Viewer';
 import { textBox } from '../geometry/bounds';
+import type { Rect } from '../geometry/types';
 import { TextEditor } from './TextEditor';
 import type { WindowEditor } from './useAnnotator';
 import { toolCursor } from './cursors';
@@ -30,7 +31,15 @@ export function canvasBindings({ annotator, pointer }: WindowEditor): Partial<Vi
   };
 }
 
-export function EditorLayer({ editor, view, viewport, layer }: { editor: WindowEditor; view: View; viewport: Viewport; layer: LayerContext }) {
+// The crop tool's draft and the tilt its straighten preview turns the annotations by.
+export interface CropShown {
+  draft: Rect | null;
+  tilt: number;
+}
+
+export function EditorLayer({ editor, view, viewport, layer, crop }: {
+  editor: WindowEditor; view: View; viewport: Viewport; layer: LayerContext; crop?: CropShown;
+}) {
   const { annotator } = editor;
   const edit = annotator.editor;
   useEffect(() => {
@@ -40,7 +49,7 @@ export function EditorLayer({ editor, view, viewport, layer }: { editor: WindowE
     <>
       <AnnotationLayer view={view} viewport={viewport} layer={layer} annotations={annotator.annotations} draft={annotator.draft}
         editingId={edit?.id ?? null} hidden={annotator.annotationsHidden} selectedIds={new Set(annotator.selectedIds)}
-        marquee={annotator.marquee} measure={annotator.measure} />
+        marquee={annotator.marquee} measure={annotator.measure} cropDraft={crop?.draft} tilt={crop?.tilt} />
       {edit && (
         <TextEditor key={edit.key} edit={edit} view={view} viewport={viewport}
           widest={(content) => textBox(edit.anchor, content, edit.size, annotator.measure).width}

@@ -126,8 +126,9 @@ export class Annotator {
     return this.host.measure;
   }
 
+  // The crop tool keeps a draft of the crop open on a picture for as long as it is in hand.
   get isEditing(): boolean {
-    return this.editor !== null || this.dragging;
+    return this.editor !== null || this.dragging || (this.tool === 'crop' && this.displayDoc !== null);
   }
 
   get canUndo(): boolean {
@@ -238,6 +239,18 @@ export class Annotator {
   private keepSelectionValid(): void {
     const ids = new Set(this.selectedIds);
     this.selectedIds = this.annotations.filter((a) => ids.has(a.id)).map((a) => a.id);
+  }
+
+  // --- the crop (the crop tool edits its draft)
+
+  get crop(): Rect | null {
+    return this.h.present.crop;
+  }
+
+  // One history step, and only when the crop differs from the current one; null removes it.
+  setCrop(crop: Rect | null): void {
+    if (JSON.stringify(crop) === JSON.stringify(this.h.present.crop)) return;
+    this.commitState({ ...this.h.present, crop });
   }
 
   // --- edits of the picture

@@ -63,9 +63,9 @@ export function pointMapForEdit(operation: EditOperation, before: Size, after: S
   }
 }
 
-// The projective map sending four points to four others, by Gauss–Jordan elimination with partial
-// pivoting; null when the points leave the system singular.
-export function projectiveMap(from: readonly Point[], to: readonly Point[]): PointMap | null {
+// The projective matrix (row after row, the last entry 1) sending four points to four others, by
+// Gauss–Jordan elimination with partial pivoting; null when the points leave the system singular.
+export function projectiveMatrix(from: readonly Point[], to: readonly Point[]): number[] | null {
   if (from.length !== 4 || to.length !== 4) return null;
   const rows: number[][] = [];
   for (let i = 0; i < 4; i++) {
@@ -87,7 +87,13 @@ export function projectiveMap(from: readonly Point[], to: readonly Point[]): Poi
       for (let c = col; c < 9; c++) rows[r][c] -= k * rows[col][c];
     }
   }
-  const [a, b, c, d, e, f, g, h] = rows.map((row) => row[8]);
+  return [...rows.map((row) => row[8]), 1];
+}
+
+export function projectiveMap(from: readonly Point[], to: readonly Point[]): PointMap | null {
+  const m = projectiveMatrix(from, to);
+  if (!m) return null;
+  const [a, b, c, d, e, f, g, h] = m;
   return (p) => {
     const w = g * p.x + h * p.y + 1;
     return { x: (a * p.x + b * p.y + c) / w, y: (d * p.x + e * p.y + f) / w };

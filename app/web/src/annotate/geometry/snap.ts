@@ -19,12 +19,16 @@ export function snapAngle(a: Point, p: Point): Point {
   return { x: a.x + clean(along * ux), y: a.y + clean(along * uy) };
 }
 
+// The usual ratio (width / height) nearest to a positive one, on a logarithmic scale.
+export const nearestRatio = (actual: number): number =>
+  RATIOS.reduce((best, r) => (Math.abs(Math.log(r / actual)) < Math.abs(Math.log(best / actual)) ? r : best));
+
 export function snapRatio(a: Point, p: Point): Point {
   const dx = p.x - a.x;
   const dy = p.y - a.y;
   if (dx === 0 || dy === 0) return p;
   const actual = Math.abs(dx) / Math.abs(dy);
-  const ratio = RATIOS.reduce((best, r) => (Math.abs(Math.log(r / actual)) < Math.abs(Math.log(best / actual)) ? r : best));
+  const ratio = nearestRatio(actual);
   if (actual > ratio) return { x: p.x, y: a.y + Math.sign(dy) * (Math.abs(dx) / ratio) };
   return { x: a.x + Math.sign(dx) * Math.abs(dy) * ratio, y: p.y };
 }
