@@ -22,39 +22,22 @@ QPDFObjectHandle flate_stream(QPDF& pdf, std::string data) {
   return stream;
 }
 
-QPDFObjectHandle image_stream(QPDF& pdf, std::string data, const Overlay& overlay, const char* color_space) {
-  QPDFObjectHandle image = flate_stream(pdf, std::move(data));
-  QPDFObjectHandle dict = image.getDict();
+QPDFObjectHandle image_stream(QPDF& pdf, std::string data, const PreparedOverlay& image, const char* color_space) {
+  QPDFObjectHandle stream = flate_stream(pdf, std::move(data));
+  QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", name("/XObject"));
   dict.replaceKey("/Subtype", name("/Image"));
-  dict.replaceKey("/Width", integer(overlay.width));
-  dict.replaceKey("/Height", integer(overlay.height));
+  dict.replaceKey("/Width", integer(image.width));
+  dict.replaceKey("/Height", integer(image.height));
   dict.replaceKey("/ColorSpace", name(color_space));
   dict.replaceKey("/BitsPerComponent", integer(8));
-  return image;
+  return stream;
 }
 
-// The overlay as an RGB image with its alpha as soft mask, or none when every pixel is transparent.
-std::expected<std::optional<QPDFObjectHandle>, PdfError> overlay_image(QPDF& pdf, const Overlay& overlay) {
-  const std::size_t pixels = std::size_t{overlay.width} * overlay.height;
-  const std::span<const std::uint8_t> rgba(overlay.rgba.data(), pixels * 4);
-  bool visible = false;
-  for (std::size_t i = 3; i < rgba.size() && !visible; i += 4) visible = rgba[i] != 0;
-  if (!visible) return std::nullopt;
-  std::vector<std::uint8_t> rgb(pixels * 3);
-  std::vector<std::uint8_t> alpha(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    rgb[3 * i] = rgba[4 * i];
-    rgb[3 * i + 1] = rgba[4 * i + 1];
-    rgb[3 * i + 2] = rgba[4 * i + 2];
-    alpha[i] = rgba[4 * i + 3];
-  }
-  auto alpha_data = zlib(alpha);
-  if (!alpha_data) return std::unexpected(alpha_data.error());
-  auto rgb_data = zlib(rgb);
-  if (!rgb_data) return std::unexpected(rgb_data.error());
-  QPDFObjectHandle mask = image_stream(pdf, std::move(*alpha_data), overlay, "/DeviceGray");
-  QPDFObjectHandle image = image_stream(pdf, std::move(*rgb_data), overlay, "/DeviceRGB");
+// The overlay's visible part as an RGB image with its alpha as soft mask.
+QPDFObjectHandle overlay_image(QPDF& pdf, const PreparedOverlay& prepared) {
+  QPDFObjectHandle mask = image_stream(pdf, prepared.alpha, prepared, "/DeviceGray");
+  QPDFObjectHandle image = image_stream(pdf, prepared.rgb, prepared, "/DeviceRGB");
   image.getDict().replaceKey("/SMask", mask);
   return image;
 }
@@ -86,11 +69,8 @@ std::expected<QPDFObjectHandle, PdfError> crop_box(const PixelBox& crop, const P
 }  // namespace
 
 std::expected<void, PdfError> apply_overlay(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
-                                            const EditedPage& target, const Overlay& overlay) {
-  if (overlay.rgba.size() / 4 < std::uint64_t{overlay.width} * overlay.height) {
-    return std::unexpected(PdfError::message(
-        fmt::format("the annotation picture of page {} holds fewer pixels than its size says", target.index + 1)));
-  }
+                                            const EditedPage& target, const Overlay& overlay,
+                                            const std::optional<PreparedOverlay>& prepared) {
   QPDFObjectHandle page = target.page;
   const PageGeometry geometry = page_geometry(page);
   const Placement place = placement(geometry.page_box, geometry.quarter_turns, overlay.width, overlay.height);
@@ -108,13 +88,11 @@ std::expected<void, PdfError> apply_overlay(QPDF& pdf, const std::vector<QPDFObj
   const std::string content = page_content(page);
 
   std::string above;
-  auto image = overlay_image(pdf, overlay);
-  if (!image) return std::unexpected(image.error());
-  if (*image) {
+  if (prepared) {
     QPDFObjectHandle xobjects = own_subdictionary(resources, "/XObject");
     const std::string resource = free_name(xobjects, "/LvrAnnot");
-    xobjects.replaceKey(resource, **image);
-    above = draw_command(place, resource);
+    xobjects.replaceKey(resource, overlay_image(pdf, *prepared));
+    above = draw_command(box_placement(place, *prepared), resource);
   }
 
   const std::string wrapped = wrapped_content(content, above);

@@ -4,6 +4,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 #include <string>
 
@@ -66,13 +67,26 @@ std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::pat
   if (auto loaded = load(pdf, *bytes, source); !loaded) return std::unexpected(loaded.error());
   const std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
 
-  for (const PageEdit& edit : edits) {
+  // The overlays' pixel work (finding what shows, compressing it) dwarfs the document work and needs no
+  // document: it is done for all pages at once, on as many threads as there are.
+  std::vector<std::expected<std::optional<PreparedOverlay>, PdfError>> prepared(edits.size());
+  tbb::parallel_for(std::size_t{0}, edits.size(), [&](std::size_t i) {
+    if (const auto* overlay = std::get_if<Overlay>(&edits[i].change)) {
+      prepared[i] = prepare_overlay(*overlay, edits[i].index);
+    }
+  });
+
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const PageEdit& edit = edits[i];
     if (edit.index >= pages.size()) {
       return std::unexpected(PdfError::message(fmt::format("page {} does not exist", edit.index + 1)));
     }
     const EditedPage target{pages[edit.index], edit.index, edit.links};
     auto applied = std::visit(lv_base::Overloaded{
-                                  [&](const Overlay& overlay) { return apply_overlay(pdf, pages, target, overlay); },
+                                  [&](const Overlay& overlay) -> std::expected<void, PdfError> {
+                                    if (!prepared[i]) return std::unexpected(prepared[i].error());
+                                    return apply_overlay(pdf, pages, target, overlay, *prepared[i]);
+                                  },
                                   [&](const Raster& raster) -> std::expected<void, PdfError> {
                                     apply_raster(pdf, pages, target, raster);
                                     return {};

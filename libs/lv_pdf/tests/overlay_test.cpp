@@ -23,6 +23,13 @@ bool any_blue(const lv_pdf_test::Rendered& page) {
   return false;
 }
 
+// Visible pixels at two opposite corners: the stored part is the whole picture.
+Overlay spanning_overlay(std::uint32_t width, std::uint32_t height) {
+  Overlay overlay = marked_overlay(width, height, 1);
+  overlay.rgba[overlay.rgba.size() - 1] = 255;
+  return overlay;
+}
+
 // Each page's own drawing leaves the graphics state changed (a scale it never restores, or a restore of a
 // state it never saved); the overlay must still cover the page as the viewer shows it.
 TEST(PdfOverlay, LandsOnTheDisplayedPageWhateverItsRotationAndLeftoverState) {
@@ -73,7 +80,7 @@ TEST(PdfOverlay, DrawCommandOfAQuarterTurnedLetterPage) {
   lv_test::ScratchDir dir;
   lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::document({"/Rotate 90 /Contents 3 0 R"},
                                                                 {lv_pdf_test::stream("0 0 m")}));
-  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", {{0, marked_overlay(4, 3, 1), std::nullopt}}, dir / "out.pdf"));
+  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", {{0, spanning_overlay(4, 3), std::nullopt}}, dir / "out.pdf"));
   auto out = open_file(dir / "out.pdf");
   EXPECT_EQ(lv_pdf::page_content(out.pages[0]), "q\n0 0 m\nQ\nq 0 792 -612 0 612 0 cm /LvrAnnot Do Q\n");
 
@@ -94,6 +101,36 @@ TEST(PdfOverlay, DrawCommandOfAQuarterTurnedLetterPage) {
   ASSERT_EQ(alpha->getSize(), 12u);
   EXPECT_EQ(alpha->getBuffer()[0], 255);
   EXPECT_EQ(alpha->getBuffer()[1], 0);
+  EXPECT_EQ(alpha->getBuffer()[11], 255);
+}
+
+// Only the box around what shows is stored, drawn where that box lies in the whole picture.
+TEST(PdfOverlay, OnlyTheVisiblePartIsStored) {
+  Overlay overlay = marked_overlay(200, 100, 0);
+  for (const auto& [x0, y0] : {std::pair{150u, 10u}, std::pair{30u, 70u}}) {
+    for (std::uint32_t y = y0; y < y0 + 10; ++y) {
+      for (std::uint32_t x = x0; x < x0 + 10; ++x) {
+        overlay.rgba[(y * 200 + x) * 4] = 255;
+        overlay.rgba[(y * 200 + x) * 4 + 3] = 255;
+      }
+    }
+  }
+  lv_test::ScratchDir dir;
+  lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::document({"/MediaBox [0 0 200 100]"}));
+  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", {{0, overlay, std::nullopt}}, dir / "out.pdf"));
+
+  auto out = open_file(dir / "out.pdf");
+  QPDFObjectHandle image = out.pages[0].getKey("/Resources").getKey("/XObject").getKey("/LvrAnnot");
+  EXPECT_EQ(image.getDict().getKey("/Width").getIntValue(), 130);
+  EXPECT_EQ(image.getDict().getKey("/Height").getIntValue(), 70);
+  const auto page = lv_pdf_test::render(dir / "out.pdf").at(0);
+  EXPECT_TRUE(lv_pdf_test::is_red(page.at(151, 11)));
+  EXPECT_TRUE(lv_pdf_test::is_red(page.at(158, 18)));
+  EXPECT_TRUE(lv_pdf_test::is_red(page.at(31, 71)));
+  EXPECT_TRUE(lv_pdf_test::is_red(page.at(38, 78)));
+  for (const auto& [x, y] : {std::pair{35, 15}, std::pair{155, 75}, std::pair{5, 5}, std::pair{145, 15}, std::pair{35, 82}}) {
+    EXPECT_TRUE(lv_pdf_test::is_white(page.at(x, y))) << x << "," << y;
+  }
 }
 
 TEST(PdfOverlay, AWhollyTransparentOverlayAddsNoImageButStillWrapsTheContent) {
@@ -155,7 +192,7 @@ TEST(PdfOverlay, ASecondEditOfThePageWrapsItsFirstAndAddsASecondImage) {
   lv_test::ScratchDir dir;
   lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::document({"/MediaBox [0 0 10 10]"}));
   ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf",
-                                   {{0, marked_overlay(10, 10, 2), std::nullopt}, {0, marked_overlay(10, 10, 3), std::nullopt}},
+                                   {{0, spanning_overlay(10, 10), std::nullopt}, {0, spanning_overlay(10, 10), std::nullopt}},
                                    dir / "out.pdf"));
   auto out = open_file(dir / "out.pdf");
   EXPECT_EQ(lv_pdf::page_content(out.pages[0]),

@@ -6,6 +6,7 @@
 #include "content.hpp"
 #include "lv_pdf/edit.hpp"
 #include "lv_test/scratch_dir.hpp"
+#include "page_objects.hpp"
 #include "pdf_files.hpp"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(PdfRaster, PictureIsShownUprightAndLinksAreCutToIt) {
   // A page from a document whose page tree crops every page: the picture shows the cropped page already.
   lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::assemble({
                                               "<< /Type /Catalog /Pages 2 0 R >>",
-                                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /CropBox [0 0 150 80] >>",
+                                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /CropBox [10 20 160 100] >>",
                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 270 >>",
                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
                                           }));
@@ -85,6 +86,8 @@ TEST(PdfRaster, PictureIsShownUprightAndLinksAreCutToIt) {
   EXPECT_TRUE(lv_pdf_test::is_white(rendered.at(3, 71)));
 
   auto out = lv_pdf_test::open_file(dir / "out.pdf");
+  // Readers differ on whether a crop box up the tree still applies; by the rules it would cut the picture.
+  EXPECT_EQ(lv_pdf::page_geometry(out.pages[0]).page_box, (lv_pdf::Rect{0, 0, 40, 75}));
   QPDFObjectHandle annots = out.pages[0].getKey("/Annots");
   ASSERT_EQ(annots.getArrayNItems(), 1);
   EXPECT_EQ(annots.getArrayItem(0).getKey("/Rect").unparse(), "[ 35 0 40 5 ]");
