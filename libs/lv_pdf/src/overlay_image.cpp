@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "zlib.hpp"
@@ -14,13 +16,27 @@ struct Box {
   std::uint32_t x0, y0, x1, y1;  // x1, y1 exclusive
 };
 
+// Most rows of an overlay are wholly transparent: one pass that ORs the pixels as words, without an early
+// exit, is what the vectoriser turns into a few wide instructions per row.
+bool row_is_transparent(const std::uint8_t* row, std::uint32_t width) {
+  std::uint32_t alphas = 0;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, row + std::size_t{x} * 4, 4);
+    alphas |= pixel;
+  }
+  static_assert(std::endian::native == std::endian::little);
+  // The alpha byte is the last of each pixel: the word's top byte.
+  return (alphas >> 24) == 0;
+}
+
 std::optional<Box> visible_box(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height) {
   std::optional<Box> box;
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = rgba + std::size_t{y} * width * 4;
+    if (row_is_transparent(row, width)) continue;
     std::uint32_t first = 0;
-    while (first < width && row[first * 4 + 3] == 0) ++first;
-    if (first == width) continue;
+    while (row[first * 4 + 3] == 0) ++first;
     std::uint32_t last = width - 1;
     while (row[last * 4 + 3] == 0) --last;
     if (!box) {

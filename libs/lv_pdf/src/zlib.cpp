@@ -12,12 +12,14 @@ std::expected<std::string, PdfError> zlib(std::span<const std::uint8_t> bytes) {
   const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
       libdeflate_alloc_compressor(kLevel), libdeflate_free_compressor);
   if (!compressor) return std::unexpected(PdfError::io(lv_base::IoError::from_errno(ENOMEM)));
-  std::string out(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()), '\0');
-  const std::size_t written =
-      libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
-  // The bound always suffices; a zero here means the library itself failed.
-  if (written == 0) return std::unexpected(PdfError::io(lv_base::IoError::from_errno(EIO)));
-  out.resize(written);
+  std::string out;
+  // Written straight into the string: a page-sized buffer is not cleared first only to be overwritten.
+  out.resize_and_overwrite(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()),
+                           [&](char* data, std::size_t size) {
+                             return libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), data, size);
+                           });
+  // The bound always suffices; nothing written means the library itself failed.
+  if (out.empty()) return std::unexpected(PdfError::io(lv_base::IoError::from_errno(EIO)));
   return out;
 }
 
