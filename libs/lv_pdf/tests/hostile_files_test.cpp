@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lv_pdf/edit.hpp"
+#include "lv_test/child_run.hpp"
 #include "lv_test/scratch_dir.hpp"
 #include "pdf_files.hpp"
 
@@ -28,8 +29,9 @@ std::size_t warnings(const std::string& report) {
   return count;
 }
 
-// A /Kids array that leads back to its own node, and a page listed twice.
-TEST(PdfHostileFiles, APageTreeWithALoopEndsAndGivesAReadableDocument) {
+// A /Kids array that leads back to its own node, and a page listed twice: the object model finds the loop
+// and names it.
+TEST(PdfHostileFiles, APageTreeWithALoopIsRefusedQuickly) {
   lv_test::ScratchDir dir;
   const std::string source = lv_pdf_test::assemble({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -39,22 +41,29 @@ TEST(PdfHostileFiles, APageTreeWithALoopEndsAndGivesAReadableDocument) {
   });
   write_file(dir / "in.pdf", source);
   const auto result = lv_pdf::write_edited(dir / "in.pdf", {{0, marked_overlay(50, 50, 5), std::nullopt}}, dir / "out.pdf");
-  if (result) {
-    expect_clean(dir / "out.pdf");
-  } else {
-    EXPECT_EQ(result.error().kind, lv_pdf::PdfError::Kind::pdf) << result.error().text();
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf"));
-  }
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, lv_pdf::PdfError::Kind::pdf);
+  EXPECT_NE(result.error().text().find("Loop detected in /Pages structure"), std::string::npos) << result.error().text();
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf"));
   EXPECT_EQ(read_file(dir / "in.pdf"), source);
 }
 
+// Each page object costs the object model some memory; a huge page count must still be written in a few
+// seconds and well within the memory of a desktop.
 TEST(PdfHostileFiles, OneHundredThousandPages) {
   constexpr std::size_t kPages = 100'000;
+  constexpr auto kTimeAllowed = std::chrono::seconds(60);
   std::vector<std::string> pages(kPages, "/Contents 3 0 R");
   lv_test::ScratchDir dir;
   write_file(dir / "in.pdf", lv_pdf_test::document(pages, {lv_pdf_test::stream("0 0 m")}));
-  const std::vector<PageEdit> edits{{kPages - 1, marked_overlay(612, 792, 10), std::nullopt}};
-  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", edits, dir / "out.pdf"));
+  const auto run = lv_test::run_child(
+      {LV_PDF_WRITE_PROBE, (dir / "in.pdf").string(), (dir / "out.pdf").string(), std::to_string(kPages)},
+      kTimeAllowed);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  if (!lv_test::under_sanitizer()) {
+    EXPECT_LE(run.peak_rss_bytes, 512 * lv_test::kMiB);  // about 170 MiB here
+  }
+
   auto out = lv_pdf_test::open_file(dir / "out.pdf");
   ASSERT_EQ(out.pages.size(), kPages);
   EXPECT_TRUE(out.pages.back().getKey("/Resources").getKey("/XObject").hasKey("/LvrAnnot"));
