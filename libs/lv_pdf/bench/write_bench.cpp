@@ -6,20 +6,18 @@
 // cores and on two, as a small CI machine has.
 
 #include <benchmark/benchmark.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-#include <unistd.h>
-
 #include <fmt/format.h>
-
 #include <tbb/global_control.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <string>
 #include <vector>
 
@@ -46,8 +44,9 @@ const fs::path& folder() {
 std::string page_text(int page) {
   std::string content = "BT /F1 10 Tf 12 TL 72 740 Td\n";
   for (int line = 0; line < 50; ++line) {
-    content += fmt::format("(Page {} line {}: the quick brown fox jumps over the lazy dog, again and again.) '\n",
-                           page + 1, line + 1);
+    content +=
+        fmt::format("(Page {} line {}: the quick brown fox jumps over the lazy dog, again and again.) '\n",
+                    page + 1, line + 1);
   }
   return content + "ET\n";
 }
@@ -60,8 +59,8 @@ const fs::path& source() {
         QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
     QPDFPageDocumentHelper pages(pdf);
     for (int i = 0; i < kPages; ++i) {
-      QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-          "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
+      QPDFObjectHandle page = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
       page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
       page.replaceKey("/Contents", pdf.newStream(page_text(i)));
       pages.addPage(QPDFPageObjectHelper(page), false);
@@ -94,7 +93,8 @@ void frame(lv_pdf::Overlay& overlay, std::uint32_t x0, std::uint32_t y0, std::ui
 }
 
 void stroke(lv_pdf::Overlay& overlay, std::uint32_t x0, std::uint32_t y0, std::uint32_t length) {
-  for (std::uint32_t t = 0; t < length; ++t) paint(overlay, x0 + t, y0 + t, x0 + t + 8, y0 + t + 1, {20, 80, 230, 255});
+  for (std::uint32_t t = 0; t < length; ++t)
+    paint(overlay, x0 + t, y0 + t, x0 + t + 8, y0 + t + 1, {20, 80, 230, 255});
 }
 
 void note(lv_pdf::Overlay& overlay) {
@@ -118,7 +118,10 @@ std::vector<lv_pdf::PageEdit> edits(Paint draw) {
 }
 
 void run_qpdf() {
-  auto run = lv_base::run_child({LV_QPDF_PROGRAM, {source().string(), (folder() / "qpdf.pdf").string()}, {}, 1 << 20,
+  auto run = lv_base::run_child({LV_QPDF_PROGRAM,
+                                 {source().string(), (folder() / "qpdf.pdf").string()},
+                                 {},
+                                 1 << 20,
                                  std::chrono::minutes(5)});
   if (!run || run->end != lv_base::ChildOutcome::End::exited || run->status != 0) {
     throw std::runtime_error("qpdf failed (is it installed?)");
@@ -171,8 +174,18 @@ void write_edited(benchmark::State& state, Paint draw) {
 
 void WriteEditedNoteOnEveryPage(benchmark::State& state) { write_edited(state, note); }
 void WriteEditedMarksOnEveryPage(benchmark::State& state) { write_edited(state, spread_marks); }
-BENCHMARK(WriteEditedNoteOnEveryPage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(WriteEditedMarksOnEveryPage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(WriteEditedNoteOnEveryPage)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(WriteEditedMarksOnEveryPage)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

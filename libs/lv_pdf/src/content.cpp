@@ -1,11 +1,10 @@
 #include "content.hpp"
 
+#include <charconv>
+#include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
-
-#include <charconv>
-#include <memory>
 #include <vector>
 
 namespace lv_pdf {
@@ -27,8 +26,8 @@ void append_stream(std::string& content, QPDFObjectHandle stream) {
 
 std::string page_content(QPDFObjectHandle page) {
   QPDFObjectHandle contents = page.getKey("/Contents");
-  const std::vector<QPDFObjectHandle> streams = contents.isArray() ? contents.getArrayAsVector()
-                                                                   : std::vector<QPDFObjectHandle>{contents};
+  const std::vector<QPDFObjectHandle> streams =
+      contents.isArray() ? contents.getArrayAsVector() : std::vector<QPDFObjectHandle>{contents};
   std::string content;
   for (QPDFObjectHandle stream : streams) {
     try {
@@ -85,7 +84,6 @@ std::string wrapped_content(std::string_view content, std::string_view above) {
   out += above;
   return out;
 }
-
 
 std::string content_number(double value) {
   // -0 would read back the same, but is noise in a content stream.

@@ -3,9 +3,8 @@
 // (a transformation, a clip, an unclosed or an extra graphics-state restore) cannot move what is drawn
 // after it.
 
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include <cstddef>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <string_view>
 

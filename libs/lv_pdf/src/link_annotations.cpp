@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
 
 #include "lv_base/overloaded.hpp"
 
@@ -38,24 +41,23 @@ QPDFObjectHandle real(double value) { return QPDFObjectHandle::newReal(static_ca
 std::optional<std::pair<std::string, QPDFObjectHandle>> target_entry(
     const LinkTarget& target, const std::vector<QPDFObjectHandle>& pages) {
   using Entry = std::optional<std::pair<std::string, QPDFObjectHandle>>;
-  return std::visit(
-      lv_base::Overloaded{
-          [&](const PageTarget& page) -> Entry {
-            if (page.index >= pages.size()) return std::nullopt;
-            QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-            dest.appendItem(pages[page.index]);
-            dest.appendItem(QPDFObjectHandle::newName("/Fit"));
-            return std::pair{std::string("/Dest"), dest};
-          },
-          [&](const UriTarget& uri) -> Entry {
-            if (!writable_url(uri.url)) return std::nullopt;
-            QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
-            action.replaceKey("/S", QPDFObjectHandle::newName("/URI"));
-            action.replaceKey("/URI", QPDFObjectHandle::newString(uri.url));
-            return std::pair{std::string("/A"), action};
-          },
-      },
-      target);
+  return std::visit(lv_base::Overloaded{
+                        [&](const PageTarget& page) -> Entry {
+                          if (page.index >= pages.size()) return std::nullopt;
+                          QPDFObjectHandle dest = QPDFObjectHandle::newArray();
+                          dest.appendItem(pages[page.index]);
+                          dest.appendItem(QPDFObjectHandle::newName("/Fit"));
+                          return std::pair{std::string("/Dest"), dest};
+                        },
+                        [&](const UriTarget& uri) -> Entry {
+                          if (!writable_url(uri.url)) return std::nullopt;
+                          QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+                          action.replaceKey("/S", QPDFObjectHandle::newName("/URI"));
+                          action.replaceKey("/URI", QPDFObjectHandle::newString(uri.url));
+                          return std::pair{std::string("/A"), action};
+                        },
+                    },
+                    target);
 }
 
 }  // namespace
@@ -77,14 +79,16 @@ void rewrite(QPDF& pdf, QPDFObjectHandle page, const std::vector<QPDFObjectHandl
   if (mode == Mode::replace) annots = kept_annotations(page);
   for (const PageLink& link : links) {
     const Rect& b = link.bounds;
-    if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) continue;
+    if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1))
+      continue;
     auto target = target_entry(link.link->target, pages);
     if (!target) continue;
     QPDFObjectHandle annot = QPDFObjectHandle::newDictionary();
     annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
     annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
-    annot.replaceKey("/Rect", QPDFObjectHandle::newArray({real(std::min(b.x0, b.x1)), real(std::min(b.y0, b.y1)),
-                                                          real(std::max(b.x0, b.x1)), real(std::max(b.y0, b.y1))}));
+    annot.replaceKey("/Rect",
+                     QPDFObjectHandle::newArray({real(std::min(b.x0, b.x1)), real(std::min(b.y0, b.y1)),
+                                                 real(std::max(b.x0, b.x1)), real(std::max(b.y0, b.y1))}));
     annot.replaceKey("/Border", QPDFObjectHandle::newArray({QPDFObjectHandle::newInteger(0),
                                                             QPDFObjectHandle::newInteger(0),
                                                             QPDFObjectHandle::newInteger(0)}));

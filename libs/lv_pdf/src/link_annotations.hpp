@@ -4,7 +4,6 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-
 #include <span>
 #include <string_view>
 #include <vector>

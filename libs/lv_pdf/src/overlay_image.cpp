@@ -53,8 +53,8 @@ std::optional<Box> visible_box(const std::uint8_t* rgba, std::uint32_t width, st
 std::expected<std::optional<PreparedOverlay>, PdfError> prepare_overlay(const Overlay& overlay,
                                                                         std::size_t page_index) {
   if (overlay.rgba.size() / 4 < std::uint64_t{overlay.width} * overlay.height) {
-    return std::unexpected(PdfError::message(
-        fmt::format("the annotation picture of page {} holds fewer pixels than its size says", page_index + 1)));
+    return std::unexpected(PdfError::message(fmt::format(
+        "the annotation picture of page {} holds fewer pixels than its size says", page_index + 1)));
   }
   const auto box = visible_box(overlay.rgba.data(), overlay.width, overlay.height);
   if (!box) return std::nullopt;
@@ -86,8 +86,9 @@ Placement box_placement(const Placement& p, const PreparedOverlay& box) {
   const double x = box.x, y = box.y, width = box.width, height = box.height;
   const double across = width / p.width, up = height / p.height;
   const double u0 = x / p.width, v0 = 1 - (y + height) / p.height;
-  return {p.a * across, p.b * across, p.c * up, p.d * up, p.e + p.a * u0 + p.c * v0, p.f + p.b * u0 + p.d * v0,
-          width, height};
+  return {
+      p.a * across, p.b * across, p.c * up, p.d * up, p.e + p.a * u0 + p.c * v0, p.f + p.b * u0 + p.d * v0,
+      width,        height};
 }
 
 }  // namespace lv_pdf

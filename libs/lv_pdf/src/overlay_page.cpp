@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "content.hpp"
@@ -22,7 +23,8 @@ QPDFObjectHandle flate_stream(QPDF& pdf, std::string data) {
   return stream;
 }
 
-QPDFObjectHandle image_stream(QPDF& pdf, std::string data, const PreparedOverlay& image, const char* color_space) {
+QPDFObjectHandle image_stream(QPDF& pdf, std::string data, const PreparedOverlay& image,
+                              const char* color_space) {
   QPDFObjectHandle stream = flate_stream(pdf, std::move(data));
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", name("/XObject"));
@@ -58,7 +60,10 @@ std::expected<QPDFObjectHandle, PdfError> crop_box(const PixelBox& crop, const P
     box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
   }
   for (const double v : {box.x0, box.y0, box.x1, box.y1}) {
-    if (!std::isfinite(v)) return std::unexpected(PdfError::message(fmt::format("the crop of page {} is not a finite box", index + 1)));
+    if (!std::isfinite(v)) {
+      return std::unexpected(
+          PdfError::message(fmt::format("the crop of page {} is not a finite box", index + 1)));
+    }
   }
   return QPDFObjectHandle::newArray({QPDFObjectHandle::newReal(static_cast<float>(box.x0)),
                                      QPDFObjectHandle::newReal(static_cast<float>(box.y0)),

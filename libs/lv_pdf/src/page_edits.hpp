@@ -1,10 +1,9 @@
 #pragma once
 // The two ways a page is changed, each on the one document of a write and in place.
 
+#include <expected>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-
-#include <expected>
 #include <vector>
 
 #include "lv_pdf/edit.hpp"

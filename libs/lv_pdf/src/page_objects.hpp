@@ -3,9 +3,8 @@
 // page's visible box and display rotation. Nothing here fails: what is missing or of an unexpected
 // type falls back to what a viewer would assume.
 
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include <optional>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 
 #include "lv_pdf/geometry.hpp"

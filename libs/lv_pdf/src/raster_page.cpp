@@ -7,8 +7,8 @@
 
 namespace lv_pdf {
 
-void apply_raster(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
-                                           const EditedPage& target, const Raster& raster) {
+void apply_raster(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages, const EditedPage& target,
+                  const Raster& raster) {
   QPDFObjectHandle page = target.page;
   const PageGeometry geometry = page_geometry(page);
   // Page units per pixel of the page picture, which spans the page's displayed width.
@@ -39,14 +39,15 @@ void apply_raster(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
 
   page.replaceKey("/Contents", content);
   page.replaceKey("/Resources", resources);
-  const QPDFObjectHandle media_box = QPDFObjectHandle::newArray(
-      {QPDFObjectHandle::newReal(0.0f), QPDFObjectHandle::newReal(0.0f),
-       QPDFObjectHandle::newReal(static_cast<float>(width)), QPDFObjectHandle::newReal(static_cast<float>(height))});
+  const QPDFObjectHandle media_box =
+      QPDFObjectHandle::newArray({QPDFObjectHandle::newReal(0.0f), QPDFObjectHandle::newReal(0.0f),
+                                  QPDFObjectHandle::newReal(static_cast<float>(width)),
+                                  QPDFObjectHandle::newReal(static_cast<float>(height))});
   page.replaceKey("/MediaBox", media_box);
   // The picture is already turned as the viewer showed the page.
   page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
-  for (const char* key : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox", "/Annots", "/Thumb", "/StructParents",
-                          "/Group"}) {
+  for (const char* key :
+       {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox", "/Annots", "/Thumb", "/StructParents", "/Group"}) {
     page.removeKey(key);
   }
   // A crop box further up the page tree would cut the picture, which shows the cropped page already.

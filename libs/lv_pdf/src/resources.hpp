@@ -3,7 +3,6 @@
 // it never changes what other pages sharing the old one (through the page tree or a reference) show.
 
 #include <qpdf/QPDFObjectHandle.hh>
-
 #include <string>
 
 namespace lv_pdf {

@@ -1,11 +1,10 @@
+#include <fmt/format.h>
+#include <tbb/parallel_for.h>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
-
-#include <fmt/format.h>
-#include <tbb/parallel_for.h>
-
 #include <string>
 
 #include "lv_base/overloaded.hpp"
@@ -71,7 +70,8 @@ std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::pat
   // document: it is done for all pages at once, on as many threads as there are.
   std::vector<std::expected<std::optional<PreparedOverlay>, PdfError>> prepared(edits.size());
   tbb::parallel_for(std::size_t{0}, edits.size(), [&](std::size_t i) {
-    if (const auto* overlay = std::get_if<Overlay>(&edits[i].change)) {
+    const auto* overlay = std::get_if<Overlay>(&edits[i].change);
+    if (overlay != nullptr && edits[i].index < pages.size()) {
       prepared[i] = prepare_overlay(*overlay, edits[i].index);
     }
   });

@@ -1,8 +1,9 @@
+#include "content.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "content.hpp"
 #include "pdf_files.hpp"
 
 namespace {
@@ -13,8 +14,14 @@ TEST(PdfContentNumber, ShortestDecimalWithoutExponent) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{612, "612"}, {0.5, "0.5"}, {-612, "-612"}, {0, "0"},
-               {-0.0, "0"},  {1e-7, "0.0000001"}, {1e21, "1000000000000000000000"}, {0.1 + 0.2, "0.30000000000000004"}};
+  } cases[] = {{612, "612"},
+               {0.5, "0.5"},
+               {-612, "-612"},
+               {0, "0"},
+               {-0.0, "0"},
+               {1e-7, "0.0000001"},
+               {1e21, "1000000000000000000000"},
+               {0.1 + 0.2, "0.30000000000000004"}};
   for (const auto& c : cases) EXPECT_EQ(lv_pdf::content_number(c.value), c.text) << c.text;
 }
 

@@ -1,3 +1,5 @@
+#include "lv_pdf/geometry.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "lv_pdf/geometry.hpp"
 #include "page_objects.hpp"
 #include "pdf_files.hpp"
 
@@ -19,8 +20,8 @@ TEST(PdfQuarterTurns, RotateValuesTurnClockwiseInWholeQuarters) {
   const struct {
     double rotate;
     int turns;
-  } cases[] = {{0, 0},  {90, 1},  {180, 2}, {270, 3}, {360, 0},  {450, 1},   {-90, 3}, {-180, 2},
-               {-270, 1}, {45, 0}, {-45, 0}, {90.7, 1}, {NAN, 0},  {1e300, 0}, {-1e300, 0}};
+  } cases[] = {{0, 0},    {90, 1}, {180, 2}, {270, 3},  {360, 0}, {450, 1},   {-90, 3},   {-180, 2},
+               {-270, 1}, {45, 0}, {-45, 0}, {90.7, 1}, {NAN, 0}, {1e300, 0}, {-1e300, 0}};
   for (const auto& c : cases) EXPECT_EQ(lv_pdf::quarter_turns(c.rotate), c.turns) << c.rotate;
 }
 
@@ -28,7 +29,8 @@ TEST(PdfPageGeometry, RotateOfEachTypeAsAViewerReadsIt) {
   const struct {
     std::string rotate;
     int turns;
-  } cases[] = {{"90", 1}, {"-90", 3}, {"270", 3}, {"450", 1}, {"45", 0}, {"90.7", 1}, {"/R90", 0}, {"(90)", 0}};
+  } cases[] = {{"90", 1}, {"-90", 3},  {"270", 3},  {"450", 1},
+               {"45", 0}, {"90.7", 1}, {"/R90", 0}, {"(90)", 0}};
   for (const auto& c : cases) {
     auto pdf = open_bytes(document({"/MediaBox [0 0 10 10] /Rotate " + c.rotate}));
     EXPECT_EQ(lv_pdf::page_geometry(pdf.pages[0]).quarter_turns, c.turns) << c.rotate;

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -25,7 +24,8 @@ void expect_clean(const std::filesystem::path& path) {
 
 std::size_t warnings(const std::string& report) {
   std::size_t count = 0;
-  for (std::size_t at = report.find("WARNING"); at != std::string::npos; at = report.find("WARNING", at + 1)) ++count;
+  for (std::size_t at = report.find("WARNING"); at != std::string::npos; at = report.find("WARNING", at + 1))
+    ++count;
   return count;
 }
 
@@ -40,10 +40,12 @@ TEST(PdfHostileFiles, APageTreeWithALoopIsRefusedQuickly) {
       "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 3 0 R] /Count 2 >>",
   });
   write_file(dir / "in.pdf", source);
-  const auto result = lv_pdf::write_edited(dir / "in.pdf", {{0, marked_overlay(50, 50, 5), std::nullopt}}, dir / "out.pdf");
+  const auto result =
+      lv_pdf::write_edited(dir / "in.pdf", {{0, marked_overlay(50, 50, 5), std::nullopt}}, dir / "out.pdf");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, lv_pdf::PdfError::Kind::pdf);
-  EXPECT_NE(result.error().text().find("Loop detected in /Pages structure"), std::string::npos) << result.error().text();
+  EXPECT_NE(result.error().text().find("Loop detected in /Pages structure"), std::string::npos)
+      << result.error().text();
   EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf"));
   EXPECT_EQ(read_file(dir / "in.pdf"), source);
 }
@@ -75,7 +77,8 @@ TEST(PdfHostileFiles, DegenerateBoxesAndOddAnnotsGiveAValidDocument) {
   write_file(dir / "in.pdf", lv_pdf_test::document({"/MediaBox [0 0 0 0] /Annots 7",
                                                     "/MediaBox [10 10 10 500] /Annots (links) /Rotate 90",
                                                     "/MediaBox [300 400 0 0] /Annots << /Subtype /Link >>"}));
-  const std::vector<lv_pdf::links::LinkOut> links{{lv_pdf::links::UriTarget{"http://example.org"}, 1, 1, 5, 5}};
+  const std::vector<lv_pdf::links::LinkOut> links{
+      {lv_pdf::links::UriTarget{"http://example.org"}, 1, 1, 5, 5}};
   const std::vector<PageEdit> edits{{0, marked_overlay(10, 10, 5), links},
                                     {1, lv_pdf::Raster{lv_pdf_test::marked_jpeg(1, 1, 0), 1, 1, 1}, links},
                                     {2, marked_overlay(300, 400, 5), links}};

@@ -22,11 +22,20 @@ TEST(PdfWritableUrl, OnlyWebAndMailAddressesInPrintableAscii) {
     std::string url;
     bool writable;
   } cases[] = {
-      {"https://example.org/a b", true}, {"HTTP://EXAMPLE.ORG", true}, {"http://", true},
-      {"mailto:a@b.c", true},           {"MailTo:x", true},            {"https:/", false},
-      {"ftp://example.org", false},     {"", false},                   {"http:/", false},
-      {"http://a\tb", false},           {"http://\x7f", false},        {"http://ex\xc3\xa4mple.org", false},
-      {"javascript:alert(1)", false},   {" http://a.b", false},
+      {"https://example.org/a b", true},
+      {"HTTP://EXAMPLE.ORG", true},
+      {"http://", true},
+      {"mailto:a@b.c", true},
+      {"MailTo:x", true},
+      {"https:/", false},
+      {"ftp://example.org", false},
+      {"", false},
+      {"http:/", false},
+      {"http://a\tb", false},
+      {"http://\x7f", false},
+      {"http://ex\xc3\xa4mple.org", false},
+      {"javascript:alert(1)", false},
+      {" http://a.b", false},
   };
   for (const auto& c : cases) EXPECT_EQ(lv_pdf::links::writable_url(c.url), c.writable) << c.url;
 }
@@ -75,12 +84,14 @@ struct Annotated {
 
 // One page whose /Annots holds a text annotation, a link, a widget, a reference to a link, and a reference
 // to an object that does not exist; and a second page.
-Annotated annotated_page(const std::string& annots = "[4 0 R << /Type /Annot /Subtype /Link /Rect [0 0 1 1] >> "
-                                                     "5 0 R 6 0 R 99 0 R]") {
-  auto pdf = lv_pdf_test::open_bytes(lv_pdf_test::document(
-      {"/MediaBox [0 0 100 100] /Annots 3 0 R", "/MediaBox [0 0 100 100]"},
-      {annots, "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>",
-       "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] >>", "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] >>"}));
+Annotated annotated_page(const std::string& annots =
+                             "[4 0 R << /Type /Annot /Subtype /Link /Rect [0 0 1 1] >> "
+                             "5 0 R 6 0 R 99 0 R]") {
+  auto pdf = lv_pdf_test::open_bytes(
+      lv_pdf_test::document({"/MediaBox [0 0 100 100] /Annots 3 0 R", "/MediaBox [0 0 100 100]"},
+                            {annots, "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>",
+                             "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] >>",
+                             "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] >>"}));
   QPDFObjectHandle page = pdf.pages[0];
   return {std::move(pdf), page};
 }

@@ -46,9 +46,10 @@ TEST(PdfOverlay, LandsOnTheDisplayedPageWhateverItsRotationAndLeftoverState) {
   std::vector<std::string> pages;
   for (const auto& c : cases) pages.push_back(c.page);
   lv_test::ScratchDir dir;
-  lv_pdf_test::write_file(dir / "in.pdf",
-                          lv_pdf_test::document(pages, {lv_pdf_test::stream("q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 180 80 40 40 re f"),
-                                                        lv_pdf_test::stream("Q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 180 80 40 40 re f")}));
+  lv_pdf_test::write_file(
+      dir / "in.pdf",
+      lv_pdf_test::document(pages, {lv_pdf_test::stream("q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 180 80 40 40 re f"),
+                                    lv_pdf_test::stream("Q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 180 80 40 40 re f")}));
   std::vector<PageEdit> edits;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     edits.push_back({i, marked_overlay(cases[i].width, cases[i].height, 20), std::nullopt});
@@ -78,9 +79,10 @@ TEST(PdfOverlay, LandsOnTheDisplayedPageWhateverItsRotationAndLeftoverState) {
 
 TEST(PdfOverlay, DrawCommandOfAQuarterTurnedLetterPage) {
   lv_test::ScratchDir dir;
-  lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::document({"/Rotate 90 /Contents 3 0 R"},
-                                                                {lv_pdf_test::stream("0 0 m")}));
-  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", {{0, spanning_overlay(4, 3), std::nullopt}}, dir / "out.pdf"));
+  lv_pdf_test::write_file(
+      dir / "in.pdf", lv_pdf_test::document({"/Rotate 90 /Contents 3 0 R"}, {lv_pdf_test::stream("0 0 m")}));
+  ASSERT_TRUE(
+      lv_pdf::write_edited(dir / "in.pdf", {{0, spanning_overlay(4, 3), std::nullopt}}, dir / "out.pdf"));
   auto out = open_file(dir / "out.pdf");
   EXPECT_EQ(lv_pdf::page_content(out.pages[0]), "q\n0 0 m\nQ\nq 0 792 -612 0 612 0 cm /LvrAnnot Do Q\n");
 
@@ -128,16 +130,18 @@ TEST(PdfOverlay, OnlyTheVisiblePartIsStored) {
   EXPECT_TRUE(lv_pdf_test::is_red(page.at(158, 18)));
   EXPECT_TRUE(lv_pdf_test::is_red(page.at(31, 71)));
   EXPECT_TRUE(lv_pdf_test::is_red(page.at(38, 78)));
-  for (const auto& [x, y] : {std::pair{35, 15}, std::pair{155, 75}, std::pair{5, 5}, std::pair{145, 15}, std::pair{35, 82}}) {
+  for (const auto& [x, y] :
+       {std::pair{35, 15}, std::pair{155, 75}, std::pair{5, 5}, std::pair{145, 15}, std::pair{35, 82}}) {
     EXPECT_TRUE(lv_pdf_test::is_white(page.at(x, y))) << x << "," << y;
   }
 }
 
 TEST(PdfOverlay, AWhollyTransparentOverlayAddsNoImageButStillWrapsTheContent) {
   lv_test::ScratchDir dir;
-  lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::document({"/Contents 4 0 R", "/Contents 4 0 R"},
-                                                                {"<< /Type /Pages /Resources << /Font << >> >> >>",
-                                                                 lv_pdf_test::stream("q 1 0 0 1 5 5 cm")}));
+  lv_pdf_test::write_file(dir / "in.pdf",
+                          lv_pdf_test::document({"/Contents 4 0 R", "/Contents 4 0 R"},
+                                                {"<< /Type /Pages /Resources << /Font << >> >> >>",
+                                                 lv_pdf_test::stream("q 1 0 0 1 5 5 cm")}));
   Overlay clear = marked_overlay(10, 10, 0);
   ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", {{0, clear, std::nullopt}}, dir / "out.pdf"));
   auto out = open_file(dir / "out.pdf");
@@ -172,7 +176,8 @@ TEST(PdfOverlay, TheImageNameClashesWithNothingTheResourcesHold) {
                                     "<< /XObject << /LvrAnnot 3 0 R >> >>",
                                     "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 /Resources 5 0 R >>"}));
   std::vector<PageEdit> edits;
-  for (std::size_t i = 0; i < std::size(cases); ++i) edits.push_back({i, marked_overlay(2, 2, 1), std::nullopt});
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    edits.push_back({i, marked_overlay(2, 2, 1), std::nullopt});
   ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", edits, dir / "out.pdf"));
 
   auto out = open_file(dir / "out.pdf");
@@ -185,15 +190,17 @@ TEST(PdfOverlay, TheImageNameClashesWithNothingTheResourcesHold) {
   // The shared dictionaries the names were taken beside keep only what they held.
   const std::set<std::string> held{"/LvrAnnot", "/LvrAnnotx"};
   EXPECT_EQ(out.pages[6].getKey("/Resources").getKey("/XObject").getKeys(), held);
-  EXPECT_EQ(out.pages[7].getKey("/Resources").getKey("/XObject").getKeys(), std::set<std::string>{"/LvrAnnot"});
+  EXPECT_EQ(out.pages[7].getKey("/Resources").getKey("/XObject").getKeys(),
+            std::set<std::string>{"/LvrAnnot"});
 }
 
 TEST(PdfOverlay, ASecondEditOfThePageWrapsItsFirstAndAddsASecondImage) {
   lv_test::ScratchDir dir;
   lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::document({"/MediaBox [0 0 10 10]"}));
-  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf",
-                                   {{0, spanning_overlay(10, 10), std::nullopt}, {0, spanning_overlay(10, 10), std::nullopt}},
-                                   dir / "out.pdf"));
+  ASSERT_TRUE(lv_pdf::write_edited(
+      dir / "in.pdf",
+      {{0, spanning_overlay(10, 10), std::nullopt}, {0, spanning_overlay(10, 10), std::nullopt}},
+      dir / "out.pdf"));
   auto out = open_file(dir / "out.pdf");
   EXPECT_EQ(lv_pdf::page_content(out.pages[0]),
             "q\nq\n\nQ\nq 10 0 0 10 0 0 cm /LvrAnnot Do Q\n\nQ\nq 10 0 0 10 0 0 cm /LvrAnnotx Do Q\n");

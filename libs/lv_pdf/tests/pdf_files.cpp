@@ -20,7 +20,8 @@ constexpr std::chrono::seconds kToolTime{60};
 
 std::string program(const char* path) {
   if (std::string(path).empty() || !std::filesystem::exists(path)) {
-    throw std::runtime_error("a PDF checking program is missing; scripts/install-deps installs qpdf and poppler-utils");
+    throw std::runtime_error(
+        "a PDF checking program is missing; scripts/install-deps installs qpdf and poppler-utils");
   }
   return path;
 }
@@ -50,8 +51,9 @@ std::string document(const std::vector<std::string>& pages, const std::vector<st
   const std::size_t first_page = 3 + extra.size();
   std::string kids;
   for (std::size_t i = 0; i < pages.size(); ++i) kids += fmt::format("{} 0 R ", first_page + i);
-  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                   fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages.size())};
+  std::vector<std::string> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages.size())};
   objects.insert(objects.end(), extra.begin(), extra.end());
   for (const std::string& page : pages) objects.push_back("<< /Type /Page /Parent 2 0 R " + page + " >>");
   return assemble(objects);
@@ -88,7 +90,8 @@ Check qpdf_check(const std::filesystem::path& path) {
 
 std::vector<std::vector<std::string>> qpdf_links(const std::filesystem::path& path) {
   const auto run = lv_test::run_child(
-      {program(LV_QPDF_PROGRAM), "--json=2", "--json-key=pages", "--json-key=qpdf", path.string()}, kToolTime);
+      {program(LV_QPDF_PROGRAM), "--json=2", "--json-key=pages", "--json-key=qpdf", path.string()},
+      kToolTime);
   if (run.exit_code != 0) throw std::runtime_error("qpdf --json failed on " + path.string());
   const auto json = nlohmann::json::parse(run.output);
   const auto& objects = json.at("qpdf").at(1);
@@ -107,7 +110,8 @@ std::vector<std::vector<std::string>> qpdf_links(const std::filesystem::path& pa
       if (annot.value("/Subtype", "") != "/Link") continue;
       std::string target = "none";
       if (annot.contains("/Dest")) {
-        target = fmt::format("page {}", page_numbers.at(resolved(annot.at("/Dest")).at(0).get<std::string>()));
+        target =
+            fmt::format("page {}", page_numbers.at(resolved(annot.at("/Dest")).at(0).get<std::string>()));
       } else if (annot.contains("/A")) {
         target = resolved(annot.at("/A")).at("/URI").get<std::string>().substr(2);  // after "u:"
       }
@@ -120,7 +124,8 @@ std::vector<std::vector<std::string>> qpdf_links(const std::filesystem::path& pa
 std::vector<Rendered> render(const std::filesystem::path& path) {
   lv_test::ScratchDir dir;
   const auto run = lv_test::run_child(
-      {program(LV_PDFTOPPM_PROGRAM), "-cropbox", "-r", "72", path.string(), (dir / "page").string()}, kToolTime);
+      {program(LV_PDFTOPPM_PROGRAM), "-cropbox", "-r", "72", path.string(), (dir / "page").string()},
+      kToolTime);
   if (run.exit_code != 0) throw std::runtime_error("pdftoppm failed on " + path.string());
   // One file per page, "page-1.ppm" or "page-01.ppm" and so on: the number padded to the page count's
   // width, so that the names sort in page order.
@@ -144,7 +149,9 @@ std::vector<Rendered> render(const std::filesystem::path& path) {
 }
 
 lv_pdf::Overlay marked_overlay(std::uint32_t width, std::uint32_t height, std::uint32_t mark) {
-  lv_pdf::Overlay overlay{.crop = std::nullopt, .width = width, .height = height,
+  lv_pdf::Overlay overlay{.crop = std::nullopt,
+                          .width = width,
+                          .height = height,
                           .rgba = std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
   for (std::uint32_t y = 0; y < mark; ++y) {
     for (std::uint32_t x = 0; x < mark; ++x) {

@@ -3,11 +3,10 @@
 // reversed box, an /Annots that is no array) can be put in, and the programs that check our output as
 // other readers would.
 
-#include <qpdf/QPDF.hh>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <qpdf/QPDF.hh>
 #include <string>
 #include <vector>
 

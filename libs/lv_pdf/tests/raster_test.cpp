@@ -12,11 +12,11 @@
 namespace {
 
 using lv_pdf::PageEdit;
-using lv_pdf_test::marked_jpeg;
 using lv_pdf::Raster;
 using lv_pdf::links::LinkOut;
 using lv_pdf::links::PageTarget;
 using lv_pdf::links::UriTarget;
+using lv_pdf_test::marked_jpeg;
 
 TEST(PdfRaster, ThePageBecomesThePictureAtThePageScale) {
   const struct {
@@ -32,13 +32,15 @@ TEST(PdfRaster, ThePageBecomesThePictureAtThePageScale) {
       {"/MediaBox [0 0 3 4]", 2, 1, 0, "[ 0 0 6 3 ]"},
   };
   std::vector<std::string> pages;
-  for (const auto& c : cases) pages.push_back(c.page + " /Annots [] /Thumb 3 0 R /Group << >> /StructParents 1");
+  for (const auto& c : cases)
+    pages.push_back(c.page + " /Annots [] /Thumb 3 0 R /Group << >> /StructParents 1");
   lv_test::ScratchDir dir;
   lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::document(pages, {lv_pdf_test::stream("thumb")}));
   std::vector<PageEdit> edits;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    edits.push_back({i, Raster{marked_jpeg(c.width, c.height, 1), c.width, c.height, c.page_width}, std::nullopt});
+    edits.push_back(
+        {i, Raster{marked_jpeg(c.width, c.height, 1), c.width, c.height, c.page_width}, std::nullopt});
   }
   ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", edits, dir / "out.pdf"));
 
@@ -54,7 +56,8 @@ TEST(PdfRaster, ThePageBecomesThePictureAtThePageScale) {
     EXPECT_EQ(image.getDict().getKey("/Filter").getName(), "/DCTDecode");
     const auto stored = image.getRawStreamData();
     const auto& jpeg = std::get<Raster>(edits[i].change).jpeg;
-    EXPECT_EQ(std::vector<std::uint8_t>(stored->getBuffer(), stored->getBuffer() + stored->getSize()), jpeg) << i;
+    EXPECT_EQ(std::vector<std::uint8_t>(stored->getBuffer(), stored->getBuffer() + stored->getSize()), jpeg)
+        << i;
   }
   EXPECT_EQ(lv_pdf::page_content(out.pages[0]), "q 612 0 0 396 0 0 cm /LvrPage Do Q\n");
 }
@@ -62,12 +65,13 @@ TEST(PdfRaster, ThePageBecomesThePictureAtThePageScale) {
 TEST(PdfRaster, PictureIsShownUprightAndLinksAreCutToIt) {
   lv_test::ScratchDir dir;
   // A page from a document whose page tree crops every page: the picture shows the cropped page already.
-  lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::assemble({
-                                              "<< /Type /Catalog /Pages 2 0 R >>",
-                                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /CropBox [10 20 160 100] >>",
-                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 270 >>",
-                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
-                                          }));
+  lv_pdf_test::write_file(dir / "in.pdf",
+                          lv_pdf_test::assemble({
+                              "<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /CropBox [10 20 160 100] >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 270 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+                          }));
   const std::vector<LinkOut> links{{UriTarget{"https://example.org"}, 70, 140, 20, 100},
                                    {PageTarget{1}, 80, 0, 40, 10},  // wholly beside the picture
                                    {UriTarget{"ftp://example.org"}, 0, 0, 10, 10}};

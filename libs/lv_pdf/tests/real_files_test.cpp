@@ -66,7 +66,8 @@ TEST(PdfRealFiles, LinksAreKeptReplacedOrPlacedOnTheNewPage) {
       {0, marked_overlay(612, 792, 10), std::nullopt},
       {1, marked_overlay(612, 792, 10), std::vector{on_page}},
       {2, cropped, std::vector{on_page}},
-      {3, lv_pdf::Raster{lv_pdf_test::marked_jpeg(300, 300, 10), 300, 300, 612}, std::vector{on_crop, reaching_out, outside}},
+      {3, lv_pdf::Raster{lv_pdf_test::marked_jpeg(300, 300, 10), 300, 300, 612},
+       std::vector{on_crop, reaching_out, outside}},
   };
   lv_test::ScratchDir dir;
   ASSERT_TRUE(lv_pdf::write_edited(kFixtures / "link-annots.pdf", edits, dir / "out.pdf"));
@@ -77,7 +78,8 @@ TEST(PdfRealFiles, LinksAreKeptReplacedOrPlacedOnTheNewPage) {
   EXPECT_EQ(after[0], before[0]);
   EXPECT_EQ(after[1], std::vector<std::string>{"https://example.org/a [100,672,150,692]"});
   EXPECT_EQ(after[2], after[1]);
-  EXPECT_EQ(after[3], (std::vector<std::string>{"page 1 [50,230,100,250]", "mailto:someone@example.org [280,0,300,20]"}));
+  EXPECT_EQ(after[3], (std::vector<std::string>{"page 1 [50,230,100,250]",
+                                                "mailto:someone@example.org [280,0,300,20]"}));
 }
 
 }  // namespace

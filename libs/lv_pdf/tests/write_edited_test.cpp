@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -46,14 +45,15 @@ TEST(PdfWriteEdited, NoEditsRewritesTheDocumentWithoutWhatNothingReaches) {
 TEST(PdfWriteEdited, ReplacedContentIsDroppedAndPagesSharingItKeepIt) {
   lv_test::ScratchDir dir;
   write_file(dir / "in.pdf", three_pages());
-  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", {{0, marked_overlay(2, 2, 1), std::nullopt}}, dir / "out.pdf"));
+  ASSERT_TRUE(
+      lv_pdf::write_edited(dir / "in.pdf", {{0, marked_overlay(2, 2, 1), std::nullopt}}, dir / "out.pdf"));
   auto out = lv_pdf_test::open_file(dir / "out.pdf");
   EXPECT_EQ(lv_pdf::page_content(out.pages[0]).substr(0, 28), "q\n0 0 m % the old drawing\nQ\n");
   EXPECT_EQ(lv_pdf::page_content(out.pages[1]), "0 0 m % the old drawing");
 
   // The page's link, and the array that held it, are no longer reachable once the links are replaced.
-  write_file(dir / "linked.pdf", lv_pdf_test::document({"/Annots 3 0 R"}, {"[4 0 R]",
-                                                                           "<< /Subtype /Link /Contents (gone) >>"}));
+  write_file(dir / "linked.pdf",
+             lv_pdf_test::document({"/Annots 3 0 R"}, {"[4 0 R]", "<< /Subtype /Link /Contents (gone) >>"}));
   ASSERT_TRUE(lv_pdf::write_edited(dir / "linked.pdf",
                                    {{0, marked_overlay(2, 2, 0), std::vector<lv_pdf::links::LinkOut>{}}},
                                    dir / "linked-out.pdf"));
@@ -78,7 +78,8 @@ TEST(PdfWriteEdited, AFailureOnALaterPageWritesNothing) {
 TEST(PdfWriteEdited, TheOutputMayBeTheSource) {
   lv_test::ScratchDir dir;
   write_file(dir / "doc.pdf", three_pages());
-  ASSERT_TRUE(lv_pdf::write_edited(dir / "doc.pdf", {{2, marked_overlay(2, 2, 1), std::nullopt}}, dir / "doc.pdf"));
+  ASSERT_TRUE(
+      lv_pdf::write_edited(dir / "doc.pdf", {{2, marked_overlay(2, 2, 1), std::nullopt}}, dir / "doc.pdf"));
   auto out = lv_pdf_test::open_file(dir / "doc.pdf");
   ASSERT_EQ(out.pages.size(), 3u);
   EXPECT_TRUE(out.pages[2].getKey("/Resources").getKey("/XObject").hasKey("/LvrAnnot"));
@@ -112,7 +113,8 @@ TEST(PdfWriteEdited, AnOutputThatCannotBeWrittenIsAnIoErrorAndLeavesNothing) {
   ASSERT_FALSE(onto_folder);
   EXPECT_EQ(onto_folder.error().kind, lv_pdf::PdfError::Kind::io);
 
-  const auto nul = lv_pdf::write_edited(dir / "in.pdf", {}, dir.path().string() + std::string("/out\0.pdf", 8));
+  const auto nul =
+      lv_pdf::write_edited(dir / "in.pdf", {}, dir.path().string() + std::string("/out\0.pdf", 8));
   ASSERT_FALSE(nul);
   EXPECT_EQ(nul.error().kind, lv_pdf::PdfError::Kind::io);
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"in.pdf", "a-folder"}));
@@ -152,7 +154,8 @@ TEST(PdfWriteEdited, AProtectedDocumentIsRefusedWhetherItOpensOrNot) {
   ASSERT_EQ(encrypted.exit_code, 0);
   const std::string needs_password_bytes = read_file(needs_password);
   for (const auto& source : {needs_password, dir / "owner.pdf"}) {
-    const auto failed = lv_pdf::write_edited(source, {{0, marked_overlay(2, 2, 1), std::nullopt}}, dir / "out.pdf");
+    const auto failed =
+        lv_pdf::write_edited(source, {{0, marked_overlay(2, 2, 1), std::nullopt}}, dir / "out.pdf");
     ASSERT_FALSE(failed) << source;
     EXPECT_EQ(failed.error().text(), kProtected);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf"));
