@@ -11,9 +11,10 @@ std::vector<PageLink> map_overlay(std::span<const LinkOut> links, const Placemen
   std::vector<PageLink> mapped;
   mapped.reserve(links.size());
   for (const LinkOut& link : links) {
+    const PixelBox& box = link.bounds;
     Rect bounds{kInf, kInf, -kInf, -kInf};
-    const double xs[] = {link.x, link.x + link.width};
-    const double ys[] = {link.y, link.y + link.height};
+    const double xs[] = {box.x, box.x + box.width};
+    const double ys[] = {box.y, box.y + box.height};
     for (const double px : xs) {
       for (const double py : ys) {
         const Point p = placement.map(px, py);
@@ -31,10 +32,11 @@ std::vector<PageLink> map_overlay(std::span<const LinkOut> links, const Placemen
 std::vector<PageLink> map_raster(std::span<const LinkOut> links, double width, double height, double scale) {
   std::vector<PageLink> mapped;
   for (const LinkOut& link : links) {
-    const double x0 = std::max(link.x, 0.0);
-    const double y0 = std::max(link.y, 0.0);
-    const double x1 = std::min(link.x + link.width, width);
-    const double y1 = std::min(link.y + link.height, height);
+    const PixelBox& box = link.bounds;
+    const double x0 = std::max(box.x, 0.0);
+    const double y0 = std::max(box.y, 0.0);
+    const double x1 = std::min(box.x + box.width, width);
+    const double y1 = std::min(box.y + box.height, height);
     if (!(x0 < x1 && y0 < y1)) continue;
     mapped.push_back({&link, {x0 * scale, (height - y1) * scale, x1 * scale, (height - y0) * scale}});
   }

@@ -16,11 +16,6 @@
 
 namespace lv_pdf {
 
-// A part of the overlay picture, in its pixels (origin top-left, y downwards).
-struct PixelBox {
-  double x = 0, y = 0, width = 0, height = 0;
-};
-
 // The page keeps its content; `rgba` (straight alpha, rows top to bottom, at least width * height * 4
 // bytes) is laid over the page's visible box as the viewer shows it, rotation included. With `crop`,
 // only that part of the picture's area stays visible.

@@ -19,6 +19,11 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// A box in pixels of a page picture (origin top-left, y downwards).
+struct PixelBox {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
 // The matrix a b c d e f that maps the unit square of the page picture onto the page box in its displayed
 // orientation, and the picture's size in pixels.
 struct Placement {

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "lv_pdf/geometry.hpp"
+
 namespace lv_pdf::links {
 
 // A web or mail address; only http, https and mailto addresses in printable ASCII are written.
@@ -21,11 +23,11 @@ struct PageTarget {
 
 using LinkTarget = std::variant<UriTarget, PageTarget>;
 
-// `x`, `y`, `width`, `height`: the link's box in pixels of the page picture (origin top-left, y
-// downwards); for a page replaced by a picture, pixels of that picture.
+// `bounds`: the link's box in pixels of the page picture; for a page replaced by a picture, pixels of that
+// picture.
 struct LinkOut {
   LinkTarget target;
-  double x = 0, y = 0, width = 0, height = 0;
+  PixelBox bounds;
 };
 
 }  // namespace lv_pdf::links
