@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
@@ -45,25 +46,42 @@ Nesting nesting(std::string_view content) {
   auto source = std::make_shared<BufferInputSource>("content", &bytes);
   QPDFTokenizer tokenizer;
   tokenizer.allowEOF();
-  Nesting result;
+  Nesting result{.complete = content.size()};
   std::size_t depth = 0;
+  std::size_t image_start = 0;  // where the last BI began
+  // A token cut short by the end of the content: everything from its start would be read into it.
+  const auto cut_short = [&](const QPDFTokenizer::Token& token, std::size_t start) {
+    return token.getType() == QPDFTokenizer::tt_bad &&
+                   static_cast<std::size_t>(source->tell()) >= content.size()
+               ? std::optional(start)
+               : std::nullopt;
+  };
   while (true) {
     const QPDFTokenizer::Token token = tokenizer.readToken(source, "content", true);
     const auto type = token.getType();
     if (type == QPDFTokenizer::tt_eof) break;
+    if (const auto start = cut_short(token, static_cast<std::size_t>(source->getLastOffset()))) {
+      result.complete = *start;
+      break;
+    }
     if (type != QPDFTokenizer::tt_word) continue;
     const std::string& word = token.getValue();
     if (word == "q") {
       ++depth;
     } else if (word == "Q") {
       depth > 0 ? --depth : ++result.unopened;
+    } else if (word == "BI") {
+      image_start = static_cast<std::size_t>(source->getLastOffset());
     } else if (word == "ID") {
       // Inline image data is bytes, not operators: skip it up to its EI, from after the one white-space
       // byte that ends ID.
       char white_space = 0;
       source->read(&white_space, 1);
       tokenizer.expectInlineImage(source);
-      tokenizer.readToken(source, "content", true);
+      if (const auto start = cut_short(tokenizer.readToken(source, "content", true), image_start)) {
+        result.complete = *start;
+        break;
+      }
     }
   }
   result.unclosed = depth;
@@ -76,7 +94,8 @@ std::string wrapped_content(std::string_view content, std::string_view above) {
   out.reserve(content.size() + 4 + 2 * (n.unopened + n.unclosed + 2) + above.size());
   out += "q\n";
   for (std::size_t i = 0; i < n.unopened; ++i) out += "q\n";
-  out += content;
+  // A viewer draws nothing of a token that never ends; left in, it would take in all that follows.
+  out += content.substr(0, n.complete);
   out += '\n';
   // The extra q's absorb the content's unopened Q's, so only its unclosed q's are left to close.
   for (std::size_t i = 0; i < n.unclosed; ++i) out += "Q\n";

@@ -27,21 +27,27 @@ TEST(PdfContentNumber, ShortestDecimalWithoutExponent) {
 
 TEST(PdfNesting, CountsOnlyOperatorsOutsideStringsAndInlineImages) {
   const struct {
-    const char* content;
-    Nesting nesting;
+    std::string content;
+    std::size_t unopened, unclosed, complete;
   } cases[] = {
-      {"", {0, 0}},
-      {"q 1 0 0 1 5 5 cm Q", {0, 0}},
-      {"q q 1 0 0 1 5 5 cm", {0, 2}},
-      {"Q q", {1, 1}},
-      {"Q Q q Q", {2, 0}},
-      {"BT (q q q) Tj ET % q q\nq", {0, 1}},
-      {"BI /W 2 /H 1 /BPC 8 /CS /G ID qQ EI q", {0, 1}},
-      {"q <71> Tj", {0, 1}},
-      {"qQ", {0, 0}},  // one word, no operator of ours
-      {") ] >> q", {0, 1}},
+      {"", 0, 0, 0},
+      {"q 1 0 0 1 5 5 cm Q", 0, 0, 18},
+      {"q q 1 0 0 1 5 5 cm", 0, 2, 18},
+      {"Q q", 1, 1, 3},
+      {"Q Q q Q", 2, 0, 7},
+      {"BT (q q q) Tj ET % q q\nq", 0, 1, 24},
+      {"BI /W 2 /H 1 /BPC 8 /CS /G ID qQ EI q", 0, 1, 37},
+      {"q <71> Tj", 0, 1, 9},
+      {"qQ", 0, 0, 2},  // one word, no operator of ours
+      {") ] >> q", 0, 1, 8},
+      // Tokens that never end: a string, a hexadecimal string, an inline image without EI.
+      {"q 0 0 m (abc Q", 0, 1, 8},
+      {"q <414", 0, 1, 2},
+      {"q BI /W 2 ID qQ", 0, 1, 2},
   };
-  for (const auto& c : cases) EXPECT_EQ(lv_pdf::nesting(c.content), c.nesting) << c.content;
+  for (const auto& c : cases) {
+    EXPECT_EQ(lv_pdf::nesting(c.content), (Nesting{c.unopened, c.unclosed, c.complete})) << c.content;
+  }
 }
 
 TEST(PdfWrappedContent, EndsInTheInitialStateWhateverTheContentLeftOpen) {
@@ -49,8 +55,11 @@ TEST(PdfWrappedContent, EndsInTheInitialStateWhateverTheContentLeftOpen) {
   EXPECT_EQ(lv_pdf::wrapped_content("q 2 0 0 2 0 0 cm", "X\n"), "q\nq 2 0 0 2 0 0 cm\nQ\nQ\nX\n");
   // A restore of a state the content never saved takes back an extra q of ours, not the outer one.
   EXPECT_EQ(lv_pdf::wrapped_content("Q 2 0 0 2 0 0 cm q", "X\n"), "q\nq\nQ 2 0 0 2 0 0 cm q\nQ\nQ\nX\n");
-  for (const char* content : {"Q Q q", "q q Q", "Q q Q q"}) {
-    EXPECT_EQ(lv_pdf::nesting(lv_pdf::wrapped_content(content, "")), (Nesting{0, 0})) << content;
+  // A string the content never closes is left out: it would take in the restores and the overlay.
+  EXPECT_EQ(lv_pdf::wrapped_content("q 0 0 m (abc", "X\n"), "q\nq 0 0 m \nQ\nQ\nX\n");
+  for (const std::string content : {"Q Q q", "q q Q", "Q q Q q", "q (a", "q BI ID"}) {
+    const std::string wrapped = lv_pdf::wrapped_content(content, "");
+    EXPECT_EQ(lv_pdf::nesting(wrapped), (Nesting{0, 0, wrapped.size()})) << content;
   }
 }
 

@@ -30,8 +30,9 @@ Overlay spanning_overlay(std::uint32_t width, std::uint32_t height) {
   return overlay;
 }
 
-// Each page's own drawing leaves the graphics state changed (a scale it never restores, or a restore of a
-// state it never saved); the overlay must still cover the page as the viewer shows it.
+// Each page's own drawing leaves the graphics state changed (a scale it never restores, a restore of a
+// state it never saved, a string it never closes); the overlay must still cover the page as the viewer
+// shows it.
 TEST(PdfOverlay, LandsOnTheDisplayedPageWhateverItsRotationAndLeftoverState) {
   const struct {
     std::string page;
@@ -41,6 +42,7 @@ TEST(PdfOverlay, LandsOnTheDisplayedPageWhateverItsRotationAndLeftoverState) {
       {"/MediaBox [0 0 200 100] /Rotate 90 /Contents 3 0 R", 100, 200},
       {"/MediaBox [200 100 0 0] /Rotate 180 /Contents 4 0 R", 200, 100},
       {"/MediaBox [0 0 200 100] /Rotate -90 /Contents [4 0 R 3 0 R]", 100, 200},
+      {"/MediaBox [0 0 200 100] /Rotate 270 /Contents 5 0 R", 100, 200},
       {"/MediaBox [0 0 300 200] /CropBox [60 40 260 140] /Rotate 90 /Contents 3 0 R", 100, 200},
   };
   std::vector<std::string> pages;
@@ -48,8 +50,10 @@ TEST(PdfOverlay, LandsOnTheDisplayedPageWhateverItsRotationAndLeftoverState) {
   lv_test::ScratchDir dir;
   lv_pdf_test::write_file(
       dir / "in.pdf",
-      lv_pdf_test::document(pages, {lv_pdf_test::stream("q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 180 80 40 40 re f"),
-                                    lv_pdf_test::stream("Q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 180 80 40 40 re f")}));
+      lv_pdf_test::document(pages,
+                            {lv_pdf_test::stream("q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 180 80 40 40 re f"),
+                             lv_pdf_test::stream("Q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 180 80 40 40 re f"),
+                             lv_pdf_test::stream("q 0 0 1 rg 90 40 20 20 re f (a string never closed")}));
   std::vector<PageEdit> edits;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     edits.push_back({i, marked_overlay(cases[i].width, cases[i].height, 20), std::nullopt});
@@ -71,7 +75,7 @@ TEST(PdfOverlay, LandsOnTheDisplayedPageWhateverItsRotationAndLeftoverState) {
     EXPECT_TRUE(lv_pdf_test::is_white(page.at(w - 3, 2))) << i;
     EXPECT_TRUE(lv_pdf_test::is_white(page.at(2, h - 3))) << i;
     EXPECT_TRUE(lv_pdf_test::is_white(page.at(w - 3, h - 3))) << i;
-    if (i < 4) {
+    if (i < 5) {
       EXPECT_TRUE(any_blue(page)) << "the page's own drawing is gone on page " << i + 1;
     }
   }
