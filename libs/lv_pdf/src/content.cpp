@@ -48,20 +48,17 @@ Nesting nesting(std::string_view content) {
   tokenizer.allowEOF();
   Nesting result{.complete = content.size()};
   std::size_t depth = 0;
-  std::size_t image_start = 0;  // where the last BI began
-  // A token cut short by the end of the content: everything from its start would be read into it.
-  const auto cut_short = [&](const QPDFTokenizer::Token& token, std::size_t start) {
-    return token.getType() == QPDFTokenizer::tt_bad &&
-                   static_cast<std::size_t>(source->tell()) >= content.size()
-               ? std::optional(start)
-               : std::nullopt;
-  };
+  // What had been read when the open inline image began at its BI: where the content is cut back to
+  // when the image never ends.
+  std::optional<Nesting> before_image;
+  const auto reached_end = [&] { return static_cast<std::size_t>(source->tell()) >= content.size(); };
   while (true) {
     const QPDFTokenizer::Token token = tokenizer.readToken(source, "content", true);
     const auto type = token.getType();
     if (type == QPDFTokenizer::tt_eof) break;
-    if (const auto start = cut_short(token, static_cast<std::size_t>(source->getLastOffset()))) {
-      result.complete = *start;
+    if (type == QPDFTokenizer::tt_bad && reached_end()) {
+      // A string cut short by the end of the content: everything from its start would be read into it.
+      result.complete = static_cast<std::size_t>(source->getLastOffset());
       break;
     }
     if (type != QPDFTokenizer::tt_word) continue;
@@ -71,17 +68,17 @@ Nesting nesting(std::string_view content) {
     } else if (word == "Q") {
       depth > 0 ? --depth : ++result.unopened;
     } else if (word == "BI") {
-      image_start = static_cast<std::size_t>(source->getLastOffset());
-    } else if (word == "ID") {
+      before_image = Nesting{result.unopened, depth, static_cast<std::size_t>(source->getLastOffset())};
+    } else if (word == "ID" && before_image) {
       // Inline image data is bytes, not operators: skip it up to its EI, from after the one white-space
       // byte that ends ID.
       char white_space = 0;
       source->read(&white_space, 1);
       tokenizer.expectInlineImage(source);
-      if (const auto start = cut_short(tokenizer.readToken(source, "content", true), image_start)) {
-        result.complete = *start;
-        break;
+      if (tokenizer.readToken(source, "content", true).getType() == QPDFTokenizer::tt_bad && reached_end()) {
+        return *before_image;
       }
+      before_image.reset();
     }
   }
   result.unclosed = depth;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "pdf_files.hpp"
@@ -44,6 +45,9 @@ TEST(PdfNesting, CountsOnlyOperatorsOutsideStringsAndInlineImages) {
       {"q 0 0 m (abc Q", 0, 1, 8},
       {"q <414", 0, 1, 2},
       {"q BI /W 2 ID qQ", 0, 1, 2},
+      {"BI ID q Q EI q BI ID q", 0, 1, 15},
+      // ID outside an inline image is a word like any other.
+      {"q ID x", 0, 1, 6},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(lv_pdf::nesting(c.content), (Nesting{c.unopened, c.unclosed, c.complete})) << c.content;
@@ -75,6 +79,23 @@ TEST(PdfPageContent, StreamsAreDecodedAndJoinedByLineFeeds) {
   EXPECT_EQ(lv_pdf::page_content(pdf.pages[1]), "q");
   EXPECT_EQ(lv_pdf::page_content(pdf.pages[2]), "");
   EXPECT_EQ(lv_pdf::page_content(pdf.pages[3]), "");
+}
+
+// Contents made of the pieces that open and close things, in any order: the wrapped form always ends
+// where it began, whole.
+TEST(PdfWrappedContent, AnyContentEndsInTheInitialState) {
+  const char* pieces[] = {"q", "Q",  " ",  "\n", "(", ")",  "<", ">",   "<<", ">>", "[",
+                          "]", "BI", "ID", "EI", "%", "\\", "/", "1.5", "cm", "\r"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::string content;
+    for (std::uint32_t n = random() % 40; n > 0; --n) {
+      content += pieces[random() % std::size(pieces)];
+      if (random() % 2 == 0) content += ' ';
+    }
+    const std::string wrapped = lv_pdf::wrapped_content(content, "X");
+    ASSERT_EQ(lv_pdf::nesting(wrapped), (Nesting{0, 0, wrapped.size()})) << content;
+  }
 }
 
 }  // namespace
