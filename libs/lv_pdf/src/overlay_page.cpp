@@ -1,0 +1,117 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "content.hpp"
+#include "link_annotations.hpp"
+#include "page_edits.hpp"
+#include "page_objects.hpp"
+#include "resources.hpp"
+#include "zlib.hpp"
+
+namespace lv_pdf {
+namespace {
+
+QPDFObjectHandle name(const char* text) { return QPDFObjectHandle::newName(text); }
+QPDFObjectHandle integer(std::uint32_t value) { return QPDFObjectHandle::newInteger(value); }
+
+QPDFObjectHandle flate_stream(QPDF& pdf, std::string data) {
+  QPDFObjectHandle stream = pdf.newStream();
+  stream.replaceStreamData(std::move(data), name("/FlateDecode"), QPDFObjectHandle::newNull());
+  return stream;
+}
+
+QPDFObjectHandle image_stream(QPDF& pdf, std::string data, const PreparedOverlay& image,
+                              const char* color_space) {
+  QPDFObjectHandle stream = flate_stream(pdf, std::move(data));
+  QPDFObjectHandle dict = stream.getDict();
+  dict.replaceKey("/Type", name("/XObject"));
+  dict.replaceKey("/Subtype", name("/Image"));
+  dict.replaceKey("/Width", integer(image.width));
+  dict.replaceKey("/Height", integer(image.height));
+  dict.replaceKey("/ColorSpace", name(color_space));
+  dict.replaceKey("/BitsPerComponent", integer(8));
+  return stream;
+}
+
+// The overlay's visible part as an RGB image with its alpha as soft mask.
+QPDFObjectHandle overlay_image(QPDF& pdf, const PreparedOverlay& prepared) {
+  QPDFObjectHandle mask = image_stream(pdf, prepared.alpha, prepared, "/DeviceGray");
+  QPDFObjectHandle image = image_stream(pdf, prepared.rgb, prepared, "/DeviceRGB");
+  image.getDict().replaceKey("/SMask", mask);
+  return image;
+}
+
+std::string draw_command(const Placement& p, const std::string& resource) {
+  return fmt::format("q {} {} {} {} {} {} cm {} Do Q\n", content_number(p.a), content_number(p.b),
+                     content_number(p.c), content_number(p.d), content_number(p.e), content_number(p.f),
+                     resource);
+}
+
+std::expected<QPDFObjectHandle, PdfError> crop_box(const PixelBox& crop, const Placement& placement,
+                                                   std::size_t index) {
+  const Point corners[] = {placement.map(crop.x, crop.y), placement.map(crop.x + crop.width, crop.y),
+                           placement.map(crop.x, crop.y + crop.height),
+                           placement.map(crop.x + crop.width, crop.y + crop.height)};
+  Rect box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const Point& p : corners) {
+    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+  }
+  for (const double v : {box.x0, box.y0, box.x1, box.y1}) {
+    if (!std::isfinite(v)) {
+      return std::unexpected(
+          PdfError::message(fmt::format("the crop of page {} is not a finite box", index + 1)));
+    }
+  }
+  return QPDFObjectHandle::newArray({QPDFObjectHandle::newReal(static_cast<float>(box.x0)),
+                                     QPDFObjectHandle::newReal(static_cast<float>(box.y0)),
+                                     QPDFObjectHandle::newReal(static_cast<float>(box.x1)),
+                                     QPDFObjectHandle::newReal(static_cast<float>(box.y1))});
+}
+
+}  // namespace
+
+std::expected<void, PdfError> apply_overlay(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
+                                            const EditedPage& target, const Overlay& overlay,
+                                            const std::optional<PreparedOverlay>& prepared) {
+  QPDFObjectHandle page = target.page;
+  const PageGeometry geometry = page_geometry(page);
+  const Placement place = placement(geometry.page_box, geometry.quarter_turns, overlay.width, overlay.height);
+
+  std::optional<QPDFObjectHandle> crop;
+  if (overlay.crop) {
+    auto box = crop_box(*overlay.crop, place, target.index);
+    if (!box) return std::unexpected(box.error());
+    crop = *box;
+  }
+
+  QPDFObjectHandle resources = own_resources(page);
+  // Edited text lines go here: they rewrite `content`, and their own drawing goes above it, before the
+  // annotations, with the fonts it uses added to the resources' /Font through own_subdictionary.
+  const std::string content = page_content(page);
+
+  std::string above;
+  if (prepared) {
+    QPDFObjectHandle xobjects = own_subdictionary(resources, "/XObject");
+    const std::string resource = free_name(xobjects, "/LvrAnnot");
+    xobjects.replaceKey(resource, overlay_image(pdf, *prepared));
+    above = draw_command(box_placement(place, *prepared), resource);
+  }
+
+  const std::string wrapped = wrapped_content(content, above);
+  auto compressed = zlib(std::span(reinterpret_cast<const std::uint8_t*>(wrapped.data()), wrapped.size()));
+  if (!compressed) return std::unexpected(compressed.error());
+  page.replaceKey("/Contents", flate_stream(pdf, std::move(*compressed)));
+  page.replaceKey("/Resources", resources);
+  if (crop) page.replaceKey("/CropBox", *crop);
+
+  if (target.links) {
+    const auto mapped = links::map_overlay(*target.links, place);
+    links::rewrite(pdf, page, pages, mapped, links::Mode::replace);
+  }
+  return {};
+}
+
+}  // namespace lv_pdf
