@@ -70,6 +70,13 @@ import { useSelfTest } from '../selftest/useSelfTest';
 import { RecoveredBanner } from '../recovery/RecoveredBanner';
 import { offersSessions } from '../recovery/sessionWindow';
 import { useSaveOnBlur } from '../recovery/useSaveOnBlur';
+import { editBindings, useEditTools } from '../edit/useEditTools';
+import type { EditTools } from '../edit/editTools';
+import { EditOverlay } from '../edit/EditOverlay';
+import { ModeBar } from '../edit/ModeBar';
+import { PixelSelectionBar } from '../edit/PixelSelectionBar';
+import type { PixelContext } from '../edit/pixelActions';
+import { ResizeDialog } from '../edit/ResizeDialog';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -121,6 +128,7 @@ export default function App({ backend }: { backend: Backend }) {
   const [sendTargets] = useState(() => new SendTargets(backend));
   const flows: DocumentWindow = { controller, annotator, backend, progress };
   const progressShown = useProgressShown(progress);
+  const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen);
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   const [settingsOpen, setSettingsOpen] = useState(false);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
@@ -166,6 +174,7 @@ export default function App({ backend }: { backend: Backend }) {
     },
     capture,
     grid: { open: browser.gridOpen, toggle: browser.toggleGrid },
+    edits,
   }));
   const runCommand = (id: string) => commandLayer.commands.find((c) => c.id === id && c.disabled === null)?.run();
   const comparison = controller.comparison.pair;
@@ -236,9 +245,10 @@ export default function App({ backend }: { backend: Backend }) {
             {current ? (
               <>
                 <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
-                  wheelMode={wheel}
+                  wheelMode={wheel} edits={edits}
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={current} />
+                <ModeBar tools={edits} />
                 {!comparison && hints && (
                   <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
                 )}
@@ -298,6 +308,10 @@ export default function App({ backend }: { backend: Backend }) {
         onShortcuts={() => commandLayer.perform('help.shortcuts')} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       <ProgressBox runner={progress} />
+      {edits.resizing && edits.picture && (
+        <ResizeDialog picture={edits.picture} maxPixels={edits.capabilities?.maxPixels ?? null}
+          onResize={({ width, height }) => edits.resize(width, height)} onCancel={() => edits.closeMode()} />
+      )}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
       {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
       <SupportViews layer={support} version={backend.version} picture={current !== null} copy={backend.writeClipboardText} />
@@ -311,7 +325,7 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelMode, onContextMenu }: {
+function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelMode, edits, onContextMenu }: {
   controller: WindowController;
   editor: WindowEditor;
   backend: Backend;
@@ -319,8 +333,12 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelM
   zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
   wheelMode: WheelMode;
+  edits: EditTools;
   onContextMenu: ViewerProps['onContextMenu'];
 }) {
+  const { annotator } = editor;
+  const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: (caught) => controller.reportError(caught) };
+  const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
     if (zoomTo.percent === 'fit') handle.current.fit();
@@ -336,8 +354,15 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelM
       wheelMode={wheelMode}
       onContextMenu={onContextMenu}
       {...canvasBindings(editor)}
+      {...editBindings(edits)}
     >
-      {(view, viewport, layer) => <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} />}
+      {(view, viewport, layer) => (
+        <>
+          <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} />
+          <EditOverlay tools={edits} view={view} viewport={viewport} />
+          {pixelBar && <PixelSelectionBar pixels={pixels} view={view} viewport={viewport} />}
+        </>
+      )}
     </Viewer>
   );
 }

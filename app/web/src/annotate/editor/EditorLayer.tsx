@@ -40,7 +40,8 @@ export function EditorLayer({ editor, view, viewport, layer }: { editor: WindowE
     <>
       <AnnotationLayer view={view} viewport={viewport} layer={layer} annotations={annotator.annotations} draft={annotator.draft}
         editingId={edit?.id ?? null} hidden={annotator.annotationsHidden} selectedIds={new Set(annotator.selectedIds)}
-        marquee={annotator.marquee} measure={annotator.measure} />
+        marquee={annotator.marquee} marqueeShape={annotator.marqueeShape} pixelSelection={annotator.pixelSelection} pixelShape={annotator.pixelShape}
+        measure={annotator.measure} />
       {edit && (
         <TextEditor key={edit.key} edit={edit} view={view} viewport={viewport}
           widest={(content) => textBox(edit.anchor, content, edit.size, annotator.measure).width}

@@ -16,6 +16,7 @@ import { restyle, styleOf } from './restyle';
 import { dimension, pictureUnit } from './sizes';
 import { producedBy, referencedDocIds, stateAfterEdit, type ImageEditOptions } from './imageEdit';
 import { scaledAndTurned } from './transform';
+import type { PixelShape } from './pixelMarquee';
 import { DEFAULT_STYLE, STAMPS, writeToolStyle, type SizeKey, type StampKey, type ToolId, type ToolStyle } from './style';
 
 export type GuardAnswer = 'cancel' | 'fork' | 'continue';
@@ -80,6 +81,11 @@ export class Annotator {
   draft: Annotation | null = null;
   editor: TextEdit | null = null;
   marquee: Rect | null = null;
+  marqueeShape: PixelShape = 'rect';
+  // Pixels the edits can be limited to, in whole picture pixels; not offered on every picture.
+  pixelSelection: Rect | null = null;
+  pixelShape: PixelShape = 'rect';
+  pixelAllowed = true;
   annotationsHidden = false;
   textBackground: Color | null = null;
   dragging = false;
@@ -191,6 +197,7 @@ export class Annotator {
     this.editor = null;
     this.queued = null;
     this.marquee = null;
+    this.pixelSelection = null;
     this.dragging = false;
     this.lastNudge = null;
     this.storedNextStep = FIRST_STEP;
@@ -256,12 +263,35 @@ export class Annotator {
     return referencedDocIds(this.h);
   }
 
+  // --- pixel selection
+
+  setPixelSelection(rect: Rect, shape: PixelShape): void {
+    if (!this.pixelAllowed) return;
+    this.pixelSelection = rect;
+    this.pixelShape = shape;
+    this.emit();
+  }
+
+  clearPixelSelection(): void {
+    if (this.pixelSelection === null) return;
+    this.pixelSelection = null;
+    this.emit();
+  }
+
+  setPixelAllowed(allowed: boolean): void {
+    if (allowed === this.pixelAllowed) return;
+    this.pixelAllowed = allowed;
+    if (!allowed) this.pixelSelection = null;
+    this.emit();
+  }
+
   // --- tool and style
 
   setTool(tool: ToolId): void {
     if (tool !== 'select') {
       this.annotationsHidden = false;
       this.selectedIds = [];
+      this.pixelSelection = null;
     }
     this.tool = tool;
     this.emit();
@@ -455,8 +485,9 @@ export class Annotator {
     this.emit();
   }
 
-  setMarquee(rect: Rect | null): void {
+  setMarquee(rect: Rect | null, shape: PixelShape = 'rect'): void {
     this.marquee = rect;
+    this.marqueeShape = shape;
     this.emit();
   }
 

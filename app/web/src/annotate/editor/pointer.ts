@@ -5,12 +5,13 @@ import { topmostHit, marqueeHits } from '../geometry/hit';
 import { applyHandleDrag, translateAnnotation, type DragRecord } from '../geometry/drag';
 import { handleAt, selectionFrame, selectionHandles, selectionPivot, type Handle } from '../geometry/selection';
 import { rectFromPoints } from '../geometry/shapes';
-import { newAnnotationId, type Annotation, type Point } from '../geometry/types';
+import { newAnnotationId, type Annotation, type Point, type Rect } from '../geometry/types';
 import { dist } from '../geometry/vec';
 import type { Annotator } from './annotator';
 import { drawn, hasSize, type DrawingTool } from './drawing';
 import { clipToPicture, keepRedactionInside } from './placement';
 import { scaledAndTurned } from './transform';
+import { pixelMarqueeRect, pixelSelectionAtRelease } from './pixelMarquee';
 
 export interface Modifiers {
   // The view scale: screen pixels per picture pixel.
@@ -28,7 +29,7 @@ export const DRAG_THRESHOLD = 3;
 type Drag =
   | { kind: 'move'; start: Point; base: readonly Annotation[]; ids: readonly string[]; before: readonly string[]; duplicate: boolean; started: boolean }
   | { kind: 'handle'; handle: Handle; record: DragRecord }
-  | { kind: 'marquee'; start: Point; base: readonly string[]; started: boolean }
+  | { kind: 'marquee'; start: Point; base: readonly string[]; started: boolean; pixel: boolean; additive: boolean; rect: Rect | null; caught: number }
   | { kind: 'draw'; tool: DrawingTool; id: string; points: Point[] }
   | { kind: 'gesture'; base: readonly Annotation[]; ids: ReadonlySet<string>; pivot: Point };
 
@@ -66,11 +67,14 @@ export class PointerTool {
     }
     if (e.tool !== 'select' && !GRABBING.has(e.tool)) return;
     const reach = e.tool === 'select' ? SELECT_REACH : GRAB_REACH;
-    if (this.grab(p, m, reach)) return;
+    const pixels = e.tool === 'select' && e.pixelAllowed && e.docSize !== null;
+    if (!(pixels && m.mod) && this.grab(p, m, reach)) return;
     if (e.tool === 'select') {
-      const base = m.shift ? e.selectedIds : [];
-      if (!m.shift) e.select([]);
-      this.drag = { kind: 'marquee', start: p, base, started: false };
+      const pixel = pixels && (m.mod || m.alt);
+      const base = m.shift && !pixel ? e.selectedIds : [];
+      if (base.length === 0) e.select([]);
+      e.clearPixelSelection();
+      this.drag = { kind: 'marquee', start: p, base, started: false, pixel, additive: base.length > 0, rect: null, caught: 0 };
       return;
     }
     e.select([]);
@@ -145,9 +149,15 @@ export class PointerTool {
       case 'marquee': {
         if (!drag.started && dist(p, drag.start) * m.scale < DRAG_THRESHOLD) return;
         drag.started = true;
-        const rect = rectFromPoints(drag.start, p);
-        e.setMarquee(rect);
-        e.select([...new Set([...drag.base, ...marqueeHits(this.visible(), rect, e.measure)])]);
+        const picture = e.docSize;
+        const onPicture = picture && (drag.pixel || (m.shift && !drag.additive));
+        const rect = onPicture ? pixelMarqueeRect(drag.start, p, m.shift, picture) : rectFromPoints(drag.start, p);
+        drag.rect = rect;
+        e.setMarquee(rect, drag.pixel && m.mod ? 'ellipse' : 'rect');
+        if (drag.pixel) return;
+        const hits = marqueeHits(this.visible(), rect, e.measure);
+        drag.caught = hits.length;
+        e.select([...new Set([...drag.base, ...hits])]);
         return;
       }
       case 'draw':
@@ -174,9 +184,19 @@ export class PointerTool {
       case 'handle':
         e.commitPreview();
         return;
-      case 'marquee':
+      case 'marquee': {
         e.setMarquee(null);
+        const picture = e.docSize;
+        if (!drag.rect || !picture || !e.pixelAllowed) return;
+        const pixels = pixelSelectionAtRelease({
+          rect: drag.rect, moved: dist(p, drag.start) * m.scale, additive: drag.additive, pixelMarquee: drag.pixel, modNow: m.mod,
+          caught: drag.caught, picture,
+        });
+        if (!pixels) return;
+        e.select([]);
+        e.setPixelSelection(pixels.rect, pixels.shape);
         return;
+      }
       case 'draw': {
         const draft = e.draft;
         e.setDraft(null);

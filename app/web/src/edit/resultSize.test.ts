@@ -1,6 +1,5 @@
 import { expect, it } from 'vitest';
-import { predictEditSize } from './editSize';
-import { pyramidLevels } from './picture';
+import { predictEditSize } from './resultSize';
 
 const LIMIT = 268_435_456;
 const square = (x0: number, y0: number, x1: number, y1: number) => [{ x: x0, y: y0 }, { x: x1, y: y0 }, { x: x1, y: y1 }, { x: x0, y: y1 }];
@@ -37,17 +36,4 @@ it.each([
   const predicted = predictEditSize(op, w, h, LIMIT);
   if (typeof expected[0] === 'number') expect(predicted).toEqual({ ok: { width: expected[0], height: expected[1] } });
   else expect(predicted).toEqual({ error: { code: expected[0], message: expected[1] } });
-});
-
-it.each([
-  [1000, 700, [[1000, 700, 2, 2], [500, 350, 1, 1]]],
-  [512, 512, [[512, 512, 1, 1]]],
-  [513, 1, [[513, 1, 2, 1], [257, 1, 1, 1]]],
-  [1, 1025, [[1, 1025, 1, 3], [1, 513, 1, 2], [1, 257, 1, 1]]],
-  [NaN, 10, []],
-  [10, 0, []],
-  [1.5, 10, []],
-  [Infinity, 10, []],
-])('a %i×%i picture has the levels %j', (width, height, levels) => {
-  expect(pyramidLevels(width, height).map((l) => [l.width, l.height, l.cols, l.rows])).toEqual(levels);
 });
