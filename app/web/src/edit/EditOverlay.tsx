@@ -86,8 +86,10 @@ export function EditOverlay({ tools, view, viewport }: { tools: EditTools; view:
     tools.setMode({ ...mode, eyes, selected: eyes.length - 1 });
   };
 
+  // The viewer turns the picture, and what is drawn over it, by the previewed angle: the result's frame stands upright.
+  const upright = tools.preview.rotation ? `rotate(${-tools.preview.rotation}deg)` : undefined;
   return (
-    <div className="lv-edit-overlay" style={{ pointerEvents: panning ? 'none' : 'auto' }}
+    <div className="lv-edit-overlay" style={{ pointerEvents: panning ? 'none' : 'auto', transform: upright }}
       onPointerDown={down} onPointerMove={move} onPointerUp={up} onPointerCancel={() => (press.current = null)}>
       <svg width={viewport.width} height={viewport.height} role="img" aria-label={t('Edit preview')}>
         <ModeDrawing mode={mode} picture={picture} view={view} viewport={viewport} />

@@ -21,6 +21,9 @@ it.each([
   [{ op: 'rotateAngle', degrees: 90, fill: 'expand' }, 400, 300, [300, 400]],
   [{ op: 'rotateAngle', degrees: 45, fill: 'expand' }, 400, 300, [495, 495]],
   [{ op: 'rotateAngle', degrees: 45, fill: 'crop' }, 400, 300, [242, 181]],
+  [{ op: 'rotateAngle', degrees: 30, fill: 'crop' }, 1000, 500, [535, 267]],
+  [{ op: 'rotateAngle', degrees: 30, fill: 'expand' }, 1000, 500, [1117, 934]],
+  [{ op: 'upscale', factor: 4 }, 10000, 8000, ['too_large', 'The result (40000×32000) exceeds the 268 MP limit']],
   // exactly half a turn is cut towards zero: -135° is -1 quarter turn and 45° more
   [{ op: 'rotateAngle', degrees: -135, fill: 'expand' }, 400, 300, [495, 495]],
   [{ op: 'rotateAngle', degrees: 100, fill: 'crop' }, 400, 300, [246, 328]],

@@ -73,6 +73,7 @@ import { useSaveOnBlur } from '../recovery/useSaveOnBlur';
 import { editBindings, useEditTools } from '../edit/useEditTools';
 import type { EditTools } from '../edit/editTools';
 import { EditOverlay } from '../edit/EditOverlay';
+import { ImageCommandBand } from '../edit/ImageCommandBand';
 import { ModeBar } from '../edit/ModeBar';
 import { PixelSelectionBar } from '../edit/PixelSelectionBar';
 import type { PixelContext } from '../edit/pixelActions';
@@ -238,6 +239,7 @@ export default function App({ backend }: { backend: Backend }) {
         <ToolPalette host={host} hints={hints} selected={annotator.selected[0] ?? null} />
         <div className="lv-stage-column">
           <div className="lv-band">
+            {advanced && <ImageCommandBand commands={commandLayer.commands} />}
             <OptionBar host={host} full={advanced} cropDraft={false} cropBar={null} />
             <AdvancedSwitch />
           </div>
@@ -247,7 +249,7 @@ export default function App({ backend }: { backend: Backend }) {
                 <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
                   wheelMode={wheel} edits={edits}
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
-                <Eyedropper viewer={viewer} doc={current} />
+                <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
                 {!comparison && hints && (
                   <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
@@ -296,7 +298,7 @@ export default function App({ backend }: { backend: Backend }) {
             }} />
         } />
       )}
-      <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
+      <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(annotator.displayDoc ?? current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
           label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
@@ -347,7 +349,8 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelM
   return (
     <Viewer
       ref={handle}
-      doc={controller.workspace.current}
+      // The edited picture once an edit replaced the opened one.
+      doc={editor.annotator.displayDoc ?? controller.workspace.current}
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
