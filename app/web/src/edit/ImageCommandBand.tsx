@@ -45,6 +45,7 @@ export function ImageCommandBand({ commands }: { commands: readonly Command[] })
       else if (!labelled && neededWidth !== null && box.clientWidth >= neededWidth) setNeededWidth(null);
     };
     check();
+    if (typeof ResizeObserver === 'undefined') return;
     const watch = new ResizeObserver(check);
     watch.observe(box);
     return () => watch.disconnect();

@@ -264,9 +264,12 @@ export class EditTools {
     this.running = true;
     this.changed();
     try {
-      const answer = await this.window.progress.run(runningLabel(op), () => this.calls.editImage(docId, op, options.region ?? null, options.region ? (options.shape ?? 'rect') : null));
-      if (answer === null) return false;
-      const result = resultOf(answer);
+      // Wrapped, so that a core answering nothing is told apart from a cancelled edit.
+      const sent = await this.window.progress.run(runningLabel(op), async () => ({
+        answer: await this.calls.editImage(docId, op, options.region ?? null, options.region ? (options.shape ?? 'rect') : null),
+      }));
+      if (sent === null) return false;
+      const result = resultOf(sent.answer);
       if (!result) throw { code: 'io', message: 'the edit answered no picture' };
       const progress = this.window.progress;
       if (progress.cancelRequested) {
