@@ -11,8 +11,10 @@ function setUp() {
     notifications: window.controller.notifications, reportError: (caught) => window.controller.reportError(caught), viewCentre: () => null,
   };
   const copyPixels = vi.fn(async () => true);
-  const copy = () => copyFromWindow(clipboard, window.controller, window.backend, copyPixels);
-  return { ...window, writeClipboardText, copy, copyPixels };
+  const copyWords = vi.fn(async () => true);
+  let words = false;
+  const copy = () => copyFromWindow(clipboard, window.controller, window.backend, { words: words ? copyWords : null, pixels: copyPixels });
+  return { ...window, writeClipboardText, copy, copyPixels, copyWords, selectWords: () => (words = true) };
 }
 
 describe('the copy chain', () => {
@@ -34,6 +36,17 @@ describe('the copy chain', () => {
     await copy();
     expect(copyPixels).toHaveBeenCalledTimes(1);
     expect(calls).toEqual([]);
+  });
+
+  it('copies the selected recognised words ahead of annotations and pixels', async () => {
+    const { annotator, copy, copyPixels, copyWords, selectWords, writeClipboardText } = setUp();
+    annotator.setPixelSelection({ x: 1, y: 2, width: 30, height: 20 }, 'rect');
+    annotator.select(['in']);
+    selectWords();
+    await copy();
+    expect(copyWords).toHaveBeenCalledTimes(1);
+    expect(copyPixels).not.toHaveBeenCalled();
+    expect(writeClipboardText).not.toHaveBeenCalled();
   });
 
   it('copies the flattened picture without a selection', async () => {

@@ -27,6 +27,7 @@ export function mockWindowActions(backend: Backend, controller: WindowController
     capture: new CaptureLayer(backend, controller),
     grid: { open: false, toggle: vi.fn() },
     edits,
+    words: { text: null, copy: vi.fn(async () => true) },
   };
 }
 

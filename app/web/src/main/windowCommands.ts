@@ -28,6 +28,7 @@ import type { SupportLayer } from '../support/supportLayer';
 import type { WindowController } from './windowController';
 import type { EditTools } from '../edit/editTools';
 import { IMAGE_COMMANDS } from '../edit/imageCommands';
+import type { TextRecognition } from '../edit/textRecognition';
 import { clearPixels, copyPixels, cutPixels, type PixelContext } from '../edit/pixelActions';
 
 export interface WindowActions {
@@ -48,6 +49,8 @@ export interface WindowActions {
   // The thumbnail grid: open, it covers the stage.
   grid: { open: boolean; toggle: () => void };
   edits: EditTools;
+  // The picture's recognised words: their text while some are selected.
+  words: Pick<TextRecognition, 'text' | 'copy'>;
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
@@ -137,7 +140,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     ...images,
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
-    'file.copy': () => void copyFromWindow(clipboard, controller, backend, () => copyPixels(pixels)),
+    'file.copy': () => void copyFromWindow(clipboard, controller, backend, {
+      words: actions.words.text === null ? null : () => actions.words.copy(), pixels: () => copyPixels(pixels),
+    }),
     'edit.cut': () => void (selected > 0 ? cutAnnotations(clipboard) : cutPixels(pixels)),
     'pixels.delete': () => void clearPixels(pixels),
     'edit.paste': () => void paste(clipboard, controller, backend),

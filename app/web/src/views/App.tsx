@@ -78,6 +78,9 @@ import { ModeBar } from '../edit/ModeBar';
 import { PixelSelectionBar } from '../edit/PixelSelectionBar';
 import type { PixelContext } from '../edit/pixelActions';
 import { ResizeDialog } from '../edit/ResizeDialog';
+import type { TextRecognition } from '../edit/textRecognition';
+import { useTextRecognition } from '../edit/useTextRecognition';
+import { WordHighlights } from '../edit/WordHighlights';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -130,6 +133,7 @@ export default function App({ backend }: { backend: Backend }) {
   const flows: DocumentWindow = { controller, annotator, backend, progress };
   const progressShown = useProgressShown(progress);
   const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen);
+  const words = useTextRecognition(backend, annotator, (caught) => controller.reportError(caught));
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   const [settingsOpen, setSettingsOpen] = useState(false);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
@@ -176,6 +180,7 @@ export default function App({ backend }: { backend: Backend }) {
     capture,
     grid: { open: browser.gridOpen, toggle: browser.toggleGrid },
     edits,
+    words,
   }));
   const runCommand = (id: string) => commandLayer.commands.find((c) => c.id === id && c.disabled === null)?.run();
   const comparison = controller.comparison.pair;
@@ -247,7 +252,7 @@ export default function App({ backend }: { backend: Backend }) {
             {current ? (
               <>
                 <ViewerFor controller={controller} editor={editor} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
-                  wheelMode={wheel} edits={edits}
+                  wheelMode={wheel} edits={edits} words={words}
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
@@ -327,7 +332,7 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelMode, edits, onContextMenu }: {
+function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelMode, edits, words, onContextMenu }: {
   controller: WindowController;
   editor: WindowEditor;
   backend: Backend;
@@ -336,6 +341,7 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelM
   onZoom: (percent: number) => void;
   wheelMode: WheelMode;
   edits: EditTools;
+  words: TextRecognition;
   onContextMenu: ViewerProps['onContextMenu'];
 }) {
   const { annotator } = editor;
@@ -362,6 +368,7 @@ function ViewerFor({ controller, editor, backend, handle, zoomTo, onZoom, wheelM
       {(view, viewport, layer) => (
         <>
           <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} />
+          <WordHighlights text={words} view={view} viewport={viewport} />
           <EditOverlay tools={edits} view={view} viewport={viewport} />
           {pixelBar && <PixelSelectionBar pixels={pixels} view={view} viewport={viewport} />}
         </>

@@ -46,6 +46,18 @@ export interface AnnotatorHost {
   storeStyle(style: ToolStyle): void;
 }
 
+// The picture's recognised words, handed in by the edit tools: a press near a word selects words
+// instead of starting a marquee. Points in picture pixels, reach in picture pixels.
+export interface TextLayer {
+  hit(p: Point, reach: number): boolean;
+  down(p: Point): void;
+  move(p: Point): void;
+  up(p: Point): void;
+  cancel(): void;
+  // A press that selected no words clears the selected ones.
+  miss(): void;
+}
+
 export const NUDGE_MERGE_MS = 600;
 
 // Pictures that are not still: a PDF page, a recording's live view, animations and videos.
@@ -86,6 +98,7 @@ export class Annotator {
   pixelSelection: Rect | null = null;
   pixelShape: PixelShape = 'rect';
   pixelAllowed = true;
+  textLayer: TextLayer | null = null;
   annotationsHidden = false;
   textBackground: Color | null = null;
   dragging = false;
@@ -283,6 +296,10 @@ export class Annotator {
     this.pixelAllowed = allowed;
     if (!allowed) this.pixelSelection = null;
     this.emit();
+  }
+
+  setTextLayer(layer: TextLayer | null): void {
+    this.textLayer = layer;
   }
 
   // --- tool and style

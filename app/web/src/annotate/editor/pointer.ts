@@ -21,6 +21,8 @@ export interface Modifiers {
   mod: boolean;
 }
 
+// Picture pixels around a recognised word's box.
+export const WORD_REACH = 2;
 // Screen pixels.
 export const SELECT_REACH = 6;
 export const GRAB_REACH = 4;
@@ -31,7 +33,8 @@ type Drag =
   | { kind: 'handle'; handle: Handle; record: DragRecord }
   | { kind: 'marquee'; start: Point; base: readonly string[]; started: boolean; pixel: boolean; additive: boolean; rect: Rect | null; caught: number }
   | { kind: 'draw'; tool: DrawingTool; id: string; points: Point[] }
-  | { kind: 'gesture'; base: readonly Annotation[]; ids: ReadonlySet<string>; pivot: Point };
+  | { kind: 'gesture'; base: readonly Annotation[]; ids: ReadonlySet<string>; pivot: Point }
+  | { kind: 'words' };
 
 const DRAWING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact']);
 const GRABBING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact', 'marker', 'stamp']);
@@ -69,6 +72,14 @@ export class PointerTool {
     const reach = e.tool === 'select' ? SELECT_REACH : GRAB_REACH;
     const pixels = e.tool === 'select' && e.pixelAllowed && e.docSize !== null;
     if (!(pixels && m.mod) && this.grab(p, m, reach)) return;
+    const words = e.tool === 'select' ? e.textLayer : null;
+    if (words && !m.shift && !m.mod && words.hit(p, WORD_REACH)) {
+      e.select([]);
+      words.down(p);
+      this.drag = { kind: 'words' };
+      return;
+    }
+    words?.miss();
     if (e.tool === 'select') {
       const pixel = pixels && (m.mod || m.alt);
       const base = m.shift && !pixel ? e.selectedIds : [];
@@ -160,6 +171,9 @@ export class PointerTool {
         e.select([...new Set([...drag.base, ...hits])]);
         return;
       }
+      case 'words':
+        e.textLayer?.move(p);
+        return;
       case 'draw':
         drag.points.push(p);
         e.setDraft(drawn({ tool: drag.tool, id: drag.id, style: e.style, unit: e.unit, points: drag.points, shift: m.shift, picture: e.docSize, live: this.live }));
@@ -197,6 +211,9 @@ export class PointerTool {
         e.setPixelSelection(pixels.rect, pixels.shape);
         return;
       }
+      case 'words':
+        e.textLayer?.up(p);
+        return;
       case 'draw': {
         const draft = e.draft;
         e.setDraft(null);
@@ -219,6 +236,7 @@ export class PointerTool {
       e.select(drag.base);
     }
     if (drag.kind === 'draw') e.setDraft(null);
+    if (drag.kind === 'words') e.textLayer?.cancel();
     return true;
   }
 
