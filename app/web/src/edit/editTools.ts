@@ -51,7 +51,8 @@ function capabilitiesOf(answer: unknown): Capabilities | null {
 
 const docIdOf = (image: ImageSummary | null): number | null => (image && typeof image.docId === 'number' ? image.docId : null);
 
-function resultOf(answer: unknown): { summary: ImageSummary; docId: number; notes: string[] } | null {
+// The core's answer to an edit, or null when it holds no usable picture.
+export function editResultOf(answer: unknown): { summary: ImageSummary; docId: number; notes: string[] } | null {
   const { summary, notes } = (answer ?? {}) as Record<string, unknown>;
   const picture = summary as ImageSummary | undefined;
   const docId = docIdOf(picture ?? null);
@@ -269,7 +270,7 @@ export class EditTools {
         answer: await this.calls.editImage(docId, op, options.region ?? null, options.region ? (options.shape ?? 'rect') : null),
       }));
       if (sent === null) return false;
-      const result = resultOf(sent.answer);
+      const result = editResultOf(sent.answer);
       if (!result) throw { code: 'io', message: 'the edit answered no picture' };
       const progress = this.window.progress;
       if (progress.cancelRequested) {
@@ -327,7 +328,7 @@ export class EditTools {
     try {
       const path = await this.calls.pickFile();
       if (path === null) return;
-      const opened = resultOf({ summary: await this.calls.openImage(path) });
+      const opened = editResultOf({ summary: await this.calls.openImage(path) });
       if (!opened) throw { code: 'io', message: 'the picture could not be read' };
       if (opened.docId === docId) {
         this.window.notifications.notify('edit', t('Already showing this image'));
