@@ -8,6 +8,7 @@ import type { ProgressRunner } from '../documents/progressRunner';
 import type { WindowController } from '../main/windowController';
 import type { ViewerProps } from '../viewer/Viewer';
 import { EditTools } from './editTools';
+import { liftPixels } from './pixelActions';
 
 export function useEditTools(controller: WindowController, backend: Backend, annotator: Annotator, progress: ProgressRunner, covered: boolean): EditTools {
   const [tools] = useState(() => new EditTools(backend, {
@@ -16,6 +17,12 @@ export function useEditTools(controller: WindowController, backend: Backend, ann
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => tools.subscribe(redraw), [tools]);
   useEffect(() => tools.start(), [tools]);
+  // A drag inside the selected pixels lifts them, as "Move as layer" does.
+  useEffect(() => {
+    const reportError = (caught: unknown) => controller.reportError(caught);
+    annotator.setPixelLift(() => void liftPixels({ annotator, tools, calls: backend, notifications: controller.notifications, reportError }));
+    return () => annotator.setPixelLift(null);
+  }, [annotator, tools, backend, controller]);
   const format = String(annotator.displayDoc?.format ?? '');
   const allowed = !covered && !MOVING_FORMATS.has(format);
   useEffect(() => annotator.setPixelAllowed(allowed), [annotator, allowed]);

@@ -99,6 +99,8 @@ export class Annotator {
   pixelShape: PixelShape = 'rect';
   pixelAllowed = true;
   textLayer: TextLayer | null = null;
+  // Lifts the selected pixels into a picture layer (the edit tools hand it in).
+  pixelLift: (() => void) | null = null;
   annotationsHidden = false;
   textBackground: Color | null = null;
   dragging = false;
@@ -300,6 +302,10 @@ export class Annotator {
 
   setTextLayer(layer: TextLayer | null): void {
     this.textLayer = layer;
+  }
+
+  setPixelLift(lift: (() => void) | null): void {
+    this.pixelLift = lift;
   }
 
   // --- tool and style

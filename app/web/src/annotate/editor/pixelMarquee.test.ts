@@ -64,6 +64,33 @@ describe('the select tool', () => {
     expect(drag({ x: 350, y: 150 }, { x: 450, y: 250 }, {}, false).pixelSelection).toBeNull();
   });
 
+  it('lifts the selected pixels by a drag inside them, and moves the landed layer on with the same drag', () => {
+    const editor = drag({ x: 350, y: 150 }, { x: 450, y: 250 });
+    const layer: Annotation = { id: 'layer', kind: 'image', bounds: { x: 350, y: 150, width: 100, height: 100 }, src: 'data:image/png;base64,' };
+    let lifts = 0;
+    editor.setPixelLift(() => {
+      lifts += 1;
+      editor.applyImageEdit({ docId: 2, ...picture }, null, { annotations: [layer] });
+      editor.clearPixelSelection();
+    });
+    const pointer = new PointerTool(editor);
+    pointer.down({ x: 400, y: 200 }, plain);
+    pointer.move({ x: 402, y: 200 }, plain);
+    expect(lifts).toBe(0);
+    pointer.move({ x: 410, y: 200 }, plain);
+    expect(lifts).toBe(1);
+    pointer.move({ x: 430, y: 210 }, plain);
+    pointer.up({ x: 430, y: 210 }, plain);
+    expect(lifts).toBe(1);
+    expect(editor.annotations.find((a) => a.id === 'layer')).toMatchObject({ bounds: { x: 380, y: 160, width: 100, height: 100 } });
+    // With Alt the press starts a pixel marquee instead (beside the layer, which a press would grab).
+    editor.setPixelSelection({ x: 350, y: 150, width: 100, height: 100 }, 'rect');
+    pointer.down({ x: 360, y: 200 }, { ...plain, alt: true });
+    pointer.move({ x: 380, y: 230 }, { ...plain, alt: true });
+    expect(lifts).toBe(1);
+    expect(editor.marquee).not.toBeNull();
+  });
+
   it('drops the pixel selection with another tool', () => {
     const editor = drag({ x: 350, y: 150 }, { x: 450, y: 250 });
     editor.setTool('arrow');

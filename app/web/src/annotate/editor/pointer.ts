@@ -34,7 +34,8 @@ type Drag =
   | { kind: 'marquee'; start: Point; base: readonly string[]; started: boolean; pixel: boolean; additive: boolean; rect: Rect | null; caught: number }
   | { kind: 'draw'; tool: DrawingTool; id: string; points: Point[] }
   | { kind: 'gesture'; base: readonly Annotation[]; ids: ReadonlySet<string>; pivot: Point }
-  | { kind: 'words' };
+  | { kind: 'words' }
+  | { kind: 'lift'; start: Point; started: boolean };
 
 const DRAWING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact']);
 const GRABBING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact', 'marker', 'stamp']);
@@ -72,6 +73,11 @@ export class PointerTool {
     const reach = e.tool === 'select' ? SELECT_REACH : GRAB_REACH;
     const pixels = e.tool === 'select' && e.pixelAllowed && e.docSize !== null;
     if (!(pixels && m.mod) && this.grab(p, m, reach)) return;
+    const lifted = e.tool === 'select' && !m.alt && !m.shift && !m.mod ? e.pixelSelection : null;
+    if (lifted && p.x >= lifted.x && p.y >= lifted.y && p.x <= lifted.x + lifted.width && p.y <= lifted.y + lifted.height) {
+      this.drag = { kind: 'lift', start: p, started: false };
+      return;
+    }
     const words = e.tool === 'select' ? e.textLayer : null;
     if (words && !m.shift && !m.mod && words.hit(p, WORD_REACH)) {
       e.select([]);
@@ -174,6 +180,20 @@ export class PointerTool {
       case 'words':
         e.textLayer?.move(p);
         return;
+      case 'lift':
+        if (!drag.started) {
+          if (dist(p, drag.start) * m.scale < DRAG_THRESHOLD) return;
+          drag.started = true;
+          e.pixelLift?.();
+          return;
+        }
+        // The lifted layer landed while the pointer is still down: the drag moves it from the press.
+        if (e.pixelSelection === null && e.selectedIds.length === 1) {
+          this.drag = { kind: 'move', start: drag.start, base: e.annotations, ids: e.selectedIds, before: e.selectedIds, duplicate: false, started: true };
+          e.setDragging(true);
+          this.move(p, m);
+        }
+        return;
       case 'draw':
         drag.points.push(p);
         e.setDraft(drawn({ tool: drag.tool, id: drag.id, style: e.style, unit: e.unit, points: drag.points, shift: m.shift, picture: e.docSize, live: this.live }));
@@ -213,6 +233,8 @@ export class PointerTool {
       }
       case 'words':
         e.textLayer?.up(p);
+        return;
+      case 'lift':
         return;
       case 'draw': {
         const draft = e.draft;
