@@ -15,7 +15,7 @@ function keyBelongsElsewhere(e: KeyboardEvent): boolean {
   if (e.metaKey || e.ctrlKey || e.altKey) return true;
   if (!target) return false;
   if (target.isContentEditable || target.tagName === 'TEXTAREA') return true;
-  return !!target.closest('[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"], .lv-text-editor');
+  return !!target.closest('[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]');
 }
 
 export function ModeBar({ tools }: { tools: EditTools }) {
