@@ -14,6 +14,8 @@ export type ProgressLabel = 'Saving video…' | 'Editing video…' | 'Trimming v
 export interface EditLabel {
   text: string;
   values?: TranslateValues;
+  // A job the core cannot stop (opening a picture) shows no Cancel.
+  fixed?: boolean;
 }
 
 export interface ProgressShown {
@@ -21,6 +23,7 @@ export interface ProgressShown {
   values?: TranslateValues;
   // The core's latest stage, for picture edits.
   stage?: string;
+  fixed?: boolean;
   // 0..1, or null until the core reports the first step.
   fraction: number | null;
 }
@@ -44,7 +47,8 @@ export class ProgressRunner {
   async run<T>(label: ProgressLabel | EditLabel, job: () => Promise<T>): Promise<T | null> {
     let running = true;
     const edit = typeof label !== 'string';
-    const named: Pick<ProgressShown, 'label' | 'values'> = typeof label === 'string' ? { label } : { label: label.text, ...(label.values ? { values: label.values } : {}) };
+    const named: Pick<ProgressShown, 'label' | 'values' | 'fixed'> = typeof label === 'string' ? { label }
+      : { label: label.text, ...(label.values ? { values: label.values } : {}), ...(label.fixed ? { fixed: true } : {}) };
     this.cancelRequested = false;
     this.show({ ...named, fraction: null });
     let stop: () => void = () => undefined;
@@ -69,7 +73,7 @@ export class ProgressRunner {
   }
 
   cancel(): void {
-    if (this.shown === null) return;
+    if (this.shown === null || this.shown.fixed) return;
     this.cancelRequested = true;
     // A cancel that cannot reach the core leaves the job to finish on its own.
     void this.calls.cancelEdit().catch(() => undefined);

@@ -123,6 +123,35 @@ describe('running one edit', () => {
 });
 
 describe('the commands', () => {
+  it('replace the picture with a chosen one, scaling the annotations, and say so when it is the same or cannot be read', async () => {
+    const { annotator, tools, calls, registerDerived, notices, progress, progressCalls } = setUp();
+    let choose: (path: string) => void = () => undefined;
+    calls.pickFile.mockImplementation((() => new Promise<string>((done) => (choose = done))) as never);
+    calls.openImage.mockResolvedValue({ docId: 1, width: 400, height: 300 } as never);
+    const replaced = tools.replace();
+    // Opening cannot be stopped: no Cancel, and Escape asks the core for nothing.
+    await vi.waitFor(() => expect(progress.shown).toEqual({ label: 'Opening image…', fixed: true, fraction: null }));
+    tools.cancel();
+    expect(progressCalls.cancelEdit).not.toHaveBeenCalled();
+    choose('/b.png');
+    await replaced;
+    calls.pickFile.mockResolvedValue('/b.png' as never);
+    expect(notices()).toEqual([['edit', 'Already showing this image', null]]);
+    calls.openImage.mockResolvedValue({ docId: 6, width: 800, height: 900 } as never);
+    await tools.replace();
+    expect(annotator.displayDoc?.docId).toBe(6);
+    // min(800 / 400, 900 / 300) = 2, about the origin.
+    expect(annotator.annotations[0]).toMatchObject({ start: { x: 20, y: 40 }, end: { x: 100, y: 40 } });
+    expect(registerDerived).toHaveBeenCalledWith(6);
+    calls.openImage.mockRejectedValue({ code: 'decode_failed', message: 'not a picture' } as never);
+    await tools.replace();
+    calls.pickFile.mockResolvedValue(null as never);
+    await tools.replace();
+    expect(notices().slice(1)).toEqual([['error', 'Replace failed', 'not a picture']]);
+    expect(annotator.displayDoc?.docId).toBe(6);
+    expect(tools.running).toBe(false);
+  });
+
   it('turn by a trackpad angle: a quarter for 90°, an angle with the canvas grown otherwise', async () => {
     const { tools, calls, answerWith } = setUp();
     void tools.rotateBy(90, 'expand');

@@ -326,24 +326,27 @@ export class EditTools {
     this.changed();
     const generation = this.generation;
     try {
-      const path = await this.calls.pickFile();
-      if (path === null) return;
-      const opened = editResultOf({ summary: await this.calls.openImage(path) });
-      if (!opened) throw { code: 'io', message: 'the picture could not be read' };
-      if (opened.docId === docId) {
+      const opened = await this.window.progress.run({ text: 'Opening image…', fixed: true }, async () => {
+        const path = await this.calls.pickFile();
+        return path === null ? { chosen: false as const } : { chosen: true as const, picture: editResultOf({ summary: await this.calls.openImage(path) }) };
+      });
+      if (!opened?.chosen) return;
+      const picture = opened.picture;
+      if (!picture) throw { code: 'io', message: 'the picture could not be read' };
+      if (picture.docId === docId) {
         this.window.notifications.notify('edit', t('Already showing this image'));
         return;
       }
       if (generation !== this.generation) {
-        void this.calls.closeImage(opened.docId).catch(() => undefined);
+        void this.calls.closeImage(picture.docId).catch(() => undefined);
         this.window.notifications.notify('edit', t('Edit discarded: the image changed'));
         return;
       }
       const from = sizeOf(start);
-      const to = sizeOf(opened.summary);
+      const to = sizeOf(picture.summary);
       const k = Math.min(to.width / from.width, to.height / from.height);
-      this.annotator.applyImageEdit(opened.summary, (p) => ({ x: p.x * k, y: p.y * k }));
-      this.window.registerDerived(opened.docId);
+      this.annotator.applyImageEdit(picture.summary, (p) => ({ x: p.x * k, y: p.y * k }));
+      this.window.registerDerived(picture.docId);
     } catch (caught) {
       this.window.notifications.notify('error', t('Replace failed'), normaliseError(caught).message);
     } finally {
