@@ -768,11 +768,47 @@ def scenario_crop(driver, args, world):
     check(state == {"draft": False, "turned": "", "crop": "false"}, f"after applying, the window shows {state!r}")
 
 
+def click_element(driver, selector):
+    """A real click of the mouse on the element the selector finds."""
+    session = f"/session/{driver.session}"
+    found = driver.call("POST", f"{session}/element", {"using": "css selector", "value": selector})
+    driver.call("POST", f"{session}/element/{found[ELEMENT]}/click", {})
+
+
+DIMENSIONS = "return document.querySelector('.lv-dimensions')?.textContent;"
+
+
+def scenario_edit_resize(driver, args, world):
+    """The advanced band's Resize opens the dialog; its 50 % preset and the Resize button, pressed with the
+    mouse, halve the picture through one edit with its progress, and one undo brings the size back."""
+    start_page(driver, world, "window=main&open=%2FSamples%2Fnotes.png")
+    wait_until(lambda: driver.run("return !!document.querySelector('.lv-annotation-layer');"), "the picture and its layer")
+    before = wait_until(lambda: driver.run(DIMENSIONS), "the picture's size in the status bar")
+    width, height = (int(side) for side in before.split(" × "))
+    click_element(driver, ".lv-advanced-switch")
+    wait_until(lambda: driver.run("return !!document.querySelector('[data-command=\"image.resize\"]:not(:disabled)');"),
+               "the advanced band's Resize")
+    click_element(driver, "[data-command=\"image.resize\"]")
+    dialog = "document.querySelector('.lv-resize')"
+    wait_until(lambda: driver.run(f"return {dialog}?.textContent.includes('Resize image');"), "the resize dialog")
+    click_element(driver, ".lv-resize [role=group] button:nth-child(2)")
+    typed = driver.run(f"return [...{dialog}.querySelectorAll('input')].map((i) => i.value);")
+    half = [str(max(1, round(width / 2))), str(max(1, round(height / 2)))]
+    check(typed == [half[0], "50", half[1], "50"], f"the 50 % preset filled {typed!r}")
+    click_element(driver, ".lv-resize button[type=submit]")
+    wait_until(lambda: driver.run("return document.querySelector('#lv-progress-label')?.textContent;"), "the edit's progress")
+    after = wait_until(lambda: (lambda shown: shown if shown != before else None)(driver.run(DIMENSIONS)), "the resized picture")
+    check(after == f"{half[0]} × {half[1]}", f"the status bar reads {after!r} after halving {before!r}")
+    check(driver.run(f"return !{dialog} && !document.querySelector('#lv-progress-label');"), "the dialog or the progress stayed")
+    press_keys(driver, CONTROL, "z")
+    wait_until(lambda: driver.run(DIMENSIONS) == before, "one undo to bring the size back")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
                            "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
                            "layer_export": scenario_layer_export, "annotate": scenario_annotate,
                            "commands": scenario_commands, "emoji": scenario_emoji, "text_click": scenario_text_click, "menus": scenario_menus,
-                           "crop": scenario_crop},
+                           "crop": scenario_crop, "edit_resize": scenario_edit_resize},
                            program_flag="--browser", make_world=ServedWorld))

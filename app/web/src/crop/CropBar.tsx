@@ -3,7 +3,7 @@
 
 import { FlipHorizontal2, FlipVertical2, RotateCcw } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
-import type { EditOperation } from '../annotate/geometry/editMap';
+import type { EditOp } from '../edit/operations';
 import { t } from '../i18n';
 import type { CorrectionId } from './corrections';
 import type { CropTool } from './cropTool';
@@ -17,7 +17,7 @@ const CORRECTIONS: readonly { id: CorrectionId; label: string; title: string }[]
   { id: 'horizontal', label: 'Horizontal perspective', title: 'Makes something photographed from an angle look square-on' },
 ];
 
-const TURNS: readonly { label: string; op: EditOperation; icon: ReactNode }[] = [
+const TURNS: readonly { label: string; op: EditOp; icon: ReactNode }[] = [
   { label: 'Rotate image left', op: { op: 'rotate', quarterTurns: 3 }, icon: <RotateCcw aria-hidden="true" /> },
   { label: 'Flip horizontal', op: { op: 'flip', axis: 'horizontal' }, icon: <FlipHorizontal2 aria-hidden="true" /> },
   { label: 'Flip vertical', op: { op: 'flip', axis: 'vertical' }, icon: <FlipVertical2 aria-hidden="true" /> },

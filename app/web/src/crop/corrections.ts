@@ -3,7 +3,8 @@
 // part of the picture a perspective stretches, the matrix that previews both, and the edits that
 // apply them followed by the crop.
 
-import { projectiveMatrix, type EditOperation, type Size } from '../annotate/geometry/editMap';
+import { projectiveMatrix, type Size } from '../annotate/geometry/editMap';
+import type { EditOp } from '../edit/operations';
 import type { Point, Rect } from '../annotate/geometry/types';
 import { radians } from '../annotate/geometry/vec';
 import { overlapOf, wholePicture } from './draft';
@@ -90,7 +91,7 @@ export function warpMatrix(size: Size, c: Corrections): number[] | null {
 
 export interface CorrectionPlan {
   // The edits, in order: the perspective, then the turn with "crop" fill.
-  ops: EditOperation[];
+  ops: EditOp[];
   // The draft as fractions of the tilt's fitting rectangle, which the turn's result fills.
   fractions: Rect;
 }
@@ -99,7 +100,7 @@ export function correctionPlan(size: Size, draft: Rect, c: Corrections): Correct
   const quad = perspectiveQuad(size, c.vertical, c.horizontal);
   const fit = tiltFit(size, c.tilt);
   const kept = overlapOf(draft, fit);
-  const ops: EditOperation[] = [];
+  const ops: EditOp[] = [];
   if (quad) ops.push({ op: 'perspective', quad });
   if (c.tilt !== 0) ops.push({ op: 'rotateAngle', degrees: c.tilt, fill: 'crop' });
   return {

@@ -2,7 +2,9 @@
 // ratio, the drag that shapes it, the corrections with their preview, and applying all of it. The
 // applied crop itself lives in the editor's history; the corrections change pixels through edits.
 
-import type { EditOperation, Size } from '../annotate/geometry/editMap';
+import type { Size } from '../annotate/geometry/editMap';
+import type { RunEdit } from '../edit/editTools';
+import type { EditOp } from '../edit/operations';
 import type { Point, Rect } from '../annotate/geometry/types';
 import { inside, normalised } from '../annotate/geometry/vec';
 import type { ToolId } from '../annotate/editor/style';
@@ -29,7 +31,6 @@ export interface CropHost {
 }
 
 // Runs one edit of the shown picture as one undoable step; true when its result was applied.
-export type RunEdit = (op: EditOperation) => Promise<boolean>;
 
 export interface CropServices {
   runEdit: RunEdit;
@@ -262,7 +263,7 @@ export class CropTool {
 
   // "Rotate image left" and the flips: the corrections go, the crop follows the picture and the
   // draft opens again on it.
-  runImageEdit(op: EditOperation): void {
+  runImageEdit(op: EditOp): void {
     if (this.applying) return;
     this.corrections = NO_CORRECTIONS;
     this.emit();

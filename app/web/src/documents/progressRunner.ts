@@ -1,16 +1,29 @@
-// Long video jobs (saves, trims, edits) run under a progress box: the core's "edit-progress" events
-// fill its bar, and the user can cancel the job. No view code.
+// Long jobs (video saves, trims and edits, picture edits) run under a progress box: the core's
+// "edit-progress" events fill its bar, and the user can cancel the job. No view code.
 
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import type { EditProgress } from '../backend/records';
 import { t } from '../i18n';
+import type { TranslateValues } from '../i18n/localiser';
 import type { Notifications } from '../notify/notifications';
 
 export type ProgressLabel = 'Saving video…' | 'Editing video…' | 'Trimming video…';
 
+// A picture edit's label names the edit, with its values; its box also shows the core's stage.
+export interface EditLabel {
+  text: string;
+  values?: TranslateValues;
+  // A job the core cannot stop (opening a picture) shows no Cancel.
+  fixed?: boolean;
+}
+
 export interface ProgressShown {
-  label: ProgressLabel;
+  label: string;
+  values?: TranslateValues;
+  // The core's latest stage, for picture edits.
+  stage?: string;
+  fixed?: boolean;
   // 0..1, or null until the core reports the first step.
   fraction: number | null;
 }
@@ -19,6 +32,8 @@ export type ProgressCalls = Pick<Backend, 'onEditProgress' | 'cancelEdit'>;
 
 export class ProgressRunner {
   shown: ProgressShown | null = null;
+  // Cancel was pressed during the present job: a result the core still sends is not wanted.
+  cancelRequested = false;
   private readonly listeners = new Set<() => void>();
 
   constructor(private readonly calls: ProgressCalls, private readonly notifications: Pick<Notifications, 'notify'>) {}
@@ -29,16 +44,21 @@ export class ProgressRunner {
   }
 
   // The job's answer, or null when the user cancelled it. Other failures reach the caller.
-  async run<T>(label: ProgressLabel, job: () => Promise<T>): Promise<T | null> {
+  async run<T>(label: ProgressLabel | EditLabel, job: () => Promise<T>): Promise<T | null> {
     let running = true;
-    this.show({ label, fraction: null });
+    const edit = typeof label !== 'string';
+    const named: Pick<ProgressShown, 'label' | 'values' | 'fixed'> = typeof label === 'string' ? { label }
+      : { label: label.text, ...(label.values ? { values: label.values } : {}), ...(label.fixed ? { fixed: true } : {}) };
+    this.cancelRequested = false;
+    this.show({ ...named, fraction: null });
     let stop: () => void = () => undefined;
     try {
       // The payload is what the core sent, not what it should have sent.
       stop = await this.calls.onEditProgress((progress: Partial<EditProgress> | null) => {
         const fraction = progress?.fraction;
         if (!running || typeof fraction !== 'number' || !Number.isFinite(fraction)) return;
-        this.show({ label, fraction: Math.min(1, Math.max(0, fraction)) });
+        const stage = edit && typeof progress?.stage === 'string' && progress.stage !== '' ? { stage: progress.stage } : {};
+        this.show({ ...named, ...stage, fraction: Math.min(1, Math.max(0, fraction)) });
       });
       return await job();
     } catch (caught) {
@@ -53,7 +73,8 @@ export class ProgressRunner {
   }
 
   cancel(): void {
-    if (this.shown === null) return;
+    if (this.shown === null || this.shown.fixed) return;
+    this.cancelRequested = true;
     // A cancel that cannot reach the core leaves the job to finish on its own.
     void this.calls.cancelEdit().catch(() => undefined);
   }

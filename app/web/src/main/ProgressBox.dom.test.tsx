@@ -41,3 +41,20 @@ it('cancels with the button and with Escape, only while a job runs', async () =>
   fireEvent.keyDown(document.body, { key: 'Escape' });
   expect(calls.cancelEdit).toHaveBeenCalledTimes(2);
 });
+
+it("shows a picture edit's stage in place of its label, and no Cancel for a job that cannot be stopped", async () => {
+  const { runner, calls, progress } = setUp();
+  await act(async () => void runner.run({ text: 'Upscaling {factor}×…', values: { factor: 4 } }, () => new Promise(() => undefined)));
+  expect(screen.getByRole('dialog').textContent).toContain('Upscaling 4×…');
+  progress(0.3);
+  expect(screen.getByRole('dialog').textContent).toContain('x');
+  expect(screen.getByRole('dialog').textContent).not.toContain('Upscaling');
+  cleanup();
+  const fixed = setUp();
+  await act(async () => void fixed.runner.run({ text: 'Opening image…', fixed: true }, () => new Promise(() => undefined)));
+  expect(screen.getByRole('dialog').textContent).toContain('Opening image…');
+  expect(screen.queryByRole('button', { name: 'Cancel' })).toBeNull();
+  fireEvent.keyDown(document.body, { key: 'Escape' });
+  expect(fixed.calls.cancelEdit).not.toHaveBeenCalled();
+  expect(calls.cancelEdit).not.toHaveBeenCalled();
+});

@@ -1,5 +1,6 @@
-// The box a long video job shows while it runs: its label, a bar (moving without a known fraction) and
-// a Cancel button that Escape presses too.
+// The box a long job shows while it runs: its label (a picture edit's latest stage once the core names
+// one), a bar (moving without a known fraction) and, unless the job cannot be stopped, a Cancel button
+// that Escape presses too.
 
 import { useEffect, useRef, useSyncExternalStore } from 'react';
 import { t } from '../i18n';
@@ -36,10 +37,10 @@ export function ProgressBox({ runner }: { runner: ProgressRunner }) {
   return (
     <div className="lv-backdrop">
       <div className="lv-sheet lv-progress" role="dialog" aria-modal="true" aria-labelledby="lv-progress-label">
-        <p id="lv-progress-label">{t(shown.label)}</p>
+        <p id="lv-progress-label">{shown.stage === undefined ? t(shown.label, shown.values) : t(shown.stage)}</p>
         <progress aria-labelledby="lv-progress-label" max={100} value={percent} />
         <div className="lv-sheet-buttons">
-          <button ref={cancel} title={t('Cancel (Esc)')} onClick={() => runner.cancel()}>{t('Cancel')}</button>
+          {!shown.fixed && <button ref={cancel} title={t('Cancel (Esc)')} onClick={() => runner.cancel()}>{t('Cancel')}</button>}
         </div>
       </div>
     </div>

@@ -15,6 +15,9 @@ import { setTheme } from '../theme';
 import { NO_BROWSING } from './listing';
 import { actionCalls, mockWindowActions } from './windowActionsFixture';
 import { windowCommandHost } from './windowCommands';
+import { ProgressRunner } from '../documents/progressRunner';
+import type { EditTools } from '../edit/editTools';
+import { useEditTools } from '../edit/useEditTools';
 import { WindowController, type WindowCalls } from './windowController';
 
 afterEach(cleanup);
@@ -49,12 +52,15 @@ function mountWindow() {
   const actions = mockWindowActions(backend, controller);
   void actions.capture.start();
   let annotator!: Annotator;
+  let edits!: EditTools;
   let commands: readonly Command[] = [];
+  const progress = new ProgressRunner(backend, controller.notifications);
   function Window() {
     const [, redraw] = useReducer((n: number) => n + 1, 0);
     useEffect(() => controller.subscribe(redraw), []);
     annotator = useAnnotator(controller, backend).annotator;
-    const layer = useCommandLayer(windowCommandHost(controller, backend, annotator, actions));
+    edits = useEditTools(controller, backend, annotator, progress, false);
+    const layer = useCommandLayer(windowCommandHost(controller, backend, annotator, { ...actions, edits }));
     commands = layer.commands;
     return layer.layer;
   }
@@ -62,7 +68,7 @@ function mountWindow() {
   const seen = () => JSON.stringify({
     annotations: annotator.annotations, selected: annotator.selectedIds, tool: annotator.tool, text: annotator.editor?.key ?? null,
     current: controller.workspace.current?.docId ?? null, browsing: controller.workspace.browsing,
-    comparison: controller.comparison.pair, busy: controller.busy, error: controller.error, asked: controller.dialogs.shown?.title ?? null,
+    comparison: controller.comparison.pair, busy: controller.busy, edit: [edits.mode, edits.resizing, annotator.tool], error: controller.error, asked: controller.dialogs.shown?.title ?? null,
     notes: controller.notifications.entries.map((e) => [e.text, e.detail]), called,
     actions: actionCalls(actions), stored: { ...localStorage }, page: document.body.innerHTML,
   });

@@ -3,11 +3,19 @@
 
 import { vi } from 'vitest';
 import type { Backend } from '../backend/client';
+import { Annotator } from '../annotate/editor/annotator';
 import { CaptureLayer } from '../capture/captureLayer';
+import { ProgressRunner } from '../documents/progressRunner';
+import { EditTools } from '../edit/editTools';
 import type { WindowActions } from './windowCommands';
 import type { WindowController } from './windowController';
 
-export function mockWindowActions(backend: Backend, controller: WindowController): WindowActions {
+// The edit tools are real, over the given editor (a window's test passes its own).
+export function mockWindowActions(backend: Backend, controller: WindowController, annotator = new Annotator()): WindowActions {
+  const { notifications } = controller;
+  const edits = new EditTools(backend, {
+    annotator, progress: new ProgressRunner(backend, notifications), notifications, registerDerived: (docId) => controller.workspace.registerDerived(docId),
+  });
   return {
     togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), progressShown: false, wheel: 'auto', setWheel: vi.fn(),
     sheet: { askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) },
@@ -18,6 +26,8 @@ export function mockWindowActions(backend: Backend, controller: WindowController
     },
     capture: new CaptureLayer(backend, controller),
     grid: { open: false, toggle: vi.fn() },
+    edits,
+    words: { text: null, copy: vi.fn(async () => true) },
   };
 }
 

@@ -9,7 +9,6 @@ import { isLinkNote } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
 import type { CaptureLayer } from '../capture/captureLayer';
 import { clearAnnotations } from '../commands/clearAnnotations';
-import { cropCommand } from '../crop/cropCommand';
 import type { CommandHost } from '../commands/useCommandLayer';
 import { clearRecents } from '../browse/clearRecents';
 import type { CommandState } from '../commands/registry';
@@ -27,6 +26,10 @@ import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { SupportLayer } from '../support/supportLayer';
 import type { WindowController } from './windowController';
+import type { EditTools } from '../edit/editTools';
+import { IMAGE_COMMANDS } from '../edit/imageCommands';
+import type { TextRecognition } from '../edit/textRecognition';
+import { clearPixels, copyPixels, cutPixels, type PixelContext } from '../edit/pixelActions';
 
 export interface WindowActions {
   togglePanel: (tab: PanelTab) => void;
@@ -45,6 +48,9 @@ export interface WindowActions {
   capture: CaptureLayer;
   // The thumbnail grid: open, it covers the stage.
   grid: { open: boolean; toggle: () => void };
+  edits: EditTools;
+  // The picture's recognised words: their text while some are selected.
+  words: Pick<TextRecognition, 'text' | 'copy'>;
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
@@ -52,8 +58,8 @@ export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdat
 type CaptureState = 'captureModes' | 'recordModes' | 'shortcuts' | 'sizedWindows' | 'screenChoice' | 'recent';
 
 const IDLE_STATE: Omit<CommandState, 'picture' | 'covered' | 'selected' | 'annotations' | 'canUndo' | 'canRedo' | 'listing' | 'wheel' | 'theme'
-  | 'feedback' | 'updates' | 'diagnostics' | 'log' | CaptureState | RecoveryState> = {
-  pdfPage: false, pdfTextSelected: false, findMatches: false, advanced: false, imageCommands: [],
+  | 'feedback' | 'updates' | 'diagnostics' | 'log' | 'imageCommands' | CaptureState | RecoveryState> = {
+  pdfPage: false, pdfTextSelected: false, findMatches: false, advanced: false,
   lastOpened: null,
 };
 
@@ -122,21 +128,27 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const wheels = Object.fromEntries((['auto', 'zoom', 'pan'] as const).map((mode) => [`wheel.${mode}`, () => actions.setWheel(mode)]));
   const themes = Object.fromEntries((['system', 'light', 'dark'] as const).map((theme) => [`theme.${theme}`, () => setTheme(theme)]));
   const recovery = recoveryCommands(controller);
+  const { edits } = actions;
+  const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: failed };
+  const images = Object.fromEntries(IMAGE_COMMANDS.map((c) => [`image.${c.id}`, () => edits.run(c.id)]));
   const runs: Record<string, () => void> = {
     ...recovery.runs,
     ...tools,
     ...wheels,
     ...themes,
     ...actions.capture.commandRuns(),
+    ...images,
     'edit.undo': () => windowUndo(controller, annotator, false),
     'edit.redo': () => windowUndo(controller, annotator, true),
-    'file.copy': () => void copyFromWindow(clipboard, controller, backend),
-    'edit.cut': () => void cutAnnotations(clipboard),
+    'file.copy': () => void copyFromWindow(clipboard, controller, backend, {
+      words: actions.words.text === null ? null : () => actions.words.copy(), pixels: () => copyPixels(pixels),
+    }),
+    'edit.cut': () => void (selected > 0 ? cutAnnotations(clipboard) : cutPixels(pixels)),
+    'pixels.delete': () => void clearPixels(pixels),
     'edit.paste': () => void paste(clipboard, controller, backend),
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
     'file.newFromClipboard': () => void pasteNewPicture(controller, backend),
     'edit.clear': () => clearWithToast(controller, annotator),
-    'image.crop': () => annotator.setTool('crop'),
     'listing.next': () => step(1),
     'listing.previous': () => step(-1),
     'filmstrip.show': () => controller.showFilmstrip(true),
@@ -192,14 +204,14 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       ...IDLE_STATE, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
+      imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: edits.disabledReason(c.id) })),
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
-      imageCommands: [cropCommand(annotator.displayDoc)],
     },
     scene: {
-      sheetOpen: controller.dialogs.open || actions.progressShown, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
+      sheetOpen: controller.dialogs.open || actions.progressShown || edits.mode !== null || edits.resizing, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
       transferring: controller.busy, editingText: annotator.editor !== null,
-      annotationsSelected: selected > 0, pixelSelection: false, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
+      annotationsSelected: selected > 0, pixelSelection: annotator.pixelSelection !== null, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
       selectTool: annotator.tool === 'select', cropDraft: picture && annotator.tool === 'crop', pageStripOpen: false,
     },
     perform: (id) => runs[id]?.(),

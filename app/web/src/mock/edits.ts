@@ -3,7 +3,7 @@
 
 import type { CommandError } from '../backend/errors';
 import type { JsonRecord } from '../backend/records';
-import { predictEditSize, type Size } from './editSize';
+import { predictEditSize, type Size } from '../edit/resultSize';
 import type { EventBus } from './events';
 import type { Clock } from './timing';
 

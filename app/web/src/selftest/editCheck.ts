@@ -1,12 +1,14 @@
 // Whether an edit runs through the core: the picture turned a quarter, and the turned picture's
 // first tile fetched. The turned picture is a scratch copy and is closed whatever happens.
 
-import type { ImageSummary, JsonRecord } from '../backend/records';
+import type { ImageSummary } from '../backend/records';
+import { editResultOf } from '../edit/editTools';
+import type { EditOp } from '../edit/operations';
 import { tiledPicture } from '../viewer/tiles';
 import type { FetchTile } from './transport';
 
 export interface EditCalls {
-  editImage(docId: number, op: JsonRecord): Promise<unknown>;
+  editImage(docId: number, op: EditOp): Promise<unknown>;
   closeImage(docId: number): Promise<unknown>;
   fetchTile: FetchTile;
 }
@@ -21,10 +23,11 @@ export interface EditResult {
 
 export async function checkEdit(summary: ImageSummary, calls: EditCalls, now: () => number): Promise<EditResult> {
   const started = now();
-  const answer = (await calls.editImage(Number(summary.docId), { op: 'rotate', quarterTurns: 1 })) as { summary?: ImageSummary } | null;
+  const answer = await calls.editImage(Number(summary.docId), { op: 'rotate', quarterTurns: 1 });
   const ms = now() - started;
-  const turned = answer?.summary;
-  if (!turned || typeof turned.docId !== 'number') throw new Error('the edit answered no picture');
+  const result = editResultOf(answer);
+  if (!result) throw new Error('the edit answered no picture');
+  const turned = result.summary;
   try {
     const picture = tiledPicture(turned);
     if (!picture) throw new Error('the turned picture has no tiles');
@@ -35,6 +38,6 @@ export async function checkEdit(summary: ImageSummary, calls: EditCalls, now: ()
     }
     return { ms, width, height, derived: turned.derived === true, tileBytes: tile.length };
   } finally {
-    void calls.closeImage(turned.docId).catch(() => undefined);
+    void calls.closeImage(result.docId).catch(() => undefined);
   }
 }

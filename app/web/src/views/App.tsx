@@ -73,9 +73,19 @@ import { offersSessions } from '../recovery/sessionWindow';
 import { useSaveOnBlur } from '../recovery/useSaveOnBlur';
 import { CropBar } from '../crop/CropBar';
 import type { CropTool } from '../crop/cropTool';
-import { directEdit } from '../crop/directEdit';
 import { useCropTool } from '../crop/useCropTool';
 import { cropViewerProps } from '../crop/viewerBindings';
+import { editBindings, useEditTools } from '../edit/useEditTools';
+import type { EditTools } from '../edit/editTools';
+import { EditOverlay } from '../edit/EditOverlay';
+import { ImageCommandBand } from '../edit/ImageCommandBand';
+import { ModeBar } from '../edit/ModeBar';
+import { PixelSelectionBar } from '../edit/PixelSelectionBar';
+import type { PixelContext } from '../edit/pixelActions';
+import { ResizeDialog } from '../edit/ResizeDialog';
+import type { TextRecognition } from '../edit/textRecognition';
+import { useTextRecognition } from '../edit/useTextRecognition';
+import { WordHighlights } from '../edit/WordHighlights';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -113,8 +123,6 @@ export default function App({ backend }: { backend: Backend }) {
   const advanced = useSyncExternalStore(advancedMode.subscribe, advancedMode.get);
   const hints = useKeysShown();
   const browser = useFolderBrowser(controller, backend, { showKeys: hints });
-  const [runEdit] = useState(() => directEdit(backend, annotator, controller));
-  const crop = useCropTool(annotator, { runEdit, tell: (text, detail) => void notifications.notify('edit', text, detail) }, advanced);
   const host = editorHost(annotator, {
     // The comparison or the grid covers the picture: the tools wait, dimmed, until it closes.
     picture: current !== null && controller.comparison.pair === null && !browser.gridOpen,
@@ -129,6 +137,9 @@ export default function App({ backend }: { backend: Backend }) {
   const [sendTargets] = useState(() => new SendTargets(backend));
   const flows: DocumentWindow = { controller, annotator, backend, progress };
   const progressShown = useProgressShown(progress);
+  const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen);
+  const words = useTextRecognition(backend, annotator, (caught) => controller.reportError(caught));
+  const crop = useCropTool(annotator, { runEdit: edits.runOp, tell: (text, detail) => void notifications.notify('edit', text, detail) }, advanced);
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   const [settingsOpen, setSettingsOpen] = useState(false);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
@@ -177,6 +188,8 @@ export default function App({ backend }: { backend: Backend }) {
     },
     capture,
     grid: { open: browser.gridOpen, toggle: browser.toggleGrid },
+    edits,
+    words,
   }));
   const runCommand = (id: string) => commandLayer.commands.find((c) => c.id === id && c.disabled === null)?.run();
   const comparison = controller.comparison.pair;
@@ -240,6 +253,7 @@ export default function App({ backend }: { backend: Backend }) {
         <ToolPalette host={host} hints={hints} selected={annotator.selected[0] ?? null} />
         <div className="lv-stage-column">
           <div className="lv-band">
+            {advanced && <ImageCommandBand commands={commandLayer.commands} />}
             <OptionBar host={host} full={advanced} cropDraft={crop.draft !== null}
               cropBar={<CropBar tool={crop} advanced={advanced} hasCrop={annotator.crop !== null} />} />
             <AdvancedSwitch />
@@ -248,9 +262,10 @@ export default function App({ backend }: { backend: Backend }) {
             {current ? (
               <>
                 <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
-                  wheelMode={wheel}
+                  wheelMode={wheel} edits={edits} words={words}
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
-                <Eyedropper viewer={viewer} doc={current} />
+                <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
+                <ModeBar tools={edits} />
                 {!comparison && hints && (
                   <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
                 )}
@@ -298,7 +313,7 @@ export default function App({ backend }: { backend: Backend }) {
             }} />
         } />
       )}
-      <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(current) : null}
+      <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(annotator.displayDoc ?? current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
           label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
@@ -310,6 +325,10 @@ export default function App({ backend }: { backend: Backend }) {
         onShortcuts={() => commandLayer.perform('help.shortcuts')} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       <ProgressBox runner={progress} />
+      {edits.resizing && edits.picture && (
+        <ResizeDialog picture={edits.picture} maxPixels={edits.capabilities?.maxPixels ?? null}
+          onResize={({ width, height }) => edits.resize(width, height)} onCancel={() => edits.closeMode()} />
+      )}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
       {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
       <SupportViews layer={support} version={backend.version} picture={current !== null} copy={backend.writeClipboardText} />
@@ -323,7 +342,7 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, onContextMenu }: {
+function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, edits, words, onContextMenu }: {
   controller: WindowController;
   editor: WindowEditor;
   crop: CropTool;
@@ -332,8 +351,13 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   zoomTo: { percent: ZoomChoice; at: number } | null;
   onZoom: (percent: number) => void;
   wheelMode: WheelMode;
+  edits: EditTools;
+  words: TextRecognition;
   onContextMenu: ViewerProps['onContextMenu'];
 }) {
+  const { annotator } = editor;
+  const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: (caught) => controller.reportError(caught) };
+  const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
     if (zoomTo.percent === 'fit') handle.current.fit();
@@ -342,6 +366,7 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   return (
     <Viewer
       ref={handle}
+      // The edited picture once an edit replaced the opened one.
       doc={editor.annotator.displayDoc ?? controller.workspace.current}
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
@@ -350,8 +375,16 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
       onContextMenu={onContextMenu}
       {...canvasBindings(editor)}
       {...cropViewerProps(crop, editor.annotator.tool === 'crop')}
+      {...editBindings(edits)}
     >
-      {(view, viewport, layer) => <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} crop={{ draft: crop.draft, tilt: crop.tilt }} />}
+      {(view, viewport, layer) => (
+        <>
+          <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} crop={{ draft: crop.draft, tilt: crop.tilt }} />
+          <WordHighlights text={words} view={view} viewport={viewport} />
+          <EditOverlay tools={edits} view={view} viewport={viewport} />
+          {pixelBar && <PixelSelectionBar pixels={pixels} view={view} viewport={viewport} />}
+        </>
+      )}
     </Viewer>
   );
 }

@@ -49,7 +49,8 @@ export function EditorLayer({ editor, view, viewport, layer, crop }: {
     <>
       <AnnotationLayer view={view} viewport={viewport} layer={layer} annotations={annotator.annotations} draft={annotator.draft}
         editingId={edit?.id ?? null} hidden={annotator.annotationsHidden} selectedIds={new Set(annotator.selectedIds)}
-        marquee={annotator.marquee} measure={annotator.measure} cropDraft={crop?.draft} tilt={crop?.tilt} />
+        marquee={annotator.marquee} marqueeShape={annotator.marqueeShape} pixelSelection={annotator.pixelSelection} pixelShape={annotator.pixelShape}
+        measure={annotator.measure} cropDraft={crop?.draft} tilt={crop?.tilt} />
       {edit && (
         <TextEditor key={edit.key} edit={edit} view={view} viewport={viewport}
           widest={(content) => textBox(edit.anchor, content, edit.size, annotator.measure).width}

@@ -16,6 +16,7 @@ import { restyle, styleOf } from './restyle';
 import { dimension, pictureUnit } from './sizes';
 import { producedBy, referencedDocIds, stateAfterEdit, type ImageEditOptions } from './imageEdit';
 import { scaledAndTurned } from './transform';
+import type { PixelShape } from './pixelMarquee';
 import { DEFAULT_STYLE, STAMPS, writeToolStyle, type SizeKey, type StampKey, type ToolId, type ToolStyle } from './style';
 
 export type GuardAnswer = 'cancel' | 'fork' | 'continue';
@@ -43,6 +44,18 @@ export interface AnnotatorHost {
   // Opens a state of this document in a new window.
   fork(state: DocState): void;
   storeStyle(style: ToolStyle): void;
+}
+
+// The picture's recognised words, handed in by the edit tools: a press near a word selects words
+// instead of starting a marquee. Points in picture pixels, reach in picture pixels.
+export interface TextLayer {
+  hit(p: Point, reach: number): boolean;
+  down(p: Point): void;
+  move(p: Point): void;
+  up(p: Point): void;
+  cancel(): void;
+  // A press that selected no words clears the selected ones.
+  miss(): void;
 }
 
 export const NUDGE_MERGE_MS = 600;
@@ -80,6 +93,14 @@ export class Annotator {
   draft: Annotation | null = null;
   editor: TextEdit | null = null;
   marquee: Rect | null = null;
+  marqueeShape: PixelShape = 'rect';
+  // Pixels the edits can be limited to, in whole picture pixels; not offered on every picture.
+  pixelSelection: Rect | null = null;
+  pixelShape: PixelShape = 'rect';
+  pixelAllowed = true;
+  textLayer: TextLayer | null = null;
+  // Lifts the selected pixels into a picture layer (the edit tools hand it in).
+  pixelLift: (() => void) | null = null;
   annotationsHidden = false;
   textBackground: Color | null = null;
   dragging = false;
@@ -192,6 +213,7 @@ export class Annotator {
     this.editor = null;
     this.queued = null;
     this.marquee = null;
+    this.pixelSelection = null;
     this.dragging = false;
     this.lastNudge = null;
     this.storedNextStep = FIRST_STEP;
@@ -269,12 +291,43 @@ export class Annotator {
     return referencedDocIds(this.h);
   }
 
+  // --- pixel selection
+
+  setPixelSelection(rect: Rect, shape: PixelShape): void {
+    if (!this.pixelAllowed) return;
+    this.pixelSelection = rect;
+    this.pixelShape = shape;
+    this.emit();
+  }
+
+  clearPixelSelection(): void {
+    if (this.pixelSelection === null) return;
+    this.pixelSelection = null;
+    this.emit();
+  }
+
+  setPixelAllowed(allowed: boolean): void {
+    if (allowed === this.pixelAllowed) return;
+    this.pixelAllowed = allowed;
+    if (!allowed) this.pixelSelection = null;
+    this.emit();
+  }
+
+  setTextLayer(layer: TextLayer | null): void {
+    this.textLayer = layer;
+  }
+
+  setPixelLift(lift: (() => void) | null): void {
+    this.pixelLift = lift;
+  }
+
   // --- tool and style
 
   setTool(tool: ToolId): void {
     if (tool !== 'select') {
       this.annotationsHidden = false;
       this.selectedIds = [];
+      this.pixelSelection = null;
     }
     this.tool = tool;
     this.emit();
@@ -468,8 +521,9 @@ export class Annotator {
     this.emit();
   }
 
-  setMarquee(rect: Rect | null): void {
+  setMarquee(rect: Rect | null, shape: PixelShape = 'rect'): void {
     this.marquee = rect;
+    this.marqueeShape = shape;
     this.emit();
   }
 

@@ -5,12 +5,13 @@ import { topmostHit, marqueeHits } from '../geometry/hit';
 import { applyHandleDrag, translateAnnotation, type DragRecord } from '../geometry/drag';
 import { handleAt, selectionFrame, selectionHandles, selectionPivot, type Handle } from '../geometry/selection';
 import { rectFromPoints } from '../geometry/shapes';
-import { newAnnotationId, type Annotation, type Point } from '../geometry/types';
+import { newAnnotationId, type Annotation, type Point, type Rect } from '../geometry/types';
 import { dist } from '../geometry/vec';
 import type { Annotator } from './annotator';
 import { drawn, hasSize, type DrawingTool } from './drawing';
 import { clipToPicture, keepRedactionInside } from './placement';
 import { scaledAndTurned } from './transform';
+import { pixelMarqueeRect, pixelSelectionAtRelease } from './pixelMarquee';
 
 export interface Modifiers {
   // The view scale: screen pixels per picture pixel.
@@ -20,6 +21,8 @@ export interface Modifiers {
   mod: boolean;
 }
 
+// Picture pixels around a recognised word's box.
+export const WORD_REACH = 2;
 // Screen pixels.
 export const SELECT_REACH = 6;
 export const GRAB_REACH = 4;
@@ -28,9 +31,11 @@ export const DRAG_THRESHOLD = 3;
 type Drag =
   | { kind: 'move'; start: Point; base: readonly Annotation[]; ids: readonly string[]; before: readonly string[]; duplicate: boolean; started: boolean }
   | { kind: 'handle'; handle: Handle; record: DragRecord }
-  | { kind: 'marquee'; start: Point; base: readonly string[]; started: boolean }
+  | { kind: 'marquee'; start: Point; base: readonly string[]; started: boolean; pixel: boolean; additive: boolean; rect: Rect | null; caught: number }
   | { kind: 'draw'; tool: DrawingTool; id: string; points: Point[] }
-  | { kind: 'gesture'; base: readonly Annotation[]; ids: ReadonlySet<string>; pivot: Point };
+  | { kind: 'gesture'; base: readonly Annotation[]; ids: ReadonlySet<string>; pivot: Point }
+  | { kind: 'words' }
+  | { kind: 'lift'; start: Point; started: boolean };
 
 const DRAWING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact']);
 const GRABBING: ReadonlySet<string> = new Set(['arrow', 'shape', 'pen', 'redact', 'marker', 'stamp']);
@@ -66,11 +71,27 @@ export class PointerTool {
     }
     if (e.tool !== 'select' && !GRABBING.has(e.tool)) return;
     const reach = e.tool === 'select' ? SELECT_REACH : GRAB_REACH;
-    if (this.grab(p, m, reach)) return;
+    const pixels = e.tool === 'select' && e.pixelAllowed && e.docSize !== null;
+    if (!(pixels && m.mod) && this.grab(p, m, reach)) return;
+    const lifted = e.tool === 'select' && !m.alt && !m.shift && !m.mod ? e.pixelSelection : null;
+    if (lifted && p.x >= lifted.x && p.y >= lifted.y && p.x <= lifted.x + lifted.width && p.y <= lifted.y + lifted.height) {
+      this.drag = { kind: 'lift', start: p, started: false };
+      return;
+    }
+    const words = e.tool === 'select' ? e.textLayer : null;
+    if (words && !m.shift && !m.mod && words.hit(p, WORD_REACH)) {
+      e.select([]);
+      words.down(p);
+      this.drag = { kind: 'words' };
+      return;
+    }
+    words?.miss();
     if (e.tool === 'select') {
-      const base = m.shift ? e.selectedIds : [];
-      if (!m.shift) e.select([]);
-      this.drag = { kind: 'marquee', start: p, base, started: false };
+      const pixel = pixels && (m.mod || m.alt);
+      const base = m.shift && !pixel ? e.selectedIds : [];
+      if (base.length === 0) e.select([]);
+      e.clearPixelSelection();
+      this.drag = { kind: 'marquee', start: p, base, started: false, pixel, additive: base.length > 0, rect: null, caught: 0 };
       return;
     }
     e.select([]);
@@ -145,11 +166,34 @@ export class PointerTool {
       case 'marquee': {
         if (!drag.started && dist(p, drag.start) * m.scale < DRAG_THRESHOLD) return;
         drag.started = true;
-        const rect = rectFromPoints(drag.start, p);
-        e.setMarquee(rect);
-        e.select([...new Set([...drag.base, ...marqueeHits(this.visible(), rect, e.measure)])]);
+        const picture = e.docSize;
+        const onPicture = picture && (drag.pixel || (m.shift && !drag.additive));
+        const rect = onPicture ? pixelMarqueeRect(drag.start, p, m.shift, picture) : rectFromPoints(drag.start, p);
+        drag.rect = rect;
+        e.setMarquee(rect, drag.pixel && m.mod ? 'ellipse' : 'rect');
+        if (drag.pixel) return;
+        const hits = marqueeHits(this.visible(), rect, e.measure);
+        drag.caught = hits.length;
+        e.select([...new Set([...drag.base, ...hits])]);
         return;
       }
+      case 'words':
+        e.textLayer?.move(p);
+        return;
+      case 'lift':
+        if (!drag.started) {
+          if (dist(p, drag.start) * m.scale < DRAG_THRESHOLD) return;
+          drag.started = true;
+          e.pixelLift?.();
+          return;
+        }
+        // The lifted layer landed while the pointer is still down: the drag moves it from the press.
+        if (e.pixelSelection === null && e.selectedIds.length === 1) {
+          this.drag = { kind: 'move', start: drag.start, base: e.annotations, ids: e.selectedIds, before: e.selectedIds, duplicate: false, started: true };
+          e.setDragging(true);
+          this.move(p, m);
+        }
+        return;
       case 'draw':
         drag.points.push(p);
         e.setDraft(drawn({ tool: drag.tool, id: drag.id, style: e.style, unit: e.unit, points: drag.points, shift: m.shift, picture: e.docSize, live: this.live }));
@@ -174,8 +218,23 @@ export class PointerTool {
       case 'handle':
         e.commitPreview();
         return;
-      case 'marquee':
+      case 'marquee': {
         e.setMarquee(null);
+        const picture = e.docSize;
+        if (!drag.rect || !picture || !e.pixelAllowed) return;
+        const pixels = pixelSelectionAtRelease({
+          rect: drag.rect, moved: dist(p, drag.start) * m.scale, additive: drag.additive, pixelMarquee: drag.pixel, modNow: m.mod,
+          caught: drag.caught, picture,
+        });
+        if (!pixels) return;
+        e.select([]);
+        e.setPixelSelection(pixels.rect, pixels.shape);
+        return;
+      }
+      case 'words':
+        e.textLayer?.up(p);
+        return;
+      case 'lift':
         return;
       case 'draw': {
         const draft = e.draft;
@@ -199,6 +258,7 @@ export class PointerTool {
       e.select(drag.base);
     }
     if (drag.kind === 'draw') e.setDraft(null);
+    if (drag.kind === 'words') e.textLayer?.cancel();
     return true;
   }
 

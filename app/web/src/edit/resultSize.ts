@@ -1,5 +1,6 @@
-// The size a picture edit would give, predicted as the front end predicts it, with the refusals the
-// core makes for an impossible edit. The stand-in backend answers its simulated edits with it.
+// The size a picture edit would give, with the refusals the core makes for an impossible edit. The edit
+// tools read it for their notes and reasons; the stand-in backend answers its simulated edits with it.
+// The core decides the real result.
 
 import type { CommandError } from '../backend/errors';
 import type { JsonRecord } from '../backend/records';
@@ -16,7 +17,7 @@ const EPSILON = 1e-6;
 
 const invalid = (message: string): Predicted => ({ error: { code: 'invalid', message } });
 
-interface Point {
+export interface Point {
   x: number;
   y: number;
 }
@@ -30,7 +31,7 @@ function nearestQuarterTurns(degrees: number): number {
   return Math.round(q);
 }
 
-function rotatedByAngle(w: number, h: number, degrees: number, fill: unknown): Size {
+export function rotatedByAngle(w: number, h: number, degrees: number, fill: unknown): Size {
   const q = nearestQuarterTurns(degrees);
   const [sw, sh] = Math.abs(q) % 2 === 1 ? [h, w] : [w, h];
   const phi = (Math.abs(degrees - 90 * q) * Math.PI) / 180;
@@ -42,7 +43,7 @@ function rotatedByAngle(w: number, h: number, degrees: number, fill: unknown): S
 }
 
 // Convex when every turn along the corners goes the same way.
-function convex(quad: Point[]): boolean {
+export function convex(quad: Point[]): boolean {
   const turns = quad.map((p, i) => {
     const q = quad[(i + 1) % 4];
     const r = quad[(i + 2) % 4];

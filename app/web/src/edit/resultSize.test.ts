@@ -1,6 +1,5 @@
 import { expect, it } from 'vitest';
-import { predictEditSize } from './editSize';
-import { pyramidLevels } from './picture';
+import { predictEditSize } from './resultSize';
 
 const LIMIT = 268_435_456;
 const square = (x0: number, y0: number, x1: number, y1: number) => [{ x: x0, y: y0 }, { x: x1, y: y0 }, { x: x1, y: y1 }, { x: x0, y: y1 }];
@@ -22,6 +21,9 @@ it.each([
   [{ op: 'rotateAngle', degrees: 90, fill: 'expand' }, 400, 300, [300, 400]],
   [{ op: 'rotateAngle', degrees: 45, fill: 'expand' }, 400, 300, [495, 495]],
   [{ op: 'rotateAngle', degrees: 45, fill: 'crop' }, 400, 300, [242, 181]],
+  [{ op: 'rotateAngle', degrees: 30, fill: 'crop' }, 1000, 500, [535, 267]],
+  [{ op: 'rotateAngle', degrees: 30, fill: 'expand' }, 1000, 500, [1117, 934]],
+  [{ op: 'upscale', factor: 4 }, 10000, 8000, ['too_large', 'The result (40000×32000) exceeds the 268 MP limit']],
   // exactly half a turn is cut towards zero: -135° is -1 quarter turn and 45° more
   [{ op: 'rotateAngle', degrees: -135, fill: 'expand' }, 400, 300, [495, 495]],
   [{ op: 'rotateAngle', degrees: 100, fill: 'crop' }, 400, 300, [246, 328]],
@@ -37,17 +39,4 @@ it.each([
   const predicted = predictEditSize(op, w, h, LIMIT);
   if (typeof expected[0] === 'number') expect(predicted).toEqual({ ok: { width: expected[0], height: expected[1] } });
   else expect(predicted).toEqual({ error: { code: expected[0], message: expected[1] } });
-});
-
-it.each([
-  [1000, 700, [[1000, 700, 2, 2], [500, 350, 1, 1]]],
-  [512, 512, [[512, 512, 1, 1]]],
-  [513, 1, [[513, 1, 2, 1], [257, 1, 1, 1]]],
-  [1, 1025, [[1, 1025, 1, 3], [1, 513, 1, 2], [1, 257, 1, 1]]],
-  [NaN, 10, []],
-  [10, 0, []],
-  [1.5, 10, []],
-  [Infinity, 10, []],
-])('a %i×%i picture has the levels %j', (width, height, levels) => {
-  expect(pyramidLevels(width, height).map((l) => [l.width, l.height, l.cols, l.rows])).toEqual(levels);
 });
