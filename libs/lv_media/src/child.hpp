@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lv_base/io_error.hpp"
@@ -45,6 +46,8 @@ class Child {
   pid_t pid() const { return pid_; }
 
   void close_input();
+  // Hands our end of the error pipe to the caller, who reads and closes it (on a thread of its own).
+  int take_error() { return std::exchange(error_, -1); }
   // The wait status once the child has ended, waiting at most `limit`; none while it still runs.
   std::optional<int> wait_for(std::chrono::milliseconds limit);
   void kill_and_wait();

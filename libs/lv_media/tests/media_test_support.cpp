@@ -34,7 +34,10 @@ void make_clip(const std::filesystem::path& path, const ClipSpec& spec) {
                                                       std::to_string(spec.seconds)});
   }
   const bool webm = path.extension() == ".webm";
-  argv.insert(argv.end(), {"-pix_fmt", "yuv420p", "-c:v", webm ? "libvpx-vp9" : "libx264"});
+  if (spec.png_frames)
+    argv.insert(argv.end(), {"-pix_fmt", "rgb24", "-c:v", "png"});
+  else
+    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", "-c:v", webm ? "libvpx-vp9" : "libx264"});
   if (spec.sound) argv.insert(argv.end(), {"-c:a", webm ? "libopus" : "aac", "-ac", "2"});
   argv.push_back(path.string());
   run(argv);

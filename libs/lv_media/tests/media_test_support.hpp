@@ -20,6 +20,8 @@ struct ClipSpec {
   unsigned height = 48;
   unsigned fps = 10;
   bool sound = false;
+  // PNG frames take any size, also an odd one that H.264 in 4:2:0 refuses.
+  bool png_frames = false;
 };
 // A test picture movie of `spec`; the container follows the extension of `path`.
 void make_clip(const std::filesystem::path& path, const ClipSpec& spec);

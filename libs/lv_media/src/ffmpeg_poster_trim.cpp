@@ -1,0 +1,67 @@
+// The two single-run jobs of the ffmpeg back end: the first frame as a picture, and a cut.
+
+#include <fmt/format.h>
+
+#include "ffmpeg_runs.hpp"
+#include "lv_engine/png_read.hpp"
+
+namespace lv_media {
+namespace {
+
+// The PNG decoder may use at most this much memory for the poster's pixels.
+constexpr std::uint64_t kPosterMemory = std::uint64_t{512} << 20;
+
+// Whether ffmpeg read `media` as a movie (it names an input) that has no picture at all: a movie of no
+// length, or a range that starts past its last frame, which ffmpeg cuts without complaint into a file
+// of headers alone.
+bool holds_no_picture(const std::filesystem::path& ffmpeg, const std::filesystem::path& media,
+                      const FfmpegTimeouts& timeouts) {
+  auto run = run_collected(ffmpeg, ffmpeg_args::stream_probe(media), false, {.limit = timeouts.short_run});
+  if (!run || run->end != RunResult::End::exited) return false;
+  const std::string& description = run->error_tail;
+  return description.find("Input #") != std::string::npos && description.find("Video:") == std::string::npos;
+}
+
+}  // namespace
+
+std::expected<Raster, EngineError> poster_ffmpeg(const std::filesystem::path& source,
+                                                 const FfmpegTimeouts& timeouts) {
+  auto ffmpeg = ffmpeg_or("annotating this video needs ffmpeg (not found)");
+  if (!ffmpeg) return std::unexpected(std::move(ffmpeg.error()));
+  auto input = media_path(source);
+  if (!input) return std::unexpected(std::move(input.error()));
+  auto run = run_collected(*ffmpeg, ffmpeg_args::poster(*input), true,
+                           {.limit = timeouts.short_run, .max_output = kPosterMemory});
+  if (!run) return std::unexpected(EngineError::io(std::move(run.error())));
+  if (!run->succeeded() || run->output.empty())
+    return std::unexpected(EngineError::decode("ffmpeg: " + run_end_text(*run, timeouts.short_run)));
+  auto reader = lv_engine::PngReader::open(run->output);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  if (std::uint64_t{reader->width()} * reader->height() * 4 > kPosterMemory)
+    return std::unexpected(EngineError::decode(
+        fmt::format("png: a {}x{} frame needs more than 512 MiB", reader->width(), reader->height())));
+  return reader->read_pixels();
+}
+
+std::expected<void, EngineError> trim_ffmpeg(const std::filesystem::path& source,
+                                             const std::filesystem::path& temporary, double start, double end,
+                                             const FfmpegTimeouts& timeouts) {
+  auto ffmpeg = ffmpeg_or("trimming this video needs ffmpeg (not found)");
+  if (!ffmpeg) return std::unexpected(std::move(ffmpeg.error()));
+  auto input = media_path(source);
+  if (!input) return std::unexpected(std::move(input.error()));
+  auto output = media_path(temporary);
+  if (!output) return std::unexpected(std::move(output.error()));
+  if (holds_no_picture(*ffmpeg, *input, timeouts))
+    return std::unexpected(EngineError::unsupported("nothing left to keep"));
+  auto encoder = encoder_for(*ffmpeg, ffmpeg_container(*output), timeouts);
+  if (!encoder) return std::unexpected(std::move(encoder.error()));
+  auto cut = run_writing(*ffmpeg, ffmpeg_args::trim(*input, *output, start, end - start, *encoder), *output,
+                         timeouts);
+  if (!cut) return cut;
+  if (holds_no_picture(*ffmpeg, *output, timeouts))
+    return std::unexpected(EngineError::unsupported("nothing left to keep"));
+  return {};
+}
+
+}  // namespace lv_media
