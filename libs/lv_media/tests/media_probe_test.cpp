@@ -11,14 +11,10 @@
 namespace lv_media {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using lv_media_test::Bytes;
+using lv_media_test::operator+;
+using lv_media_test::text;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // A PNG chunk with `payload` zero bytes; the CRC is not looked at.
 Bytes chunk(std::string_view type, std::uint32_t payload) {
@@ -91,7 +87,7 @@ TEST(AvifIsSequence, FindsTheBrandAtAnyOffsetInsideBytes8To63) {
 class ProbeMedia : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(at(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    lv_media_test::write_bytes(at(name), bytes);
     return at(name);
   }
   std::filesystem::path at(const std::string& name) const { return scratch_.path() / name; }
