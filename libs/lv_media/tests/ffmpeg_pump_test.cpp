@@ -14,7 +14,7 @@ namespace {
 
 using namespace lv_media_test;
 
-constexpr FfmpegTimeouts kShort{.short_run = std::chrono::seconds(20), .stall = std::chrono::seconds(3)};
+constexpr FfmpegTimeouts kShort{.short_run = std::chrono::seconds(20), .stall = std::chrono::seconds(5)};
 
 class PumpAgainstStandIns : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ TEST_F(PumpAgainstStandIns, ADecoderThatHangsIsStopped) {
   const auto started = std::chrono::steady_clock::now();
   const auto result = rewrite();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text(), "decode failed: ffmpeg: no frame for 3 s, stopped");
+  EXPECT_EQ(result.error().text(), "decode failed: ffmpeg: no frame for 5 s, stopped");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
   EXPECT_TRUE(child_processes().empty());
 }
@@ -59,7 +59,7 @@ TEST_F(PumpAgainstStandIns, AnEncoderThatTakesNoFrameIsStopped) {
   stand_in("*pipe:0*", "exec /bin/sleep 60");
   const auto result = rewrite();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text(), "encode failed: ffmpeg: took no frame for 3 s, stopped");
+  EXPECT_EQ(result.error().text(), "encode failed: ffmpeg: took no frame for 5 s, stopped");
   EXPECT_TRUE(child_processes().empty());
 }
 

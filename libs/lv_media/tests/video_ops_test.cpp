@@ -51,6 +51,27 @@ TEST_F(VideoOps, TrimIntoWebmWritesVp9AndOpusInWebm) {
   EXPECT_TRUE(gstreamer_plays(at("out.webm")));
 }
 
+TEST_F(VideoOps, MatroskaAndMovDestinationsGetTheirOwnContainers) {
+  const auto source = clip("in.mp4", {.seconds = 1, .sound = true});
+  const struct {
+    const char* name;
+    const char* format;
+    const char* video;
+    const char* sound;
+  } cases[] = {
+      {"out.mkv", "matroska", "h264", "aac"},
+      {"out.MOV", "mov", "h264", "aac"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(trim_video(source, at(c.name), 0, 1)) << c.name;
+    const nlohmann::json description = probe(at(c.name));
+    EXPECT_NE(description["format"]["format_name"].get<std::string>().find(c.format), std::string::npos) << c.name;
+    EXPECT_EQ(description["streams"][0]["codec_name"], c.video) << c.name;
+    EXPECT_EQ(description["streams"][1]["codec_name"], c.sound) << c.name;
+    EXPECT_TRUE(gstreamer_plays(at(c.name))) << c.name;
+  }
+}
+
 TEST_F(VideoOps, TrimRefusesRangesWithNothingToKeep) {
   const auto source = clip("in.mp4", {.seconds = 1});
   const struct {
@@ -78,6 +99,9 @@ TEST_F(VideoOps, BadSourcesAreClearErrorsAndWriteNothing) {
   const auto fifo = trim_video(at("pipe.mp4"), at("out.mp4"), 0, 1);
   ASSERT_FALSE(fifo);
   EXPECT_EQ(fifo.error().text(), "io error: not a regular file");
+  const auto with_nul = trim_video(at("in.mp4").string() + std::string(1, '\0') + "x.mp4", at("out.mp4"), 0, 1);
+  ASSERT_FALSE(with_nul);
+  EXPECT_EQ(with_nul.error().text(), "io error: path contains a NUL byte");
   const auto missing = video_poster(at("missing.mp4"));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(std::get<EngineError::Io>(missing.error().value()).error.is_not_found());
