@@ -2,6 +2,8 @@
 // each ends with a clear error, in bounded time, with no child left.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 
@@ -78,6 +80,22 @@ TEST_F(PumpAgainstStandIns, APosterRunThatHangsIsStopped) {
   ASSERT_FALSE(poster);
   EXPECT_EQ(poster.error().text(), "decode failed: ffmpeg: no progress for 0.5 s, stopped");
   EXPECT_TRUE(child_processes().empty());
+}
+
+TEST_F(PumpAgainstStandIns, ARunWhoseChildLeftAHelperHoldingItsOutputIsWaitedForWithoutSpinning) {
+  write_fake_ffmpeg(at("bin"), "/bin/sleep 60 & echo $! > " + at("helper.pid").string() + "; exit 1");
+  PathOverride path(at("bin").string());
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const auto poster = poster_ffmpeg(at("in.mp4"), {.short_run = std::chrono::seconds(1)});
+  ::getrusage(RUSAGE_SELF, &after);
+  const std::int64_t helper = std::stoll(lv_media_test::read_text(at("helper.pid")));
+  ::kill(pid_t(helper), SIGKILL);
+  ASSERT_FALSE(poster);
+  EXPECT_EQ(poster.error().text(), "decode failed: ffmpeg: no progress for 1 s, stopped");
+  const auto cpu = [](const rusage& u) { return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                                                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6; };
+  EXPECT_LT(cpu(after) - cpu(before), 0.3);
 }
 
 }  // namespace
