@@ -73,6 +73,14 @@ TEST_F(PumpAgainstStandIns, AProgramThatExitsAtOnceGivesTheFirstFailureItCauses)
   EXPECT_TRUE(child_processes().empty());
 }
 
+TEST_F(PumpAgainstStandIns, ADecoderThatSendsNoWholeFrameMeansTheVideoHasNone) {
+  stand_in("*rawvideo*pipe:1*", "printf 'part of a frame'; exit 0");
+  const auto result = rewrite();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "decode failed: the video has no frames");
+  EXPECT_TRUE(child_processes().empty());
+}
+
 TEST_F(PumpAgainstStandIns, APosterRunThatHangsIsStopped) {
   stand_in("*image2pipe*", "exec /bin/sleep 60");
   PathOverride path(at("bin").string());

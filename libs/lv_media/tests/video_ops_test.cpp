@@ -259,5 +259,20 @@ TEST_F(VideoOps, RewriteStopsOnFramesOfChangingSizeAndOnTheFramesOwnError) {
   EXPECT_EQ(files(), (std::vector<std::string>{"in.mp4"}));
 }
 
+TEST_F(VideoOps, AFrameOnePixelWideIsNotCutAndTheEncodersRefusalComesBack) {
+  const auto source = clip("in.mp4", {.seconds = 0.5, .fps = 10});
+  const auto rewritten = rewrite_video(
+      source, at("out.mp4"),
+      [](std::uint64_t, Raster) -> std::expected<Raster, EngineError> {
+        return Raster{1, 48, std::vector<std::uint8_t>(48 * 4, 200)};
+      },
+      [](float) { return true; });
+  ASSERT_FALSE(rewritten);
+  EXPECT_TRUE(rewritten.error().text().starts_with("encode failed: ffmpeg: ")) << rewritten.error().text();
+  EXPECT_NE(rewritten.error().text(), "encode failed: ffmpeg: failed");
+  EXPECT_TRUE(child_processes().empty());
+  EXPECT_EQ(files(), (std::vector<std::string>{"in.mp4"}));
+}
+
 }  // namespace
 }  // namespace lv_media
