@@ -77,7 +77,7 @@ TEST_F(VideoOps, TrimRefusesRangesWithNothingToKeep) {
   const struct {
     double start, end;
   } cases[] = {{-3, 0.04}, {0.5, 0.54}, {0, std::numeric_limits<double>::quiet_NaN()},
-               {0, std::numeric_limits<double>::infinity()}, {5, 6}};
+               {0, std::numeric_limits<double>::infinity()}, {5, 6}, {0.95, 1.5}};
   for (const auto& c : cases) {
     const auto trimmed = trim_video(source, at("out.mp4"), c.start, c.end);
     ASSERT_FALSE(trimmed) << c.start << " " << c.end;
