@@ -74,19 +74,36 @@ void compare(benchmark::State& state, const std::function<void()>& reference, co
   state.counters["ratio"] = ours_total / reference_total;
 }
 
+// Forcing a file to storage, which trim_video does before the rename and a run by hand does not.
+void force_to_storage(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ::fdatasync(fd);
+  ::close(fd);
+}
+
 void BM_TrimAgainstFfmpegByHand(benchmark::State& state) {
   const Workspace& w = workspace();
   const auto args = lv_media::ffmpeg_args::trim(w.source(), w.at("by-hand.mp4"), kStart, kEnd - kStart,
                                                 lv_media::VideoEncoder::libx264);
+  double sync_total = 0;
   compare(
       state,
       [&] {
         auto run = lv_media::run_collected("/usr/bin/ffmpeg", args, false, {.limit = std::chrono::minutes(10)});
         if (!run || !run->succeeded()) state.SkipWithError("ffmpeg failed");
+        // Timed apart: the share of the difference that durability costs.
+        const auto started = Clock::now();
+        force_to_storage(w.at("by-hand.mp4"));
+        sync_total += std::chrono::duration<double>(Clock::now() - started).count();
       },
       [&] {
         if (!lv_media::trim_video(w.source(), w.at("trimmed.mp4"), kStart, kEnd)) state.SkipWithError("trim failed");
       });
+  const double n = double(state.iterations());
+  state.counters["reference_sync_s"] = sync_total / n;
+  state.counters["reference_s"] = state.counters["reference_s"] - sync_total / n;
+  state.counters["ratio"] = state.counters["ours_s"] / state.counters["reference_s"];
+  state.counters["ratio_to_durable"] = state.counters["ours_s"] / (state.counters["reference_s"] + sync_total / n);
 }
 
 // The reference is what a careful copy costs: the bytes copied and forced to storage.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <future>
+
 #include "ffmpeg_runs.hpp"
 #include "lv_engine/png_read.hpp"
 #include "movie_tracks.hpp"
@@ -68,10 +70,12 @@ std::expected<void, EngineError> trim_ffmpeg(const std::filesystem::path& source
   if (!input) return std::unexpected(std::move(input.error()));
   auto output = media_path(temporary);
   if (!output) return std::unexpected(std::move(output.error()));
-  const Described described = describe(*ffmpeg, *input, timeouts);
+  // The two short runs before the cut go side by side: each costs an ffmpeg start.
+  auto description = std::async(std::launch::async, [&] { return describe(*ffmpeg, *input, timeouts); });
+  auto encoder = encoder_for(*ffmpeg, ffmpeg_container(*output), timeouts);
+  const Described described = description.get();
   if (described.recognised && (!described.has_picture || (described.duration > 0 && start >= described.duration)))
     return std::unexpected(EngineError::unsupported("nothing left to keep"));
-  auto encoder = encoder_for(*ffmpeg, ffmpeg_container(*output), timeouts);
   if (!encoder) return std::unexpected(std::move(encoder.error()));
   auto cut = run_writing(*ffmpeg, ffmpeg_args::trim(*input, *output, start, end - start, *encoder), *output,
                          timeouts);
