@@ -28,11 +28,30 @@ class Workspace {
     std::string pattern = (std::filesystem::temp_directory_path() / "lv-video-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
-    const lv_media::ffmpeg_args::Args make{
-        "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-        "testsrc2=size=1920x1080:rate=30:duration=60", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
-        "-c:v", "libx264", "-preset", "veryfast", "-b:v", "12M", "-pix_fmt", "yuv420p", "-c:a", "aac",
-        source().string()};
+    const lv_media::ffmpeg_args::Args make{"-nostdin",
+                                           "-hide_banner",
+                                           "-loglevel",
+                                           "error",
+                                           "-y",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc2=size=1920x1080:rate=30:duration=60",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "sine=frequency=440:duration=60",
+                                           "-c:v",
+                                           "libx264",
+                                           "-preset",
+                                           "veryfast",
+                                           "-b:v",
+                                           "12M",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-c:a",
+                                           "aac",
+                                           source().string()};
     auto made = lv_media::run_collected("/usr/bin/ffmpeg", make, false, {.limit = std::chrono::minutes(10)});
     if (!made || !made->succeeded()) throw std::runtime_error("could not make the 1080p movie");
   }
@@ -62,7 +81,8 @@ double seconds_of(const std::function<void()>& work) {
 
 // The two sides take turns within every iteration, so that a change in the machine's load (it is
 // shared) falls on both alike. The counters give each side's mean time and their ratio.
-void compare(benchmark::State& state, const std::function<void()>& reference, const std::function<void()>& ours) {
+void compare(benchmark::State& state, const std::function<void()>& reference,
+             const std::function<void()>& ours) {
   double reference_total = 0, ours_total = 0;
   for (auto _ : state) {
     reference_total += seconds_of(reference);
@@ -89,7 +109,8 @@ void BM_TrimAgainstFfmpegByHand(benchmark::State& state) {
   compare(
       state,
       [&] {
-        auto run = lv_media::run_collected("/usr/bin/ffmpeg", args, false, {.limit = std::chrono::minutes(10)});
+        auto run =
+            lv_media::run_collected("/usr/bin/ffmpeg", args, false, {.limit = std::chrono::minutes(10)});
         if (!run || !run->succeeded()) state.SkipWithError("ffmpeg failed");
         // Timed apart: the share of the difference that durability costs.
         const auto started = Clock::now();
@@ -97,13 +118,15 @@ void BM_TrimAgainstFfmpegByHand(benchmark::State& state) {
         sync_total += std::chrono::duration<double>(Clock::now() - started).count();
       },
       [&] {
-        if (!lv_media::trim_video(w.source(), w.at("trimmed.mp4"), kStart, kEnd)) state.SkipWithError("trim failed");
+        if (!lv_media::trim_video(w.source(), w.at("trimmed.mp4"), kStart, kEnd))
+          state.SkipWithError("trim failed");
       });
   const double n = double(state.iterations());
   state.counters["reference_sync_s"] = sync_total / n;
   state.counters["reference_s"] = state.counters["reference_s"] - sync_total / n;
   state.counters["ratio"] = state.counters["ours_s"] / state.counters["reference_s"];
-  state.counters["ratio_to_durable"] = state.counters["ours_s"] / (state.counters["reference_s"] + sync_total / n);
+  state.counters["ratio_to_durable"] =
+      state.counters["ours_s"] / (state.counters["reference_s"] + sync_total / n);
 }
 
 // The reference is what a careful copy costs: the bytes copied and forced to storage.
@@ -119,7 +142,8 @@ void BM_TurnAgainstDurableCopy(benchmark::State& state) {
         ::close(fd);
       },
       [&] {
-        if (!lv_media::turn_movie(w.source(), w.at("turned.mp4"), {90, false})) state.SkipWithError("turn failed");
+        if (!lv_media::turn_movie(w.source(), w.at("turned.mp4"), {90, false}))
+          state.SkipWithError("turn failed");
       });
 }
 

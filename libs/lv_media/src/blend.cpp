@@ -24,7 +24,8 @@ void blend_pixel(std::uint8_t* b, const std::uint8_t* o) {
   const std::uint32_t under = div255((255 - a) * base_alpha);
   const std::uint32_t total = a + under;
   if (total == 0) return;
-  for (int c = 0; c < 3; ++c) b[c] = std::uint8_t(std::min<std::uint32_t>(255, (total / 2 + o[c] * a + b[c] * under) / total));
+  for (int c = 0; c < 3; ++c)
+    b[c] = std::uint8_t(std::min<std::uint32_t>(255, (total / 2 + o[c] * a + b[c] * under) / total));
   b[3] = std::uint8_t(std::min<std::uint32_t>(255, total));
 }
 

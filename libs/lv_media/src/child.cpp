@@ -51,7 +51,8 @@ std::int64_t size_on_disk(const std::filesystem::path& path) {
 }  // namespace
 
 std::expected<Child, lv_base::IoError> Child::start(const std::filesystem::path& program,
-                                                    const std::vector<std::string>& arguments, ChildPipes pipes) {
+                                                    const std::vector<std::string>& arguments,
+                                                    ChildPipes pipes) {
   if (!program.is_absolute())
     return std::unexpected(lv_base::IoError::from_errno(EINVAL, "the program path is not absolute"));
   Child child;
@@ -181,8 +182,10 @@ std::expected<void, lv_base::IoError> write_to_child(int fd, std::span<const std
     }
     const ssize_t n = ::write(fd, bytes.data() + done, std::min<std::size_t>(bytes.size() - done, 1 << 20));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) failure = errno;
-    else done += std::size_t(n);
+    if (n < 0)
+      failure = errno;
+    else
+      done += std::size_t(n);
   }
   if (failure == EPIPE && !was_blocked) {
     const timespec now{0, 0};
@@ -239,15 +242,17 @@ std::expected<RunResult, lv_base::IoError> run_collected(const std::filesystem::
         last_activity = now;
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_activity + limits.limit - now);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(last_activity + limits.limit - now);
     if (left.count() <= 0) {
       result.end = RunResult::End::out_of_time;
       break;
     }
     // Once the child has ended its watch stays readable: it is left out, or the wait would spin while a
     // child of the child still holds the pipes open.
-    pollfd watched[3] = {
-        {child_ended ? -1 : child.watch(), POLLIN, 0}, {open_streams[0], POLLIN, 0}, {open_streams[1], POLLIN, 0}};
+    pollfd watched[3] = {{child_ended ? -1 : child.watch(), POLLIN, 0},
+                         {open_streams[0], POLLIN, 0},
+                         {open_streams[1], POLLIN, 0}};
     const int wait = int(std::min<std::int64_t>(left.count(), limits.progress_file ? 500 : 60'000));
     if (::poll(watched, 3, wait) < 0 && errno != EINTR)
       return std::unexpected(lv_base::IoError::from_errno(errno, "child watch"));

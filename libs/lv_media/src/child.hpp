@@ -29,7 +29,8 @@ struct ChildPipes {
 class Child {
  public:
   static std::expected<Child, lv_base::IoError> start(const std::filesystem::path& program,
-                                                      const std::vector<std::string>& arguments, ChildPipes pipes);
+                                                      const std::vector<std::string>& arguments,
+                                                      ChildPipes pipes);
 
   Child(Child&& other) noexcept;
   Child& operator=(Child&&) = delete;

@@ -18,10 +18,12 @@ using Args = std::vector<std::string>;
 Args encoder_list();
 Args stream_probe(const std::filesystem::path& media);
 Args poster(const std::filesystem::path& source);
-Args trim(const std::filesystem::path& source, const std::filesystem::path& temporary, double start, double length,
-          VideoEncoder encoder);
-Args silent_copy(const std::filesystem::path& input, const AudioFacts& audio, const std::filesystem::path& silent);
-Args join(const std::filesystem::path& list, std::string_view container, const std::filesystem::path& temporary);
+Args trim(const std::filesystem::path& source, const std::filesystem::path& temporary, double start,
+          double length, VideoEncoder encoder);
+Args silent_copy(const std::filesystem::path& input, const AudioFacts& audio,
+                 const std::filesystem::path& silent);
+Args join(const std::filesystem::path& list, std::string_view container,
+          const std::filesystem::path& temporary);
 Args decoder(const std::filesystem::path& source);
 Args encoder(std::uint32_t width, std::uint32_t height, double fps, const std::filesystem::path& source,
              std::string_view container, VideoEncoder encoder, const std::filesystem::path& temporary);

@@ -37,7 +37,8 @@ std::expected<void, EngineError> write_new_file(const std::filesystem::path& pat
     }
     done += std::size_t(n);
   }
-  if (::close(fd) != 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
+  if (::close(fd) != 0)
+    return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
   return {};
 }
 
@@ -118,7 +119,8 @@ std::expected<void, EngineError> concat_ffmpeg(std::span<const std::filesystem::
   RemovedAtEnd list_file;
   list_file.add(list);
   if (auto written = write_new_file(list, *list_text); !written) return written;
-  return run_writing(*ffmpeg, ffmpeg_args::join(list, ffmpeg_container(destination), *output), *output, timeouts);
+  return run_writing(*ffmpeg, ffmpeg_args::join(list, ffmpeg_container(destination), *output), *output,
+                     timeouts);
 }
 
 }  // namespace lv_media

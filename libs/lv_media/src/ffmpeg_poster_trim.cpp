@@ -33,7 +33,8 @@ Described describe(const std::filesystem::path& ffmpeg, const std::filesystem::p
 
 // Whether the cut holds a picture. An MP4 or MOV result is read by its boxes, which costs no run.
 std::expected<bool, EngineError> cut_has_picture(const std::filesystem::path& ffmpeg,
-                                                 const std::filesystem::path& cut, const FfmpegTimeouts& timeouts) {
+                                                 const std::filesystem::path& cut,
+                                                 const FfmpegTimeouts& timeouts) {
   const std::string container = ffmpeg_container(cut);
   if (container == "mp4" || container == "mov") return movie_has_video_track(cut);
   const Described described = describe(ffmpeg, cut, timeouts);
@@ -74,7 +75,8 @@ std::expected<void, EngineError> trim_ffmpeg(const std::filesystem::path& source
   auto description = std::async(std::launch::async, [&] { return describe(*ffmpeg, *input, timeouts); });
   auto encoder = encoder_for(*ffmpeg, ffmpeg_container(*output), timeouts);
   const Described described = description.get();
-  if (described.recognised && (!described.has_picture || (described.duration > 0 && start >= described.duration)))
+  if (described.recognised &&
+      (!described.has_picture || (described.duration > 0 && start >= described.duration)))
     return std::unexpected(EngineError::unsupported("nothing left to keep"));
   if (!encoder) return std::unexpected(std::move(encoder.error()));
   auto cut = run_writing(*ffmpeg, ffmpeg_args::trim(*input, *output, start, end - start, *encoder), *output,

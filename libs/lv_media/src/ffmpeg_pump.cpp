@@ -58,7 +58,8 @@ class Writer {
   std::string error_line() const { return last_line(tail_.text()); }
 
  private:
-  std::optional<int> wait_while_growing(const std::filesystem::path& output, std::chrono::milliseconds stall) {
+  std::optional<int> wait_while_growing(const std::filesystem::path& output,
+                                        std::chrono::milliseconds stall) {
     std::uintmax_t size = 0;
     for (;;) {
       if (auto status = child_.wait_for(stall)) return status;
@@ -74,7 +75,6 @@ class Writer {
   Tail tail_;
   std::thread drain_;
 };
-
 
 }  // namespace
 
@@ -108,7 +108,8 @@ std::expected<void, EngineError> rewrite_ffmpeg(const std::filesystem::path& sou
   for (std::uint64_t index = 0;; ++index) {
     auto got = read_from_child(decoder->output(), buffer, timeouts.stall);
     if (!got && got.error().code == std::errc::timed_out)
-      return std::unexpected(EngineError::decode("ffmpeg: no frame for " + seconds_text(timeouts.stall) + ", stopped"));
+      return std::unexpected(
+          EngineError::decode("ffmpeg: no frame for " + seconds_text(timeouts.stall) + ", stopped"));
     if (!got) return std::unexpected(EngineError::io(std::move(got.error())));
     if (*got < buffer.size() || buffer.empty()) break;  // the end, perhaps in the middle of a frame
 
@@ -124,8 +125,7 @@ std::expected<void, EngineError> rewrite_ffmpeg(const std::filesystem::path& sou
       auto encoder = encoder_for(*ffmpeg, container, timeouts);
       if (!encoder) return std::unexpected(std::move(encoder.error()));
       auto started = Child::start(
-          *ffmpeg,
-          ffmpeg_args::encoder(shape.width, shape.height, fps, *input, container, *encoder, *output),
+          *ffmpeg, ffmpeg_args::encoder(shape.width, shape.height, fps, *input, container, *encoder, *output),
           {.input = true, .error = true});
       if (!started) return std::unexpected(EngineError::io(std::move(started.error())));
       writer.emplace(std::move(*started), shape);
@@ -148,8 +148,8 @@ std::expected<void, EngineError> rewrite_ffmpeg(const std::filesystem::path& sou
   if (!writer) return std::unexpected(EngineError::decode("the video has no frames"));
   const std::optional<int> status = writer->finish(*output, timeouts.stall);
   if (!status)
-    return std::unexpected(EngineError::encode("ffmpeg: did not finish, no progress for " +
-                                               seconds_text(timeouts.stall)));
+    return std::unexpected(
+        EngineError::encode("ffmpeg: did not finish, no progress for " + seconds_text(timeouts.stall)));
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
     return std::unexpected(EngineError::encode("ffmpeg: " + writer->error_line()));
   progress(1.0f);

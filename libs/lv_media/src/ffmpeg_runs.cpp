@@ -15,7 +15,8 @@ std::expected<std::filesystem::path, EngineError> ffmpeg_or(std::string_view mis
 }
 
 std::expected<std::filesystem::path, EngineError> media_path(const std::filesystem::path& path) {
-  if (auto checked = lv_base::check_no_nul(path); !checked) return std::unexpected(EngineError::io(checked.error()));
+  if (auto checked = lv_base::check_no_nul(path); !checked)
+    return std::unexpected(EngineError::io(checked.error()));
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) return std::unexpected(EngineError::io(lv_base::IoError::from(error)));
@@ -36,8 +37,10 @@ std::string run_end_text(const RunResult& result, std::chrono::milliseconds limi
   return last_line(result.error_tail);
 }
 
-std::expected<void, EngineError> run_writing(const std::filesystem::path& ffmpeg, const ffmpeg_args::Args& args,
-                                             const std::filesystem::path& output, const FfmpegTimeouts& timeouts) {
+std::expected<void, EngineError> run_writing(const std::filesystem::path& ffmpeg,
+                                             const ffmpeg_args::Args& args,
+                                             const std::filesystem::path& output,
+                                             const FfmpegTimeouts& timeouts) {
   auto run = run_collected(ffmpeg, args, false, {.limit = timeouts.stall, .progress_file = output});
   if (!run) return std::unexpected(EngineError::io(std::move(run.error())));
   if (run->succeeded()) return {};
@@ -45,12 +48,13 @@ std::expected<void, EngineError> run_writing(const std::filesystem::path& ffmpeg
 }
 
 std::expected<VideoEncoder, EngineError> encoder_for(const std::filesystem::path& ffmpeg,
-                                                     std::string_view container, const FfmpegTimeouts& timeouts) {
+                                                     std::string_view container,
+                                                     const FfmpegTimeouts& timeouts) {
   const VideoEncoder encoder = has_encoder(ffmpeg, container, timeouts);
   if (encoder != VideoEncoder::none) return encoder;
-  return std::unexpected(EngineError::encode(container == "webm"
-                                                 ? "ffmpeg: no VP9 encoder (libvpx-vp9) in this ffmpeg"
-                                                 : "ffmpeg: no H.264 encoder (libx264 or libopenh264) in this ffmpeg"));
+  return std::unexpected(EngineError::encode(
+      container == "webm" ? "ffmpeg: no VP9 encoder (libvpx-vp9) in this ffmpeg"
+                          : "ffmpeg: no H.264 encoder (libx264 or libopenh264) in this ffmpeg"));
 }
 
 VideoEncoder has_encoder(const std::filesystem::path& ffmpeg, std::string_view container,

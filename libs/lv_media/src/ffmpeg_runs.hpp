@@ -21,8 +21,10 @@ std::expected<std::filesystem::path, EngineError> media_path(const std::filesyst
 
 // A run that writes `output`: it may go on while that file grows. A start failure is an I/O error, any
 // other end than exit status 0 encode failed "ffmpeg: {}".
-std::expected<void, EngineError> run_writing(const std::filesystem::path& ffmpeg, const ffmpeg_args::Args& args,
-                                             const std::filesystem::path& output, const FfmpegTimeouts& timeouts);
+std::expected<void, EngineError> run_writing(const std::filesystem::path& ffmpeg,
+                                             const ffmpeg_args::Args& args,
+                                             const std::filesystem::path& output,
+                                             const FfmpegTimeouts& timeouts);
 
 // "0.5 s", "120 s": a time limit as the messages name it.
 std::string seconds_text(std::chrono::milliseconds limit);
@@ -32,6 +34,7 @@ std::string run_end_text(const RunResult& result, std::chrono::milliseconds limi
 
 // The H.264 or VP9 encoder for `container`, or encode failed when this ffmpeg has none.
 std::expected<VideoEncoder, EngineError> encoder_for(const std::filesystem::path& ffmpeg,
-                                                     std::string_view container, const FfmpegTimeouts& timeouts);
+                                                     std::string_view container,
+                                                     const FfmpegTimeouts& timeouts);
 
 }  // namespace lv_media

@@ -72,7 +72,8 @@ std::string ffmpeg_container(const std::filesystem::path& path) {
 
 VideoEncoder pick_encoder(std::string_view encoder_list, std::string_view container) {
   if (container == "webm")
-    return encoder_list.find("libvpx-vp9") != std::string_view::npos ? VideoEncoder::libvpx_vp9 : VideoEncoder::none;
+    return encoder_list.find("libvpx-vp9") != std::string_view::npos ? VideoEncoder::libvpx_vp9
+                                                                     : VideoEncoder::none;
   if (encoder_list.find("libx264") != std::string_view::npos) return VideoEncoder::libx264;
   if (encoder_list.find("libopenh264") != std::string_view::npos) return VideoEncoder::libopenh264;
   return VideoEncoder::none;

@@ -54,7 +54,8 @@ bool gif_has_two_frames(const lv_base::RegularFile& file) {
   int error = 0;
   GifFileType* gif = DGifOpen(&source, read_gif, &error);
   if (gif == nullptr) return false;
-  std::unique_ptr<GifFileType, void (*)(GifFileType*)> closer(gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
+  std::unique_ptr<GifFileType, void (*)(GifFileType*)> closer(
+      gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
   if (std::uint64_t(gif->SWidth) * std::uint64_t(gif->SHeight) * 4 > kGifMemoryLimit) return false;
   int frames = 0;
   std::vector<GifPixelType> line;

@@ -26,7 +26,9 @@ std::uint32_t be32(const std::uint8_t* p) {
 
 std::uint64_t be64(const std::uint8_t* p) { return std::uint64_t(be32(p)) << 32 | be32(p + 4); }
 
-bool is_type(const BoxEntry& box, const char (&type)[5]) { return std::memcmp(box.type.data(), type, 4) == 0; }
+bool is_type(const BoxEntry& box, const char (&type)[5]) {
+  return std::memcmp(box.type.data(), type, 4) == 0;
+}
 
 EngineError io_failure(int error) { return EngineError::io(lv_base::IoError::from_errno(error)); }
 
@@ -71,7 +73,8 @@ struct TrackPatch {
 bool is_video_track(std::span<const std::uint8_t> movie, const BoxEntry& trak) {
   for (const BoxEntry& mdia : boxes(movie, trak.payload_offset, trak.payload_offset + trak.payload_length)) {
     if (!is_type(mdia, "mdia")) continue;
-    for (const BoxEntry& hdlr : boxes(movie, mdia.payload_offset, mdia.payload_offset + mdia.payload_length)) {
+    for (const BoxEntry& hdlr :
+         boxes(movie, mdia.payload_offset, mdia.payload_offset + mdia.payload_length)) {
       if (is_type(hdlr, "hdlr") && hdlr.payload_length >= 12 &&
           std::memcmp(movie.data() + hdlr.payload_offset + 8, "vide", 4) == 0)
         return true;
@@ -84,7 +87,8 @@ std::vector<TrackPatch> video_tracks(std::span<const std::uint8_t> movie, std::s
   std::vector<TrackPatch> patches;
   for (const BoxEntry& trak : boxes(movie, header, movie.size())) {
     if (!is_type(trak, "trak") || !is_video_track(movie, trak)) continue;
-    const std::vector<BoxEntry> children = boxes(movie, trak.payload_offset, trak.payload_offset + trak.payload_length);
+    const std::vector<BoxEntry> children =
+        boxes(movie, trak.payload_offset, trak.payload_offset + trak.payload_length);
     const auto tkhd = std::ranges::find_if(children, [](const BoxEntry& b) { return is_type(b, "tkhd"); });
     if (tkhd == children.end() || tkhd->payload_length < 1) continue;
     const std::uint8_t* payload = movie.data() + tkhd->payload_offset;
@@ -98,7 +102,8 @@ std::vector<TrackPatch> video_tracks(std::span<const std::uint8_t> movie, std::s
 
 // v * 65536 rounded half away from zero, 0 for a value that is not a number, held to 32 bits.
 void put_fixed_16_16(std::uint8_t* out, double value) {
-  const double scaled = std::isnan(value) ? 0.0 : std::clamp(std::round(value * 65536.0), -2147483648.0, 2147483647.0);
+  const double scaled =
+      std::isnan(value) ? 0.0 : std::clamp(std::round(value * 65536.0), -2147483648.0, 2147483647.0);
   const auto bits = std::uint32_t(std::int32_t(scaled));
   out[0] = std::uint8_t(bits >> 24), out[1] = std::uint8_t(bits >> 16), out[2] = std::uint8_t(bits >> 8);
   out[3] = std::uint8_t(bits);
@@ -106,7 +111,8 @@ void put_fixed_16_16(std::uint8_t* out, double value) {
 
 double fixed_16_16(const std::uint8_t* p) { return std::int32_t(be32(p)) / 65536.0; }
 
-std::expected<void, EngineError> write_all_at(int fd, const std::uint8_t* bytes, std::size_t length, off_t at) {
+std::expected<void, EngineError> write_all_at(int fd, const std::uint8_t* bytes, std::size_t length,
+                                              off_t at) {
   for (std::size_t done = 0; done < length;) {
     const ssize_t n = ::pwrite(fd, bytes + done, length - done, at + off_t(done));
     if (n < 0 && errno == EINTR) continue;
@@ -168,7 +174,8 @@ DisplayMatrix mp4_matrix(double a, double b, double c, double d, double width, d
 }
 
 std::expected<void, EngineError> write_turned_movie(const std::filesystem::path& source,
-                                                    const std::filesystem::path& output, MediaTransform transform) {
+                                                    const std::filesystem::path& output,
+                                                    MediaTransform transform) {
   auto file = lv_base::RegularFile::open(source);
   if (!file) return std::unexpected(EngineError::io(std::move(file.error())));
   auto found = find_movie_box(*file);
@@ -224,7 +231,8 @@ std::expected<bool, EngineError> movie_has_video_track(const std::filesystem::pa
 }
 
 std::expected<void, EngineError> turn_movie(const std::filesystem::path& source,
-                                            const std::filesystem::path& destination, MediaTransform transform) {
+                                            const std::filesystem::path& destination,
+                                            MediaTransform transform) {
   return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
     return write_turned_movie(source, temporary, transform);
   });

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "extension.hpp"
 #include "lv_base/ascii.hpp"
 #include "lv_base/regular_file.hpp"
-#include "extension.hpp"
 #include "lv_media/ffmpeg_backend.hpp"
 #include "lv_media/video.hpp"
 #include "temporary_output.hpp"
@@ -24,10 +24,12 @@ std::expected<void, EngineError> check_source(const std::filesystem::path& sourc
 }  // namespace
 
 std::expected<void, EngineError> trim_video(const std::filesystem::path& source,
-                                            const std::filesystem::path& destination, double start, double end) {
+                                            const std::filesystem::path& destination, double start,
+                                            double end) {
   if (auto checked = check_source(source); !checked) return checked;
   if (!std::isfinite(start) || start < 0) start = 0;
-  if (!std::isfinite(end) || end - start < 0.05) return std::unexpected(EngineError::unsupported("nothing left to keep"));
+  if (!std::isfinite(end) || end - start < 0.05)
+    return std::unexpected(EngineError::unsupported("nothing left to keep"));
   return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
     return trim_ffmpeg(source, temporary, start, end);
   });
@@ -57,13 +59,14 @@ std::expected<void, EngineError> concat_videos(std::span<const std::filesystem::
   }
   for (const std::filesystem::path& input : inputs)
     if (auto checked = check_source(input); !checked) return checked;
-  return write_through_temporary(destination, [&](const std::filesystem::path& temporary) -> std::expected<void, EngineError> {
-    if (inputs.size() > 1) return concat_ffmpeg(inputs, destination, temporary);
-    std::error_code copy_error;
-    std::filesystem::copy_file(inputs.front(), temporary, copy_error);
-    if (copy_error) return std::unexpected(EngineError::io(lv_base::IoError::from(copy_error)));
-    return {};
-  });
+  return write_through_temporary(
+      destination, [&](const std::filesystem::path& temporary) -> std::expected<void, EngineError> {
+        if (inputs.size() > 1) return concat_ffmpeg(inputs, destination, temporary);
+        std::error_code copy_error;
+        std::filesystem::copy_file(inputs.front(), temporary, copy_error);
+        if (copy_error) return std::unexpected(EngineError::io(lv_base::IoError::from(copy_error)));
+        return {};
+      });
 }
 
 std::expected<void, EngineError> rewrite_video(const std::filesystem::path& source,

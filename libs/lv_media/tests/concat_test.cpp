@@ -49,7 +49,8 @@ TEST_F(ConcatFfmpeg, GivesSilentPartsTheSoundOfTheFirstPartWithSound) {
 for a in "$@"; do printf '%s|' "$a" >> "$log"; done; echo >> "$log"
 case "$*" in
   "-nostdin -hide_banner -i "*b.mp4) echo "  Stream #0:1: Audio: aac (LC), 48000 Hz, stereo, fltp" >&2 ;;
-  *"-f concat"*) /bin/cat "${11}" > ")" + at("list.copy").string() + R"(" ;;
+  *"-f concat"*) /bin/cat "${11}" > ")" +
+                             at("list.copy").string() + R"(" ;;
 esac
 case "$*" in *lv-tmp*) for last; do :; done; echo data > "$last" ;; esac
 exit 0)");
@@ -67,7 +68,8 @@ exit 0)");
     const std::string container = std::string(input).ends_with("mov") ? "mov" : "mp4";
     EXPECT_NE(runs.find(head + "-y|-i|" + at(input).string() +
                         "|-f|lavfi|-i|anullsrc=r=48000:cl=stereo|-map|0:v:0|-map|1:a:0|-c:v|copy|-c:a|aac|"
-                        "-b:a|160k|-shortest|-f|" + container + "|" + at(silent).string() + "|\n"),
+                        "-b:a|160k|-shortest|-f|" +
+                        container + "|" + at(silent).string() + "|\n"),
               std::string::npos)
         << runs;
   }
@@ -79,15 +81,16 @@ exit 0)");
                                             at("b.mp4").string() + "'\nfile '" +
                                             at(".out.mov.lv-tmp.silent2.mov").string() + "'\n");
   // The list and the silent copies are gone; the inputs are as they were.
-  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{".out.mov.lv-tmp.mov", "a.mp4", "b.mp4", "bin",
-                                                                  "c.mov", "list.copy", "runs.log"}));
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{".out.mov.lv-tmp.mov", "a.mp4", "b.mp4",
+                                                                 "bin", "c.mov", "list.copy", "runs.log"}));
   EXPECT_EQ(read_text(at("a.mp4")), "movie");
 }
 
 TEST_F(ConcatFfmpeg, AFailedJoinReportsTheLastLineAndLeavesNoListBehind) {
   const std::filesystem::path bin = at("bin");
   std::filesystem::create_directory(bin);
-  write_fake_ffmpeg(bin, R"(case "$*" in *"-f concat"*) printf 'first\nInvalid data found\n\n' >&2; exit 1 ;; esac)");
+  write_fake_ffmpeg(
+      bin, R"(case "$*" in *"-f concat"*) printf 'first\nInvalid data found\n\n' >&2; exit 1 ;; esac)");
   PathOverride path(bin.string());
   for (const char* name : {"a.mp4", "b.mp4"}) std::ofstream(at(name)) << "movie";
   const std::filesystem::path inputs[] = {at("a.mp4"), at("b.mp4")};
@@ -107,8 +110,9 @@ TEST_F(ConcatFfmpeg, AProgramThatHangsIsStoppedAndReaped) {
   for (const char* name : {"a.mp4", "b.mp4"}) std::ofstream(at(name)) << "movie";
   const std::filesystem::path inputs[] = {at("a.mp4"), at("b.mp4")};
 
-  const auto joined = concat_ffmpeg(inputs, at("out.mp4"), at(".out.mp4.lv-tmp.mp4"),
-                                    {.short_run = std::chrono::seconds(5), .stall = std::chrono::milliseconds(300)});
+  const auto joined =
+      concat_ffmpeg(inputs, at("out.mp4"), at(".out.mp4.lv-tmp.mp4"),
+                    {.short_run = std::chrono::seconds(5), .stall = std::chrono::milliseconds(300)});
 
   ASSERT_FALSE(joined);
   EXPECT_EQ(joined.error().text(), "encode failed: ffmpeg: no progress for 0.3 s, stopped");
@@ -129,7 +133,8 @@ TEST_F(ConcatFfmpeg, JoinsRealMoviesIntoOneThatPlays) {
   EXPECT_EQ(video_stream(temporary)["codec_name"], "h264");
   EXPECT_NEAR(duration_of(temporary), 2.0, 0.1);
   EXPECT_TRUE(gstreamer_plays(temporary));
-  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{".joined.mp4.lv-tmp.mp4", "a.mp4", "it's.mp4"}));
+  EXPECT_EQ(names_in(scratch_.path()),
+            (std::vector<std::string>{".joined.mp4.lv-tmp.mp4", "a.mp4", "it's.mp4"}));
 }
 
 }  // namespace

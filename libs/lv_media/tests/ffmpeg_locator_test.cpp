@@ -31,11 +31,12 @@ TEST_F(FindFfmpeg, TakesTheFirstAbsolutePathEntryHoldingAnExecutable) {
 }
 
 TEST_F(FindFfmpeg, PassesOverEmptyAndRelativeEntriesFoldersAndFilesThatCannotRun) {
-  const auto here = folder("here"), not_runnable = folder("plain"), a_folder = folder("dir"), good = folder("good");
+  const auto here = folder("here"), not_runnable = folder("plain"), a_folder = folder("dir"),
+             good = folder("good");
   write_fake_ffmpeg(here, "exit 0");
   write_fake_ffmpeg(not_runnable, "exit 0");
-  std::filesystem::permissions(not_runnable / "ffmpeg", std::filesystem::perms::owner_read |
-                                                            std::filesystem::perms::owner_write);
+  std::filesystem::permissions(not_runnable / "ffmpeg",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::create_directory(a_folder / "ffmpeg");
   write_fake_ffmpeg(good, "exit 0");
   const std::filesystem::path before = std::filesystem::current_path();
@@ -55,7 +56,8 @@ TEST_F(FindFfmpeg, FollowsASymbolicLinkToTheProgram) {
 
 TEST_F(FindFfmpeg, FallsBackToTheSystemFoldersWhenPathHasNone) {
   PathOverride path(folder("empty").string());
-  const bool installed = ::access("/usr/local/bin/ffmpeg", X_OK) == 0 || ::access("/usr/bin/ffmpeg", X_OK) == 0;
+  const bool installed =
+      ::access("/usr/local/bin/ffmpeg", X_OK) == 0 || ::access("/usr/bin/ffmpeg", X_OK) == 0;
   if (!installed) GTEST_SKIP() << "no ffmpeg installed";
   const auto found = find_ffmpeg();
   ASSERT_TRUE(found);

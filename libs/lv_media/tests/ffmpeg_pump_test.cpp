@@ -101,8 +101,10 @@ TEST_F(PumpAgainstStandIns, ARunWhoseChildLeftAHelperHoldingItsOutputIsWaitedFor
   ::kill(pid_t(helper), SIGKILL);
   ASSERT_FALSE(poster);
   EXPECT_EQ(poster.error().text(), "decode failed: ffmpeg: no progress for 1 s, stopped");
-  const auto cpu = [](const rusage& u) { return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-                                                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6; };
+  const auto cpu = [](const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
   EXPECT_LT(cpu(after) - cpu(before), 0.3);
 }
 

@@ -49,7 +49,8 @@ TEST(ProbeFacts, ReadTheDurationAndTheFirstFrameRate) {
       {"  Duration: 00:01:02.50, start: 0.000000, bitrate: 1205 kb/s", 62.5, 0},
       {"Duration: N/A, bitrate: N/A", 0, 0},
       {"Duration: 01:00", 0, 0},
-      {"Stream #0:0: Video: h264 (High), yuv420p(tv, bt709), 1920x1080, 29.97 fps, 29.97 tbr, 30k tbn", 0, 29.97},
+      {"Stream #0:0: Video: h264 (High), yuv420p(tv, bt709), 1920x1080, 29.97 fps, 29.97 tbr, 30k tbn", 0,
+       29.97},
       {"Stream #0:0: Video: h264, 64x48, 10 fps, 25 fps\nStream #0:1: Video: png, 5 fps", 0, 25},
       {"Stream #0:0: Video: h264, 64x48, x fps\nStream #0:1: Video: png, 5 fps", 0, 5},
       {"Duration: 00:00:01.00, start\nDuration: 00:00:03.00, start\r\nStream: Video: h264, 12 fps", 3, 12},
@@ -65,13 +66,14 @@ TEST(FfmpegContainer, FollowsTheExtension) {
   const struct {
     const char* path;
     const char* container;
-  } cases[] = {{"a.mov", "mov"}, {"a.MoV", "mov"},      {"a.mp4", "mp4"},     {"a.webm", "webm"},
-               {"a.MKV", "matroska"}, {"a", "mp4"}, {"a.m4v", "mp4"}, {".mov", "mp4"}};
+  } cases[] = {{"a.mov", "mov"},      {"a.MoV", "mov"}, {"a.mp4", "mp4"}, {"a.webm", "webm"},
+               {"a.MKV", "matroska"}, {"a", "mp4"},     {"a.m4v", "mp4"}, {".mov", "mp4"}};
   for (const auto& c : cases) EXPECT_EQ(ffmpeg_container(c.path), c.container) << c.path;
 }
 
 TEST(PickEncoder, PrefersLibx264ThenOpenH264AndVp9ForWebm) {
-  const std::string_view both = " V....D libx264 H.264\n V....D libopenh264 OpenH264\n V....D libvpx-vp9 VP9\n";
+  const std::string_view both =
+      " V....D libx264 H.264\n V....D libopenh264 OpenH264\n V....D libvpx-vp9 VP9\n";
   EXPECT_EQ(pick_encoder(both, "mp4"), VideoEncoder::libx264);
   EXPECT_EQ(pick_encoder(" V....D libopenh264 OpenH264\n", "mov"), VideoEncoder::libopenh264);
   EXPECT_EQ(pick_encoder(both, "webm"), VideoEncoder::libvpx_vp9);

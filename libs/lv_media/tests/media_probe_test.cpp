@@ -16,10 +16,10 @@ using lv_media_test::Bytes;
 using lv_media_test::operator+;
 using lv_media_test::text;
 
-
 // A PNG chunk with `payload` zero bytes; the CRC is not looked at.
 Bytes chunk(std::string_view type, std::uint32_t payload) {
-  Bytes c{std::uint8_t(payload >> 24), std::uint8_t(payload >> 16), std::uint8_t(payload >> 8), std::uint8_t(payload)};
+  Bytes c{std::uint8_t(payload >> 24), std::uint8_t(payload >> 16), std::uint8_t(payload >> 8),
+          std::uint8_t(payload)};
   c = c + text(type) + Bytes(payload + 4, 0);
   return c;
 }
@@ -37,8 +37,11 @@ TEST(PngIsAnimated, NeedsTheControlChunkBeforeTheFirstImageData) {
       {"no acTL", kSignature + chunk("IHDR", 13) + chunk("IEND", 0), false},
       {"acTL right after the signature", kSignature + chunk("acTL", 8), true},
       {"shorter than 16 bytes", kSignature + text("\0\0\0\0acT"), false},
-      {"a length that runs past the head", kSignature + chunk("IHDR", 13) + Bytes{0xff, 0xff, 0xff, 0xff} + text("tEXt") + chunk("acTL", 8), false},
-      {"acTL header only, at the very end", kSignature + chunk("IHDR", 13) + Bytes{0, 0, 0, 8} + text("acTL"), true},
+      {"a length that runs past the head",
+       kSignature + chunk("IHDR", 13) + Bytes{0xff, 0xff, 0xff, 0xff} + text("tEXt") + chunk("acTL", 8),
+       false},
+      {"acTL header only, at the very end", kSignature + chunk("IHDR", 13) + Bytes{0, 0, 0, 8} + text("acTL"),
+       true},
   };
   for (const auto& c : cases) EXPECT_EQ(png_is_animated(c.head), c.animated) << c.name;
 }
@@ -93,7 +96,8 @@ class ProbeMedia : public ::testing::Test {
   }
   std::filesystem::path at(const std::string& name) const { return scratch_.path() / name; }
   void ffmpeg(const std::vector<std::string>& words) const {
-    std::vector<std::string> argv{lv_media_test::real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-y"};
+    std::vector<std::string> argv{lv_media_test::real_ffmpeg().string(), "-nostdin", "-loglevel", "error",
+                                  "-y"};
     argv.insert(argv.end(), words.begin(), words.end());
     ASSERT_EQ(lv_test::run_child(argv, std::chrono::seconds(30)).exit_code, 0);
   }
@@ -106,10 +110,14 @@ TEST_F(ProbeMedia, MoviesAreKnownByNameAlone) {
     const char* name;
     MediaProbe probe;
   } cases[] = {
-      {"clip.MP4", {MediaKind::video, "mp4", "matrix"}},  {"a.Mov", {MediaKind::video, "mov", "matrix"}},
-      {"a.m4v", {MediaKind::video, "m4v", "matrix"}},     {"a.3gp", {MediaKind::video, "3gp", "matrix"}},
-      {"clip.webm", {MediaKind::video, "webm", ffmpeg_save}}, {"a.MKV", {MediaKind::video, "mkv", ffmpeg_save}},
-      {"a.ogv", {MediaKind::video, "ogv", ffmpeg_save}},  {"a.avi", {MediaKind::video, "avi", ffmpeg_save}},
+      {"clip.MP4", {MediaKind::video, "mp4", "matrix"}},
+      {"a.Mov", {MediaKind::video, "mov", "matrix"}},
+      {"a.m4v", {MediaKind::video, "m4v", "matrix"}},
+      {"a.3gp", {MediaKind::video, "3gp", "matrix"}},
+      {"clip.webm", {MediaKind::video, "webm", ffmpeg_save}},
+      {"a.MKV", {MediaKind::video, "mkv", ffmpeg_save}},
+      {"a.ogv", {MediaKind::video, "ogv", ffmpeg_save}},
+      {"a.avi", {MediaKind::video, "avi", ffmpeg_save}},
   };
   for (const auto& c : cases) EXPECT_EQ(probe_media(at(c.name)), c.probe) << c.name;
 }
@@ -155,8 +163,10 @@ TEST_F(ProbeMedia, PicturesAreKnownByTheirHeads) {
 
 TEST_F(ProbeMedia, AGifIsAnimatedOnlyWhenItsFirstTwoFramesDecode) {
   ffmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=4:duration=1", at("moving.gif").string()});
-  ffmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=4:duration=1", "-frames:v", "1", at("one.gif").string()});
-  ffmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=4:duration=1", "-frames:v", "2", at("two.gif").string()});
+  ffmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=4:duration=1", "-frames:v", "1",
+          at("one.gif").string()});
+  ffmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=4:duration=1", "-frames:v", "2",
+          at("two.gif").string()});
   // Cut inside the second frame's picture data.
   std::filesystem::resize_file(at("two.gif"), std::filesystem::file_size(at("two.gif")) - 20);
   EXPECT_EQ(probe_media(at("moving.gif")), (MediaProbe{MediaKind::animated, "gif", "frames"}));

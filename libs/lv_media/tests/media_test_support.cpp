@@ -25,13 +25,21 @@ std::filesystem::path real_ffmpeg() { return "/usr/bin/ffmpeg"; }
 
 void make_clip(const std::filesystem::path& path, const ClipSpec& spec) {
   const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
-  std::vector<std::string> argv{real_ffmpeg().string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                "-f", "lavfi", "-i",
+  std::vector<std::string> argv{real_ffmpeg().string(),
+                                "-nostdin",
+                                "-hide_banner",
+                                "-loglevel",
+                                "error",
+                                "-y",
+                                "-f",
+                                "lavfi",
+                                "-i",
                                 "testsrc=size=" + size + ":rate=" + std::to_string(spec.fps) +
                                     ":duration=" + std::to_string(spec.seconds)};
   if (spec.sound) {
-    argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" +
-                                                      std::to_string(spec.seconds)});
+    argv.insert(argv.end(),
+                {"-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(spec.seconds)});
   }
   const bool webm = path.extension() == ".webm";
   if (spec.png_frames)
@@ -44,8 +52,8 @@ void make_clip(const std::filesystem::path& path, const ClipSpec& spec) {
 }
 
 nlohmann::json probe(const std::filesystem::path& path) {
-  return nlohmann::json::parse(run({"/usr/bin/ffprobe", "-v", "error", "-print_format", "json", "-show_format",
-                                    "-show_streams", path.string()}));
+  return nlohmann::json::parse(run({"/usr/bin/ffprobe", "-v", "error", "-print_format", "json",
+                                    "-show_format", "-show_streams", path.string()}));
 }
 
 nlohmann::json video_stream(const std::filesystem::path& path) {
@@ -110,7 +118,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 Bytes read_bytes(const std::filesystem::path& path) {
@@ -125,7 +134,8 @@ std::string read_text(const std::filesystem::path& path) {
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::ranges::sort(names);
   return names;
 }

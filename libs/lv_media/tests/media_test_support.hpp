@@ -2,13 +2,12 @@
 // What the media tests share: clips made by the real ffmpeg program, stand-ins for it written as small
 // shell scripts, the PATH it is found by, and a look at what ffprobe says about a result.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lv_media_test {

@@ -13,16 +13,20 @@ namespace {
 using lv_media_test::Bytes;
 using lv_media_test::operator+;
 using lv_media_test::text;
-Bytes be32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
+Bytes be32(std::uint32_t v) {
+  return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
 Bytes be64(std::uint64_t v) { return be32(std::uint32_t(v >> 32)) + be32(std::uint32_t(v)); }
 
-Bytes box(std::string_view type, const Bytes& payload) { return be32(std::uint32_t(8 + payload.size())) + text(type) + payload; }
+Bytes box(std::string_view type, const Bytes& payload) {
+  return be32(std::uint32_t(8 + payload.size())) + text(type) + payload;
+}
 Bytes large_box(std::string_view type, const Bytes& payload) {
   return be32(1) + text(type) + be64(16 + payload.size()) + payload;
 }
 
-const Bytes kIdentity = be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) + be32(0) +
-                        be32(0x40000000);
+const Bytes kIdentity = be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) +
+                        be32(0) + be32(0x40000000);
 
 // A track header of `version` (times of 32 or 64 bits) with `matrix` and the size in 16.16.
 Bytes tkhd(std::uint8_t version, std::uint32_t width, std::uint32_t height, const Bytes& matrix = kIdentity) {
@@ -54,14 +58,15 @@ class MovieMatrix : public ::testing::Test {
 
 TEST_F(MovieMatrix, A1080pTrackTurnedByNinetyGetsTheKnownBytes) {
   const Bytes header = tkhd(0, 1920, 1080);
-  const Bytes movie = kFtyp + box("mdat", Bytes(100, 0xAB)) + box("moov", box("mvhd", Bytes(100, 0)) + trak("vide", header));
+  const Bytes movie =
+      kFtyp + box("mdat", Bytes(100, 0xAB)) + box("moov", box("mvhd", Bytes(100, 0)) + trak("vide", header));
   write("in.mp4", movie);
   ASSERT_TRUE(turn_movie(at("in.mp4"), at("out.mp4"), {90, false}));
   const Bytes out = read("out.mp4");
   ASSERT_EQ(out.size(), movie.size());
   const std::size_t matrix = find(movie, header) + 8 + 40;
-  const Bytes expected = be32(0x00000000) + be32(0x00010000) + be32(0) + be32(0xFFFF0000) + be32(0x00000000) + be32(0) +
-                         be32(0x04380000) + be32(0x00000000) + be32(0x40000000);
+  const Bytes expected = be32(0x00000000) + be32(0x00010000) + be32(0) + be32(0xFFFF0000) + be32(0x00000000) +
+                         be32(0) + be32(0x04380000) + be32(0x00000000) + be32(0x40000000);
   EXPECT_EQ(Bytes(out.begin() + std::ptrdiff_t(matrix), out.begin() + std::ptrdiff_t(matrix + 36)), expected);
   // Every other byte is as it was.
   Bytes unchanged = out;
@@ -87,8 +92,9 @@ TEST(Mp4Matrix, TurnsMirrorsAndMovesBackToTheOrigin) {
   };
   for (const auto& c : cases) {
     const DisplayMatrix m = mp4_matrix(c.a, c.b, c.c, c.d, 1920, 1080, c.transform);
-    EXPECT_EQ((std::array{m.a, m.b, m.c, m.d, m.x, m.y}),
-              (std::array{c.expected.a, c.expected.b, c.expected.c, c.expected.d, c.expected.x, c.expected.y}))
+    EXPECT_EQ(
+        (std::array{m.a, m.b, m.c, m.d, m.x, m.y}),
+        (std::array{c.expected.a, c.expected.b, c.expected.c, c.expected.d, c.expected.x, c.expected.y}))
         << c.name;
   }
 }
@@ -117,7 +123,8 @@ TEST_F(MovieMatrix, TurnsEveryVideoTrackAndOnlyThose) {
   for (const Bytes* track : {&first, &second}) {
     const std::size_t matrix = find(movie, *track) + 8 + 40;
     EXPECT_EQ(Bytes(out.begin() + std::ptrdiff_t(matrix), out.begin() + std::ptrdiff_t(matrix + 4)), be32(0));
-    EXPECT_EQ(Bytes(out.begin() + std::ptrdiff_t(matrix + 4), out.begin() + std::ptrdiff_t(matrix + 8)), be32(0xFFFF0000));
+    EXPECT_EQ(Bytes(out.begin() + std::ptrdiff_t(matrix + 4), out.begin() + std::ptrdiff_t(matrix + 8)),
+              be32(0xFFFF0000));
   }
   const std::size_t sound_at = find(movie, sound);
   EXPECT_TRUE(std::equal(sound.begin(), sound.end(), out.begin() + std::ptrdiff_t(sound_at)));
@@ -137,7 +144,8 @@ TEST_F(MovieMatrix, FilesWithoutAMovieOrAVideoTrackFailAndLeaveNothing) {
       {"sound.mp4", kFtyp + box("moov", trak("soun", tkhd(0, 0, 0))), "decode failed: no video track found"},
       {"short-tkhd.mp4", kFtyp + box("moov", trak("vide", box("tkhd", Bytes(60, 0)))),
        "decode failed: no video track found"},
-      {"large.mp4", kFtyp + be32(300u << 20) + text("moov") + Bytes(8, 0), "unsupported format: movie header too large"},
+      {"large.mp4", kFtyp + be32(300u << 20) + text("moov") + Bytes(8, 0),
+       "unsupported format: movie header too large"},
   };
   write("out.mp4", text("old"));
   for (const auto& c : cases) {
@@ -151,7 +159,8 @@ TEST_F(MovieMatrix, FilesWithoutAMovieOrAVideoTrackFailAndLeaveNothing) {
 }
 
 TEST(Boxes, ListsUpToTheFirstMalformedBox) {
-  const Bytes buffer = box("aaaa", Bytes(4, 0)) + large_box("bbbb", Bytes(2, 0)) + be32(3) + text("cccc") + Bytes(8, 0);
+  const Bytes buffer =
+      box("aaaa", Bytes(4, 0)) + large_box("bbbb", Bytes(2, 0)) + be32(3) + text("cccc") + Bytes(8, 0);
   const std::vector<BoxEntry> found = boxes(buffer, 0, buffer.size());
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].payload_offset, 8u);

@@ -18,18 +18,10 @@ TEST(CropRect, IsValidOnlyInsideThePicture) {
     CropRect rect;
     bool valid;
   } cases[] = {
-      {{0, 0, 1, 1}, true},
-      {{0.5, 0, 0.50005, 1}, true},
-      {{-0.0, -0.0, 1, 1}, true},
-      {{0.5, 0, 0.6, 1}, false},
-      {{0, 0.5, 1, 0.6}, false},
-      {{0, 0, 0, 1}, false},
-      {{0, 0, -0.1, 1}, false},
-      {{0, 0, 1, 0}, false},
-      {{-0.01, 0, 0.5, 0.5}, false},
-      {{0, 0, 1.01, 1}, false},
-      {{nan, 0, 0.5, 0.5}, false},
-      {{0, 0, inf, 1}, false},
+      {{0, 0, 1, 1}, true},      {{0.5, 0, 0.50005, 1}, true}, {{-0.0, -0.0, 1, 1}, true},
+      {{0.5, 0, 0.6, 1}, false}, {{0, 0.5, 1, 0.6}, false},    {{0, 0, 0, 1}, false},
+      {{0, 0, -0.1, 1}, false},  {{0, 0, 1, 0}, false},        {{-0.01, 0, 0.5, 0.5}, false},
+      {{0, 0, 1.01, 1}, false},  {{nan, 0, 0.5, 0.5}, false},  {{0, 0, inf, 1}, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(crop_rect_is_valid(c.rect), c.valid)
@@ -41,7 +33,8 @@ Raster coordinates(std::uint32_t width, std::uint32_t height) {
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       std::uint8_t* p = &raster.rgba[(std::size_t(y) * width + x) * 4];
-      p[0] = std::uint8_t(x), p[1] = std::uint8_t(x >> 8), p[2] = std::uint8_t(y), p[3] = std::uint8_t(y >> 8);
+      p[0] = std::uint8_t(x), p[1] = std::uint8_t(x >> 8), p[2] = std::uint8_t(y),
+      p[3] = std::uint8_t(y >> 8);
     }
   }
   return raster;
@@ -84,7 +77,8 @@ TEST(CropInner, RefusesAFrameWithoutRoomForTwoByTwo) {
 
 Raster filled(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> pixel) {
   Raster raster{width, height, {}};
-  for (std::uint64_t i = 0; i < raster.pixel_count(); ++i) raster.rgba.insert(raster.rgba.end(), pixel.begin(), pixel.end());
+  for (std::uint64_t i = 0; i < raster.pixel_count(); ++i)
+    raster.rgba.insert(raster.rgba.end(), pixel.begin(), pixel.end());
   return raster;
 }
 
@@ -93,11 +87,11 @@ TEST(BlendOver, FollowsTheFormulaForEveryKindOfPixel) {
   const struct {
     Pixel base, overlay, expected;
   } cases[] = {
-      {{10, 20, 30, 200}, {200, 100, 50, 0}, {10, 20, 30, 200}},        // transparent overlay
-      {{10, 20, 30, 200}, {200, 100, 50, 255}, {200, 100, 50, 255}},    // opaque overlay
-      {{0, 100, 255, 255}, {255, 0, 100, 128}, {128, 50, 177, 255}},    // weighted mean over opaque
-      {{0, 0, 0, 0}, {255, 0, 100, 128}, {255, 0, 100, 128}},           // over nothing: the overlay
-      {{0, 0, 255, 128}, {255, 0, 0, 128}, {170, 0, 85, 192}},          // both half covered
+      {{10, 20, 30, 200}, {200, 100, 50, 0}, {10, 20, 30, 200}},      // transparent overlay
+      {{10, 20, 30, 200}, {200, 100, 50, 255}, {200, 100, 50, 255}},  // opaque overlay
+      {{0, 100, 255, 255}, {255, 0, 100, 128}, {128, 50, 177, 255}},  // weighted mean over opaque
+      {{0, 0, 0, 0}, {255, 0, 100, 128}, {255, 0, 100, 128}},         // over nothing: the overlay
+      {{0, 0, 255, 128}, {255, 0, 0, 128}, {170, 0, 85, 192}},        // both half covered
   };
   for (const auto& c : cases) {
     Raster base = filled(1, 1, c.base);
@@ -110,14 +104,16 @@ TEST(BlendOver, ChangesOnlyTheAreaBothCover) {
   Raster base = filled(3, 2, {0, 0, 0, 255});
   blend_over(base, filled(2, 5, {9, 9, 9, 255}));
   for (std::uint32_t y = 0; y < 2; ++y)
-    for (std::uint32_t x = 0; x < 3; ++x) EXPECT_EQ(base.rgba[(y * 3 + x) * 4], x < 2 ? 9 : 0) << x << "," << y;
+    for (std::uint32_t x = 0; x < 3; ++x)
+      EXPECT_EQ(base.rgba[(y * 3 + x) * 4], x < 2 ? 9 : 0) << x << "," << y;
   Raster wide = filled(4, 1, {1, 1, 1, 255});
   blend_over(wide, Raster{0, 0, {}});
   EXPECT_EQ(wide.rgba, filled(4, 1, {1, 1, 1, 255}).rgba);
 }
 
 TEST(IsAnnotatableVideo, TakesOnlyMp4M4vAndMovByName) {
-  for (const char* yes : {"a.mp4", "a.MOV", "b/c.m4V", "/no/such/file.mov"}) EXPECT_TRUE(is_annotatable_video(yes)) << yes;
+  for (const char* yes : {"a.mp4", "a.MOV", "b/c.m4V", "/no/such/file.mov"})
+    EXPECT_TRUE(is_annotatable_video(yes)) << yes;
   for (const char* no : {"a.mp4v", "a.webm", "a.mkv", "a.3gp", "mp4", ".mov", "a.m\xff"})
     EXPECT_FALSE(is_annotatable_video(no)) << no;
 }
@@ -126,8 +122,8 @@ TEST(ForceFfmpeg, IsTheWordFfmpegInAnyCase) {
   const struct {
     const char* value;
     bool forced;
-  } cases[] = {{"ffmpeg", true}, {"FFMPEG", true}, {"FFmpeg", true}, {"ffmpeg ", false}, {"avfoundation", false},
-               {"", false}, {nullptr, false}};
+  } cases[] = {{"ffmpeg", true},        {"FFMPEG", true}, {"FFmpeg", true}, {"ffmpeg ", false},
+               {"avfoundation", false}, {"", false},      {nullptr, false}};
   for (const auto& c : cases) {
     if (c.value)
       ::setenv("LV_VIDEO_BACKEND", c.value, 1);

@@ -19,7 +19,8 @@ TEST(TmpPath, IsAHiddenSiblingEndingInTheDestinationsExtension) {
       {"clip.MP4", ".clip.MP4.lv-tmp.MP4"},
       {"/Movies/bad\xff.m\xfev", "/Movies/.video.lv-tmp.mp4"},
   };
-  for (const auto& c : cases) EXPECT_EQ(tmp_path(c.destination), std::filesystem::path(c.temporary)) << c.destination;
+  for (const auto& c : cases)
+    EXPECT_EQ(tmp_path(c.destination), std::filesystem::path(c.temporary)) << c.destination;
 }
 
 Raster numbered(std::uint32_t width, std::uint32_t height) {
@@ -32,8 +33,12 @@ TEST(TrimEven, DropsTheLastOddColumnAndRowKeepingTheTopLeftPixels) {
   const struct {
     std::uint32_t width, height, even_width, even_height;
   } cases[] = {
-      {1921, 1081, 1920, 1080}, {1920, 1081, 1920, 1080}, {1921, 1080, 1920, 1080},
-      {1920, 1080, 1920, 1080}, {1, 3, 1, 3},             {3, 1, 3, 1},
+      {1921, 1081, 1920, 1080},
+      {1920, 1081, 1920, 1080},
+      {1921, 1080, 1920, 1080},
+      {1920, 1080, 1920, 1080},
+      {1, 3, 1, 3},
+      {3, 1, 3, 1},
       {3, 3, 2, 2},
   };
   for (const auto& c : cases) {

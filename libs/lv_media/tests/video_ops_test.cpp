@@ -65,7 +65,8 @@ TEST_F(VideoOps, MatroskaAndMovDestinationsGetTheirOwnContainers) {
   for (const auto& c : cases) {
     ASSERT_TRUE(trim_video(source, at(c.name), 0, 1)) << c.name;
     const nlohmann::json description = probe(at(c.name));
-    EXPECT_NE(description["format"]["format_name"].get<std::string>().find(c.format), std::string::npos) << c.name;
+    EXPECT_NE(description["format"]["format_name"].get<std::string>().find(c.format), std::string::npos)
+        << c.name;
     EXPECT_EQ(description["streams"][0]["codec_name"], c.video) << c.name;
     EXPECT_EQ(description["streams"][1]["codec_name"], c.sound) << c.name;
     EXPECT_TRUE(gstreamer_plays(at(c.name))) << c.name;
@@ -76,8 +77,12 @@ TEST_F(VideoOps, TrimRefusesRangesWithNothingToKeep) {
   const auto source = clip("in.mp4", {.seconds = 1});
   const struct {
     double start, end;
-  } cases[] = {{-3, 0.04}, {0.5, 0.54}, {0, std::numeric_limits<double>::quiet_NaN()},
-               {0, std::numeric_limits<double>::infinity()}, {5, 6}, {0.95, 1.5}};
+  } cases[] = {{-3, 0.04},
+               {0.5, 0.54},
+               {0, std::numeric_limits<double>::quiet_NaN()},
+               {0, std::numeric_limits<double>::infinity()},
+               {5, 6},
+               {0.95, 1.5}};
   for (const auto& c : cases) {
     const auto trimmed = trim_video(source, at("out.mp4"), c.start, c.end);
     ASSERT_FALSE(trimmed) << c.start << " " << c.end;
@@ -94,12 +99,14 @@ TEST_F(VideoOps, BadSourcesAreClearErrorsAndWriteNothing) {
   std::ofstream(at("out.mp4")) << "old";
   const auto not_a_movie = trim_video(at("text.mp4"), at("out.mp4"), 0, 1);
   ASSERT_FALSE(not_a_movie);
-  EXPECT_TRUE(not_a_movie.error().text().starts_with("encode failed: ffmpeg: ")) << not_a_movie.error().text();
+  EXPECT_TRUE(not_a_movie.error().text().starts_with("encode failed: ffmpeg: "))
+      << not_a_movie.error().text();
   EXPECT_NE(not_a_movie.error().text().find("Invalid data"), std::string::npos) << not_a_movie.error().text();
   const auto fifo = trim_video(at("pipe.mp4"), at("out.mp4"), 0, 1);
   ASSERT_FALSE(fifo);
   EXPECT_EQ(fifo.error().text(), "io error: not a regular file");
-  const auto with_nul = trim_video(at("in.mp4").string() + std::string(1, '\0') + "x.mp4", at("out.mp4"), 0, 1);
+  const auto with_nul =
+      trim_video(at("in.mp4").string() + std::string(1, '\0') + "x.mp4", at("out.mp4"), 0, 1);
   ASSERT_FALSE(with_nul);
   EXPECT_EQ(with_nul.error().text(), "io error: path contains a NUL byte");
   const auto missing = video_poster(at("missing.mp4"));
@@ -114,17 +121,17 @@ TEST_F(VideoOps, BadSourcesAreClearErrorsAndWriteNothing) {
 }
 
 TEST_F(VideoOps, AMovieOfNoLengthHasNothingToKeep) {
-  ASSERT_EQ(lv_test::run_child({real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                                "testsrc=size=64x48:rate=10", "-frames:v", "0", "-c:v", "libx264",
-                                at("empty.mp4").string()},
-                               std::chrono::seconds(30))
+  ASSERT_EQ(lv_test::run_child(
+                {real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                 "testsrc=size=64x48:rate=10", "-frames:v", "0", "-c:v", "libx264", at("empty.mp4").string()},
+                std::chrono::seconds(30))
                 .exit_code,
             0);
   const auto trimmed = trim_video(at("empty.mp4"), at("out.mp4"), 0, 1);
   ASSERT_FALSE(trimmed);
   EXPECT_EQ(trimmed.error().text(), "unsupported format: nothing left to keep");
-  const auto rewritten = rewrite_video(at("empty.mp4"), at("out.mp4"),
-                                       [](std::uint64_t, Raster f) { return f; }, [](float) { return true; });
+  const auto rewritten = rewrite_video(
+      at("empty.mp4"), at("out.mp4"), [](std::uint64_t, Raster f) { return f; }, [](float) { return true; });
   ASSERT_FALSE(rewritten);
   EXPECT_TRUE(rewritten.error().text().starts_with("decode failed: ")) << rewritten.error().text();
   EXPECT_EQ(files(), (std::vector<std::string>{"empty.mp4"}));
@@ -191,8 +198,8 @@ TEST_F(VideoOps, JoinOfTwoMoviesIsOneThatPlaysAsLongAsBoth) {
 }
 
 TEST_F(VideoOps, RewriteMakesAnOddFrameEvenAndKeepsTheSound) {
-  const auto source = clip("odd.mov", {.seconds = 0.4, .width = 1281, .height = 721, .fps = 5, .sound = true,
-                                       .png_frames = true});
+  const auto source = clip(
+      "odd.mov", {.seconds = 0.4, .width = 1281, .height = 721, .fps = 5, .sound = true, .png_frames = true});
   std::vector<float> fractions;
   std::uint64_t frames = 0;
   ASSERT_TRUE(rewrite_video(
@@ -218,7 +225,8 @@ TEST_F(VideoOps, RewriteMakesAnOddFrameEvenAndKeepsTheSound) {
 }
 
 TEST_F(VideoOps, PosterKeepsAnOddSize) {
-  const auto source = clip("odd.mov", {.seconds = 0.2, .width = 1279, .height = 719, .fps = 5, .png_frames = true});
+  const auto source =
+      clip("odd.mov", {.seconds = 0.2, .width = 1279, .height = 719, .fps = 5, .png_frames = true});
   const auto poster = video_poster(source);
   ASSERT_TRUE(poster) << poster.error().text();
   EXPECT_EQ(poster->width, 1279u);
@@ -245,13 +253,17 @@ TEST_F(VideoOps, RewriteStopsOnFramesOfChangingSizeAndOnTheFramesOwnError) {
   const auto source = clip("in.mp4", {.seconds = 1, .fps = 10});
   const auto changing = rewrite_video(
       source, at("out.mp4"),
-      [](std::uint64_t index, Raster frame) { return crop_inner({0, 0, index == 0 ? 1.0 : 0.5, 1}, frame); },
+      [](std::uint64_t index, Raster frame) {
+        return crop_inner({0, 0, index == 0 ? 1.0 : 0.5, 1}, frame);
+      },
       [](float) { return true; });
   ASSERT_FALSE(changing);
   EXPECT_EQ(changing.error().text(), "encode failed: frames changed size");
   const auto failing = rewrite_video(
       source, at("out.mp4"),
-      [](std::uint64_t, Raster) -> std::expected<Raster, EngineError> { return std::unexpected(EngineError::decode("mine")); },
+      [](std::uint64_t, Raster) -> std::expected<Raster, EngineError> {
+        return std::unexpected(EngineError::decode("mine"));
+      },
       [](float) { return true; });
   ASSERT_FALSE(failing);
   EXPECT_EQ(failing.error().text(), "decode failed: mine");

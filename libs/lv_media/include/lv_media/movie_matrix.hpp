@@ -49,11 +49,13 @@ DisplayMatrix mp4_matrix(double a, double b, double c, double d, double width, d
 // "movie header too large" (over 256 MiB), or the I/O error. On failure `output` may hold a partial copy
 // for the caller to remove.
 std::expected<void, EngineError> write_turned_movie(const std::filesystem::path& source,
-                                                    const std::filesystem::path& output, MediaTransform transform);
+                                                    const std::filesystem::path& output,
+                                                    MediaTransform transform);
 
 // `write_turned_movie` into the destination's hidden temporary sibling, renamed over the destination when
 // whole and removed otherwise.
 std::expected<void, EngineError> turn_movie(const std::filesystem::path& source,
-                                            const std::filesystem::path& destination, MediaTransform transform);
+                                            const std::filesystem::path& destination,
+                                            MediaTransform transform);
 
 }  // namespace lv_media

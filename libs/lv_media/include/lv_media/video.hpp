@@ -35,7 +35,8 @@ std::expected<Raster, EngineError> crop_inner(const CropRect& rect, const Raster
 // Keeps [start, end) seconds; a start that is not a number or below 0 counts as 0, and less than 0.05 s
 // left is unsupported format "nothing left to keep".
 std::expected<void, EngineError> trim_video(const std::filesystem::path& source,
-                                            const std::filesystem::path& destination, double start, double end);
+                                            const std::filesystem::path& destination, double start,
+                                            double end);
 
 std::expected<void, EngineError> crop_video(const std::filesystem::path& source,
                                             const std::filesystem::path& destination, const CropRect& rect);
