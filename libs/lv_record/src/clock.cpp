@@ -33,7 +33,8 @@ std::uint64_t whole_ms(std::chrono::nanoseconds recorded) {
 
 void Clock::set_phase(Phase phase, Instant now, std::optional<Instant> counted_from) {
   if (since_) {
-    if (now > *since_) recorded_ += now - *since_;
+    last_stretch_ = now > *since_ ? now - *since_ : std::chrono::nanoseconds(0);
+    recorded_ += last_stretch_;
     since_.reset();
   }
   phase_ = phase;
@@ -44,6 +45,17 @@ RecordStatus Clock::status(Instant now) const {
   std::chrono::nanoseconds total = recorded_;
   if (since_ && now > *since_) total += now - *since_;
   return {phase_, whole_ms(total), can_pause_};
+}
+
+void Clock::settle_last_stretch(std::chrono::nanoseconds movie) {
+  if (movie < std::chrono::nanoseconds(0)) return;
+  recorded_ += movie - last_stretch_;
+  last_stretch_ = movie;
+}
+
+void ClockSlot::settle_last_stretch(std::chrono::nanoseconds movie) {
+  std::lock_guard lock(mutex_);
+  if (clock_) clock_->settle_last_stretch(movie);
 }
 
 void ClockSlot::begin() {

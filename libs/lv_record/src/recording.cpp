@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "log_tail.hpp"
+#include "movie_length.hpp"
 #include "lv_base/private_temp.hpp"
 #include "recorder_process.hpp"
 
@@ -51,6 +52,7 @@ struct Recording::Take {
   std::vector<fs::path> parts;
   std::optional<RecorderProcess> runner;
   std::optional<Instant> started;
+  std::optional<std::chrono::nanoseconds> last_part_length;
   bool keep_dir = false;
 
   ~Take() {
@@ -107,6 +109,7 @@ struct Recording::Take {
     started.reset();
     if (!has_bytes(segment)) return std::unexpected(failure("produced no video"));
     parts.push_back(segment);
+    last_part_length = movie_length(segment);
     return {};
   }
 
@@ -166,6 +169,7 @@ bool Recording::is_recording() const { return take_->runner.has_value(); }
 std::optional<Instant> Recording::segment_started() const { return take_->started; }
 bool Recording::has_exited() { return take_->runner && take_->runner->has_exited(); }
 CaptureError Recording::failure(const std::string& message) const { return take_->failure(message); }
+std::optional<std::chrono::nanoseconds> Recording::last_part_length() const { return take_->last_part_length; }
 const Target& Recording::target() const { return take_->target; }
 std::span<const fs::path> Recording::parts() const { return take_->parts; }
 const fs::path& Recording::folder() const { return take_->dir; }

@@ -40,7 +40,13 @@ class Clock {
   void set_phase(Phase phase, Instant now, std::optional<Instant> counted_from = std::nullopt);
   RecordStatus status(Instant now) const;
 
+  // Once a segment has ended, its movie's real length replaces the stretch last counted for it: a
+  // recorder takes a moment to start and to stop, and the saved movie, not the wall clock, is what
+  // the user gets.
+  void settle_last_stretch(std::chrono::nanoseconds movie);
+
  private:
+  std::chrono::nanoseconds last_stretch_{0};
   std::chrono::nanoseconds recorded_{0};
   std::optional<Instant> since_;
   bool can_pause_ = true;
@@ -61,6 +67,7 @@ class ClockSlot {
   std::optional<RecordStatus> set_phase(Phase phase, Instant now,
                                         std::optional<Instant> counted_from = std::nullopt);
   std::optional<RecordStatus> status(Instant now) const;
+  void settle_last_stretch(std::chrono::nanoseconds movie);
 
  private:
   mutable std::mutex mutex_;

@@ -79,6 +79,9 @@ class Recording {
   // Names the recorder, `message` and the last lines of the recorder's log.
   CaptureError failure(const std::string& message) const;
 
+  // The length of the movie of the segment last kept, when its header says.
+  std::optional<std::chrono::nanoseconds> last_part_length() const;
+
   const Target& target() const;
   std::span<const std::filesystem::path> parts() const;
   const std::filesystem::path& folder() const;
