@@ -31,8 +31,10 @@ Rect encoded_size(const Rect& area) {
 
 std::optional<Target> choose_target(const Rect& wanted, std::span<const lv_capture::DisplayRect> monitors) {
   std::optional<Rect> box;
+  int overlapped = 0;
   for (const lv_capture::DisplayRect& m : monitors) {
     if (!(m.width > 0 && m.height > 0) || !overlaps(wanted, m)) continue;
+    ++overlapped;
     if (!box) {
       box = Rect{m.x, m.y, m.width, m.height};
       continue;
@@ -47,6 +49,9 @@ std::optional<Target> choose_target(const Rect& wanted, std::span<const lv_captu
   const double left = std::max(wanted.x, box->x), top = std::max(wanted.y, box->y);
   const double right = std::min(wanted.x + wanted.w, box->x + box->w);
   const double bottom = std::min(wanted.y + wanted.h, box->y + box->h);
+  // Across monitors the grab takes the area itself: the root window holds every monitor, and the box
+  // around them is mostly pixels nobody asked for, each costing the encoder.
+  if (overlapped > 1) return Target{{left, top, right - left, bottom - top}, std::nullopt};
   Target target{*box, std::nullopt};
   const bool covers = left - box->x < 1 && top - box->y < 1 && box->x + box->w - right < 1 &&
                       box->y + box->h - bottom < 1;

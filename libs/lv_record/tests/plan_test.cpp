@@ -42,8 +42,8 @@ TEST(RecordTarget, GrabsTheWholeMonitorAndCutsTheAreaOut) {
        Rect{0, 800.0 / 900, 150.0 / 1440, 100.0 / 900}},
       {"on the monitor set lower", {2000, 400, 640, 480}, kDesk, {1920, 300, 1280, 1024},
        Rect{80.0 / 1280, 100.0 / 1024, 640.0 / 1280, 480.0 / 1024}},
-      {"across two monitors", {1800, 350, 400, 200}, kDesk, {0, 0, 3200, 1324},
-       Rect{1800.0 / 3200, 350.0 / 1324, 400.0 / 3200, 200.0 / 1324}},
+      {"across two monitors", {1800, 350, 400, 200}, kDesk, {1800, 350, 400, 200}, {}},
+      {"across two monitors and past their edges", {1800, -20, 400, 2000}, kDesk, {1800, 0, 400, 1324}, {}},
       {"the second of two monitors exactly", {1440, 0, 1280, 1024}, {{0, 0, 1440, 900}, {1440, 0, 1280, 1024}},
        {1440, 0, 1280, 1024}, {}},
       // An odd monitor is written a line wider; the crop is measured on the frame as written.

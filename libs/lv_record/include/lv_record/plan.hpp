@@ -1,7 +1,6 @@
 #pragma once
-// What a take records: the monitors that hold the wanted area, grabbed whole by the ffmpeg program, and
-// the part of them that is cut out when the take is saved. Recording whole monitors keeps the grab at
-// the size and place the server knows best; the cut happens once, at the end.
+// What a take records: the monitor that holds the wanted area, grabbed whole by the ffmpeg program, and
+// the part of it that is cut out when the take is saved; the cut happens once, at the end.
 
 #include <filesystem>
 #include <optional>
@@ -20,12 +19,13 @@ struct Rect {
 };
 
 struct Target {
-  Rect area;                // what is grabbed: whole monitors
+  Rect area;                 // what is grabbed
   std::optional<Rect> crop;  // fractions of the recorded frame; none when the area is the whole grab
 };
 
-// The box around every monitor the wanted area overlaps, and the wanted area within it as a crop unless
-// it comes within 1 pixel of the box on every side. None when the area overlaps no monitor.
+// On one monitor: that whole monitor, and the wanted part of it as a crop unless the area comes within
+// 1 pixel of the monitor's edges on every side. Across several: the wanted area itself, cut to the box
+// around those monitors, without a crop. None when the area overlaps no monitor.
 std::optional<Target> choose_target(const Rect& wanted, std::span<const lv_capture::DisplayRect> monitors);
 
 // Halves away from zero; not a number is 0; too large values saturate.
