@@ -63,6 +63,10 @@ class X11CursorSize final : public CursorSize {
   bool apply(double size) override {
     Display display;
     if (display.get() == nullptr || !std::isfinite(size) || size < 1 || size > 1024) return false;
+    // The server drops a changed cursor's new image when the connection that made it closes, which
+    // would leave every window without a pointer; kept, it also outlives a crash, until the next
+    // start puts the user's size back from the marker.
+    XSetCloseDownMode(display.get(), RetainPermanent);
     const char* theme = XcursorGetTheme(display.get());
     bool changed = false;
     for (const char* name : kCursorNames) {
