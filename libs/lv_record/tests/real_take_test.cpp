@@ -271,5 +271,34 @@ TEST(SeveralMonitorsTake, ARegionAcrossTwoMonitors) {
   check_take(record(region, {1500ms}, 0ms, dir.path()), region, 100);
 }
 
+// Last of its suite: it takes monitor C away from the desk for good.
+TEST(SeveralMonitorsTake, AMonitorUnpluggedDuringTheTakeKeepsWhatWasRecorded) {
+  lv_test::ScratchDir dir;
+  const Rect region{3300, 100, 640, 480};
+  Pattern pattern(int(region.x), int(region.y) + 100, int(region.w));
+  ASSERT_TRUE(pattern.ready());
+  const char* display = std::getenv("DISPLAY");
+  auto recording =
+      Recording::start(region, false, {lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays});
+  ASSERT_TRUE(recording);
+  ASSERT_TRUE(recording->resume());
+  std::this_thread::sleep_for(1500ms);
+  output_of({"xrandr", "--delmonitor", "C"});
+  output_of({"xrandr", "--fb", "3200x1440"});
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!recording->has_exited() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(recording->has_exited()) << "the recorder went on grabbing a monitor that is gone";
+  const std::string why = recording->failure("stopped recording").detail;
+  EXPECT_EQ(why.rfind("ffmpeg stopped recording: ", 0), 0u) << why;
+  EXPECT_NE(why.find("Cannot get the image data"), std::string::npos) << why;
+  // What was grabbed until then is a whole movie, and the take can still be saved with it.
+  const fs::path movie = dir / "take.mov";
+  ASSERT_TRUE(std::move(*recording).finish(movie, ffmpeg_join(), ffmpeg_cut()));
+  const Probe facts = probe(movie);
+  EXPECT_EQ(facts.width, 640);
+  EXPECT_EQ(facts.height, 480);
+  EXPECT_GT(facts.duration, 1.0);
+}
+
 }  // namespace
 }  // namespace lv_record
