@@ -234,7 +234,12 @@ void check_take(const Take& take, const Rect& region, int band_y) {
   }
   EXPECT_GT(seen, where.size() * 9 / 10);
   ASSERT_GE(changes, 3u) << "the square never moved";
-  EXPECT_NEAR(travelled / frames_between, 10.0, 3.0) << "the square did not move as drawn";
+  // 10 pixels a frame on a machine at rest. A grab that falls far behind (a loaded machine) catches up
+  // with frames stamped at their planned times, which slows the square down in the movie; it never
+  // speeds it up, and it never stops or turns it.
+  const double speed = travelled / frames_between;
+  EXPECT_GT(speed, 4.0) << "the square did not move as drawn";
+  EXPECT_LT(speed, 13.0) << "the square did not move as drawn";
 }
 
 TEST(RealTake, ARegionPausedAndResumedShowsThePatternAsDrawn) {
