@@ -2,7 +2,8 @@
 // take (segment start with its watch, interrupt, keep) against the ffmpeg program run by hand with the
 // same arguments. Reported side by side: frames dropped (a frame that repeats the one before: the
 // test pattern's square moves every frame), processor time of the recording, and the time from the
-// start command to the first frame recorded (read from the square's position in that frame).
+// start command to the first frame recorded (read from the square's position in that frame), the
+// median of seven short takes of each, taken in turn.
 // Runs itself on a private Xvfb.  LV_RECORD_BENCH_SECONDS shortens the take for a quick look.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -209,11 +211,38 @@ void BM_RecordTake1080p(benchmark::State& state) {
   state.counters["cpu_s"] = ours.cpu_s;
   state.counters["ffmpeg_cpu_s"] = theirs.cpu_s;
   state.counters["cpu_ratio"] = ours.cpu_s / theirs.cpu_s;
-  state.counters["first_frame_ms"] = ours.first_frame_ms;
-  state.counters["ffmpeg_first_frame_ms"] = theirs.first_frame_ms;
-  state.counters["first_frame_ratio"] = ours.first_frame_ms / theirs.first_frame_ms;
 }
 BENCHMARK(BM_RecordTake1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The start alone, over short takes taken in turn so that a passing load falls on both alike.
+void BM_RecordFirstFrame1080p(benchmark::State& state) {
+  const fs::path folder = fs::temp_directory_path() / fmt::format("lv-record-bench-{}", ::getpid());
+  fs::create_directories(folder);
+  Pattern pattern = start_pattern();
+  const pid_t busy = busy_cores();
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    for (int round = 0; round < 7; ++round) {
+      ours.push_back(lorvane_take(pattern, folder, 1.5).first_frame_ms);
+      theirs.push_back(ffmpeg_take(pattern, folder, 1.5).first_frame_ms);
+    }
+    state.SetIterationTime(median(ours) / 1000);
+  }
+  ::kill(busy, SIGKILL);
+  int status;
+  ::waitpid(busy, &status, 0);
+  end(pattern.child);
+  fs::remove_all(folder);
+  state.counters["first_frame_ms"] = median(ours);
+  state.counters["ffmpeg_first_frame_ms"] = median(theirs);
+  state.counters["first_frame_ratio"] = median(ours) / median(theirs);
+}
+BENCHMARK(BM_RecordFirstFrame1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

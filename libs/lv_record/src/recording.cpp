@@ -72,6 +72,9 @@ struct Recording::Take {
   std::expected<void, CaptureError> spawn() {
     segment = dir / fmt::format("part-{}.mov", parts.size());
     plan.args.back() = segment.string();
+    // What an earlier try under this number left would look like this try's first frame.
+    std::error_code ignored;
+    fs::remove(segment, ignored);
     const int log_fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (log_fd < 0) return std::unexpected(failed(fmt::format("cannot create a log file: {}", std::strerror(errno))));
     auto process = RecorderProcess::start(plan.program, plan.args, log_fd);

@@ -136,6 +136,22 @@ TEST_F(RecordingTest, OnePartIsRenamedToTheDestination) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST_F(RecordingTest, ASegmentBeginsWithItsFirstFrameNotWithItsStart) {
+  const fs::path slow = script("slow", "trap 'exit 255' INT\nsleep 0.4\nprintf x > \"$out\"\n"
+                                       "while :; do sleep 0.02; done\n");
+  Recording recording = take(slow, {0, 0, 1440, 900}, {150ms, 2000ms, 2000ms, 10ms});
+  // A file an earlier try left under the same number is not this try's first frame.
+  std::ofstream(recording.folder() / "part-0.mov") << "left over";
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(recording.resume());
+  ASSERT_TRUE(recording.segment_started());
+  EXPECT_GE(*recording.segment_started() - asked, 350ms);
+  EXPECT_LE(*recording.segment_started(), std::chrono::steady_clock::now());
+  const auto paused = recording.pause();
+  ASSERT_TRUE(paused) << paused.error().text();
+  EXPECT_FALSE(recording.segment_started());
+}
+
 TEST_F(RecordingTest, ThreePartsAreJoinedInOrder) {
   Recording recording = take(good_recorder());
   for (int i = 0; i < 3; ++i) {
