@@ -136,7 +136,8 @@ struct Outcome {
 // The pattern's square is at band position (ms × 0.3) mod (width − cell) at `ms` after it started.
 double first_frame_ms(const std::vector<int>& where, const Pattern& pattern, Steady::time_point command) {
   const double period_ms = double(kWidth - kCell) / 0.3;
-  const double captured_ms = double(where.empty() ? 0 : std::max(where.front(), 0)) / 0.3;
+  if (where.empty() || where.front() < 0) return NAN;
+  const double captured_ms = double(where.front()) / 0.3;
   const double command_ms = std::chrono::duration<double, std::milli>(command - pattern.started).count();
   return std::fmod(std::fmod(captured_ms - command_ms, period_ms) + period_ms, period_ms);
 }
@@ -214,7 +215,10 @@ void BM_RecordTake1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordTake1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// Of the takes that recorded a frame.
 double median(std::vector<double> values) {
+  std::erase_if(values, [](double v) { return std::isnan(v); });
+  if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
@@ -228,8 +232,9 @@ void BM_RecordFirstFrame1080p(benchmark::State& state) {
   std::vector<double> ours, theirs;
   for (auto _ : state) {
     for (int round = 0; round < 7; ++round) {
-      ours.push_back(lorvane_take(pattern, folder, 1.5).first_frame_ms);
-      theirs.push_back(ffmpeg_take(pattern, folder, 1.5).first_frame_ms);
+      // Long enough for a loaded machine's ffmpeg to have written a frame before it is interrupted.
+      ours.push_back(lorvane_take(pattern, folder, 3).first_frame_ms);
+      theirs.push_back(ffmpeg_take(pattern, folder, 3).first_frame_ms);
     }
     state.SetIterationTime(median(ours) / 1000);
   }
