@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "lv_test/scratch_dir.hpp"
@@ -153,6 +154,28 @@ TEST(PointerSizeText, ShortestPlainDecimal) {
   EXPECT_EQ(size_text(0.1f), "0.1");
   EXPECT_EQ(size_text(72.0f), "72");
   EXPECT_EQ(size_text(1e7f), "10000000");
+}
+
+TEST(PointerModes, ReadFromTheirNamesOnly) {
+  using lv_base::json::Json;
+  const std::pair<Json, Pointer> good[] = {{"hidden", Pointer::hidden}, {"normal", Pointer::normal},
+                                          {"big", Pointer::big},       {Json::parse(R"({"big":null})"), Pointer::big}};
+  for (const auto& [json, mode] : good) {
+    const auto read = read_pointer(json);
+    ASSERT_TRUE(read) << json.dump();
+    EXPECT_EQ(*read, mode);
+    EXPECT_EQ(read_pointer(Json(pointer_name(mode))), mode);
+  }
+  const std::pair<Json, const char*> bad[] = {
+      {"Big", "unknown variant `Big`, expected one of `hidden`, `normal`, `big`"},
+      {1, "invalid type: integer `1`, expected string or map"},
+      {Json::parse(R"({"big":null,"normal":null})"), "invalid value: map, expected map with a single key"},
+  };
+  for (const auto& [json, message] : bad) {
+    const auto read = read_pointer(json);
+    ASSERT_FALSE(read) << json.dump();
+    EXPECT_EQ(read.error().message, message);
+  }
 }
 
 TEST(PointerModes, OnlyHiddenLeavesThePointerOut) {

@@ -9,9 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "lv_base/json_read.hpp"
+
 namespace lv_record {
 
 enum class Pointer { hidden, normal, big };
+
+// "hidden", "normal", "big", or an object whose one key names the mode; anything else is refused with
+// the JSON reader's message.
+lv_base::json::Read<Pointer> read_pointer(const lv_base::json::Json& value);
+const char* pointer_name(Pointer mode);
 
 // Whether the recorder draws the pointer. The X recorder can always leave it out.
 inline bool shows_pointer(Pointer mode) { return mode != Pointer::hidden; }
