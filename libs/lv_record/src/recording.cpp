@@ -1,0 +1,251 @@
+#include "lv_record/recording.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "log_tail.hpp"
+#include "movie_length.hpp"
+#include "lv_base/private_temp.hpp"
+#include "recorder_process.hpp"
+
+namespace lv_record {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+CaptureError failed(std::string text) { return CaptureError::failed(std::move(text)); }
+CaptureError unavailable(std::string text) { return {CaptureError::Kind::unavailable, std::move(text)}; }
+
+std::expected<fs::path, CaptureError> make_take_folder() {
+  auto base = lv_base::private_temp_base();
+  if (!base) return std::unexpected(failed(fmt::format("cannot create a temporary folder: {}", base.error().message)));
+  std::string pattern = (*base / "lv-record-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    return std::unexpected(failed(fmt::format("cannot create a temporary folder: {}", std::strerror(errno))));
+  return fs::path(pattern);
+}
+
+bool has_bytes(const fs::path& file) {
+  struct stat status {};
+  return ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
+}  // namespace
+
+struct Recording::Take {
+  Screen screen;
+  Waits waits;
+  Target target;
+  bool show_pointer = true;
+  Plan plan;
+  fs::path dir;
+  fs::path log;
+  fs::path segment;
+  std::vector<fs::path> parts;
+  std::optional<RecorderProcess> runner;
+  std::optional<Instant> started;
+  std::optional<std::chrono::nanoseconds> last_part_length;
+  bool keep_dir = false;
+
+  ~Take() {
+    runner.reset();  // kills one that still runs
+    std::error_code ignored;
+    if (!keep_dir && !dir.empty()) fs::remove_all(dir, ignored);
+  }
+
+  void replan() { plan = lv_record::plan(*screen.ffmpeg, screen.display, target.area, show_pointer, segment); }
+
+  CaptureError failure(const std::string& message) const {
+    const std::string tail = log_tail(log);
+    return failed(tail.empty() ? fmt::format("{} {}", plan.name, message)
+                               : fmt::format("{} {}: {}", plan.name, message, tail));
+  }
+
+  std::expected<void, CaptureError> spawn() {
+    segment = dir / fmt::format("part-{}.mov", parts.size());
+    plan.args.back() = segment.string();
+    // What an earlier try under this number left would look like this try's first frame.
+    std::error_code ignored;
+    fs::remove(segment, ignored);
+    const int log_fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (log_fd < 0) return std::unexpected(failed(fmt::format("cannot create a log file: {}", std::strerror(errno))));
+    auto process = RecorderProcess::start(plan.program, plan.args, log_fd);
+    ::close(log_fd);
+    if (!process) {
+      if (process.error().is_not_found()) return std::unexpected(unavailable(fmt::format("{} is missing", plan.name)));
+      return std::unexpected(failed(fmt::format("cannot start {}: {}", plan.name, process.error().message)));
+    }
+    runner.emplace(std::move(*process));
+    started.reset();
+    const auto from = Steady::now();
+    for (;;) {
+      if (runner->has_exited()) return std::unexpected(failure("stopped as soon as it started"));
+      const auto now = Steady::now();
+      if (!started && has_bytes(segment)) started = now;
+      if (now - from >= waits.start_watch && (started || now - from >= waits.first_frame_limit)) break;
+      // Finer while the first frame is awaited: its moment is where the movie's time begins.
+      std::this_thread::sleep_for(started ? waits.poll : std::min(waits.poll, std::chrono::milliseconds(10)));
+    }
+    if (!started) started = Steady::now();
+    return {};
+  }
+
+  std::expected<void, CaptureError> end_segment() {
+    const bool ended = runner->has_exited();
+    if (!ended) {
+      runner->interrupt();
+      if (!runner->wait_for(waits.finish_limit, waits.poll)) {
+        runner.reset();  // killed
+        started.reset();
+        return std::unexpected(failed(fmt::format("{} did not finish the video", plan.name)));
+      }
+    }
+    runner.reset();
+    started.reset();
+    if (!has_bytes(segment)) return std::unexpected(failure("produced no video"));
+    parts.push_back(segment);
+    last_part_length = movie_length(segment);
+    return {};
+  }
+
+  // From here on the parts are the user's only copy: a failure keeps them and says where they are.
+  CaptureError keeping_parts(CaptureError error) {
+    keep_dir = true;
+    error.detail += fmt::format("; the recording is kept in {}", dir.string());
+    return error;
+  }
+};
+
+std::expected<Recording, CaptureError> Recording::start(const Rect& wanted, bool show_pointer, Screen screen,
+                                                        Waits waits) {
+  if (!(wanted.w >= 2 && wanted.h >= 2))
+    return std::unexpected(failed(fmt::format("the area of {}x{} pixels is too small to record", wanted.w, wanted.h)));
+  if (!screen.ffmpeg) return std::unexpected(unavailable("ffmpeg is missing"));
+  if (screen.display.empty()) return std::unexpected(unavailable("no X display"));
+  auto target = choose_target(wanted, screen.monitors);
+  if (!target) return std::unexpected(unavailable("no screen found"));
+  auto dir = make_take_folder();
+  if (!dir) return std::unexpected(dir.error());
+  auto take = std::make_unique<Take>();
+  take->screen = std::move(screen);
+  take->waits = waits;
+  take->target = *target;
+  take->show_pointer = show_pointer;
+  take->dir = *dir;
+  take->log = *dir / "recorder.log";
+  take->segment = *dir / "part-0.mov";
+  take->replan();
+  return Recording(std::move(take));
+}
+
+Recording::Recording(std::unique_ptr<Take> take) : take_(std::move(take)) {}
+Recording::Recording(Recording&&) noexcept = default;
+Recording& Recording::operator=(Recording&&) noexcept = default;
+Recording::~Recording() = default;
+
+std::expected<void, CaptureError> Recording::pause() {
+  if (!take_->runner) return {};
+  return take_->end_segment();
+}
+
+std::expected<void, CaptureError> Recording::resume() {
+  if (take_->runner) return {};
+  return take_->spawn();
+}
+
+void Recording::set_pointer(bool show_pointer) {
+  if (show_pointer == take_->show_pointer) return;
+  take_->show_pointer = show_pointer;
+  take_->replan();
+}
+
+bool Recording::shows_pointer() const { return take_->show_pointer; }
+bool Recording::is_recording() const { return take_->runner.has_value(); }
+std::optional<Instant> Recording::segment_started() const { return take_->started; }
+bool Recording::has_exited() { return take_->runner && take_->runner->has_exited(); }
+CaptureError Recording::failure(const std::string& message) const { return take_->failure(message); }
+std::optional<std::chrono::nanoseconds> Recording::last_part_length() const { return take_->last_part_length; }
+const Target& Recording::target() const { return take_->target; }
+std::span<const fs::path> Recording::parts() const { return take_->parts; }
+const fs::path& Recording::folder() const { return take_->dir; }
+
+std::expected<void, CaptureError> Recording::finish(const fs::path& destination, const Join& join,
+                                                    const Cut& cut) && {
+  const std::unique_ptr<Take> take = std::move(take_);
+  if (take->runner) {
+    auto ended = take->end_segment();
+    if (!ended) {
+      if (take->parts.empty()) return std::unexpected(ended.error());
+      // The earlier parts are still a recording: save them rather than lose them with the last one.
+      std::fprintf(stderr, "recording: the last part is lost: %s\n", ended.error().detail.c_str());
+    }
+  }
+  if (take->parts.empty()) return std::unexpected(take->failure("produced no video"));
+
+  std::error_code error;
+  fs::create_directories(destination.parent_path(), error);
+  if (error)
+    return std::unexpected(take->keeping_parts(
+        failed(fmt::format("cannot create {}: {}", destination.parent_path().string(), error.message()))));
+
+  auto joined = [&](const fs::path& output) -> std::expected<void, CaptureError> {
+    auto done = join(take->parts, output);
+    if (!done) return std::unexpected(take->keeping_parts(failed(fmt::format("cannot join the recording: {}", done.error()))));
+    return {};
+  };
+  if (take->target.crop) {
+    fs::path source = take->parts.front();
+    if (take->parts.size() > 1) {
+      source = take->dir / "whole.mov";
+      if (auto done = joined(source); !done) return done;
+    }
+    // Never the whole screen in place of the chosen part: a failed cut fails, and keeps the parts.
+    if (auto done = cut(source, destination, *take->target.crop); !done) {
+      return std::unexpected(
+          take->keeping_parts(failed(fmt::format("cannot cut the video to the region: {}", done.error()))));
+    }
+    return {};
+  }
+  if (take->parts.size() > 1) return joined(destination);
+  if (auto saved = save(take->parts.front(), destination); !saved)
+    return std::unexpected(take->keeping_parts(saved.error()));
+  return {};
+}
+
+std::expected<void, CaptureError> save(const fs::path& source, const fs::path& destination) {
+  std::error_code error;
+  fs::rename(source, destination, error);
+  if (!error) return {};
+  // Another file system: copied beside the destination first, so a copy cut short is never the movie.
+  const fs::path partial = destination.parent_path() / fmt::format(".{}.lv-tmp", destination.filename().string());
+  fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::rename(partial, destination, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    return std::unexpected(failed(fmt::format("cannot save the video: {}", error.message())));
+  }
+  return {};
+}
+
+fs::path free_path(const fs::path& folder, const std::string& stem, const std::string& extension) {
+  std::error_code error;
+  fs::path candidate = folder / fmt::format("{}.{}", stem, extension);
+  auto taken = [&](const fs::path& path) {
+    const fs::file_type type = fs::symlink_status(path, error).type();
+    return type != fs::file_type::not_found && type != fs::file_type::none;  // none: cannot be read
+  };
+  for (unsigned n = 2; taken(candidate); ++n)
+    candidate = folder / fmt::format("{} ({}).{}", stem, n, extension);
+  return candidate;
+}
+
+}  // namespace lv_record
