@@ -5,9 +5,9 @@ import { StatusBar, type StatusBarProps } from './StatusBar';
 afterEach(cleanup);
 
 const bar = (over: Partial<StatusBarProps> = {}): StatusBarProps => ({
-  zoom: 62, fileName: 'tokyo.jpg', dimensions: { width: 4000, height: 3000 }, hasListing: true, filmstripShown: true,
+  zoom: 62, fileName: 'tokyo.jpg', edited: false, crop: null, dimensions: { width: 4000, height: 3000 }, hasListing: true, filmstripShown: true,
   drag: { label: 'PNG', canDrag: true, onDrag: vi.fn(), onExport: vi.fn() },
-  onZoom: vi.fn(), onToggleFilmstrip: vi.fn(), onShortcuts: vi.fn(), ...over,
+  onZoom: vi.fn(), onToggleFilmstrip: vi.fn(), onShortcuts: vi.fn(), onClearCrop: vi.fn(), ...over,
 });
 
 it('shows the zoom, the name and the size, and zooms to the choice of its menu', () => {
@@ -73,4 +73,19 @@ it('opens the keyboard shortcuts from its last button, with or without a picture
   expect(button.disabled).toBe(false);
   fireEvent.click(button);
   expect(props.onShortcuts).toHaveBeenCalledOnce();
+});
+
+it.each([
+  [{ edited: false, crop: null }, [], null],
+  [{ edited: true, crop: { width: 1599.6, height: 899.5 } }, ['Image edited'], 'Crop 1600×900'],
+])('marks an edited picture and offers to clear the crop (%o)', (over, marks, chip) => {
+  const props = bar(over);
+  render(<StatusBar {...props} />);
+  expect(screen.queryAllByRole('img').map((m) => m.getAttribute('aria-label'))).toEqual(marks);
+  const clear = screen.queryByRole('button', { name: 'Clear crop' });
+  expect(clear?.parentElement?.textContent?.replace('✕', '') ?? null).toBe(chip);
+  if (clear) {
+    fireEvent.click(clear);
+    expect(props.onClearCrop).toHaveBeenCalledOnce();
+  }
 });

@@ -1,5 +1,5 @@
-// The bar under the window: the zoom and its menu, the shown file's name and size, the drag tab, and
-// the filmstrip and keyboard-shortcut buttons.
+// The bar under the window: the zoom and its menu, the shown file's name, whether its picture was
+// edited, the crop exports will take, its size, the drag tab, and the filmstrip and keyboard-shortcut buttons.
 
 import { useEffect, useRef, useState } from 'react';
 import { t } from '../i18n';
@@ -13,6 +13,10 @@ export interface StatusBarProps {
   // Percent of the picture's pixels per screen pixel; null without a document.
   zoom: number | null;
   fileName: string | null;
+  // The picture is an edit's result, which undo can take back.
+  edited: boolean;
+  // The area exports are cropped to, in picture pixels.
+  crop: { width: number; height: number } | null;
   dimensions: { width: number; height: number } | null;
   hasListing: boolean;
   filmstripShown: boolean;
@@ -20,14 +24,24 @@ export interface StatusBarProps {
   onZoom: (choice: ZoomChoice) => void;
   onToggleFilmstrip: () => void;
   onShortcuts: () => void;
+  onClearCrop: () => void;
 }
 
 export function StatusBar(props: StatusBarProps) {
-  const { zoom, fileName, dimensions, hasListing, filmstripShown, onToggleFilmstrip, onShortcuts } = props;
+  const { zoom, fileName, edited, crop, dimensions, hasListing, filmstripShown, onToggleFilmstrip, onShortcuts } = props;
   return (
     <footer className="lv-statusbar">
       <ZoomMenu zoom={zoom} onZoom={props.onZoom} />
-      <span className="lv-filename">{fileName ?? ''}</span>
+      <span className="lv-filename">
+        {fileName ?? ''}
+        {edited && <span className="lv-edited-dot" role="img" aria-label={t('Image edited')} title={t('Image edited (undoable)')} />}
+      </span>
+      {crop && (
+        <span className="lv-crop-chip" title={t('Exports are cropped to this area')}>
+          {t('Crop {w}×{h}', { w: Math.round(crop.width), h: Math.round(crop.height) })}
+          <button aria-label={t('Clear crop')} onClick={props.onClearCrop}>✕</button>
+        </span>
+      )}
       {dimensions && <span className="lv-dimensions">{`${dimensions.width} × ${dimensions.height}`}</span>}
       <DragTab {...props.drag} />
       <button aria-label={t('Toggle filmstrip')} title={t('Filmstrip')} disabled={!hasListing}

@@ -322,7 +322,8 @@ export default function App({ backend }: { backend: Backend }) {
         }}
         onZoom={zoomToPercent}
         onToggleFilmstrip={() => controller.showFilmstrip(!browsing.filmstrip)}
-        onShortcuts={() => commandLayer.perform('help.shortcuts')} />
+        onShortcuts={() => commandLayer.perform('help.shortcuts')}
+        edited={current !== null && annotator.imageEdited} crop={current ? annotator.crop : null} onClearCrop={() => annotator.setCrop(null)} />
       {insideShell() && <WindowEdges backend={backend} page={page} />}
       <ProgressBox runner={progress} />
       {edits.resizing && edits.picture && (

@@ -134,6 +134,11 @@ export class Annotator {
     return this.h.present.image ?? this.opened;
   }
 
+  // The shown picture is an edit's result rather than the opened one.
+  get imageEdited(): boolean {
+    return this.h.present.image !== null;
+  }
+
   get docSize(): Size | null {
     const doc = this.displayDoc;
     return doc ? { width: Number(doc.width) || 0, height: Number(doc.height) || 0 } : null;
