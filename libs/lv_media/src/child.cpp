@@ -104,6 +104,9 @@ std::expected<Child, lv_base::IoError> Child::start(const std::filesystem::path&
     child.pid_ = -1;
     return std::unexpected(lv_base::IoError::from_errno(error, program.string()));
   }
+  // Our end of the input never blocks: a write then takes what fits, and a child that stops reading
+  // is noticed by the wait for room instead of holding the write forever.
+  if (ends[0].ours >= 0) ::fcntl(ends[0].ours, F_SETFL, O_NONBLOCK);
   child.input_ = ends[0].ours;
   child.output_ = ends[1].ours;
   child.error_ = ends[2].ours;

@@ -1,9 +1,5 @@
 // The video operations: checks of their arguments, and the temporary file every result passes through.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,6 +8,7 @@
 #include "lv_base/utf8.hpp"
 #include "lv_media/ffmpeg_backend.hpp"
 #include "lv_media/video.hpp"
+#include "temporary_output.hpp"
 
 namespace lv_media {
 namespace {
@@ -24,38 +21,6 @@ std::expected<void, EngineError> check_source(const std::filesystem::path& sourc
   return {};
 }
 
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
-// The result forced to storage before it takes the destination's name, so that a crash leaves either
-// the old file or the whole new one.
-std::expected<void, EngineError> move_into_place(const std::filesystem::path& temporary,
-                                                 const std::filesystem::path& destination) {
-  const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
-  const int synced = ::fdatasync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  if (synced != 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(synced)));
-  std::error_code error;
-  std::filesystem::rename(temporary, destination, error);
-  if (error) return std::unexpected(EngineError::io(lv_base::IoError::from(error)));
-  return {};
-}
-
-// Runs `write` into the destination's temporary file and renames it over the destination on success;
-// on failure nothing of it remains.
-template <typename Write>
-std::expected<void, EngineError> through_temporary(const std::filesystem::path& destination, Write write) {
-  const std::filesystem::path temporary = tmp_path(destination);
-  remove_quietly(temporary);
-  std::expected<void, EngineError> written = write(temporary);
-  if (written) written = move_into_place(temporary, destination);
-  if (!written) remove_quietly(temporary);
-  return written;
-}
-
 }  // namespace
 
 std::expected<void, EngineError> trim_video(const std::filesystem::path& source,
@@ -63,7 +28,7 @@ std::expected<void, EngineError> trim_video(const std::filesystem::path& source,
   if (auto checked = check_source(source); !checked) return checked;
   if (!std::isfinite(start) || start < 0) start = 0;
   if (!std::isfinite(end) || end - start < 0.05) return std::unexpected(EngineError::unsupported("nothing left to keep"));
-  return through_temporary(destination, [&](const std::filesystem::path& temporary) {
+  return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
     return trim_ffmpeg(source, temporary, start, end);
   });
 }
@@ -73,7 +38,7 @@ std::expected<void, EngineError> crop_video(const std::filesystem::path& source,
   if (auto checked = check_source(source); !checked) return checked;
   if (!crop_rect_is_valid(rect))
     return std::unexpected(EngineError::unsupported("the part to keep is outside the video"));
-  return through_temporary(destination, [&](const std::filesystem::path& temporary) {
+  return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
     return rewrite_ffmpeg(
         source, destination, temporary,
         [&rect](std::uint64_t, Raster frame) { return crop_inner(rect, frame); },
@@ -92,7 +57,7 @@ std::expected<void, EngineError> concat_videos(std::span<const std::filesystem::
   }
   for (const std::filesystem::path& input : inputs)
     if (auto checked = check_source(input); !checked) return checked;
-  return through_temporary(destination, [&](const std::filesystem::path& temporary) -> std::expected<void, EngineError> {
+  return write_through_temporary(destination, [&](const std::filesystem::path& temporary) -> std::expected<void, EngineError> {
     if (inputs.size() > 1) return concat_ffmpeg(inputs, destination, temporary);
     std::error_code copy_error;
     std::filesystem::copy_file(inputs.front(), temporary, copy_error);
@@ -105,7 +70,7 @@ std::expected<void, EngineError> rewrite_video(const std::filesystem::path& sour
                                                const std::filesystem::path& destination,
                                                const FrameFunction& frame, const ProgressFunction& progress) {
   if (auto checked = check_source(source); !checked) return checked;
-  return through_temporary(destination, [&](const std::filesystem::path& temporary) {
+  return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
     return rewrite_ffmpeg(source, destination, temporary, frame, progress);
   });
 }

@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,13 @@ class PathOverride {
 
 // The processes whose parent is this test.
 std::vector<int> child_processes();
+
+// Bytes of files the tests build by hand.
+using Bytes = std::vector<std::uint8_t>;
+Bytes operator+(Bytes a, const Bytes& b);
+Bytes text(std::string_view s);
+void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
+Bytes read_bytes(const std::filesystem::path& path);
 
 // The names in `folder`.
 std::vector<std::string> names_in(const std::filesystem::path& folder);
