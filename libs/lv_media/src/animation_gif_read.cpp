@@ -183,26 +183,7 @@ std::expected<void, EngineError> draw_frame(GifFileType& gif, const GifControl& 
 
 }  // namespace
 
-bool gif_is_animated(const std::filesystem::path& path) {
-  auto reader = SourceReader::open(path);
-  if (!reader) return false;
-  auto gif = open_gif(*reader);
-  if (!gif) return false;
-  int frames = 0;
-  std::vector<GifPixelType> line;
-  // The walk is cut short by an error once two frames have been read.
-  (void)walk(gif->get(), [&](GifFileType& g, const GifControl&) -> std::expected<void, EngineError> {
-    if (auto checked = check_frame(g); !checked) return checked;
-    line.resize(std::size_t(g.Image.Width));
-    for (int i = 0; i < g.Image.Height; ++i)
-      if (DGifGetLine(&g, line.data(), g.Image.Width) != GIF_OK) return std::unexpected(gif_error(g.Error));
-    if (++frames == 2) return std::unexpected(not_an_animation());
-    return {};
-  });
-  return frames == 2;
-}
-
-std::expected<void, EngineError> read_gif(const std::filesystem::path& path, const PlanCheck& plan,
+std::expected<void, EngineError> read_gif_frames(const std::filesystem::path& path, const PlanCheck& plan,
                                           const CanvasSink& sink) {
   auto reader = SourceReader::open(path);
   if (!reader) return std::unexpected(std::move(reader.error()));

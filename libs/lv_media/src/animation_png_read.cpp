@@ -268,7 +268,7 @@ class FrameWalk {
 
 }  // namespace
 
-std::expected<void, EngineError> read_apng(const std::filesystem::path& path, const PlanCheck& plan,
+std::expected<void, EngineError> read_apng_frames(const std::filesystem::path& path, const PlanCheck& plan,
                                            const CanvasSink& sink) {
   auto reader = SourceReader::open(path);
   if (!reader) return std::unexpected(std::move(reader.error()));

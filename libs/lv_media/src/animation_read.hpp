@@ -15,8 +15,7 @@ namespace lv_media {
 
 enum class AnimationFormat { gif, png, webp };
 
-// The format by the name's extension and the file's content: a GIF whose first two frames decode, a
-// PNG with an animation control chunk before its image data, a WebP with the animation flag.
+// The format of an animation by the media probe; none for anything else.
 std::optional<AnimationFormat> animation_format(const std::filesystem::path& path);
 
 // GIF and APNG: the delay as a ratio in milliseconds; WebP: the frame's end time in milliseconds.
@@ -44,13 +43,11 @@ using CanvasSink = std::function<std::expected<void, EngineError>(const Raster& 
 std::expected<void, EngineError> read_frames(AnimationFormat format, const std::filesystem::path& path,
                                              const PlanCheck& plan, const CanvasSink& sink);
 
-bool gif_is_animated(const std::filesystem::path& path);
-
-std::expected<void, EngineError> read_gif(const std::filesystem::path& path, const PlanCheck& plan,
+std::expected<void, EngineError> read_gif_frames(const std::filesystem::path& path, const PlanCheck& plan,
                                           const CanvasSink& sink);
-std::expected<void, EngineError> read_apng(const std::filesystem::path& path, const PlanCheck& plan,
+std::expected<void, EngineError> read_apng_frames(const std::filesystem::path& path, const PlanCheck& plan,
                                            const CanvasSink& sink);
-std::expected<void, EngineError> read_webp(const std::filesystem::path& path, const PlanCheck& plan,
+std::expected<void, EngineError> read_webp_frames(const std::filesystem::path& path, const PlanCheck& plan,
                                            const CanvasSink& sink);
 
 EngineError not_an_animation();

@@ -31,7 +31,7 @@ std::expected<std::vector<std::uint8_t>, EngineError> read_whole(const std::file
 
 }  // namespace
 
-std::expected<void, EngineError> read_webp(const std::filesystem::path& path, const PlanCheck& plan,
+std::expected<void, EngineError> read_webp_frames(const std::filesystem::path& path, const PlanCheck& plan,
                                            const CanvasSink& sink) {
   auto bytes = read_whole(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));

@@ -8,9 +8,11 @@
 
 namespace lv_media {
 
-Raster MediaTransform::apply(const Raster& picture) const {
+Raster transform_picture(const MediaTransform& transform, const Raster& picture) {
   const std::uint32_t w = picture.width, h = picture.height;
-  const int turns = rotate % 90 == 0 && rotate < 360 ? rotate / 90 : 0;
+  const std::uint32_t rotate = transform.rotate;
+  const bool flip = transform.flip;
+  const int turns = rotate % 90 == 0 && rotate < 360 ? int(rotate / 90) : 0;
   if (turns == 0 && !flip) return picture;
   Raster out;
   out.width = turns % 2 == 1 ? h : w;

@@ -126,11 +126,11 @@ TEST_F(AnimationDecodeTest, StillPicturesAndOtherFilesAreNotAnimations) {
 }
 
 TEST_F(AnimationDecodeTest, HostileGifsAreRefusedOrReadWithinBounds) {
-  // A screen of 65535 x 65535 (16 GiB of RGBA) around one pixel.
+  // A screen of 65535 x 65535 (16 GiB of RGBA) around one pixel: not decoded to find out what it is.
   lv_media_test::GifSpec huge{65535, 65535, {lv_media_test::GifFrameSpec{}, lv_media_test::GifFrameSpec{}}, -1};
   auto refused = decode(put("huge.gif", lv_media_test::gif_bytes(huge)));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "decode failed: gif: the logical screen needs more than 50000000 bytes");
+  EXPECT_EQ(refused.error().text(), "unsupported format: not an animated GIF, PNG or WebP");
 
   // A frame that starts inside the screen and reaches far past it, and one wholly outside.
   lv_media_test::GifSpec outside{4, 4, {}, -1};

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <webp/demux.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "animation_samples.hpp"
 #include "lv_media/animation.hpp"
@@ -20,13 +18,9 @@ namespace {
 using lv_media_test::Bytes;
 using lv_media_test::flat;
 using lv_media_test::pixel;
+using lv_media_test::read_bytes;
 using lv_media_test::write_bytes;
 using Rgba = std::array<std::uint8_t, 4>;
-
-Bytes read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 bool contains(const Bytes& haystack, const Bytes& needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
@@ -193,7 +187,7 @@ TEST(FfmpegTransformFilters, MirrorFirstThenTheTurn) {
   for (const Case& c : cases) EXPECT_EQ(ffmpeg_transform_filters(c.transform), c.filters);
 }
 
-TEST(MediaTransformApply, MirrorsThenTurnsClockwise) {
+TEST(TransformPicture, MirrorsThenTurnsClockwise) {
   // 3 x 2: pixels numbered 0 to 5 by their red value, row by row.
   Raster picture = flat(3, 2, {0, 0, 0, 255});
   for (std::uint8_t i = 0; i < 6; ++i) picture.rgba[i * 4] = i;
@@ -211,16 +205,16 @@ TEST(MediaTransformApply, MirrorsThenTurnsClockwise) {
                         {{270, false}, 2, {2, 5, 1, 4, 0, 3}}, {{0, true}, 3, {2, 1, 0, 5, 4, 3}},
                         {{90, true}, 2, {5, 2, 4, 1, 3, 0}},   {{45, false}, 3, {0, 1, 2, 3, 4, 5}}};
   for (const Case& c : cases) {
-    const Raster out = c.transform.apply(picture);
+    const Raster out = transform_picture(c.transform, picture);
     EXPECT_EQ(out.width, c.width) << c.transform.rotate;
     EXPECT_EQ(reds(out), c.reds) << c.transform.rotate << (c.transform.flip ? " flipped" : "");
   }
 }
 
 TEST_F(AnimationRewriteTest, VideosTurnThroughFfmpegAndItsFailureLeavesNoTemporaryFile) {
-  const auto clip = dir_ / "clip.mp4";
+  const auto clip = dir_ / "clip.mkv";
   lv_media_test::make_clip(clip, {.seconds = 0.5, .width = 64, .height = 48});
-  const auto turned = dir_ / "turned.mp4";
+  const auto turned = dir_ / "turned.mkv";
   ASSERT_TRUE(save_media_transformed(clip, turned, {90, false}));
   const auto stream = lv_media_test::video_stream(turned);
   EXPECT_EQ(stream["width"], 48);
@@ -230,10 +224,19 @@ TEST_F(AnimationRewriteTest, VideosTurnThroughFfmpegAndItsFailureLeavesNoTempora
   lv_test::ScratchDir bin;
   lv_media_test::write_fake_ffmpeg(bin.path(), "exit 1");
   lv_media_test::PathOverride path(bin.path().string());
-  auto failed = save_media_transformed(clip, dir_ / "again.mp4", {180, true});
+  auto failed = save_media_transformed(clip, dir_ / "again.mkv", {180, true});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "encode failed: ffmpeg: failed");
-  EXPECT_EQ(lv_media_test::names_in(dir_.path()), (std::vector<std::string>{"clip.mp4", "turned.mp4"}));
+  EXPECT_EQ(lv_media_test::names_in(dir_.path()), (std::vector<std::string>{"clip.mkv", "turned.mkv"}));
+}
+
+TEST_F(AnimationRewriteTest, AnMp4TurnedByItsDisplayMatrixStillPlays) {
+  const auto clip = dir_ / "clip.mp4";
+  lv_media_test::make_clip(clip, {.seconds = 0.5, .width = 64, .height = 48});
+  const auto turned = dir_ / "turned.mp4";
+  ASSERT_TRUE(save_media_transformed(clip, turned, {270, true}));
+  EXPECT_TRUE(lv_media_test::gstreamer_plays(turned));
+  EXPECT_NE(lv_media_test::video_stream(turned).dump().find("rotation"), std::string::npos);
 }
 
 TEST_F(AnimationRewriteTest, AFileThatIsNeitherAnimationNorVideoIsNotTurned) {

@@ -4,7 +4,6 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -45,12 +44,6 @@ Raster flat(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 
   r.rgba.resize(std::size_t(width) * height * 4);
   for (std::size_t i = 0; i < r.rgba.size(); i += 4) std::copy(rgba.begin(), rgba.end(), r.rgba.begin() + long(i));
   return r;
-}
-
-void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  must(bool(out), "write");
 }
 
 std::array<std::uint8_t, 4> pixel(const Raster& picture, std::uint32_t x, std::uint32_t y) {

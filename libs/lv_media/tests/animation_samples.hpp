@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "lv_engine/raster.hpp"
+#include "media_test_support.hpp"
 
 namespace lv_media_test {
 
-using Bytes = std::vector<std::uint8_t>;
 using lv_engine::Raster;
 
 Raster flat(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba);
-void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
 // The RGBA of one pixel.
 std::array<std::uint8_t, 4> pixel(const Raster& picture, std::uint32_t x, std::uint32_t y);
 

@@ -10,18 +10,14 @@
 #include <filesystem>
 #include <string>
 
+#include "lv_media/movie_matrix.hpp"
 #include "lv_media/video_contract.hpp"
 
 namespace lv_media {
 
-// A clockwise rotation of 0, 90, 180 or 270 degrees after an optional left-right mirror.
-struct MediaTransform {
-  std::uint16_t rotate = 0;
-  bool flip = false;
-
-  // Any other rotation leaves the orientation as it is.
-  Raster apply(const Raster& picture) const;
-};
+// `picture` mirrored left to right when `transform.flip` is set, then turned clockwise; a rotation other
+// than 90, 180 or 270 leaves the orientation as it is.
+Raster transform_picture(const MediaTransform& transform, const Raster& picture);
 
 // Each frame of an animated GIF, APNG or WebP, in order, through `frame` (which must answer frames of
 // one size); the first error it answers ends the rewrite, and no later frame is given to it.
@@ -34,7 +30,8 @@ std::expected<void, EngineError> rewrite_animation(const std::filesystem::path& 
 std::string ffmpeg_transform_filters(const MediaTransform& transform);
 
 // A rotation other than 0, 90, 180 or 270 is refused before any file is opened. No rotation and no
-// mirror copies the file as it is; animations are encoded again; videos go through the ffmpeg program.
+// mirror copies the file as it is; otherwise the probe decides: animations are encoded again, MP4-like
+// movies get a new display matrix, other videos (and AVIF) go through the ffmpeg program.
 std::expected<void, EngineError> save_media_transformed(const std::filesystem::path& source,
                                                         const std::filesystem::path& destination,
                                                         const MediaTransform& transform);
