@@ -19,17 +19,12 @@ using lv_media_test::Bytes;
 using lv_media_test::flat;
 using lv_media_test::pixel;
 using lv_media_test::read_bytes;
+using lv_media_test::decoded;
 using lv_media_test::write_bytes;
 using Rgba = std::array<std::uint8_t, 4>;
 
 bool contains(const Bytes& haystack, const Bytes& needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
-}
-
-DecodedAnimation decoded(const std::filesystem::path& path) {
-  auto animation = decode_animation(path, 1u << 30, std::uint64_t{1} << 32);
-  if (!animation) ADD_FAILURE() << animation.error().text();
-  return animation ? std::move(*animation) : DecodedAnimation{};
 }
 
 class AnimationRewriteTest : public ::testing::Test {

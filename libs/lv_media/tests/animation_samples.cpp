@@ -1,6 +1,7 @@
 #include "animation_samples.hpp"
 
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -49,6 +50,12 @@ Raster flat(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 
 std::array<std::uint8_t, 4> pixel(const Raster& picture, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = &picture.rgba[(std::size_t(y) * picture.width + x) * 4];
   return {p[0], p[1], p[2], p[3]};
+}
+
+lv_media::DecodedAnimation decoded(const std::filesystem::path& path) {
+  auto animation = lv_media::decode_animation(path, 1u << 30, std::uint64_t{1} << 32);
+  if (!animation) ADD_FAILURE() << path << ": " << animation.error().text();
+  return animation ? std::move(*animation) : lv_media::DecodedAnimation{};
 }
 
 Bytes gif_bytes(const GifSpec& spec) {

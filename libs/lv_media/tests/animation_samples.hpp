@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lv_engine/raster.hpp"
+#include "lv_media/animation.hpp"
 #include "media_test_support.hpp"
 
 namespace lv_media_test {
@@ -17,6 +18,9 @@ using lv_engine::Raster;
 Raster flat(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba);
 // The RGBA of one pixel.
 std::array<std::uint8_t, 4> pixel(const Raster& picture, std::uint32_t x, std::uint32_t y);
+
+// The animation at `path` decoded with room for every frame at full size; a failure fails the test.
+lv_media::DecodedAnimation decoded(const std::filesystem::path& path);
 
 struct GifFrameSpec {
   std::uint16_t left = 0, top = 0, width = 1, height = 1;
