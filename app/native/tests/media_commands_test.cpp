@@ -3,6 +3,7 @@
 
 #include <gif_lib.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ Json json_of(const Reply& reply) {
   return Json::parse(reply.body);
 }
 
-std::string quoted(const std::filesystem::path& path) { return Json(path.string()).dump(); }
+std::string json_text(const std::filesystem::path& path) { return Json(path.string()).dump(); }
 
 class MediaCommands : public FrontEndCalls {
  protected:
@@ -86,7 +87,7 @@ TEST_F(MediaCommands, FourLoadsKeepTheNewestThreeAndTheirFramesAreServed) {
   write_gif(gif, 6, 4, 3);
   std::vector<std::uint64_t> ids;
   for (int i = 0; i < 4; ++i) {
-    const Json info = json_of(call("load_animation", R"({"path":)" + quoted(gif) + "}"));
+    const Json info = json_of(call("load_animation", R"({"path":)" + json_text(gif) + "}"));
     EXPECT_EQ(info.dump(), R"({"id":)" + std::to_string(i + 1) +
                                R"(,"width":6,"height":4,"frameWidth":6,"frameHeight":4,"delays":[100,100,100]})");
     ids.push_back(info["id"].get<std::uint64_t>());
@@ -110,22 +111,22 @@ TEST_F(MediaCommands, FourLoadsKeepTheNewestThreeAndTheirFramesAreServed) {
 
 TEST_F(MediaCommands, ProbingAndOpeningTellMoviesFromOtherFiles) {
   const auto missing_movie = files_ / "clip.MP4";
-  EXPECT_EQ(call("probe_media", R"({"path":)" + quoted(missing_movie) + "}"),
+  EXPECT_EQ(call("probe_media", R"({"path":)" + json_text(missing_movie) + "}"),
             (Reply{Reply::Kind::json, R"({"kind":"video","format":"mp4","save":"matrix"})"}));
-  EXPECT_EQ(call("open_media", R"({"path":)" + quoted(missing_movie) + "}"),
+  EXPECT_EQ(call("open_media", R"({"path":)" + json_text(missing_movie) + "}"),
             failure("not_found", "No such file or directory"));
 
   const auto still = files_ / "still.gif";
   write_gif(still, 2, 2, 1);
-  EXPECT_EQ(call("probe_media", R"({"path":)" + quoted(still) + "}"), (Reply{Reply::Kind::json, "null"}));
-  EXPECT_EQ(call("open_media", R"({"path":)" + quoted(still) + "}"),
+  EXPECT_EQ(call("probe_media", R"({"path":)" + json_text(still) + "}"), (Reply{Reply::Kind::json, "null"}));
+  EXPECT_EQ(call("open_media", R"({"path":)" + json_text(still) + "}"),
             failure("unsupported", "not an animation or a video"));
   EXPECT_TRUE(ui.admitted().empty());
 
   const auto moving = files_ / "moving.gif";
   write_gif(moving, 2, 2, 2);
-  const Json info = json_of(call("open_media", R"({"path":)" + quoted(moving) + "}"));
-  EXPECT_EQ(info.dump(), R"({"path":)" + quoted(moving) + R"(,"fileName":"moving.gif","fileSize":)" +
+  const Json info = json_of(call("open_media", R"({"path":)" + json_text(moving) + "}"));
+  EXPECT_EQ(info.dump(), R"({"path":)" + json_text(moving) + R"(,"fileName":"moving.gif","fileSize":)" +
                              std::to_string(std::filesystem::file_size(moving)) +
                              R"(,"kind":"animated","format":"gif","save":"frames"})");
   EXPECT_EQ(ui.admitted(), (std::vector<std::filesystem::path>{moving}));
@@ -134,16 +135,16 @@ TEST_F(MediaCommands, ProbingAndOpeningTellMoviesFromOtherFiles) {
 TEST_F(MediaCommands, ATurnedCopyGoesIntoAFreshFolderUnderItsOwnName) {
   const auto wide = files_ / "wide.gif";
   write_gif(wide, 300, 200, 2);
-  const Json path = json_of(call("transform_animation", R"({"path":)" + quoted(wide) + R"(,"transform":[90,false]})"));
+  const Json path = json_of(call("transform_animation", R"({"path":)" + json_text(wide) + R"(,"transform":[90,false]})"));
   const std::filesystem::path made = path.get<std::string>();
   EXPECT_EQ(made.filename(), "wide.gif");
   EXPECT_EQ(made.parent_path().parent_path(), std::filesystem::canonical(animations()));
   EXPECT_EQ(made.parent_path().filename().string().rfind(std::to_string(::getpid()) + "-", 0), 0u);
-  const Json info = json_of(call("load_animation", R"({"path":)" + quoted(made) + "}"));
+  const Json info = json_of(call("load_animation", R"({"path":)" + json_text(made) + "}"));
   EXPECT_EQ(info["width"], 200);
   EXPECT_EQ(info["height"], 300);
 
-  EXPECT_EQ(call("save_media", R"({"path":)" + quoted(wide) + R"(,"outPath":)" + quoted(files_ / "o.gif") +
+  EXPECT_EQ(call("save_media", R"({"path":)" + json_text(wide) + R"(,"outPath":)" + json_text(files_ / "o.gif") +
                                    R"(,"transform":{"rotate":45,"flip":false}})"),
             failure("unsupported", "unsupported format: rotation 45"));
   const Reply too_far = call("save_media", R"({"path":"a","outPath":"b","transform":{"rotate":65536,"flip":false}})");
@@ -153,12 +154,38 @@ TEST_F(MediaCommands, ATurnedCopyGoesIntoAFreshFolderUnderItsOwnName) {
   EXPECT_NE(twice.body.find("duplicate field `rotate`"), std::string::npos) << twice.body;
 }
 
+TEST_F(MediaCommands, AnEditAppliesToEveryFrameAndItsFailureNamesTheEdit) {
+  const auto gif = files_ / "moving.gif";
+  write_gif(gif, 6, 4, 3);
+  const Json made = json_of(call("edit_animation", R"({"path":)" + json_text(gif) + R"(,"op":["rotate",1]})"));
+  const Json info = json_of(call("load_animation", R"({"path":)" + json_text(made.get<std::string>()) + "}"));
+  EXPECT_EQ(info["width"], 4);
+  EXPECT_EQ(info["height"], 6);
+  EXPECT_EQ(info["delays"].size(), 3u);
+
+  EXPECT_EQ(call("edit_animation", R"({"path":)" + json_text(gif) + R"(,"op":["rotate",0]})"),
+            failure("io", "encode failed: invalid edit: quarterTurns must be 1, 2 or 3 (got 0)"));
+  EXPECT_EQ(call("edit_animation", R"({"path":)" + json_text(files_ / "clip.webm") + R"(,"op":["rotate",1]})"),
+            failure("unsupported", "unsupported format: not an animated GIF, PNG or WebP"));
+}
+
+TEST_F(MediaCommands, PathsThatAreNoFilesAreNoAnimations) {
+  const auto pipe = files_ / "pipe.gif";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const Reply not_animation = failure("unsupported", "unsupported format: not an animated GIF, PNG or WebP");
+  EXPECT_EQ(call("load_animation", R"({"path":)" + json_text(pipe) + "}"), not_animation);
+  EXPECT_EQ(call("load_animation", R"({"path":"a\u0000b.gif"})").kind, Reply::Kind::refusal);
+  EXPECT_EQ(call("load_animation", R"({"path":)" + json_text(files_.path()) + "}"), not_animation);
+  EXPECT_EQ(call("open_media", R"({"path":)" + json_text(pipe) + "}"),
+            failure("unsupported", "not an animation or a video"));
+}
+
 TEST_F(MediaCommands, ATrimWithNothingToKeepLeavesItsNewFolderEmpty) {
   const auto gif = files_ / "moving.gif";
   write_gif(gif, 2, 2, 2);
-  EXPECT_EQ(call("trim_video", R"({"path":)" + quoted(files_ / "none.mp4") + R"(,"start":0,"end":1})").body,
+  EXPECT_EQ(call("trim_video", R"({"path":)" + json_text(files_ / "none.mp4") + R"(,"start":0,"end":1})").body,
             failure("not_found", "io error: No such file or directory").body);
-  EXPECT_EQ(call("trim_video", R"({"path":)" + quoted(gif) + R"(,"start":5,"end":5.01})"),
+  EXPECT_EQ(call("trim_video", R"({"path":)" + json_text(gif) + R"(,"start":5,"end":5.01})"),
             failure("unsupported", "unsupported format: nothing left to keep"));
   std::vector<std::filesystem::path> folders;
   for (const auto& entry : std::filesystem::directory_iterator(animations())) folders.push_back(entry.path());

@@ -52,6 +52,15 @@ bool SourceReader::skip(std::uint64_t count) {
   return true;
 }
 
+std::expected<std::vector<std::uint8_t>, EngineError> SourceReader::read_range(std::uint64_t offset,
+                                                                              std::uint64_t length) const {
+  std::vector<std::uint8_t> bytes(std::size_t(std::min(length, file_.size() - std::min(offset, file_.size()))));
+  auto got = file_.read_at(offset, bytes);
+  if (!got) return std::unexpected(EngineError::io(std::move(got.error())));
+  bytes.resize(*got);
+  return bytes;
+}
+
 void SourceReader::rewind() {
   begin_ = end_ = 0;
   next_offset_ = 0;

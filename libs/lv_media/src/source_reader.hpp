@@ -25,6 +25,10 @@ class SourceReader {
   bool skip(std::uint64_t count);
   void rewind();
   std::uint64_t size() const { return file_.size(); }
+  // How many bytes have been read or passed over.
+  std::uint64_t position() const { return next_offset_ - (end_ - begin_); }
+  // `length` bytes from `offset`, wherever the reader stands; fewer where the file ends.
+  std::expected<std::vector<std::uint8_t>, EngineError> read_range(std::uint64_t offset, std::uint64_t length) const;
   // The read error that cut a read short, if any.
   const std::optional<lv_base::IoError>& failure() const { return failure_; }
 
