@@ -58,7 +58,7 @@ class ApngWriter final : public AnimationWriter {
  public:
   explicit ApngWriter(std::FILE* out) : out_(out) {}
 
-  std::expected<void, EngineError> add(const Raster& frame, FrameTiming timing) override {
+  std::expected<void, EngineError> add(Raster frame, FrameTiming timing) override {
     if (frames_ > 0 && (frame.width != width_ || frame.height != height_)) return std::unexpected(size_changed());
     auto png = lv_engine::encode::encode(frame, {lv_engine::encode::ExportKind::Png});
     if (!png) return std::unexpected(std::move(png.error()));

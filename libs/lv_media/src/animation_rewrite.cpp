@@ -71,7 +71,7 @@ std::expected<void, EngineError> rewrite_frames(AnimationFormat format, const st
   const CanvasSink map = [&](const Raster& canvas, FrameTiming timing) -> std::expected<void, EngineError> {
     auto mapped = frame(index++, canvas);
     if (!mapped) return std::unexpected(std::move(mapped.error()));
-    return writer->add(*mapped, timing);
+    return writer->add(std::move(*mapped), timing);
   };
   if (auto read = read_frames(format, source, start, map); !read) return read;
   if (!writer) return std::unexpected(EngineError::decode("no frames"));

@@ -32,7 +32,7 @@ class WebpWriter final : public AnimationWriter {
  public:
   WebpWriter(std::FILE* out, std::uint32_t loops) : out_(out), loops_(loops) {}
 
-  std::expected<void, EngineError> add(const Raster& frame, FrameTiming timing) override {
+  std::expected<void, EngineError> add(Raster frame, FrameTiming timing) override {
     if (!encoder_) {
       if (auto started = start(frame); !started) return started;
     } else if (frame.width != width_ || frame.height != height_) {

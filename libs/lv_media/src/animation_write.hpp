@@ -15,7 +15,7 @@ namespace lv_media {
 class AnimationWriter {
  public:
   virtual ~AnimationWriter() = default;
-  virtual std::expected<void, EngineError> add(const Raster& frame, FrameTiming timing) = 0;
+  virtual std::expected<void, EngineError> add(Raster frame, FrameTiming timing) = 0;
   // Ends the file; nothing may be added after.
   virtual std::expected<void, EngineError> finish() = 0;
 };
