@@ -228,7 +228,7 @@ std::expected<RunResult, lv_base::IoError> run_collected(const std::filesystem::
   int open_streams[2] = {child.output(), child.error()};
   std::int64_t watched_size = -1;
   auto last_activity = std::chrono::steady_clock::now();
-  bool ended = false;
+  bool ended = false, child_ended = false;
   std::uint8_t buffer[65536];
   while (!ended) {
     const auto now = std::chrono::steady_clock::now();
@@ -244,7 +244,10 @@ std::expected<RunResult, lv_base::IoError> run_collected(const std::filesystem::
       result.end = RunResult::End::out_of_time;
       break;
     }
-    pollfd watched[3] = {{child.watch(), POLLIN, 0}, {open_streams[0], POLLIN, 0}, {open_streams[1], POLLIN, 0}};
+    // Once the child has ended its watch stays readable: it is left out, or the wait would spin while a
+    // child of the child still holds the pipes open.
+    pollfd watched[3] = {
+        {child_ended ? -1 : child.watch(), POLLIN, 0}, {open_streams[0], POLLIN, 0}, {open_streams[1], POLLIN, 0}};
     const int wait = int(std::min<std::int64_t>(left.count(), limits.progress_file ? 500 : 60'000));
     if (::poll(watched, 3, wait) < 0 && errno != EINTR)
       return std::unexpected(lv_base::IoError::from_errno(errno, "child watch"));
@@ -269,7 +272,8 @@ std::expected<RunResult, lv_base::IoError> run_collected(const std::filesystem::
     }
     // The child has ended once its watch is readable, but what it wrote just before may still wait in
     // the pipes: those are read to their end first.
-    ended = watched[0].revents != 0 && open_streams[0] < 0 && open_streams[1] < 0;
+    child_ended = child_ended || watched[0].revents != 0;
+    ended = child_ended && open_streams[0] < 0 && open_streams[1] < 0;
   }
   if (!ended) {
     child.kill_and_wait();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "extension.hpp"
 #include "ffmpeg_runs.hpp"
 #include "lv_base/utf8.hpp"
 
@@ -16,11 +17,8 @@ namespace {
 // The input's own extension keeps its container for the silent copy.
 std::filesystem::path silent_path(const std::filesystem::path& temporary, const std::filesystem::path& input,
                                   std::size_t index) {
-  std::string extension = input.has_filename() ? input.extension().string() : std::string();
-  if (!extension.empty()) extension.erase(0, 1);
-  if (extension.empty() || !lv_base::utf8::is_valid(extension)) extension = "mp4";
   std::filesystem::path path = temporary;
-  return path.replace_extension("silent" + std::to_string(index) + "." + extension);
+  return path.replace_extension("silent" + std::to_string(index) + "." + extension_of(input).value_or("mp4"));
 }
 
 // Created afresh (never through a planted link), flushed and closed.

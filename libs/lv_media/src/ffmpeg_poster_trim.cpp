@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <future>
+
 #include "ffmpeg_runs.hpp"
 #include "lv_engine/png_read.hpp"
+#include "movie_tracks.hpp"
 
 namespace lv_media {
 namespace {
@@ -11,15 +14,30 @@ namespace {
 // The PNG decoder may use at most this much memory for the poster's pixels.
 constexpr std::uint64_t kPosterMemory = std::uint64_t{512} << 20;
 
-// Whether ffmpeg read `media` as a movie (it names an input) that has no picture at all: a movie of no
-// length, or a range that starts past its last frame, which ffmpeg cuts without complaint into a file
-// of headers alone.
-bool holds_no_picture(const std::filesystem::path& ffmpeg, const std::filesystem::path& media,
-                      const FfmpegTimeouts& timeouts) {
+// What ffmpeg tells of a movie before a cut: a range that starts past its last frame, or a movie of no
+// picture at all, is cut without complaint into a file of headers alone.
+struct Described {
+  bool recognised = false;  // read as a movie: ffmpeg names an input
+  bool has_picture = false;
+  double duration = 0;
+};
+
+Described describe(const std::filesystem::path& ffmpeg, const std::filesystem::path& media,
+                   const FfmpegTimeouts& timeouts) {
   auto run = run_collected(ffmpeg, ffmpeg_args::stream_probe(media), false, {.limit = timeouts.short_run});
-  if (!run || run->end != RunResult::End::exited) return false;
-  const std::string& description = run->error_tail;
-  return description.find("Input #") != std::string::npos && description.find("Video:") == std::string::npos;
+  if (!run || run->end != RunResult::End::exited) return {};
+  const std::string& text = run->error_tail;
+  return {text.find("Input #") != std::string::npos, text.find("Video:") != std::string::npos,
+          parse_probe_facts(text).duration};
+}
+
+// Whether the cut holds a picture. An MP4 or MOV result is read by its boxes, which costs no run.
+std::expected<bool, EngineError> cut_has_picture(const std::filesystem::path& ffmpeg,
+                                                 const std::filesystem::path& cut, const FfmpegTimeouts& timeouts) {
+  const std::string container = ffmpeg_container(cut);
+  if (container == "mp4" || container == "mov") return movie_has_video_track(cut);
+  const Described described = describe(ffmpeg, cut, timeouts);
+  return !described.recognised || described.has_picture;
 }
 
 }  // namespace
@@ -52,15 +70,19 @@ std::expected<void, EngineError> trim_ffmpeg(const std::filesystem::path& source
   if (!input) return std::unexpected(std::move(input.error()));
   auto output = media_path(temporary);
   if (!output) return std::unexpected(std::move(output.error()));
-  if (holds_no_picture(*ffmpeg, *input, timeouts))
-    return std::unexpected(EngineError::unsupported("nothing left to keep"));
+  // The two short runs before the cut go side by side: each costs an ffmpeg start.
+  auto description = std::async(std::launch::async, [&] { return describe(*ffmpeg, *input, timeouts); });
   auto encoder = encoder_for(*ffmpeg, ffmpeg_container(*output), timeouts);
+  const Described described = description.get();
+  if (described.recognised && (!described.has_picture || (described.duration > 0 && start >= described.duration)))
+    return std::unexpected(EngineError::unsupported("nothing left to keep"));
   if (!encoder) return std::unexpected(std::move(encoder.error()));
   auto cut = run_writing(*ffmpeg, ffmpeg_args::trim(*input, *output, start, end - start, *encoder), *output,
                          timeouts);
   if (!cut) return cut;
-  if (holds_no_picture(*ffmpeg, *output, timeouts))
-    return std::unexpected(EngineError::unsupported("nothing left to keep"));
+  auto has_picture = cut_has_picture(*ffmpeg, *output, timeouts);
+  if (!has_picture) return std::unexpected(std::move(has_picture.error()));
+  if (!*has_picture) return std::unexpected(EngineError::unsupported("nothing left to keep"));
   return {};
 }
 

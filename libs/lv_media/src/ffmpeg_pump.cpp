@@ -2,7 +2,6 @@
 // through the caller's function, and a second ffmpeg encodes the answers from another pipe. Only one
 // frame is in flight. Neither child outlives the pump, whichever way it ends.
 
-#include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,7 +46,6 @@ class Writer {
 
   Shape shape() const { return shape_; }
   int input() const { return child_.input(); }
-  Child& child() { return child_; }
 
   // Closes the input and lets the encoder finish; its error output is then read to the end.
   std::optional<int> finish(const std::filesystem::path& output, std::chrono::milliseconds stall) {
@@ -77,7 +75,6 @@ class Writer {
   std::thread drain_;
 };
 
-std::string seconds_text(std::chrono::milliseconds limit) { return fmt::format("{:g} s", double(limit.count()) / 1000); }
 
 }  // namespace
 

@@ -22,10 +22,13 @@ std::expected<std::filesystem::path, EngineError> media_path(const std::filesyst
   return absolute;
 }
 
+std::string seconds_text(std::chrono::milliseconds limit) {
+  return fmt::format("{:g} s", double(limit.count()) / 1000);
+}
+
 std::string run_end_text(const RunResult& result, std::chrono::milliseconds limit) {
-  const double seconds = double(limit.count()) / 1000;
   switch (result.end) {
-    case RunResult::End::out_of_time: return fmt::format("no progress for {:g} s, stopped", seconds);
+    case RunResult::End::out_of_time: return "no progress for " + seconds_text(limit) + ", stopped";
     case RunResult::End::too_much_output: return "more output than expected, stopped";
     case RunResult::End::signalled: return fmt::format("ended by signal {}", result.status);
     case RunResult::End::exited: break;

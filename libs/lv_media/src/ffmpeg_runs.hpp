@@ -24,7 +24,10 @@ std::expected<std::filesystem::path, EngineError> media_path(const std::filesyst
 std::expected<void, EngineError> run_writing(const std::filesystem::path& ffmpeg, const ffmpeg_args::Args& args,
                                              const std::filesystem::path& output, const FfmpegTimeouts& timeouts);
 
-// The text for a run that ended otherwise than by exiting: "{what} for {n} s" and the like.
+// "0.5 s", "120 s": a time limit as the messages name it.
+std::string seconds_text(std::chrono::milliseconds limit);
+
+// The text for a failed run: the last line of its error output, or what stopped it.
 std::string run_end_text(const RunResult& result, std::chrono::milliseconds limit);
 
 // The H.264 or VP9 encoder for `container`, or encode failed when this ffmpeg has none.

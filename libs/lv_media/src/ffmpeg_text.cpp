@@ -5,7 +5,7 @@
 #include <charconv>
 #include <vector>
 
-#include "lv_base/ascii.hpp"
+#include "extension.hpp"
 #include "lv_base/utf8.hpp"
 #include "lv_media/ffmpeg_backend.hpp"
 
@@ -63,11 +63,10 @@ std::string last_line(std::string_view error_output) {
 }
 
 std::string ffmpeg_container(const std::filesystem::path& path) {
-  std::string extension = path.has_filename() ? path.extension().string() : std::string();
-  for (char& c : extension) c = lv_base::ascii::to_lower(c);
-  if (extension == ".mov") return "mov";
-  if (extension == ".webm") return "webm";
-  if (extension == ".mkv") return "matroska";
+  const std::string extension = lower_extension(path);
+  if (extension == "mov") return "mov";
+  if (extension == "webm") return "webm";
+  if (extension == "mkv") return "matroska";
   return "mp4";
 }
 

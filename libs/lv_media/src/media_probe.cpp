@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "lv_base/ascii.hpp"
+#include "extension.hpp"
 #include "lv_base/regular_file.hpp"
-#include "lv_base/utf8.hpp"
 #include "lv_media/ffmpeg_locator.hpp"
 
 namespace lv_media {
@@ -18,14 +17,6 @@ namespace {
 constexpr std::size_t kHeadBytes = 65536;
 // A GIF whose composited canvas would need more than this is not decoded to find out.
 constexpr std::uint64_t kGifMemoryLimit = 50'000'000;
-
-std::string lower_extension(const std::filesystem::path& path) {
-  std::string extension = path.has_filename() ? path.extension().string() : std::string();
-  if (!extension.empty()) extension.erase(0, 1);
-  if (!lv_base::utf8::is_valid(extension)) return {};
-  for (char& c : extension) c = lv_base::ascii::to_lower(c);
-  return extension;
-}
 
 std::optional<std::vector<std::uint8_t>> read_head(const lv_base::RegularFile& file) {
   std::vector<std::uint8_t> head(kHeadBytes);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "lv_base/regular_file.hpp"
+#include "movie_tracks.hpp"
 #include "temporary_output.hpp"
 
 namespace lv_media {
@@ -207,6 +208,19 @@ std::expected<void, EngineError> write_turned_movie(const std::filesystem::path&
   if (written && ::fsync(fd) != 0) written = std::unexpected(io_failure(errno));
   if (::close(fd) != 0 && written) written = std::unexpected(io_failure(errno));
   return written;
+}
+
+std::expected<bool, EngineError> movie_has_video_track(const std::filesystem::path& path) {
+  auto file = lv_base::RegularFile::open(path);
+  if (!file) return std::unexpected(EngineError::io(std::move(file.error())));
+  auto found = find_movie_box(*file);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found || (*found)->length > kMaxMovieBox) return false;
+  std::vector<std::uint8_t> movie((*found)->length);
+  auto got = file->read_at((*found)->position, movie);
+  if (!got) return std::unexpected(EngineError::io(std::move(got.error())));
+  movie.resize(*got);
+  return !video_tracks(movie, (*found)->header).empty();
 }
 
 std::expected<void, EngineError> turn_movie(const std::filesystem::path& source,

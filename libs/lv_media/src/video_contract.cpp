@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "extension.hpp"
 #include "lv_base/utf8.hpp"
 
 namespace lv_media {
@@ -16,10 +17,7 @@ std::string utf8_or(const std::filesystem::path& part, std::string_view fallback
 
 std::filesystem::path tmp_path(const std::filesystem::path& destination) {
   const std::string name = utf8_or(destination.filename(), "video");
-  std::string extension = destination.has_filename() ? destination.extension().string() : std::string();
-  if (!extension.empty()) extension.erase(0, 1);
-  const std::string tail = extension.empty() || !lv_base::utf8::is_valid(extension) ? "mp4" : extension;
-  return destination.parent_path() / ("." + name + ".lv-tmp." + tail);
+  return destination.parent_path() / ("." + name + ".lv-tmp." + extension_of(destination).value_or("mp4"));
 }
 
 Raster trim_even(Raster frame) {

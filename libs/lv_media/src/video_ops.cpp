@@ -5,7 +5,7 @@
 
 #include "lv_base/ascii.hpp"
 #include "lv_base/regular_file.hpp"
-#include "lv_base/utf8.hpp"
+#include "extension.hpp"
 #include "lv_media/ffmpeg_backend.hpp"
 #include "lv_media/video.hpp"
 #include "temporary_output.hpp"
@@ -81,10 +81,8 @@ std::expected<Raster, EngineError> video_poster(const std::filesystem::path& sou
 }
 
 bool is_annotatable_video(const std::filesystem::path& path) {
-  std::string extension = path.has_filename() ? path.extension().string() : std::string();
-  if (extension.size() != 4 || !lv_base::utf8::is_valid(extension)) return false;
-  for (char& c : extension) c = lv_base::ascii::to_lower(c);
-  return extension == ".mp4" || extension == ".m4v" || extension == ".mov";
+  const std::string extension = lower_extension(path);
+  return extension == "mp4" || extension == "m4v" || extension == "mov";
 }
 
 bool force_ffmpeg() {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "lv_media/ffmpeg_backend.hpp"
 #include "lv_test/scratch_dir.hpp"
@@ -11,13 +10,6 @@ namespace lv_media {
 namespace {
 
 using namespace lv_media_test;
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(ConcatList, QuotesEveryAbsolutePathAndEscapesApostrophes) {
   const std::filesystem::path parts[] = {"/m/it's.mov", "/m/plain.mp4", "/m/two''.mp4"};

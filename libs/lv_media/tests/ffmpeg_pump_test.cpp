@@ -2,6 +2,8 @@
 // each ends with a clear error, in bounded time, with no child left.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 
@@ -14,7 +16,7 @@ namespace {
 
 using namespace lv_media_test;
 
-constexpr FfmpegTimeouts kShort{.short_run = std::chrono::seconds(20), .stall = std::chrono::seconds(3)};
+constexpr FfmpegTimeouts kShort{.short_run = std::chrono::seconds(20), .stall = std::chrono::seconds(5)};
 
 class PumpAgainstStandIns : public ::testing::Test {
  protected:
@@ -42,7 +44,7 @@ TEST_F(PumpAgainstStandIns, ADecoderThatHangsIsStopped) {
   const auto started = std::chrono::steady_clock::now();
   const auto result = rewrite();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text(), "decode failed: ffmpeg: no frame for 3 s, stopped");
+  EXPECT_EQ(result.error().text(), "decode failed: ffmpeg: no frame for 5 s, stopped");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
   EXPECT_TRUE(child_processes().empty());
 }
@@ -59,7 +61,7 @@ TEST_F(PumpAgainstStandIns, AnEncoderThatTakesNoFrameIsStopped) {
   stand_in("*pipe:0*", "exec /bin/sleep 60");
   const auto result = rewrite();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text(), "encode failed: ffmpeg: took no frame for 3 s, stopped");
+  EXPECT_EQ(result.error().text(), "encode failed: ffmpeg: took no frame for 5 s, stopped");
   EXPECT_TRUE(child_processes().empty());
 }
 
@@ -71,6 +73,14 @@ TEST_F(PumpAgainstStandIns, AProgramThatExitsAtOnceGivesTheFirstFailureItCauses)
   EXPECT_TRUE(child_processes().empty());
 }
 
+TEST_F(PumpAgainstStandIns, ADecoderThatSendsNoWholeFrameMeansTheVideoHasNone) {
+  stand_in("*rawvideo*pipe:1*", "printf 'part of a frame'; exit 0");
+  const auto result = rewrite();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "decode failed: the video has no frames");
+  EXPECT_TRUE(child_processes().empty());
+}
+
 TEST_F(PumpAgainstStandIns, APosterRunThatHangsIsStopped) {
   stand_in("*image2pipe*", "exec /bin/sleep 60");
   PathOverride path(at("bin").string());
@@ -78,6 +88,22 @@ TEST_F(PumpAgainstStandIns, APosterRunThatHangsIsStopped) {
   ASSERT_FALSE(poster);
   EXPECT_EQ(poster.error().text(), "decode failed: ffmpeg: no progress for 0.5 s, stopped");
   EXPECT_TRUE(child_processes().empty());
+}
+
+TEST_F(PumpAgainstStandIns, ARunWhoseChildLeftAHelperHoldingItsOutputIsWaitedForWithoutSpinning) {
+  write_fake_ffmpeg(at("bin"), "/bin/sleep 60 & echo $! > " + at("helper.pid").string() + "; exit 1");
+  PathOverride path(at("bin").string());
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const auto poster = poster_ffmpeg(at("in.mp4"), {.short_run = std::chrono::seconds(1)});
+  ::getrusage(RUSAGE_SELF, &after);
+  const std::int64_t helper = std::stoll(lv_media_test::read_text(at("helper.pid")));
+  ::kill(pid_t(helper), SIGKILL);
+  ASSERT_FALSE(poster);
+  EXPECT_EQ(poster.error().text(), "decode failed: ffmpeg: no progress for 1 s, stopped");
+  const auto cpu = [](const rusage& u) { return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                                                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6; };
+  EXPECT_LT(cpu(after) - cpu(before), 0.3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lv_media/media_probe.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -131,6 +132,7 @@ TEST_F(ProbeMedia, PicturesAreKnownByTheirHeads) {
   write("notes.txt", text("hello"));
   write("noextension", kSignature + chunk("acTL", 8));
   std::filesystem::create_directory(at("folder.png"));
+  ASSERT_EQ(::mkfifo(at("pipe.webp").c_str(), 0600), 0);
   const std::optional<std::string> ffmpeg_save = std::string("ffmpeg");
   const struct {
     const char* name;
@@ -145,6 +147,7 @@ TEST_F(ProbeMedia, PicturesAreKnownByTheirHeads) {
       {"notes.txt", std::nullopt},
       {"noextension", std::nullopt},
       {"folder.png", std::nullopt},
+      {"pipe.webp", std::nullopt},  // a named pipe is never waited on
       {"missing.png", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(probe_media(at(c.name)), c.probe) << c.name;

@@ -118,6 +118,11 @@ Bytes read_bytes(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string read_text(const std::filesystem::path& path) {
+  const Bytes bytes = read_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());

@@ -60,6 +60,7 @@ Bytes operator+(Bytes a, const Bytes& b);
 Bytes text(std::string_view s);
 void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_bytes(const std::filesystem::path& path);
+std::string read_text(const std::filesystem::path& path);
 
 // The names in `folder`.
 std::vector<std::string> names_in(const std::filesystem::path& folder);

@@ -51,12 +51,33 @@ TEST_F(VideoOps, TrimIntoWebmWritesVp9AndOpusInWebm) {
   EXPECT_TRUE(gstreamer_plays(at("out.webm")));
 }
 
+TEST_F(VideoOps, MatroskaAndMovDestinationsGetTheirOwnContainers) {
+  const auto source = clip("in.mp4", {.seconds = 1, .sound = true});
+  const struct {
+    const char* name;
+    const char* format;
+    const char* video;
+    const char* sound;
+  } cases[] = {
+      {"out.mkv", "matroska", "h264", "aac"},
+      {"out.MOV", "mov", "h264", "aac"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(trim_video(source, at(c.name), 0, 1)) << c.name;
+    const nlohmann::json description = probe(at(c.name));
+    EXPECT_NE(description["format"]["format_name"].get<std::string>().find(c.format), std::string::npos) << c.name;
+    EXPECT_EQ(description["streams"][0]["codec_name"], c.video) << c.name;
+    EXPECT_EQ(description["streams"][1]["codec_name"], c.sound) << c.name;
+    EXPECT_TRUE(gstreamer_plays(at(c.name))) << c.name;
+  }
+}
+
 TEST_F(VideoOps, TrimRefusesRangesWithNothingToKeep) {
   const auto source = clip("in.mp4", {.seconds = 1});
   const struct {
     double start, end;
   } cases[] = {{-3, 0.04}, {0.5, 0.54}, {0, std::numeric_limits<double>::quiet_NaN()},
-               {0, std::numeric_limits<double>::infinity()}, {5, 6}};
+               {0, std::numeric_limits<double>::infinity()}, {5, 6}, {0.95, 1.5}};
   for (const auto& c : cases) {
     const auto trimmed = trim_video(source, at("out.mp4"), c.start, c.end);
     ASSERT_FALSE(trimmed) << c.start << " " << c.end;
@@ -78,6 +99,9 @@ TEST_F(VideoOps, BadSourcesAreClearErrorsAndWriteNothing) {
   const auto fifo = trim_video(at("pipe.mp4"), at("out.mp4"), 0, 1);
   ASSERT_FALSE(fifo);
   EXPECT_EQ(fifo.error().text(), "io error: not a regular file");
+  const auto with_nul = trim_video(at("in.mp4").string() + std::string(1, '\0') + "x.mp4", at("out.mp4"), 0, 1);
+  ASSERT_FALSE(with_nul);
+  EXPECT_EQ(with_nul.error().text(), "io error: path contains a NUL byte");
   const auto missing = video_poster(at("missing.mp4"));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(std::get<EngineError::Io>(missing.error().value()).error.is_not_found());
@@ -231,6 +255,21 @@ TEST_F(VideoOps, RewriteStopsOnFramesOfChangingSizeAndOnTheFramesOwnError) {
       [](float) { return true; });
   ASSERT_FALSE(failing);
   EXPECT_EQ(failing.error().text(), "decode failed: mine");
+  EXPECT_TRUE(child_processes().empty());
+  EXPECT_EQ(files(), (std::vector<std::string>{"in.mp4"}));
+}
+
+TEST_F(VideoOps, AFrameOnePixelWideIsNotCutAndTheEncodersRefusalComesBack) {
+  const auto source = clip("in.mp4", {.seconds = 0.5, .fps = 10});
+  const auto rewritten = rewrite_video(
+      source, at("out.mp4"),
+      [](std::uint64_t, Raster) -> std::expected<Raster, EngineError> {
+        return Raster{1, 48, std::vector<std::uint8_t>(48 * 4, 200)};
+      },
+      [](float) { return true; });
+  ASSERT_FALSE(rewritten);
+  EXPECT_TRUE(rewritten.error().text().starts_with("encode failed: ffmpeg: ")) << rewritten.error().text();
+  EXPECT_NE(rewritten.error().text(), "encode failed: ffmpeg: failed");
   EXPECT_TRUE(child_processes().empty());
   EXPECT_EQ(files(), (std::vector<std::string>{"in.mp4"}));
 }
