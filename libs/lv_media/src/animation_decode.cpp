@@ -2,8 +2,11 @@
 // that keeps every frame within the pixel limit and all of them within the byte limit. The frame
 // count is known before the first pixel, so the full-size frames are never all held at once.
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "animation_read.hpp"
@@ -37,6 +40,32 @@ std::uint32_t scaled_side(std::uint32_t side, double scale) {
   return std::max<std::uint32_t>(held, 1);
 }
 
+// Buffers for the frames still to come, made several at a time side by side: on a first touch, fresh
+// memory costs more than the copy into it, and the touches of several buffers go in parallel.
+class FrameBuffers {
+ public:
+  void expect(std::uint64_t frames, std::size_t bytes) {
+    left_ = frames;
+    bytes_ = bytes;
+  }
+  std::vector<std::uint8_t> next() {
+    if (ready_.empty()) {
+      ready_.resize(std::size_t(std::min<std::uint64_t>(std::max<std::uint64_t>(left_, 1), kAtOnce)));
+      tbb::parallel_for(std::size_t{0}, ready_.size(), [&](std::size_t i) { ready_[i].resize(bytes_); });
+    }
+    std::vector<std::uint8_t> buffer = std::move(ready_.back());
+    ready_.pop_back();
+    if (left_ > 0) --left_;
+    return buffer;
+  }
+
+ private:
+  static constexpr std::uint64_t kAtOnce = 16;
+  std::vector<std::vector<std::uint8_t>> ready_;
+  std::uint64_t left_ = 0;
+  std::size_t bytes_ = 0;
+};
+
 }  // namespace
 
 FrameSize stored_frame_size(std::uint32_t width, std::uint32_t height, std::uint64_t frames,
@@ -55,6 +84,7 @@ std::expected<DecodedAnimation, EngineError> decode_animation(const std::filesys
   const auto format = animation_format(path);
   if (!format) return std::unexpected(not_an_animation());
   DecodedAnimation animation;
+  FrameBuffers buffers;
   std::int32_t previous_end = 0;
 
   const PlanCheck plan = [&](const AnimationPlan& planned) -> std::expected<void, EngineError> {
@@ -64,6 +94,7 @@ std::expected<DecodedAnimation, EngineError> decode_animation(const std::filesys
     animation.frame_width = stored.width;
     animation.frame_height = stored.height;
     animation.frames.reserve(planned.frames);
+    buffers.expect(planned.frames, std::size_t(planned.width) * planned.height * 4);
     animation.delays.reserve(planned.frames);
     return {};
   };
@@ -74,9 +105,11 @@ std::expected<DecodedAnimation, EngineError> decode_animation(const std::filesys
     } else {
       animation.delays.push_back(delay_of_ratio(timing.numerator, timing.denominator));
     }
-    if (canvas.width == animation.frame_width && canvas.height == animation.frame_height)
-      animation.frames.push_back(canvas);
-    else
+    if (canvas.width == animation.frame_width && canvas.height == animation.frame_height) {
+      Raster kept{canvas.width, canvas.height, buffers.next()};
+      std::memcpy(kept.rgba.data(), canvas.rgba.data(), canvas.rgba.size());
+      animation.frames.push_back(std::move(kept));
+    } else
       animation.frames.push_back(
           lv_engine::encode::resize_with_alpha(canvas, animation.frame_width, animation.frame_height));
     return {};
