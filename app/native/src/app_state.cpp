@@ -22,11 +22,11 @@ std::uint64_t AppState::add_listing(std::shared_ptr<const FolderEntries> entries
 
 std::shared_ptr<const FolderEntries> AppState::listing(std::uint64_t id) { return listings_.get(id); }
 
-std::uint64_t AppState::add_animation(std::shared_ptr<const lv_engine::DecodedAnimation> animation) {
+std::uint64_t AppState::add_animation(std::shared_ptr<const lv_media::DecodedAnimation> animation) {
   return animations_.add(std::move(animation));
 }
 
-std::shared_ptr<const lv_engine::DecodedAnimation> AppState::animation(std::uint64_t id) const {
+std::shared_ptr<const lv_media::DecodedAnimation> AppState::animation(std::uint64_t id) const {
   return animations_.get(id);
 }
 

@@ -18,6 +18,7 @@
 #include "lv_engine/store.hpp"
 #include "lv_shell/shell.hpp"
 #include "menu/menus.hpp"
+#include "scratch_folders.hpp"
 #include "selftest/selftest.hpp"
 #include "startup/exit.hpp"
 #include "startup/picture_readers.hpp"
@@ -46,6 +47,7 @@ std::optional<std::string_view> env(const char* name) {
 // The whole run up to the end of the event loop; everything it made is gone when it returns.
 int run_shell(int argc, char** argv) {
   lv_engine::purge_stale_temp_dirs();
+  commands::purge_animation_folders();
   install_picture_readers();
   auto state = std::make_shared<AppState>(memory_budget_from(env("LV_MEMORY_BUDGET_MB")));
   state->set_launch_paths(initial_paths_from_args(std::vector<std::string>(argv, argv + argc)));

@@ -8,6 +8,7 @@
 #include "lv_engine/thumbnail.hpp"
 #include "lv_folder/folder_entry.hpp"
 #include "lv_folder/thumb_cache.hpp"
+#include "lv_media/animation.hpp"
 #include "unsigned_decimal.hpp"
 
 namespace lv_app_lib::protocol {
@@ -66,10 +67,11 @@ SchemeReply thumb(std::span<const std::string_view> args, AppState& state) {
 SchemeReply frame(std::span<const std::string_view> args, const AppState& state) {
   auto n = nums(args, 2);
   if (!n) return SchemeReply::text(400, "expected /frame/{animationId}/{index}");
-  if (!state.animation((*n)[0])) return SchemeReply::text(404, "no such animation");
-  // Decoded animations come with the animation player, and with them the copy of a frame's pixels;
-  // until then no animation is held.
-  return SchemeReply::text(500, "animation frames are not available");
+  // Held for the copy: an animation dropped from the store meanwhile stays whole until it is done.
+  const auto animation = state.animation((*n)[0]);
+  if (!animation) return SchemeReply::text(404, "no such animation");
+  if ((*n)[1] >= animation->frames.size()) return SchemeReply::text(404, "no such frame");
+  return {200, octet_stream, animation->frames[(*n)[1]].rgba};
 }
 
 }  // namespace

@@ -23,5 +23,9 @@ namespace commands {
 // is not UTF-8) in a fresh folder of "Lorvane-animations". The file itself is not created.
 std::expected<std::filesystem::path, CmdError> animation_copy_path(std::string_view file_name);
 
+// Removes the folders that earlier runs left in "Lorvane-animations": each "{pid}-{n}" folder whose
+// process is no longer running, with what it holds. Called once at start.
+void purge_animation_folders();
+
 }  // namespace commands
 }  // namespace lv_app_lib

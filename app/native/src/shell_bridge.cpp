@@ -68,4 +68,9 @@ void ShellAppHandle::exit_app(int status) {
 
 std::optional<std::string> ShellAppHandle::web_engine_version() const { return lv_shell::web_engine_version(); }
 
+std::expected<void, std::string> ShellAppHandle::admit_asset(const std::filesystem::path& file) {
+  shell_.admit_asset(file);
+  return {};
+}
+
 }  // namespace lv_app_lib

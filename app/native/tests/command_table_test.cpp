@@ -86,13 +86,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "studio_draw",
       "studio_blur",
       // Animation and video
-      "open_media",
-      "probe_media",
-      "save_media",
-      "trim_video",
-      "transform_animation",
-      "edit_animation",
-      "load_animation",
       "export_animated",
       "prepare_animated_drag",
       "prepare_media_drag",

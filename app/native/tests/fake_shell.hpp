@@ -113,6 +113,18 @@ class FakeUi : public AppHandle {
 
   std::optional<std::string> web_engine_version() const override { return web_engine; }
 
+  // Records the file; a shell told to refuse work refuses it.
+  std::expected<void, std::string> admit_asset(const std::filesystem::path& file) override {
+    if (mode_ == Mode::refuse) return std::unexpected(std::string("asset scope is closed"));
+    std::lock_guard lock(mutex_);
+    admitted_.push_back(file);
+    return {};
+  }
+  std::vector<std::filesystem::path> admitted() const {
+    std::lock_guard lock(mutex_);
+    return admitted_;
+  }
+
   ManagedStates managed;
   std::optional<std::string> web_engine = "2.50.1";
 
@@ -124,6 +136,7 @@ class FakeUi : public AppHandle {
   std::deque<UiTask> queue_;
   std::vector<Event> events_;
   std::optional<int> exit_status_;
+  std::vector<std::filesystem::path> admitted_;
 };
 
 // Collects the answers of calls by the index each call was given, from whichever thread gives them.

@@ -3,6 +3,7 @@
 // it. The shell implements this over its main loop; tests implement it over a queue they drain.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ class AppHandle {
   // Ends the application with `status` once the UI thread is done with its current work (so that a
   // command asking for it still gets its answer out); the usual exit handling runs.
   virtual void exit_app(int status) = 0;
+
+  // Lets the pages load `file` through the asset: scheme for the rest of the run; the error is the
+  // shell's text.
+  virtual std::expected<void, std::string> admit_asset(const std::filesystem::path& file) = 0;
 
   // The version of the web engine the windows run on; none when it cannot say.
   virtual std::optional<std::string> web_engine_version() const = 0;

@@ -15,9 +15,9 @@
 #include "lv_engine/engine_commands.hpp"
 #include "lv_engine/store.hpp"
 
-namespace lv_engine {
+namespace lv_media {
 struct DecodedAnimation;
-}  // namespace lv_engine
+}  // namespace lv_media
 namespace lv_folder {
 struct FolderEntry;
 class ThumbCache;
@@ -47,8 +47,8 @@ class AppState {
   // The listing's entries, or nullptr when the id is not held; a lookup marks the listing as used.
   std::shared_ptr<const FolderEntries> listing(std::uint64_t id);
 
-  std::uint64_t add_animation(std::shared_ptr<const lv_engine::DecodedAnimation> animation);
-  std::shared_ptr<const lv_engine::DecodedAnimation> animation(std::uint64_t id) const;
+  std::uint64_t add_animation(std::shared_ptr<const lv_media::DecodedAnimation> animation);
+  std::shared_ptr<const lv_media::DecodedAnimation> animation(std::uint64_t id) const;
 
   // Start-up fills the launch paths once; the window setup takes them whole.
   void set_launch_paths(std::vector<std::string> paths);
@@ -76,7 +76,7 @@ class AppState {
 
  private:
   RecentlyUsedStore<FolderEntries> listings_{listings_kept};
-  NewestStore<lv_engine::DecodedAnimation> animations_{animations_kept};
+  NewestStore<lv_media::DecodedAnimation> animations_{animations_kept};
   std::mutex launch_paths_mutex_;
   std::vector<std::string> launch_paths_;
 };

@@ -36,6 +36,7 @@ class ShellAppHandle final : public AppHandle {
   std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override;
   void exit_app(int status) override;
   std::optional<std::string> web_engine_version() const override;
+  std::expected<void, std::string> admit_asset(const std::filesystem::path& file) override;
 
  private:
   lv_shell::Shell& shell_;

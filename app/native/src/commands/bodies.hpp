@@ -22,6 +22,7 @@
 #include "lv_edit/op.hpp"
 #include "lv_edit/region.hpp"
 #include "lv_folder/folder_entry.hpp"
+#include "lv_media/movie_matrix.hpp"
 #include "menu/menus.hpp"
 #include "session/recovery.hpp"
 #include "shortcuts/shortcuts.hpp"
@@ -259,4 +260,25 @@ Outcome update_check(Context& ctx, std::shared_ptr<support::Updater> updater);
 // Installs the pending update with "update-progress" events to every window, then restarts.
 Outcome update_install(Context& ctx, AppHandle& app, std::shared_ptr<support::Updater> updater);
 
+// --- Animation and video (media.cpp) ---
+
+Outcome probe_media(Context& ctx, std::string path);
+Outcome open_media(Context& ctx, AppHandle& app, std::string path);
+Outcome save_media(Context& ctx, std::string path, std::string out_path, lv_media::MediaTransform transform);
+Outcome transform_animation(Context& ctx, std::string path, lv_media::MediaTransform transform);
+Outcome edit_animation(Context& ctx, std::shared_ptr<AppState> state, std::string path, lv_edit::EditOp op);
+Outcome load_animation(Context& ctx, std::shared_ptr<AppState> state, std::string path);
+Outcome trim_video(Context& ctx, std::string path, double start, double end);
+// The path of a new copy of `source` with `op` applied to every frame: an MP4, M4V or MOV video, or an
+// animated GIF, PNG or WebP.
+std::expected<std::filesystem::path, CmdError> edit_animation_impl(const AppState& state,
+                                                                   const std::filesystem::path& source,
+                                                                   const lv_edit::EditOp& op);
+
 }  // namespace lv_app_lib::commands
+
+namespace lv_media {
+// {"rotate": 0 to 65535, "flip": bool} or [rotate, flip].
+lv_base::json::Status read_json(const lv_base::json::Json& v, MediaTransform& out,
+                                const lv_base::json::ReadContext& ctx);
+}  // namespace lv_media
