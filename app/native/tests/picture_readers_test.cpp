@@ -1,10 +1,11 @@
-// Layered documents opened through the engine once start-up has connected the OpenRaster reader.
+// Layered documents and movies opened through the engine once start-up has connected their readers.
 
 #include "startup/picture_readers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -58,6 +59,20 @@ TEST(PictureReaders, ASmallDocumentsThumbnailKnowsItsSize) {
   ASSERT_TRUE(thumb) << thumb.error().text();
   EXPECT_EQ(thumb->width, 64u);
   EXPECT_EQ(thumb->height, 64u);
+}
+
+TEST(PictureReaders, AMovieOpensAsItsPosterFrame) {
+  if (!std::filesystem::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "no ffmpeg program";
+  install_picture_readers();
+  testing::ScratchDir scratch;
+  const auto clip = scratch / "clip.mp4";
+  const std::string make = "/usr/bin/ffmpeg -v error -nostdin -f lavfi -i testsrc=size=64x48:rate=10:duration=1 -pix_fmt yuv420p '" +
+                           clip.string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const auto picture = lv_engine::decode_file(clip, {});
+  ASSERT_TRUE(picture) << picture.error().text();
+  EXPECT_EQ(picture->raster.width, 64u);
+  EXPECT_EQ(picture->raster.height, 48u);
 }
 
 }  // namespace
