@@ -72,6 +72,16 @@ describe('the window commands on the editor', () => {
     expect(annotator.annotations.map((a) => a.id)).toEqual(['a', 'b', 'c']);
   });
 
+  it('neither undoes nor redoes while an edit runs, and says why', () => {
+    const { annotator, controller } = showWindow();
+    act(() => ['a', 'b'].forEach((id) => annotator.add(rect(id))));
+    controller.lendEditState(() => true);
+    key('z', { ctrlKey: true });
+    key('Z', { ctrlKey: true, shiftKey: true });
+    expect(annotator.annotations.map((a) => a.id)).toEqual(['a', 'b']);
+    expect(controller.notifications.toasts.map((n) => n.text)).toEqual(['Finish or cancel the current edit first']);
+  });
+
   it('deletes the selection once and chooses tools by their letters', () => {
     const { annotator } = showWindow();
     act(() => ['a', 'b'].forEach((id) => annotator.add(rect(id))));

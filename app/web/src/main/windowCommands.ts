@@ -91,6 +91,7 @@ function recoveryCommands(controller: WindowController): { state: Pick<CommandSt
 // the replacing picture was never worked on (no steps to undo or redo) and the key is not held: holding
 // ⌘Z must stop at the picture's first state, not throw the picture and its redo steps away.
 function windowUndo(controller: WindowController, annotator: Annotator, redo: boolean, held = false): void {
+  if (controller.refusedWhileEditing()) return;
   if (redo) annotator.redo();
   else if (annotator.canUndo || annotator.canRedo || held || !controller.workspace.canUndoReplacement()) annotator.undo();
   else controller.workspace.undoReplacement();

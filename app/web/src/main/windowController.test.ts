@@ -567,3 +567,18 @@ it('records how long the shown picture took from the start of its open', async (
   await controller.openPath('/p/a.png');
   expect(controller.openMs).toBe(250);
 });
+
+it.each([
+  ['one path', ['/d/a.png']],
+  ['several paths', ['/d/a.png', '/d/b.png']],
+])('opens nothing while an edit runs (%s), says so, and opens once it has ended', async (_, paths) => {
+  const { calls, controller } = setUp();
+  let editing = true;
+  controller.lendEditState(() => editing);
+  await controller.openPaths(paths);
+  expect([calls.openImage.mock.calls.length, calls.listPaths.mock.calls.length]).toEqual([0, 0]);
+  expect(controller.notifications.toasts.map((n) => [n.category, n.text])).toEqual([['edit', 'Finish or cancel the current edit first']]);
+  editing = false;
+  await controller.openPaths(paths);
+  expect(calls.openImage).toHaveBeenCalled();
+});

@@ -102,6 +102,7 @@ export class WindowController {
   private readonly dirtiedOnce = new Set<string>();
   // The save flow, which needs the editor: the view that holds it lends it.
   private saveShown: () => Promise<void> = async () => undefined;
+  private editRunning: () => boolean = () => false;
 
   // `listsSessions`: the window that offers the sessions earlier runs left behind (one per process).
   constructor(private readonly calls: WindowCalls, private readonly now: () => number = Date.now, storage?: RecordStorage, private readonly listsSessions = false) {
@@ -157,10 +158,22 @@ export class WindowController {
     };
   }
 
+  // The window's edit runner says whether an edit of the shown picture runs: nothing opens over it.
+  lendEditState(running: () => boolean): void {
+    this.editRunning = running;
+  }
+
+  // True, with the toast, when an edit runs and what was asked must wait for it.
+  refusedWhileEditing(): boolean {
+    if (!this.editRunning()) return false;
+    this.notifications.notify('edit', 'Finish or cancel the current edit first');
+    return true;
+  }
+
   // Several paths become a listing of their own, browsed like a folder.
   async openPaths(paths: readonly string[]): Promise<void> {
     if (paths.length === 1) await this.openPath(paths[0]);
-    if (paths.length <= 1) return;
+    if (paths.length <= 1 || this.refusedWhileEditing()) return;
     const generation = this.workspace.beginNavigation();
     this.setState(true, null);
     const sort = readSort();
@@ -177,6 +190,7 @@ export class WindowController {
   }
 
   async openPath(path: string): Promise<void> {
+    if (this.refusedWhileEditing()) return;
     return isLayeredPath(path) ? this.openLayered(path) : this.openFileOrFolder(path);
   }
 

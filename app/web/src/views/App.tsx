@@ -139,6 +139,7 @@ export default function App({ backend }: { backend: Backend }) {
   const progressShown = useProgressShown(progress);
   const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen);
   const words = useTextRecognition(backend, annotator, (caught) => controller.reportError(caught));
+  useEffect(() => controller.lendEditState(() => edits.running), [controller, edits]);
   const crop = useCropTool(annotator, { runEdit: edits.runOp, tell: (text, detail) => void notifications.notify('edit', text, detail) }, advanced);
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   const [settingsOpen, setSettingsOpen] = useState(false);
