@@ -182,7 +182,10 @@ void check_take(const Take& take, const Rect& region, int band_y) {
   EXPECT_EQ(facts.rate, "30/1");
   EXPECT_NEAR(facts.duration, take.recorded_s, 0.2);
   const Frames frames = frames_of(take.movie, facts);
-  ASSERT_GE(frames.count(), 20u);
+  // A loaded machine starts ffmpeg late and the take is short; whatever its length, it holds 30 frames a
+  // second, and enough of them to look at three.
+  ASSERT_GE(frames.count(), 4u);
+  EXPECT_NEAR(double(frames.count()), facts.duration * 30, 2);
 
   // Every confident pixel away from the band has the checkerboard's colour at its root position: a
   // grab one pixel off puts a whole column of every cell on the wrong side.
