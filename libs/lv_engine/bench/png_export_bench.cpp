@@ -1,11 +1,14 @@
-// PNG export of a 4K screenshot: our fast RGBA PNG and our palette PNG, side by side with libpng's
-// simplified writer at its default settings, reporting time and file size, on the benchmarks' shared
-// screenshot.
+// PNG export of a 4K screenshot: our RGBA PNG (target: at most libpng's size in at most 0.15x its time)
+// and our palette PNG, side by side with libpng's simplified writer at its default settings, reporting
+// time and file size, on the benchmarks' shared screenshot. The RGBA PNG also runs on one thread, the
+// work it costs whatever the machine's load.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -16,7 +19,11 @@ namespace {
 
 constexpr std::uint32_t kWidth = 3840, kHeight = 2160;
 
+// state.range(0): the most threads the encoder may use (0: all cores).
 void ours(benchmark::State& state, lv_engine::encode::ExportKind kind) {
+  std::optional<tbb::global_control> limit;
+  if (state.range(0) > 0)
+    limit.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
   std::size_t size = 0;
   for (auto _ : state) {
     auto bytes = lv_engine::encode::encode(lv_bench::screenshot_4k(), {kind, 90});
@@ -49,9 +56,12 @@ void libpng_default(benchmark::State& state) {
 }
 
 BENCHMARK_CAPTURE(ours, png_4k_screenshot, lv_engine::encode::ExportKind::Png)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(ours, png_palette_4k_screenshot, lv_engine::encode::ExportKind::PngPalette)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(libpng_default)

@@ -1,4 +1,4 @@
-// Opening a 24-megapixel photo: the pyramid must add little to the decode (target: at most 15 % of
+// Opening a 24-megapixel photo: the pyramid must add little to the decode (target: at most 8 % of
 // it), hold little beside level 0 (target: resident memory within 1.4x the RGBA size), and serve any
 // tile as one copy of at most 1 MiB. The decode reference is libjpeg-turbo's own decode of the same
 // picture to RGBA, the floor any JPEG decoder of ours stands on.

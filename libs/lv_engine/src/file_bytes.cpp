@@ -52,9 +52,17 @@ FileBytes::~FileBytes() {
 std::optional<EngineError> FileBytes::read_up_to(const lv_base::RegularFile& file, std::uint64_t end) {
   const std::size_t target = std::size_t(std::min<std::uint64_t>(end, length_));
   if (ended_early_ || target <= filled_) return std::nullopt;
+  // The pages the read will fill, made in one call: taking each one's fault during the copy costs more
+  // than the copy itself, above all in a virtual machine.
+  const std::size_t page = page_size();
+  const std::size_t first_page = filled_ / page * page;
+  ::madvise(data_ + first_page, target - first_page, MADV_POPULATE_WRITE);
   auto read = file.read_at(filled_, std::span(data_ + filled_, target - filled_));
+  if (read) filled_ += *read;
+  // Pages made for bytes the file no longer had are given back, so they cannot pass for bytes read.
+  if (const std::size_t kept = (filled_ + page - 1) / page * page; kept < target)
+    ::madvise(data_ + kept, target - kept, MADV_DONTNEED);
   if (!read) return EngineError::io(std::move(read.error()));
-  filled_ += *read;
   ended_early_ = filled_ < target;
   return std::nullopt;
 }

@@ -35,6 +35,24 @@ void write_mean(const std::uint8_t* const (&pixels)[n], std::uint8_t* out) {
   out[3] = static_cast<std::uint8_t>((a + n / 2) / n);
 }
 
+bool opaque(const std::uint8_t* row, std::uint32_t width) {
+  std::uint8_t all = 255;
+  for (std::uint32_t x = 0; x < width; ++x) all &= row[std::size_t{x} * 4 + 3];
+  return all == 255;
+}
+
+// The plain mean of each 2x2 window of two opaque rows: the same bytes write_mean<4> gives them, in a
+// loop without branches that the compiler turns into vector code.
+void mean_of_opaque_rows(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
+                         std::uint32_t pairs, std::uint8_t* __restrict out) {
+  for (std::size_t x = 0; x < pairs; ++x) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      const unsigned sum = top[x * 8 + c] + top[x * 8 + 4 + c] + bottom[x * 8 + c] + bottom[x * 8 + 4 + c];
+      out[x * 4 + c] = static_cast<std::uint8_t>((sum + 2) >> 2);
+    }
+  }
+}
+
 // One output row of the next level: it reads at most two source rows and writes only its own bytes.
 void downsample_row(const Raster& src, Raster& dst, std::uint32_t y) {
   const std::size_t stride = std::size_t{src.width} * 4;
@@ -42,7 +60,13 @@ void downsample_row(const Raster& src, Raster& dst, std::uint32_t y) {
   const std::uint8_t* bottom = 2 * y + 1 < src.height ? top + stride : nullptr;
   std::uint8_t* out = dst.rgba.data() + std::size_t{y} * dst.width * 4;
   const std::uint32_t pairs = src.width / 2;
-  for (std::uint32_t x = 0; x < pairs; ++x, top += 8, out += 4) {
+  std::uint32_t x = 0;
+  // Photos are opaque throughout: their windows need no weighting by alpha.
+  if (bottom != nullptr && opaque(top, src.width) && opaque(bottom, src.width)) {
+    mean_of_opaque_rows(top, bottom, pairs, out);
+    x = pairs, top += std::size_t{pairs} * 8, bottom += std::size_t{pairs} * 8, out += std::size_t{pairs} * 4;
+  }
+  for (; x < pairs; ++x, top += 8, out += 4) {
     if (bottom != nullptr) {
       write_mean<4>({top, top + 4, bottom, bottom + 4}, out);
       bottom += 8;

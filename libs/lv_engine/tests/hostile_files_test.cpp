@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "decode_probe.hpp"
 #include "lv_test/child_run.hpp"
 #include "decode_reduced.hpp"
+#include "file_bytes.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/encode.hpp"
 #include "lv_engine/thumbnail.hpp"
@@ -250,6 +252,25 @@ TEST(HostileFiles, AFileThatShrinksWhileOpenFailsCleanly) {
       EXPECT_TRUE(std::holds_alternative<EngineError::Decode>(decoded.error().value()))
           << decoded.error().text();
     }
+  }
+}
+
+// The pages a read sets aside for the bytes it expects are given back when the file has fewer by then:
+// they must not pass for bytes a header parser looked at.
+TEST(HostileFiles, BytesAFileNoLongerHadDoNotCountAsRead) {
+  const Bytes content(3 << 20, 7);
+  for (const std::uint64_t kept : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{8192}}) {
+    SCOPED_TRACE("cut to " + std::to_string(kept));
+    const fs::path path = test::write_temp("cut.bin", content);
+    auto file = lv_base::RegularFile::open(path);
+    ASSERT_TRUE(file);
+    auto bytes = FileBytes::reserve(file->size());
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(kept)), 0);
+    EXPECT_FALSE(bytes->read_up_to(*file, 1 << 20));
+    EXPECT_EQ(bytes->read().size(), kept);
+    EXPECT_FALSE(bytes->unread_part_was_read());
+    EXPECT_TRUE(std::all_of(bytes->read().begin(), bytes->read().end(), [](std::uint8_t b) { return b == 7; }));
   }
 }
 

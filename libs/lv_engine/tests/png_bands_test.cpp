@@ -59,15 +59,18 @@ std::bitset<5> filters_used(const Bytes& png, std::uint32_t width, std::uint32_t
 }
 
 // Band edges fall between rows of every shape: many rows per band, a row longer than deflate's window
-// (one row per band), rows so short that the window spans thousands of them, and a single pixel.
+// (one row per band), rows so short that the window spans thousands of them, and a single pixel; at
+// zlib's fastest level and at the export's, whose matching reaches into the rows before a band.
 TEST(PngBands, DecodesToTheSamePixelsWhereverTheBandsFall) {
   struct Case {
     std::uint32_t width, height;
+    int level;
   };
-  for (const Case c : {Case{300, 2000}, Case{262145, 3}, Case{3, 170000}, Case{1, 1}}) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+  for (const Case c : {Case{300, 2000, 1}, Case{262145, 3, 1}, Case{3, 170000, 1}, Case{1, 1, 1},
+                       Case{300, 2000, 6}, Case{262145, 3, 6}, Case{3, 170000, 6}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.level));
     const Raster picture = mixed_picture(c.width, c.height);
-    auto png = write_png_in_bands(c.width, c.height, picture.rgba, 1);
+    auto png = write_png_in_bands(c.width, c.height, picture.rgba, c.level);
     ASSERT_TRUE(png) << png.error();
     const Raster back = test::decoded(*png);
     EXPECT_EQ(back.width, c.width);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace lv_engine {
 namespace {
@@ -97,6 +99,37 @@ TEST(Pyramid, AlphaWeightedMeanOfEachWindow) {
     const Pyramid p = Pyramid::build(std::move(picture));
     ASSERT_EQ(p.levels().size(), 2u);
     EXPECT_EQ(at(p.levels()[1], 0, 0), c.expected);
+  }
+}
+
+// Rows that are opaque throughout take a shorter way than rows with a translucent pixel somewhere:
+// both must give every opaque window its plain mean, rounded half up, in every channel.
+TEST(Pyramid, OpaqueWindowsGetThePlainMeanWhicheverWayTheirRowsTake) {
+  constexpr std::uint32_t width = 1027, height = 6;  // odd: a last column of windows 2 pixels wide
+  Raster photo{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  std::uint32_t seed = 11;
+  for (std::size_t i = 0; i < photo.rgba.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    photo.rgba[i] = i % 4 == 3 ? 255 : std::uint8_t(seed >> 24);
+  }
+  Raster marked = photo;
+  put(marked, 1026, 3, {9, 9, 9, 254});  // rows 2 and 3 are no longer opaque throughout
+  for (const Raster* source : {&photo, &marked}) {
+    SCOPED_TRACE(source == &photo ? "all opaque" : "one translucent pixel");
+    const Pyramid p = Pyramid::build(Raster(*source));
+    const Raster& level1 = p.levels()[1];
+    for (std::uint32_t y = 0; y < level1.height; ++y) {
+      for (std::uint32_t x = 0; x + 1 < level1.width; ++x) {
+        Pixel expected{};
+        for (int c = 0; c < 4; ++c) {
+          unsigned sum = 2;
+          for (const auto& [dx, dy] : {std::pair{0u, 0u}, {1u, 0u}, {0u, 1u}, {1u, 1u}})
+            sum += at(photo, 2 * x + dx, 2 * y + dy)[std::size_t(c)];
+          expected[std::size_t(c)] = std::uint8_t(sum / 4);
+        }
+        ASSERT_EQ(at(level1, x, y), expected) << "at " << x << "," << y;
+      }
+    }
   }
 }
 

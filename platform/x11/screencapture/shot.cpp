@@ -79,7 +79,9 @@ bool write_png(const Shot& shot, const std::filesystem::path& file) {
   volatile bool written = false;
   if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, out);
-    png_set_compression_level(png, Z_BEST_SPEED);
+    // The file only carries the picture to the app, which reads it at once and deletes it: deflating it
+    // would cost both sides more than the bytes it saves on the way.
+    png_set_compression_level(png, Z_NO_COMPRESSION);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, png_uint_32(shot.width), png_uint_32(shot.height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

@@ -3,6 +3,10 @@
 // the header first (size, orientation, profile, colour facts) and decodes the pixels only when asked,
 // so that the pixel limit can be checked before any pixel memory exists.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -93,7 +97,10 @@ class GrowingRaster {
   std::size_t stride() const { return std::size_t{raster_.width} * 4; }
   // Makes the rows up to `end` (exclusive) exist, new ones transparent black, and returns row `first`.
   std::uint8_t* rows(std::uint32_t first, std::uint32_t end) {
-    if (raster_.rgba.size() < end * stride()) raster_.rgba.resize(end * stride());
+    if (raster_.rgba.size() < end * stride()) {
+      make_pages(end * stride());
+      raster_.rgba.resize(end * stride());
+    }
     return raster_.rgba.data() + first * stride();
   }
   // The whole picture; rows never reached stay transparent black.
@@ -103,7 +110,22 @@ class GrowingRaster {
   }
 
  private:
+  // The pages for the next MiB of rows in one call, where zeroing them page by page would take a fault
+  // for each, which costs more than the zeroing in a virtual machine. A file that ends early has cost
+  // at most that MiB more.
+  void make_pages(std::size_t wanted) {
+    if (wanted <= made_) return;
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t upto = std::min(raster_.rgba.capacity(), wanted + kPagesAhead);
+    const auto base = reinterpret_cast<std::uintptr_t>(raster_.rgba.data());
+    const std::uintptr_t from = (base + made_) / page * page;
+    ::madvise(reinterpret_cast<void*>(from), base + upto - from, MADV_POPULATE_WRITE);
+    made_ = upto;
+  }
+
+  static constexpr std::size_t kPagesAhead = std::size_t{1} << 20;
   Raster raster_;
+  std::size_t made_ = 0;  // bytes of the reserved buffer whose pages exist
 };
 
 }  // namespace lv_engine::codecs

@@ -141,8 +141,9 @@ BandResult band_stream(std::span<const std::uint8_t> rgba, std::size_t row_bytes
 
   Deflater deflater;
   z_stream& s = deflater.stream;
-  // libpng's settings for filtered rows, without the zlib wrapper: the bands share one.
-  if (deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK)
+  // Without the zlib wrapper: the bands share one. Not libpng's Z_FILTERED: screenshots' filtered rows
+  // repeat in long runs, and plain matching makes them smaller at the same cost.
+  if (deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return std::unexpected(std::string("zlib could not start"));
   const std::size_t primer_rows = std::min(first, (kWindow + line_bytes - 1) / line_bytes);
   if (primer_rows != 0) {
