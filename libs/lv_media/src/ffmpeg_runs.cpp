@@ -1,6 +1,7 @@
 #include "ffmpeg_runs.hpp"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "child.hpp"
 #include "lv_base/regular_file.hpp"
@@ -20,6 +21,11 @@ std::expected<std::filesystem::path, EngineError> media_path(const std::filesyst
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) return std::unexpected(EngineError::io(lv_base::IoError::from(error)));
+  // A file held open and named by our own descriptor (/proc/self/fd/N) means another file, or none, to the
+  // ffmpeg child; our process's own entry names the same open file for it.
+  const std::string text = absolute.string();
+  constexpr std::string_view own = "/proc/self/";
+  if (text.starts_with(own)) return fmt::format("/proc/{}/{}", ::getpid(), text.substr(own.size()));
   return absolute;
 }
 
