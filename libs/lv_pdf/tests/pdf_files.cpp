@@ -88,6 +88,13 @@ Check qpdf_check(const std::filesystem::path& path) {
   return {run.exit_code.value_or(-1), run.output};
 }
 
+std::string pdf_text(const std::filesystem::path& path, int page) {
+  const std::string number = std::to_string(page);
+  const auto run = lv_test::run_child(
+      {program(LV_PDFTOTEXT_PROGRAM), "-f", number, "-l", number, path.string(), "-"}, kToolTime);
+  return run.output;
+}
+
 std::vector<std::vector<std::string>> qpdf_links(const std::filesystem::path& path) {
   const auto run = lv_test::run_child(
       {program(LV_QPDF_PROGRAM), "--json=2", "--json-key=pages", "--json-key=qpdf", path.string()},
@@ -152,7 +159,8 @@ lv_pdf::Overlay marked_overlay(std::uint32_t width, std::uint32_t height, std::u
   lv_pdf::Overlay overlay{.crop = std::nullopt,
                           .width = width,
                           .height = height,
-                          .rgba = std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
+                          .rgba = std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0),
+                          .edits = {}};
   for (std::uint32_t y = 0; y < mark; ++y) {
     for (std::uint32_t x = 0; x < mark; ++x) {
       std::uint8_t* pixel = &overlay.rgba[(std::size_t{y} * width + x) * 4];

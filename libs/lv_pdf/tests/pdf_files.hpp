@@ -48,6 +48,9 @@ Check qpdf_check(const std::filesystem::path& path);
 // the 1-based number of the page it shows, or the address) and its /Rect.
 std::vector<std::vector<std::string>> qpdf_links(const std::filesystem::path& path);
 
+// The text of page `page` (1-based) as poppler's pdftotext reads it.
+std::string pdf_text(const std::filesystem::path& path, int page);
+
 // Every page rendered by poppler at 72 dpi: its visible box, one pixel per unit, as the viewer shows it.
 struct Rendered {
   int width = 0, height = 0;
