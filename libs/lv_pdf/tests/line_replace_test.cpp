@@ -39,14 +39,7 @@ const lv_pdf::Placement kPlace = lv_pdf::placement({0, 0, 612, 792}, 0, 612, 792
 // A line whose baseline starts at (x, y) in user space; the picture has one pixel per unit.
 LineEdit line(const std::string& original, const std::string& text, double x = 72, double y = 700,
               double size = 12) {
-  LineEdit edit;
-  edit.original = original;
-  edit.text = text;
-  edit.box = {x, 792 - y - size, 200, size * 1.25};
-  edit.baseline = 792 - y;
-  edit.x = x;
-  edit.size = size;
-  return edit;
+  return lv_pdf_test::line_edit(original, text, x, 792 - y, size);
 }
 
 struct Applied {

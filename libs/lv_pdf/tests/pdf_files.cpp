@@ -155,6 +155,18 @@ std::vector<Rendered> render(const std::filesystem::path& path) {
   return pages;
 }
 
+lv_pdf::text::LineEdit line_edit(const std::string& original, const std::string& text, double x,
+                                 double baseline, double size) {
+  lv_pdf::text::LineEdit edit;
+  edit.original = original;
+  edit.text = text;
+  edit.box = {x, baseline - size, 16 * size, size * 1.25};
+  edit.baseline = baseline;
+  edit.x = x;
+  edit.size = size;
+  return edit;
+}
+
 lv_pdf::Overlay marked_overlay(std::uint32_t width, std::uint32_t height, std::uint32_t mark) {
   lv_pdf::Overlay overlay{.crop = std::nullopt,
                           .width = width,

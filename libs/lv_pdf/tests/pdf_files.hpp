@@ -59,6 +59,10 @@ struct Rendered {
 };
 std::vector<Rendered> render(const std::filesystem::path& path);
 
+// A retyped line whose baseline starts at picture point (x, baseline), its box 16 sizes wide.
+lv_pdf::text::LineEdit line_edit(const std::string& original, const std::string& text, double x,
+                                 double baseline, double size);
+
 // A `width` x `height` overlay, transparent but for an opaque red `mark` x `mark` square at its top-left.
 lv_pdf::Overlay marked_overlay(std::uint32_t width, std::uint32_t height, std::uint32_t mark);
 
