@@ -132,6 +132,7 @@ FontInfo font_info(QPDFObjectHandle font) {
       }
     }
   }
+  // A Type0 font keeps the width its descendant gives, 0 without one: it has no widths to fall back from.
   if (!info.two_byte && info.widths.empty() && info.default_width == 0) {
     const std::string name = lower_ascii(info.base_font);
     info.default_width =

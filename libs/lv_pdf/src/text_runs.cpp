@@ -185,7 +185,7 @@ class RunCollector : public QPDFObjectHandle::ParserCallbacks {
     if (last && last->object.isArray()) {
       blank.replacement += "[" + array_blank + "] TJ";
     } else if (last && last->object.isString()) {
-      const char form = content_[last->offset];
+      const char form = last->offset < content_.size() ? content_[last->offset] : '(';
       const std::string number = blank_of(pieces.front(), metrics, form);
       blank.replacement +=
           number.front() == '(' || number.front() == '<' ? number + " Tj" : "[" + number + "] TJ";

@@ -204,12 +204,20 @@ TEST(PdfLineReplace, TrackingWritesCharacterSpacingOnlyWhenItCounts) {
   }
 }
 
-TEST(PdfLineReplace, WithoutReadableTextOrPlacementEveryEditIsCovered) {
+TEST(PdfLineReplace, WithoutAPlacementEveryEditIsCovered) {
   const std::string content = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
   const auto degenerate =
       apply_on(page(content), content, {line("Hello", "Hi")}, lv_pdf::Placement{0, 0, 0, 0, 0, 0, 612, 792});
   EXPECT_EQ(degenerate.counters, (TextCounters{1, 0, 1, 1, 0}));
   EXPECT_EQ(degenerate.patch.content, content);
+}
+
+// Content cut off inside a string is read up to the cut; what follows the cut is kept as written.
+TEST(PdfLineReplace, ContentCutInsideAStringIsEditedUpToTheCut) {
+  const std::string cut = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET (a string \\0 never closed";
+  const auto edited = apply(cut, {line("Hello", "Hi")});
+  EXPECT_EQ(edited.counters, (TextCounters{1, 1, 0, 0, 0}));
+  EXPECT_EQ(edited.patch.content, "BT /F1 12 Tf 72 700 Td [-2500] TJ ET (a string \\0 never closed");
 }
 
 }  // namespace

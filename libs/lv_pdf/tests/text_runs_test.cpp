@@ -100,6 +100,8 @@ TEST(PdfTextRuns, BlanksMoveTheTextPositionAsTheStringsDid) {
       {"BT /F1 10 Tf 2 Tc [(He) -100 <6C6C6F>] TJ ET", "[-1400 -100 -2100] TJ"},
       {"BT /F1 10 Tf 12 TL (ab) ' ET", "T* [-1000] TJ"},
       {"BT /F1 10 Tf 12 TL 1 2 (ab) \" ET", "1 Tw 2 Tc T* [-1400] TJ"},
+      {"BT /F1 10 Tf 3 Tw ( ) Tj ET", "[-800] TJ"},
+      {"BT /F2 10 Tf 3 Tw <0020> Tj ET", "[-1000] TJ"},  // no word spacing for a two-byte space
       {"BT /F1 0 Tf <4142> Tj ET", "<> Tj"},
       {"BT /F1 10 Tf 0 Tz (ab) Tj ET", "() Tj"},
   };
