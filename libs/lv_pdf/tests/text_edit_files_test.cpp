@@ -79,6 +79,36 @@ TEST(PdfTextEditFiles, ACoveredLineIsCountedAsOneThatStillHoldsItsOldText) {
   EXPECT_NE(text.find("there"), std::string::npos) << text;
 }
 
+// Text drawn inside a form is out of reach: the line is covered and the new one drawn over it.
+TEST(PdfTextEditFiles, ALineInsideAFormIsCoveredAndTheNewOneDrawn) {
+  lv_test::ScratchDir dir;
+  lv_pdf_test::write_file(
+      dir / "in.pdf",
+      lv_pdf_test::document(
+          {"/MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> /XObject << /Fm1 4 0 R >> >> "
+           "/Contents 5 0 R"},
+          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+           "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> " +
+               lv_pdf_test::stream("BT /F1 24 Tf 72 700 Td (Hello) Tj ET").substr(3),
+           lv_pdf_test::stream("/Fm1 Do")}));
+  const auto counters = lv_pdf::write_edited(
+      dir / "in.pdf", {text_edit(0, {line_edit("Hello", "Bye", 72, 92, 24)})}, dir / "out.pdf");
+  ASSERT_TRUE(counters) << counters.error().text();
+  EXPECT_EQ(*counters, (TextCounters{1, 0, 1, 1, 0}));
+  EXPECT_EQ(lv_pdf_test::qpdf_check(dir / "out.pdf").exit_code, 0);
+  // The end of "Hello" lies past the shorter "Bye": dark before, paper after.
+  const auto dark_past_new_text = [](const lv_pdf_test::Rendered& page) {
+    int dark = 0;
+    for (int y = 70; y < 92; ++y) {
+      for (int x = 116; x < 127; ++x) dark += page.at(x, y)[0] < 128;
+    }
+    return dark;
+  };
+  EXPECT_GT(dark_past_new_text(lv_pdf_test::render(dir / "in.pdf").at(0)), 10);
+  EXPECT_EQ(dark_past_new_text(lv_pdf_test::render(dir / "out.pdf").at(0)), 0);
+  EXPECT_NE(lv_pdf_test::pdf_text(dir / "out.pdf", 1).find("Bye"), std::string::npos);
+}
+
 // A real file: Times-Roman, not embedded, on an upright page and on a page turned by 180 degrees.
 TEST(PdfTextEditFiles, LinesOfARealFileAreReplacedOnUprightAndTurnedPages) {
   lv_test::ScratchDir dir;
