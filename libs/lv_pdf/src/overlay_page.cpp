@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "content.hpp"
+#include "line_replace.hpp"
 #include "link_annotations.hpp"
 #include "page_edits.hpp"
 #include "page_objects.hpp"
@@ -75,7 +76,8 @@ std::expected<QPDFObjectHandle, PdfError> crop_box(const PixelBox& crop, const P
 
 std::expected<void, PdfError> apply_overlay(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
                                             const EditedPage& target, const Overlay& overlay,
-                                            const std::optional<PreparedOverlay>& prepared) {
+                                            const std::optional<PreparedOverlay>& prepared,
+                                            TextCounters& counters) {
   QPDFObjectHandle page = target.page;
   const PageGeometry geometry = page_geometry(page);
   const Placement place = placement(geometry.page_box, geometry.quarter_turns, overlay.width, overlay.height);
@@ -88,16 +90,25 @@ std::expected<void, PdfError> apply_overlay(QPDF& pdf, const std::vector<QPDFObj
   }
 
   QPDFObjectHandle resources = own_resources(page);
-  // Edited text lines go here: they rewrite `content`, and their own drawing goes above it, before the
-  // annotations, with the fonts it uses added to the resources' /Font through own_subdictionary.
-  const std::string content = page_content(page);
+  std::string content = page_content(page);
 
+  // Retyped lines take their old strings out of the content and draw above it, below the annotations.
   std::string above;
+  if (!overlay.edits.empty()) {
+    text::TextPatch patch = text::apply(pdf, page, content, place, overlay.edits, counters);
+    content = std::move(patch.content);
+    above = std::move(patch.extra);
+    if (!patch.fonts.empty()) {
+      QPDFObjectHandle fonts = own_subdictionary(resources, "/Font");
+      for (const auto& [resource, font] : patch.fonts) fonts.replaceKey(resource, font);
+    }
+  }
+
   if (prepared) {
     QPDFObjectHandle xobjects = own_subdictionary(resources, "/XObject");
     const std::string resource = free_name(xobjects, "/LvrAnnot");
     xobjects.replaceKey(resource, overlay_image(pdf, *prepared));
-    above = draw_command(box_placement(place, *prepared), resource);
+    above += draw_command(box_placement(place, *prepared), resource);
   }
 
   const std::string wrapped = wrapped_content(content, above);

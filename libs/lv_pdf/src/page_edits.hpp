@@ -17,11 +17,13 @@ struct EditedPage {
   const std::optional<std::vector<links::LinkOut>>& links;
 };
 
-// The page keeps its content, wrapped, with the overlay's visible part (`prepared` from `overlay`, none
-// when nothing of it shows) drawn over it and its crop and links set.
+// The page keeps its content, wrapped, with its retyped lines replaced (counted in `counters`), the
+// overlay's visible part (`prepared` from `overlay`, none when nothing of it shows) drawn over it and its
+// crop and links set.
 std::expected<void, PdfError> apply_overlay(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
                                             const EditedPage& target, const Overlay& overlay,
-                                            const std::optional<PreparedOverlay>& prepared);
+                                            const std::optional<PreparedOverlay>& prepared,
+                                            TextCounters& counters);
 
 // The page becomes the JPEG, at the page's own scale, with nothing of its former content or boxes.
 void apply_raster(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages, const EditedPage& target,

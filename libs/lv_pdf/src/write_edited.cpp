@@ -76,6 +76,7 @@ std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::pat
     }
   });
 
+  TextCounters counters;
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const PageEdit& edit = edits[i];
     if (edit.index >= pages.size()) {
@@ -85,7 +86,7 @@ std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::pat
     auto applied = std::visit(lv_base::Overloaded{
                                   [&](const Overlay& overlay) -> std::expected<void, PdfError> {
                                     if (!prepared[i]) return std::unexpected(prepared[i].error());
-                                    return apply_overlay(pdf, pages, target, overlay, *prepared[i]);
+                                    return apply_overlay(pdf, pages, target, overlay, *prepared[i], counters);
                                   },
                                   [&](const Raster& raster) -> std::expected<void, PdfError> {
                                     apply_raster(pdf, pages, target, raster);
@@ -98,7 +99,7 @@ std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::pat
   // The writer writes only what the trailer still reaches: replaced content and resources, dropped
   // annotations and the old /Annots arrays are left behind here.
   if (auto saved = save(pdf, output); !saved) return std::unexpected(saved.error());
-  return TextCounters{};
+  return counters;
 }
 
 }  // namespace

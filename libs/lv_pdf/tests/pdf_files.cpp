@@ -88,6 +88,13 @@ Check qpdf_check(const std::filesystem::path& path) {
   return {run.exit_code.value_or(-1), run.output};
 }
 
+std::string pdf_text(const std::filesystem::path& path, int page) {
+  const std::string number = std::to_string(page);
+  const auto run = lv_test::run_child(
+      {program(LV_PDFTOTEXT_PROGRAM), "-f", number, "-l", number, path.string(), "-"}, kToolTime);
+  return run.output;
+}
+
 std::vector<std::vector<std::string>> qpdf_links(const std::filesystem::path& path) {
   const auto run = lv_test::run_child(
       {program(LV_QPDF_PROGRAM), "--json=2", "--json-key=pages", "--json-key=qpdf", path.string()},
@@ -148,11 +155,24 @@ std::vector<Rendered> render(const std::filesystem::path& path) {
   return pages;
 }
 
+lv_pdf::text::LineEdit line_edit(const std::string& original, const std::string& text, double x,
+                                 double baseline, double size) {
+  lv_pdf::text::LineEdit edit;
+  edit.original = original;
+  edit.text = text;
+  edit.box = {x, baseline - size, 16 * size, size * 1.25};
+  edit.baseline = baseline;
+  edit.x = x;
+  edit.size = size;
+  return edit;
+}
+
 lv_pdf::Overlay marked_overlay(std::uint32_t width, std::uint32_t height, std::uint32_t mark) {
   lv_pdf::Overlay overlay{.crop = std::nullopt,
                           .width = width,
                           .height = height,
-                          .rgba = std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
+                          .rgba = std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0),
+                          .edits = {}};
   for (std::uint32_t y = 0; y < mark; ++y) {
     for (std::uint32_t x = 0; x < mark; ++x) {
       std::uint8_t* pixel = &overlay.rgba[(std::size_t{y} * width + x) * 4];

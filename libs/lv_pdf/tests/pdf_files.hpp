@@ -48,6 +48,9 @@ Check qpdf_check(const std::filesystem::path& path);
 // the 1-based number of the page it shows, or the address) and its /Rect.
 std::vector<std::vector<std::string>> qpdf_links(const std::filesystem::path& path);
 
+// The text of page `page` (1-based) as poppler's pdftotext reads it.
+std::string pdf_text(const std::filesystem::path& path, int page);
+
 // Every page rendered by poppler at 72 dpi: its visible box, one pixel per unit, as the viewer shows it.
 struct Rendered {
   int width = 0, height = 0;
@@ -55,6 +58,10 @@ struct Rendered {
   const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
 };
 std::vector<Rendered> render(const std::filesystem::path& path);
+
+// A retyped line whose baseline starts at picture point (x, baseline), its box 16 sizes wide.
+lv_pdf::text::LineEdit line_edit(const std::string& original, const std::string& text, double x,
+                                 double baseline, double size);
 
 // A `width` x `height` overlay, transparent but for an opaque red `mark` x `mark` square at its top-left.
 lv_pdf::Overlay marked_overlay(std::uint32_t width, std::uint32_t height, std::uint32_t mark);

@@ -13,6 +13,7 @@
 
 #include "lv_pdf/error.hpp"
 #include "lv_pdf/links.hpp"
+#include "lv_pdf/text.hpp"
 
 namespace lv_pdf {
 
@@ -23,6 +24,7 @@ struct Overlay {
   std::optional<PixelBox> crop;
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
+  std::vector<text::LineEdit> edits;  // lines retyped on this page, applied in order
 };
 
 // The page becomes `jpeg` (a complete three-component JPEG of `width` x `height` pixels, stored as it
@@ -43,7 +45,10 @@ struct PageEdit {
   std::optional<std::vector<links::LinkOut>> links;
 };
 
-// How the replacement of edited text lines went, summed over all pages.
+// How the replacement of edited text lines went, summed over all pages. An edit is `in_place` only when
+// every string that showed the old line was taken out of the file; a `covered` line may still hold the
+// old text (or part of it) inside the file, under a rectangle in the paper colour. `lost_chars` counts
+// characters of new text written as "?" because no font at hand could write them.
 struct TextCounters {
   std::size_t tried = 0, in_place = 0, covered = 0, standard_font = 0, lost_chars = 0;
   bool operator==(const TextCounters&) const = default;
