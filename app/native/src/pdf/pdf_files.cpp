@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,15 @@ std::string page_stem(std::string_view pdf) {
 
 std::string as_text(const fs::path& path) { return lv_base::utf8::lossy(path.native()); }
 
+// Fresh memory costs one fault per page touched; in 2 MiB pages a large PDF takes a few hundred instead
+// of tens of thousands. Only a hint: where the system declines, small pages serve.
+void ask_for_huge_pages(char* data, std::uint64_t size) {
+  constexpr std::uintptr_t huge = 2u << 20;
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // The file's bytes from the page cache, in parallel pieces: one thread alone is held back by the page
 // faults of the fresh buffer, not by the copying.
 std::expected<std::string, CmdError> read_whole(const lv_base::RegularFile& file) {
@@ -92,6 +102,7 @@ std::expected<std::string, CmdError> read_whole(const lv_base::RegularFile& file
   std::string bytes;
   std::vector<std::expected<std::size_t, IoError>> got(pieces, std::size_t{0});
   bytes.resize_and_overwrite(size, [&](char* data, std::size_t) {
+    ask_for_huge_pages(data, size);
     auto read_piece = [&](std::uint64_t i) {
       const std::uint64_t start = i * piece, length = std::min(piece, size - start);
       got[i] = file.read_at(start, {reinterpret_cast<std::uint8_t*>(data) + start, length});
