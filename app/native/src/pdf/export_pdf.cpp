@@ -44,10 +44,10 @@ std::expected<Built, CmdError> overlay_page(AppState& state, const PdfPageSpec& 
     return std::unexpected(std::move(drawn.error()));
   }
   if (!canvas.holds_its_pixels()) return std::unexpected(CmdError{ErrorCode::io, "bad overlay size"});
-  lv_pdf::Overlay overlay{
-      .crop = std::nullopt, .width = width, .height = height, .rgba = std::move(canvas.rgba)};
-  if (page.crop)
-    overlay.crop = lv_pdf::PixelBox{page.crop->x, page.crop->y, page.crop->width, page.crop->height};
+  // Handed on unchecked: the writer decides what of the page stays visible.
+  std::optional<lv_pdf::PixelBox> crop;
+  if (page.crop) crop = lv_pdf::PixelBox{page.crop->x, page.crop->y, page.crop->width, page.crop->height};
+  lv_pdf::Overlay overlay{.crop = crop, .width = width, .height = height, .rgba = std::move(canvas.rgba)};
   return Built{{static_cast<std::size_t>(page.index), std::move(overlay), link_outs(page.links, 0, 0)}};
 }
 
