@@ -2,6 +2,7 @@
 // anywhere leaves the output as it was. The written files are checked by qpdf and poppler as well.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -141,6 +142,33 @@ TEST(PdfLineEditBaking, PutsPaperThenTextWithTheirIds) {
   }
 }
 
+TEST(PdfLineEditForTheWriter, CopiesEveryFieldAndDropsTheAlphas) {
+  const PdfLineEdit edit{.text = "Bye",
+                         .original = "Hello",
+                         .box = {1, 2, 3, 4},
+                         .baseline = 5,
+                         .x = 6,
+                         .size = 7,
+                         .color = {10, 20, 30, 40},
+                         .paper = {50, 60, 70, 80},
+                         .bold = true,
+                         .italic = false,
+                         .tracking = 0.25};
+  const lv_pdf::text::LineEdit line = edit.line_edit();
+  EXPECT_EQ(line.text, "Bye");
+  EXPECT_EQ(line.original, "Hello");
+  EXPECT_EQ(line.box.x + line.box.y + line.box.width + line.box.height, 10);
+  EXPECT_EQ(line.box.height, 4);
+  EXPECT_EQ(line.baseline, 5);
+  EXPECT_EQ(line.x, 6);
+  EXPECT_EQ(line.size, 7);
+  EXPECT_EQ(line.tracking, 0.25);
+  EXPECT_TRUE(line.bold);
+  EXPECT_FALSE(line.italic);
+  EXPECT_EQ(line.color, (std::array<std::uint8_t, 3>{10, 20, 30}));
+  EXPECT_EQ(line.paper, (std::array<std::uint8_t, 3>{50, 60, 70}));
+}
+
 TEST(PdfLinkOuts, FallBackFromARefusedAddressToThePageAndShiftByTheCut) {
   EXPECT_FALSE(link_outs(std::nullopt, 0, 0));
   const std::vector<PdfLinkSpec> links{
@@ -273,6 +301,28 @@ TEST_F(PdfExport, ARasterCropMovesTheLinksIntoTheCutPicture) {
   // (50, 40) less the cut's corner (40, 30) is (10, 10) from the top-left of a 50-point-high page.
   EXPECT_EQ(written[0][0], "https://new.example [10,30,30,40]");
   expect_readable_by_others();
+}
+
+TEST_F(PdfExport, AnOverlayPagesLineEditsAreWrittenIntoItsText) {
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += "500 ";
+  lv_pdf_test::write_file(
+      source, lv_pdf_test::document(
+                  {"/MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R"},
+                  {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                   "/FirstChar 32 /LastChar 126 /Widths [" +
+                       widths + "] >>",
+                   lv_pdf_test::stream("BT /F1 24 Tf 72 700 Td (Hello) Tj ET")}));
+  testing::write_file(picture, testing::png_bytes(612, 792, testing::gradient_rgba(612, 792)));
+  const std::string line = R"(["Bye","Hello",[72,68,384,30],92,72,24,[0,0,0,255],[255,255,255,255]])";
+  auto notes = run("[" + page(0, "[],null,[" + line + "]") + "]");
+  ASSERT_TRUE(notes) << notes.error().message;
+  EXPECT_EQ(*notes, PdfSaveNotes{});  // replaced in place, in the page's own font
+  EXPECT_FALSE(shows_jpeg(0));
+  const std::string text = lv_pdf_test::pdf_text(out, 1);
+  EXPECT_NE(text.find("Bye"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Hello"), std::string::npos) << text;
+  EXPECT_EQ(lv_pdf_test::qpdf_check(out).exit_code, 0);
 }
 
 TEST_F(PdfExport, AFailureOnALaterPageWritesNothing) {

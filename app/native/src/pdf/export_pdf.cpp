@@ -47,7 +47,14 @@ std::expected<Built, CmdError> overlay_page(AppState& state, const PdfPageSpec& 
   // Handed on unchecked: the writer decides what of the page stays visible.
   std::optional<lv_pdf::PixelBox> crop;
   if (page.crop) crop = lv_pdf::PixelBox{page.crop->x, page.crop->y, page.crop->width, page.crop->height};
-  lv_pdf::Overlay overlay{.crop = crop, .width = width, .height = height, .rgba = std::move(canvas.rgba)};
+  // The lines are written into the page's text, not drawn: the canvas holds the annotations only.
+  std::vector<lv_pdf::text::LineEdit> lines;
+  std::ranges::transform(page.edits, std::back_inserter(lines), &PdfLineEdit::line_edit);
+  lv_pdf::Overlay overlay{.crop = crop,
+                          .width = width,
+                          .height = height,
+                          .rgba = std::move(canvas.rgba),
+                          .edits = std::move(lines)};
   return Built{{static_cast<std::size_t>(page.index), std::move(overlay), link_outs(page.links, 0, 0)}};
 }
 

@@ -47,6 +47,20 @@ std::vector<Annotation> PdfLineEdit::baked(std::size_t i) const {
   return out;
 }
 
+lv_pdf::text::LineEdit PdfLineEdit::line_edit() const {
+  return {.text = text,
+          .original = original,
+          .box = {box.x, box.y, box.width, box.height},
+          .baseline = baseline,
+          .x = x,
+          .size = size,
+          .tracking = tracking,
+          .bold = bold,
+          .italic = italic,
+          .color = {color.r, color.g, color.b},
+          .paper = {paper.r, paper.g, paper.b}};
+}
+
 bool PdfPageSpec::unchanged() const {
   return annotations.empty() && edits.empty() && !crop && !doc_id && !links;
 }

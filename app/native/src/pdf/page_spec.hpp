@@ -12,6 +12,7 @@
 #include "lv_annotate/geometry.hpp"
 #include "lv_base/json_read.hpp"
 #include "lv_pdf/links.hpp"
+#include "lv_pdf/text.hpp"
 
 namespace lv_app_lib::pdf {
 
@@ -36,6 +37,8 @@ struct PdfLineEdit {
   // The line burnt into a picture: paper over the old line ("pdf-line-{i}-paper"), then the new text
   // on it ("pdf-line-{i}-text") unless there is nothing visible to write.
   std::vector<lv_annotate::model::Annotation> baked(std::size_t i) const;
+  // The line for the page rewriter, which writes it into the page's own text; alphas are not used.
+  lv_pdf::text::LineEdit line_edit() const;
 };
 
 struct PdfLinkSpec {
