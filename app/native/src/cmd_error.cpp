@@ -29,6 +29,7 @@ std::string_view code_name(ErrorCode code) {
     case ErrorCode::redaction_failed: return "redaction_failed";
     case ErrorCode::permission_denied: return "permission_denied";
     case ErrorCode::resize_denied: return "resize_denied";
+    case ErrorCode::pdf: return "pdf";
   }
   return "io";
 }

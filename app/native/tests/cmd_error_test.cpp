@@ -38,6 +38,7 @@ TEST(CmdError, CodeNamesAreTheOnesTheFrontEndMatches) {
       {ErrorCode::redaction_failed, "redaction_failed"},
       {ErrorCode::permission_denied, "permission_denied"},
       {ErrorCode::resize_denied, "resize_denied"},
+      {ErrorCode::pdf, "pdf"},
   };
   for (const auto& [code, name] : names) EXPECT_EQ(code_name(code), name);
 }

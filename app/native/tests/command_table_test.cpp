@@ -89,11 +89,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "export_animated",
       "prepare_animated_drag",
       "prepare_media_drag",
-      // PDF page editing
-      "read_pdf",
-      "write_pdf_page",
-      "export_pdf",
-      "prepare_pdf_drag",
   };
   std::set<std::string_view> pending;
   for (const auto& command : commands::command_table().commands()) {
@@ -103,6 +98,8 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
 }
 
 Reply refusal(std::string text) { return {Reply::Kind::refusal, std::move(text)}; }
+// A JSON body carries no headers: the PDF's path is the first thing found missing.
+const Reply missing_x_pdf{Reply::Kind::command_error, R"({"code":"invalid","message":"missing x-pdf"})"};
 Reply not_yet(std::string_view command) {
   return {Reply::Kind::command_error, std::string(R"({"code":"unsupported","message":")") +
                                           std::string(command) + " is not available yet\"}"};
@@ -190,7 +187,7 @@ TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
                "expected u8")},
       {"register_native_emoji", R"({"items":[{"png":[1]}]})",
        refusal("invalid args `items` for command `register_native_emoji`: missing field `glyph`")},
-      {"write_pdf_page", "{}", not_yet("write_pdf_page")},
+      {"write_pdf_page", "{}", missing_x_pdf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.payload);
@@ -257,7 +254,7 @@ TEST_F(FrontEndCalls, EveryJsonBodyIsReadEvenWhenTheCommandTakesNoKey) {
     EXPECT_EQ(call(c.command, c.payload), c.expected);
   }
   // A body the command takes whole is its own to judge.
-  EXPECT_EQ(call("write_pdf_page", "{{{not json"), not_yet("write_pdf_page"));
+  EXPECT_EQ(call("write_pdf_page", "{{{not json"), missing_x_pdf);
 }
 
 TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
@@ -342,13 +339,15 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
 }
 
 TEST_F(FrontEndCalls, RawBytesReachOnlyTheCommandThatTakesThem) {
-  auto raw = [] { return Payload::raw("\x89PNG", {{"x-pdf", "%2Fa.pdf"}, {"x-index", "0"}}); };
+  // Not a PNG: the body is judged, and nothing is stored.
+  auto raw = [] { return Payload::raw("GIF89a", {{"x-pdf", "%2Fa.pdf"}, {"x-index", "0"}}); };
   EXPECT_EQ(
       call("open_image", raw()),
       refusal(
           "invalid args `path` for command `open_image`: command open_image expected a value for key path "
           "but the IPC call used a bytes payload"));
-  EXPECT_EQ(call("write_pdf_page", raw()), not_yet("write_pdf_page"));
+  EXPECT_EQ(call("write_pdf_page", raw()),
+            (Reply{Reply::Kind::command_error, R"({"code":"invalid","message":"a page picture must be a PNG"})"}));
   // A command without JSON keys does not look at its payload.
   EXPECT_EQ(call("request_resize_access", raw()), (Reply{Reply::Kind::json, "null"}));
 }

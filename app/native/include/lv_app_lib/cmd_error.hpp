@@ -30,6 +30,7 @@ enum class ErrorCode {
   redaction_failed,
   permission_denied,
   resize_denied,
+  pdf,  // the PDF writer's own failure, with its text
 };
 
 // "invalid", "io", "not_found", ... as the front end matches them.

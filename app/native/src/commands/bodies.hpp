@@ -24,6 +24,7 @@
 #include "lv_folder/folder_entry.hpp"
 #include "lv_media/movie_matrix.hpp"
 #include "menu/menus.hpp"
+#include "pdf/page_spec.hpp"
 #include "session/recovery.hpp"
 #include "shortcuts/shortcuts.hpp"
 #include "support/updater.hpp"
@@ -145,6 +146,20 @@ Outcome cancel_edit(Context& ctx, std::shared_ptr<AppState> state);
 Outcome recognize_text(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id);
 // {"quad": the four corners of a sheet of paper, top-left first and clockwise, or null; "confidence"}.
 Outcome detect_document(Context& ctx, std::shared_ptr<AppState> state, std::uint64_t doc_id);
+
+// --- PDF page editing (pdf.cpp) ---
+
+// The PDF's bytes as the raw answer.
+Outcome read_pdf(Context& ctx, std::string path);
+// The PNG of one rendered page as the raw body, with the PDF's path in "x-pdf" (percent-encoded) and
+// the page index in "x-index"; answers the stored picture's path.
+Outcome write_pdf_page(Context& ctx, Payload payload);
+// Writes the edited PDF to `out_path`; answers {"standardFont", "covered", "flattenedPages", "lostChars"}.
+Outcome export_pdf(Context& ctx, std::shared_ptr<AppState> state, std::string source_path,
+                   std::vector<pdf::PdfPageSpec> pages, std::string out_path);
+// Writes the edited PDF into a fresh drag folder; answers {"path", "icon"}.
+Outcome prepare_pdf_drag(Context& ctx, std::shared_ptr<AppState> state, std::string source_path,
+                         std::vector<pdf::PdfPageSpec> pages, std::string file_name);
 
 // --- Library browsing (library.cpp) ---
 

@@ -65,7 +65,6 @@ constexpr RecordForm sized_record{Kind::fields, "struct SizedRecord"};
 constexpr RecordForm css_rect{Kind::fields, "struct CssRect"};
 constexpr RecordForm media_transform{Kind::fields, "struct MediaTransform"};
 constexpr RecordForm blur_boxes{Kind::list_of_fields, "struct BlurBox"};
-constexpr RecordForm pdf_page_specs{Kind::list_of_fields, "struct PdfPageSpec"};
 
 using CaptureMode = RecordJson<capture_mode>;
 using Pointer = RecordJson<pointer>;
@@ -77,7 +76,7 @@ using SizedRecord = RecordJson<sized_record>;
 using CssRect = RecordJson<css_rect>;
 using MediaTransform = RecordJson<media_transform>;
 using BlurBoxes = RecordJson<blur_boxes>;
-using PdfPageSpecs = RecordJson<pdf_page_specs>;
+using PdfPageSpecs = std::vector<pdf::PdfPageSpec>;
 
 std::vector<Command> all_commands() {
   return {
@@ -233,11 +232,11 @@ std::vector<Command> all_commands() {
       command("prepare_media_drag", S::job, pending, key<Path>("path"), key<MediaTransform>("transform")),
 
       // PDF page editing
-      command("read_pdf", S::job, pending, key<Path>("path")),
-      command("write_pdf_page", S::job, pending, payload()),
-      command("export_pdf", S::job, pending, state<AppState>(), key<Path>("sourcePath"),
+      command("read_pdf", S::job, read_pdf, key<Path>("path")),
+      command("write_pdf_page", S::job, write_pdf_page, payload()),
+      command("export_pdf", S::job, export_pdf, state<AppState>(), key<Path>("sourcePath"),
               key<PdfPageSpecs>("pages"), key<Path>("outPath")),
-      command("prepare_pdf_drag", S::job, pending, state<AppState>(), key<Path>("sourcePath"),
+      command("prepare_pdf_drag", S::job, prepare_pdf_drag, state<AppState>(), key<Path>("sourcePath"),
               key<PdfPageSpecs>("pages"), key<Path>("fileName")),
 
       // Library browsing

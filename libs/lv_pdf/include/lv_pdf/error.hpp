@@ -13,8 +13,9 @@ struct PdfError {
 
   Kind kind = Kind::message;
   std::string detail;
+  bool not_found = false;  // an I/O failure because a file or folder does not exist
 
-  static PdfError io(const lv_base::IoError& error) { return {Kind::io, error.message}; }
+  static PdfError io(const lv_base::IoError& error) { return {Kind::io, error.message, error.is_not_found()}; }
   static PdfError pdf(std::string detail) { return {Kind::pdf, std::move(detail)}; }
   static PdfError message(std::string text) { return {Kind::message, std::move(text)}; }
 
