@@ -6,6 +6,7 @@ import { useEffect, useReducer, useRef, useState, useSyncExternalStore, type Ref
 import type { Backend } from '../backend/client';
 import { t, useMenuLabels } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
+import { PasswordSheet } from '../pdf/PasswordSheet';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
@@ -330,6 +331,7 @@ export default function App({ backend }: { backend: Backend }) {
           onResize={({ width, height }) => edits.resize(width, height)} onCancel={() => edits.closeMode()} />
       )}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
+      {dialogs.password && <PasswordSheet key={dialogs.shownSerial} request={dialogs.password} answer={(password) => dialogs.answerPassword(password)} />}
       {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
       <SupportViews layer={support} version={backend.version} picture={current !== null} copy={backend.writeClipboardText} />
       {settingsOpen && (

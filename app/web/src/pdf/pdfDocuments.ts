@@ -1,0 +1,130 @@
+// The PDFs a window has opened: each renders into page pictures that the core stores and the window
+// lists and opens like any pictures. Kept for the window's life, so that a PDF opened again lists its
+// pages at once instead of rendering them anew.
+
+import type { PDFDocumentProxy } from 'pdfjs-dist';
+import type { Backend } from '../backend/client';
+import { t } from '../i18n';
+import type { FolderListing } from '../main/listing';
+import { refreshesListingAfter } from './listingCadence';
+import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
+import { renderPdfPages, type RenderedPage } from './renderPages';
+
+export interface PdfPageInfo {
+  pdf: string;
+  index: number;
+  scale: number;
+}
+
+export interface OpenPdf {
+  // Page-picture paths in page order; grows while the pages render.
+  pages: string[];
+  // Where the PDF was last written to.
+  out: string | null;
+  proxy: PDFDocumentProxy;
+}
+
+export interface PdfHost {
+  calls: Pick<Backend, 'readPdf' | 'writePdfPage' | 'recentAdd'>;
+  askPassword: (name: string, wrong: boolean) => Promise<string | null>;
+  notify: (category: string, text: string, detail?: string) => void;
+  reportError: (caught: unknown) => void;
+  setLoading: (on: boolean) => void;
+  // The paths as the window's listing: opened at its first entry (`show`), or listed again with the
+  // shown picture kept. Answers the new listing, or null when listing failed.
+  listPages: (paths: readonly string[], show: boolean) => Promise<FolderListing | null>;
+  listing: () => FolderListing | null;
+  // Opens a page picture that is in the window's listing.
+  openListed: (path: string) => Promise<void>;
+  shownPath: () => string | null;
+}
+
+const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
+
+export class PdfDocuments {
+  readonly pages = new Map<string, PdfPageInfo>();
+  readonly documents = new Map<string, OpenPdf>();
+  // Page pictures whose page holds some text: text recognition passes them by.
+  readonly withText = new Set<string>();
+
+  constructor(private readonly host: PdfHost, private readonly engine = { load: loadPdf, render: renderPdfPages }) {}
+
+  // `page`: the 0-based page to show once it exists.
+  async open(path: string, page = 0): Promise<void> {
+    const known = this.documents.get(path);
+    if (known && known.pages.length > 0) {
+      if (await this.host.listPages(known.pages, true)) await this.showPage(known, page);
+      return;
+    }
+    this.host.setLoading(true);
+    let proxy: PDFDocumentProxy;
+    try {
+      const bytes = await this.host.calls.readPdf(path);
+      const ask: AskPassword = (wrong) => this.host.askPassword(fileName(path), wrong);
+      proxy = await this.engine.load(bytes, ask);
+    } catch (caught) {
+      this.host.setLoading(false);
+      if (caught instanceof PdfPasswordCancelled) return;
+      if (isCommandError(caught)) this.host.reportError(caught);
+      else {
+        const problem = pdfOpenProblem(caught);
+        this.host.notify('pdf', 'This PDF could not be opened', problem ? t(problem) : caught instanceof Error ? caught.message : String(caught));
+      }
+      return;
+    }
+    await this.render(path, { pages: [], out: null, proxy }, page);
+  }
+
+  private async showPage(pdf: OpenPdf, page: number): Promise<void> {
+    const wanted = pdf.pages[page];
+    if (page > 0 && wanted) await this.host.openListed(wanted);
+  }
+
+  private async render(path: string, pdf: OpenPdf, page: number): Promise<void> {
+    this.documents.set(path, pdf);
+    let mine: FolderListing | null = null;
+    let requestedShown = page <= 0;
+    const stillMine = () => mine === null || this.host.listing() === mine;
+    const relist = async () => {
+      if (!stillMine()) return;
+      const listed = await this.host.listPages(pdf.pages, false);
+      if (listed) mine = listed;
+    };
+    const onPage = async (rendered: RenderedPage): Promise<boolean> => {
+      const stored = await this.host.calls.writePdfPage(path, rendered.index, rendered.png);
+      pdf.pages.push(stored);
+      this.pages.set(stored, { pdf: path, index: rendered.index, scale: rendered.scale });
+      if (rendered.hasText) this.withText.add(stored);
+      if (rendered.index === 0) {
+        mine = await this.host.listPages([stored], true);
+        if (!mine) return false;
+        void this.host.calls.recentAdd(path, { fileType: 'pdf', width: Math.round(rendered.width), height: Math.round(rendered.height) }).catch(() => undefined);
+      } else if (refreshesListingAfter(rendered.index, rendered.count)) await relist();
+      if (!requestedShown && rendered.index === page && this.host.shownPath() === pdf.pages[0] && stillMine()) {
+        requestedShown = true;
+        await relist();
+        await this.host.openListed(stored);
+      }
+      return stillMine();
+    };
+    try {
+      // The cadence lists the last page too, so nothing is left to list after the loop.
+      await this.engine.render(pdf.proxy, onPage);
+    } catch (caught) {
+      this.documents.delete(path);
+      this.host.reportError(caught);
+    } finally {
+      this.host.setLoading(false);
+    }
+  }
+
+  // The PDF page a page picture shows, with its document while the window keeps it.
+  pageOf(picture: string | null): (PdfPageInfo & { pdf: string; document: OpenPdf | undefined }) | null {
+    const info = picture === null ? undefined : this.pages.get(picture);
+    return info ? { ...info, document: this.documents.get(info.pdf) } : null;
+  }
+}
+
+// The core's failures come as {code, message}; PDF.js's are errors of its own.
+const isCommandError = (caught: unknown): boolean =>
+  typeof caught === 'object' && caught !== null && !(caught instanceof Error) && typeof (caught as { code?: unknown }).code === 'string';
