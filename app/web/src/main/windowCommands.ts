@@ -22,6 +22,7 @@ import { setTheme, storedTheme } from '../theme';
 import type { WheelMode } from '../viewer/wheel';
 import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
+import { PAGE_INPUT_ID } from '../pdf/PageInput';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { SupportLayer } from '../support/supportLayer';
@@ -119,6 +120,11 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const picture = controller.workspace.current !== null;
   const selected = annotator.selectedIds.length;
   const browsing = controller.workspace.browsing;
+  const shownPath = typeof controller.workspace.current?.path === 'string' ? controller.workspace.current.path : null;
+  const pdfPage = controller.pdfs.pageOf(shownPath);
+  const stepPage = (by: 1 | -1) => {
+    if (pdfPage && shownPath !== null) void controller.pdfs.goTo(shownPath, pdfPage.index + by);
+  };
   const step = (by: 1 | -1) => {
     const index = steppedIndex(browsing, by);
     if (index !== null) void controller.openEntry(index);
@@ -149,6 +155,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
     'file.newFromClipboard': () => void pasteNewPicture(controller, backend),
     'edit.clear': () => clearWithToast(controller, annotator),
+    'view.nextPage': () => stepPage(1),
+    'view.prevPage': () => stepPage(-1),
+    'view.goToPage': () => document.getElementById(PAGE_INPUT_ID)?.focus(),
     'listing.next': () => step(1),
     'listing.previous': () => step(-1),
     'filmstrip.show': () => controller.showFilmstrip(true),
@@ -201,7 +210,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
+      ...IDLE_STATE, pdfPage: pdfPage !== null, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: edits.disabledReason(c.id) })),

@@ -1,8 +1,8 @@
 // The text items a search reads, in picture pixels at the page scale. Nothing is rendered; each page
 // is read once per document and kept, and a failed read is forgotten so that the next search tries again.
 
-import type { PDFDocumentProxy } from 'pdfjs-dist';
-import type { TextItem } from 'pdfjs-dist/types/src/display/api';
+import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
+import type { TextContent, TextItem } from 'pdfjs-dist/types/src/display/api';
 import type { FindItem } from './findRecords';
 import { pictureScale } from './pageScale';
 
@@ -17,7 +17,21 @@ export function transformed(m: Matrix, n: Matrix): Matrix {
   ];
 }
 
-export const TEXT_OPTIONS = { includeMarkedContent: true, disableNormalization: true } as const;
+const TEXT_OPTIONS = { includeMarkedContent: true, disableNormalization: true } as const;
+
+// A page's text content with marked content and without normalisation. Read from PDF.js's stream by
+// hand: its own reader iterates the stream with for-await, which WebKitGTK's streams do not offer.
+export async function readTextContent(page: PDFPageProxy): Promise<TextContent> {
+  const reader = page.streamTextContent(TEXT_OPTIONS).getReader() as ReadableStreamDefaultReader<TextContent>;
+  const content: TextContent = { items: [], styles: {}, lang: null };
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) return content;
+    content.lang ??= value.lang;
+    Object.assign(content.styles, value.styles);
+    content.items.push(...value.items);
+  }
+}
 
 export const isTextItem = (item: object): item is TextItem => 'str' in item;
 
@@ -29,7 +43,7 @@ async function readItems(doc: PDFDocumentProxy, index: number): Promise<FindItem
     const plain = page.getViewport({ scale: 1 });
     const scale = pictureScale(plain.width, plain.height);
     const viewport = page.getViewport({ scale });
-    const content = await page.getTextContent(TEXT_OPTIONS);
+    const content = await readTextContent(page);
     return content.items.filter(isTextItem).filter((item) => item.str !== '').map((item) => {
       const m = transformed(viewport.transform, item.transform);
       return { str: item.str, x: m[4], baseline: m[5], size: Math.hypot(m[2], m[3]) || 1, w: item.width * scale };

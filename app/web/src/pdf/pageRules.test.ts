@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { refreshesListingAfter } from './listingCadence';
 import { MAX_PICTURE_PIXELS, pageScale, pictureScale } from './pageScale';
+import { typedPage } from './PageInput';
 
 describe('page scale', () => {
   it.each([
@@ -35,5 +36,18 @@ describe('listing cadence', () => {
     expect(refreshed(1)).toEqual([]);
     expect(refreshed(3)).toEqual([2]);
     expect(refreshed(16)).toEqual([3, 15]);
+  });
+});
+
+describe('the typed page', () => {
+  it.each([
+    ['', 3, null],
+    ['0', 3, 1],
+    ['3', 3, null],
+    ['7', 3, 7],
+    ['999', 3, 300],
+    ['250', 3, 250],
+  ])('%j on page %d of 300 goes to %j', (text, current, page) => {
+    expect(typedPage(text, current, 300)).toBe(page);
   });
 });

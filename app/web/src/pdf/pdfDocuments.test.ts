@@ -107,3 +107,31 @@ describe('opening a PDF', () => {
     expect(w.documents.documents.has('/d/Doc.pdf')).toBe(false);
   });
 });
+
+describe('pages of an open PDF', () => {
+  it('steps to a page once its picture is listed, clamped to the document', async () => {
+    const w = windowOf(12);
+    const proxy = { numPages: 12 } as PDFDocumentProxy;
+    w.load.mockResolvedValueOnce(proxy);
+    await w.documents.open('/d/Doc.pdf');
+    const first = '/tmp/Lorvane-pdf/1-0/Doc p0001.png';
+    const waits: number[] = [];
+    await w.documents.goTo(first, 99, async (ms) => void waits.push(ms));
+    expect(w.shown()).toMatch(/Doc p0012\.png$/);
+    await w.documents.goTo(first, -4, async (ms) => void waits.push(ms));
+    expect(w.shown()).toBe(first);
+    expect(waits).toEqual([]);
+    expect(w.documents.titleOf(first)).toEqual({ name: 'Doc.pdf — page 1 of 12', path: '/d/Doc.pdf' });
+    expect(w.documents.titleOf('/p/other.png')).toBeNull();
+  });
+
+  it('gives up after 15 s when the page never comes', async () => {
+    const w = windowOf(3);
+    w.load.mockResolvedValueOnce({ numPages: 9 } as PDFDocumentProxy);
+    await w.documents.open('/d/Doc.pdf');
+    let waited = 0;
+    await w.documents.goTo('/tmp/Lorvane-pdf/1-0/Doc p0001.png', 7, async (ms) => void (waited += ms));
+    expect(waited).toBe(15_000);
+    expect(w.shown()).toMatch(/Doc p0001\.png$/);
+  });
+});

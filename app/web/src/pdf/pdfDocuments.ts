@@ -118,6 +118,33 @@ export class PdfDocuments {
     }
   }
 
+  // Goes to page `target` of the PDF the picture belongs to, clamped to its pages, once that page's
+  // picture is in the window's listing (it may still be rendering): checked every 100 ms for 15 s.
+  async goTo(picture: string, target: number, wait = (ms: number) => new Promise((done) => setTimeout(done, ms))): Promise<void> {
+    const shown = this.pageOf(picture);
+    if (!shown) return;
+    const count = shown.document ? shown.document.proxy.numPages || shown.document.pages.length : 0;
+    if (count === 0) return;
+    const index = Math.min(count - 1, Math.max(0, Math.round(target)));
+    for (let tries = 0; tries < 150; tries++) {
+      const path = shown.document?.pages[index];
+      const listing = this.host.listing();
+      if (path && listing?.entries.some((entry) => entry.path === path)) {
+        await this.host.openListed(path);
+        return;
+      }
+      await wait(100);
+    }
+  }
+
+  // The window title's name for a page picture: the PDF's name and where the page stands in it.
+  titleOf(picture: string | null): { name: string; path: string } | null {
+    const shown = this.pageOf(picture);
+    if (!shown) return null;
+    const count = shown.document?.pages.length ?? 0;
+    return { name: t('{name} — page {n} of {count}', { name: fileName(shown.pdf), n: shown.index + 1, count }), path: shown.pdf };
+  }
+
   // The PDF page a page picture shows, with its document while the window keeps it.
   pageOf(picture: string | null): (PdfPageInfo & { pdf: string; document: OpenPdf | undefined }) | null {
     const info = picture === null ? undefined : this.pages.get(picture);

@@ -2,7 +2,7 @@
 // on before the next starts, so only one page's canvas is alive at a time.
 
 import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
-import { isTextItem, TEXT_OPTIONS } from './findItems';
+import { isTextItem, readTextContent } from './findItems';
 import { pictureScale } from './pageScale';
 
 export interface RenderedPage {
@@ -18,7 +18,7 @@ export interface RenderedPage {
 
 async function hasText(page: PDFPageProxy): Promise<boolean> {
   try {
-    const content = await page.getTextContent(TEXT_OPTIONS);
+    const content = await readTextContent(page);
     return content.items.some((item) => isTextItem(item) && item.str.trim() !== '');
   } catch {
     console.warn('PDF text could not be read');

@@ -3,7 +3,7 @@
 
 import type { PDFDocumentProxy } from 'pdfjs-dist';
 import type { TextItem } from 'pdfjs-dist/types/src/display/api';
-import { transformed, isTextItem, TEXT_OPTIONS } from './findItems';
+import { transformed, isTextItem, readTextContent } from './findItems';
 import { pdfLibrary, type PdfLib } from './pdfLibrary';
 
 export interface LayerInfo {
@@ -45,7 +45,7 @@ export function layoutPdfText(doc: PDFDocumentProxy, index: number, scale: numbe
     try {
       if (cancelled) return;
       const viewport = page.getViewport({ scale });
-      const content = await page.getTextContent(TEXT_OPTIONS);
+      const content = await readTextContent(page);
       if (cancelled) return;
       container.replaceChildren();
       container.style.setProperty('--total-scale-factor', String(scale));

@@ -7,6 +7,8 @@ import type { Backend } from '../backend/client';
 import { t, useMenuLabels } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
 import { PasswordSheet } from '../pdf/PasswordSheet';
+import { PageInput } from '../pdf/PageInput';
+import { PdfTextLayer } from '../pdf/PdfTextLayer';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
@@ -232,11 +234,14 @@ export default function App({ backend }: { backend: Backend }) {
   }, []);
 
   // The layered document a picture was saved to or opened from is the file the user knows, else the picture's own.
+  const pdfPage = controller.pdfs.pageOf(typeof current?.path === 'string' ? current.path : null);
+  const pdfTitle = controller.pdfs.titleOf(typeof current?.path === 'string' ? current.path : null);
   const titled = current && name !== null ? {
-    name,
+    name: pdfTitle?.name ?? name,
     dirty: workspace.dirtyDocuments().some((d) => d.key === keyOf(current)),
-    path: workspace.documentPath(keyOf(current)) ?? ownFileOf(current),
+    path: pdfTitle?.path ?? workspace.documentPath(keyOf(current)) ?? ownFileOf(current),
   } : null;
+  const pageCount = pdfPage?.document ? pdfPage.document.proxy.numPages : 0;
 
   return (
     <div className="lv-main" data-view="App" ref={page}>
@@ -314,7 +319,11 @@ export default function App({ backend }: { backend: Backend }) {
             }} />
         } />
       )}
-      <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(annotator.displayDoc ?? current) : null}
+      <StatusBar zoom={current ? zoom : null} fileName={pdfPage ? pdfPage.pdf.split(/[\\/]/).pop() ?? name : name}
+        page={pdfPage && pageCount > 0 && current ? (
+          <PageInput key={String(current.path)} page={pdfPage.index + 1} count={pageCount}
+            onGo={(n) => void controller.pdfs.goTo(String(current.path), n - 1)} />
+        ) : null} dimensions={current ? dimensionsOf(annotator.displayDoc ?? current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
           label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
@@ -360,6 +369,8 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   const { annotator } = editor;
   const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: (caught) => controller.reportError(caught) };
   const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
+  const shownPath = controller.workspace.current?.path;
+  const pdfPage = controller.pdfs.pageOf(typeof shownPath === 'string' ? shownPath : null);
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
     if (zoomTo.percent === 'fit') handle.current.fit();
@@ -382,6 +393,11 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
       {(view, viewport, layer) => (
         <>
           <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} crop={{ draft: crop.draft, tilt: crop.tilt }} />
+          {/* Over the annotations: the viewer gives a press on a word to the text selection only when no annotation is under it. */}
+          {pdfPage?.document && annotator.displayDoc?.docId === controller.workspace.current?.docId && (
+            <PdfTextLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
+              active={annotator.tool === 'select' && !annotator.editor} />
+          )}
           <WordHighlights text={words} view={view} viewport={viewport} />
           <EditOverlay tools={edits} view={view} viewport={viewport} />
           {pixelBar && <PixelSelectionBar pixels={pixels} view={view} viewport={viewport} />}
