@@ -851,7 +851,7 @@ def copy_selection(driver, start, end):
 
 def scenario_pdf_text(driver, args, world):
     """A PDF opened as its page picture with the text layer over it: a selection across two lines copies two
-    lines, and a turned line copies as its own text."""
+    lines, a turned line copies as its own text, and find marks a word typed in other capitals."""
     start_page(driver, world, "window=main&open=%2FSamples%2FLines.pdf&pdf=%2Fpdf%2Flines.pdf")
     spans = wait_until(lambda: driver.run("""
         const s = [...document.querySelectorAll('.pdf-text-layer.active span')].map((e) => e.textContent);
@@ -863,6 +863,15 @@ def scenario_pdf_text(driver, args, world):
     check(two == "line of text\nSecond", f"two lines copy as {two!r}")
     turned = copy_selection(driver, ("Turned words", 0), ("Turned words", 12))
     check(turned == "Turned words", f"the turned line copies as {turned!r}")
+    press_keys(driver, CONTROL, "f")
+    wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Find';"), "the find field")
+    driver.call("POST", f"/session/{driver.session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
+        a for k in "BELOW" for a in ({"type": "keyDown", "value": k}, {"type": "keyUp", "value": k})]}]})
+    found = wait_until(lambda: driver.run("""
+        const count = document.querySelector('.lv-pdf-find span')?.textContent;
+        const hit = document.querySelector('.pdf-find-hit.current');
+        return count === '1 of 1' && hit ? hit.getBoundingClientRect().width : null;"""), "one match highlighted")
+    check(found > 0, f"the match is drawn {found} px wide")
 
 
 if __name__ == "__main__":

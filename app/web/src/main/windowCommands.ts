@@ -158,6 +158,12 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'view.nextPage': () => stepPage(1),
     'view.prevPage': () => stepPage(-1),
     'view.goToPage': () => document.getElementById(PAGE_INPUT_ID)?.focus(),
+    'edit.find': () => {
+      controller.pdfs.find.show();
+      document.querySelector<HTMLInputElement>('.lv-pdf-find input')?.select();
+    },
+    'edit.findNext': () => controller.pdfs.find.step(1),
+    'edit.findPrevious': () => controller.pdfs.find.step(-1),
     'listing.next': () => step(1),
     'listing.previous': () => step(-1),
     'filmstrip.show': () => controller.showFilmstrip(true),
@@ -210,7 +216,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, pdfPage: pdfPage !== null, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
+      ...IDLE_STATE, pdfPage: pdfPage !== null, findMatches: controller.pdfs.find.matches.length > 0, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: edits.disabledReason(c.id) })),
@@ -218,7 +224,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {
-      sheetOpen: controller.dialogs.open || actions.progressShown || edits.mode !== null || edits.resizing, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
+      sheetOpen: controller.dialogs.open || actions.progressShown || edits.mode !== null || edits.resizing, pdfSelectMode: false, pageTextSelected: false, findBarOpen: pdfPage !== null && controller.pdfs.find.open,
       transferring: controller.busy, editingText: annotator.editor !== null,
       annotationsSelected: selected > 0, pixelSelection: annotator.pixelSelection !== null, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
       selectTool: annotator.tool === 'select', cropDraft: picture && annotator.tool === 'crop', pageStripOpen: false,

@@ -7,10 +7,13 @@ import type { View, Viewport } from '../viewer/viewMath';
 import { copiedText } from './copiedText';
 import { selectedParts, selectionInLayer } from './selectionText';
 import { layoutPdfText } from './textLayer';
+import { FindHighlights } from './FindHighlights';
+import type { PdfFind } from './pdfFind';
 import './pdf.css';
 
-export function PdfTextLayer({ doc, index, scale, view, viewport, active }: {
+export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, reveal }: {
   doc: PDFDocumentProxy; index: number; scale: number; view: View; viewport: Viewport; active: boolean;
+  find: PdfFind; reveal: (box: { x: number; y: number; width: number; height: number }) => void;
 }) {
   const layer = useRef<HTMLDivElement>(null);
 
@@ -35,5 +38,10 @@ export function PdfTextLayer({ doc, index, scale, view, viewport, active }: {
   }, []);
 
   const transform = `translate(${viewport.width / 2 - view.cx * view.scale}px, ${viewport.height / 2 - view.cy * view.scale}px) scale(${view.scale})`;
-  return <div ref={layer} className={`pdf-text-layer${active ? ' active' : ''}`} style={{ transform }} />;
+  return (
+    <>
+      <FindHighlights find={find} page={index} layer={layer} view={view} transform={transform} reveal={reveal} />
+      <div ref={layer} className={`pdf-text-layer${active ? ' active' : ''}`} style={{ transform }} />
+    </>
+  );
 }

@@ -44,7 +44,9 @@ async function readItems(doc: PDFDocumentProxy, index: number): Promise<FindItem
     const scale = pictureScale(plain.width, plain.height);
     const viewport = page.getViewport({ scale });
     const content = await readTextContent(page);
-    return content.items.filter(isTextItem).filter((item) => item.str !== '').map((item) => {
+    // Every text item keeps its place, empty ones too: a match names its item by the same index as the
+    // text layer's elements.
+    return content.items.filter(isTextItem).map((item) => {
       const m = transformed(viewport.transform, item.transform);
       return { str: item.str, x: m[4], baseline: m[5], size: Math.hypot(m[2], m[3]) || 1, w: item.width * scale };
     });

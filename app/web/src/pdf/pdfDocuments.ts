@@ -7,6 +7,8 @@ import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import type { FolderListing } from '../main/listing';
 import { refreshesListingAfter } from './listingCadence';
+import { pageFindItems } from './findItems';
+import { PdfFind, type FindSource } from './pdfFind';
 import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
 import { renderPdfPages, type RenderedPage } from './renderPages';
 
@@ -47,7 +49,22 @@ export class PdfDocuments {
   // Page pictures whose page holds some text: text recognition passes them by.
   readonly withText = new Set<string>();
 
-  constructor(private readonly host: PdfHost, private readonly engine = { load: loadPdf, render: renderPdfPages }) {}
+  readonly find: PdfFind;
+
+  constructor(private readonly host: PdfHost, private readonly engine = { load: loadPdf, render: renderPdfPages }) {
+    const shown = () => this.pageOf(host.shownPath());
+    this.find = new PdfFind((page) => {
+      const path = host.shownPath();
+      if (path !== null) void this.goTo(path, page);
+    }, () => shown()?.index ?? 0);
+  }
+
+  // What find searches for the shown picture: its PDF while it is a page of one, else nothing.
+  followShown(): void {
+    const proxy = this.pageOf(this.host.shownPath())?.document?.proxy ?? null;
+    this.find.setSource(proxy ? findSourceOf(proxy) : null);
+    if (!proxy) this.find.close();
+  }
 
   // `page`: the 0-based page to show once it exists.
   async open(path: string, page = 0): Promise<void> {
@@ -150,6 +167,15 @@ export class PdfDocuments {
     const info = picture === null ? undefined : this.pages.get(picture);
     return info ? { ...info, document: this.documents.get(info.pdf) } : null;
   }
+}
+
+const sources = new WeakMap<PDFDocumentProxy, FindSource>();
+
+// One source per document, so that showing another page of the same PDF keeps the search.
+function findSourceOf(proxy: PDFDocumentProxy): FindSource {
+  let source = sources.get(proxy);
+  if (!source) sources.set(proxy, (source = { pageCount: proxy.numPages, items: (page) => pageFindItems(proxy, page) }));
+  return source;
 }
 
 // The core's failures come as {code, message}; PDF.js's are errors of its own.

@@ -9,6 +9,7 @@ import { ConfirmDialog } from '../main/ConfirmDialog';
 import { PasswordSheet } from '../pdf/PasswordSheet';
 import { PageInput } from '../pdf/PageInput';
 import { PdfTextLayer } from '../pdf/PdfTextLayer';
+import { FindBar } from '../pdf/FindBar';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
@@ -102,6 +103,7 @@ export default function App({ backend }: { backend: Backend }) {
   const capture = useCaptureLayer(backend, controller);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
+  useEffect(() => controller.pdfs.find.subscribe(redraw), [controller]);
   const [wheel, setWheel] = useState<WheelMode>(readWheelMode);
   const [zoom, setZoom] = useState<number | null>(null);
   const [panel, setPanel] = useState<PanelState>(() => readPanel(window.innerWidth));
@@ -242,6 +244,7 @@ export default function App({ backend }: { backend: Backend }) {
     path: pdfTitle?.path ?? workspace.documentPath(keyOf(current)) ?? ownFileOf(current),
   } : null;
   const pageCount = pdfPage?.document ? pdfPage.document.proxy.numPages : 0;
+  useEffect(() => controller.pdfs.followShown(), [controller, pdfPage?.document]);
 
   return (
     <div className="lv-main" data-view="App" ref={page}>
@@ -272,6 +275,7 @@ export default function App({ backend }: { backend: Backend }) {
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
+                {pdfPage && !comparison && !browser.gridOpen && <FindBar find={controller.pdfs.find} />}
                 {!comparison && hints && (
                   <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
                 )}
@@ -396,7 +400,7 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
           {/* Over the annotations: the viewer gives a press on a word to the text selection only when no annotation is under it. */}
           {pdfPage?.document && annotator.displayDoc?.docId === controller.workspace.current?.docId && (
             <PdfTextLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
-              active={annotator.tool === 'select' && !annotator.editor} />
+              active={annotator.tool === 'select' && !annotator.editor} find={controller.pdfs.find} reveal={(box) => handle.current?.reveal(box)} />
           )}
           <WordHighlights text={words} view={view} viewport={viewport} />
           <EditOverlay tools={edits} view={view} viewport={viewport} />
