@@ -10,6 +10,7 @@ import { PasswordSheet } from '../pdf/PasswordSheet';
 import { PageInput } from '../pdf/PageInput';
 import { PdfTextLayer } from '../pdf/PdfTextLayer';
 import { FindBar } from '../pdf/FindBar';
+import { PdfUnderlay } from '../pdf/PdfUnderlay';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
@@ -375,6 +376,8 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
   const shownPath = controller.workspace.current?.path;
   const pdfPage = controller.pdfs.pageOf(typeof shownPath === 'string' ? shownPath : null);
+  // An edit's picture replaces the page: the PDF's own layers no longer match it.
+  const unedited = annotator.displayDoc?.docId === controller.workspace.current?.docId;
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
     if (zoomTo.percent === 'fit') handle.current.fit();
@@ -396,9 +399,12 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
     >
       {(view, viewport, layer) => (
         <>
+          {pdfPage?.document && unedited && annotator.displayDoc && (
+            <PdfUnderlay doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} size={dimensionsOf(annotator.displayDoc)} view={view} viewport={viewport} />
+          )}
           <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} crop={{ draft: crop.draft, tilt: crop.tilt }} />
           {/* Over the annotations: the viewer gives a press on a word to the text selection only when no annotation is under it. */}
-          {pdfPage?.document && annotator.displayDoc?.docId === controller.workspace.current?.docId && (
+          {pdfPage?.document && unedited && (
             <PdfTextLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
               active={annotator.tool === 'select' && !annotator.editor} find={controller.pdfs.find} reveal={(box) => handle.current?.reveal(box)} />
           )}
