@@ -90,6 +90,34 @@ SHOWCASE = {
 }
 
 
+def text_pdf(lines):
+    """A one-page PDF in Helvetica: each line (text, x, y, degrees) set at its place, turned by its angle."""
+    import math
+    content = "".join(
+        f"BT /F1 14 Tf {math.cos(math.radians(a)):.4f} {math.sin(math.radians(a)):.4f} "
+        f"{-math.sin(math.radians(a)):.4f} {math.cos(math.radians(a)):.4f} {x} {y} Tm ({text}) Tj ET\n"
+        for text, x, y, a in lines)
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        f"<< /Length {len(content)} >>\nstream\n{content}endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    out = "%PDF-1.4\n"
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        out += f"{i + 1} 0 obj\n{body}\nendobj\n"
+    xref = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n" + "".join(f"{o:010d} 00000 n \n" for o in offsets)
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
+    return out.encode()
+
+SHOWCASE["/pdf/lines.pdf"] = text_pdf([("First line of text", 40, 250, 0), ("Second line below", 40, 230, 0),
+                                      ("Turned words", 300, 60, 90)])
+
+
 def start_page(driver, world, query):
     driver.go(f"{world.base}/?{query}")
     wait_until(lambda: driver.run("return document.readyState === 'complete' && !!window.__lvMock;"), "the stand-in")
@@ -804,8 +832,50 @@ def scenario_edit_resize(driver, args, world):
     wait_until(lambda: driver.run(DIMENSIONS) == before, "one undo to bring the size back")
 
 
+# What the page puts on the clipboard for a selection of the text layer, read from the copy event it handled.
+def copy_selection(driver, start, end):
+    """`start` and `end` are (span text, offset) pairs."""
+    return driver.run(f"""
+        const spans = [...document.querySelectorAll('.pdf-text-layer span')];
+        const node = (text) => spans.find((s) => s.textContent === text).firstChild;
+        const range = document.createRange();
+        range.setStart(node({json.dumps(start[0])}), {start[1]});
+        range.setEnd(node({json.dumps(end[0])}), {end[1]});
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+        const data = new DataTransfer();
+        const event = new ClipboardEvent('copy', {{ clipboardData: data, bubbles: true, cancelable: true }});
+        getSelection().anchorNode.parentElement.dispatchEvent(event);
+        return event.defaultPrevented ? data.getData('text/plain') : null;""")
+
+
+def scenario_pdf_text(driver, args, world):
+    """A PDF opened as its page picture with the text layer over it: a selection across two lines copies two
+    lines, a turned line copies as its own text, and find marks a word typed in other capitals."""
+    start_page(driver, world, "window=main&open=%2FSamples%2FLines.pdf&pdf=%2Fpdf%2Flines.pdf")
+    spans = wait_until(lambda: driver.run("""
+        const s = [...document.querySelectorAll('.pdf-text-layer.active span')].map((e) => e.textContent);
+        return s.length >= 3 ? s : null;"""), "the page's text layer")
+    check(spans[:3] == ["First line of text", "Second line below", "Turned words"], f"the text layer reads {spans!r}")
+    title = driver.run("return document.body.innerText;")
+    check("Lines.pdf — page 1 of 1" in title, f"the window reads {title!r}")
+    two = copy_selection(driver, ("First line of text", 6), ("Second line below", 6))
+    check(two == "line of text\nSecond", f"two lines copy as {two!r}")
+    turned = copy_selection(driver, ("Turned words", 0), ("Turned words", 12))
+    check(turned == "Turned words", f"the turned line copies as {turned!r}")
+    press_keys(driver, CONTROL, "f")
+    wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Find';"), "the find field")
+    driver.call("POST", f"/session/{driver.session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
+        a for k in "BELOW" for a in ({"type": "keyDown", "value": k}, {"type": "keyUp", "value": k})]}]})
+    found = wait_until(lambda: driver.run("""
+        const count = document.querySelector('.lv-pdf-find span')?.textContent;
+        const hit = document.querySelector('.pdf-find-hit.current');
+        return count === '1 of 1' && hit ? hit.getBoundingClientRect().width : null;"""), "one match highlighted")
+    check(found > 0, f"the match is drawn {found} px wide")
+
+
 if __name__ == "__main__":
-    sys.exit(run_scenarios({"tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
+    sys.exit(run_scenarios({"pdf_text": scenario_pdf_text, "tile": scenario_tile, "showcase": scenario_showcase, "events": scenario_events, "input": scenario_input,
                            "viewer_pixel": scenario_viewer_pixel, "viewer_transparency": scenario_viewer_transparency,
                            "viewer_context_loss": scenario_viewer_context_loss, "viewer_bad_tile": scenario_viewer_bad_tile,
                            "layer_export": scenario_layer_export, "annotate": scenario_annotate,

@@ -141,7 +141,8 @@ describe('the recent files', () => {
   it.each([
     ['a capture', 'Screenshot.png', { derived: true }],
     ['a picture of the PDF page folder', '/tmp/Lorvane-pdf/1-ab/doc p0001.png', {}],
-    ['a PDF page', '/home/me/doc.pdf', { format: 'pdf' }],
+    // A PDF path opens in the PDF view; a picture the core itself reads as a PDF page keeps out too.
+    ['a PDF page', '/home/me/doc page.png', { format: 'pdf' }],
   ])('leaves out %s', async (_, path, summary) => {
     const w = fakeWindow();
     w.files.set(path, { size: 1, modifiedMs: 1 });

@@ -1,7 +1,7 @@
 // The bar under the window: the zoom and its menu, the shown file's name, whether its picture was
 // edited, the crop exports will take, its size, the drag tab, and the filmstrip and keyboard-shortcut buttons.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { t } from '../i18n';
 import { DragTab, type DragTabProps } from './DragTab';
 
@@ -10,6 +10,8 @@ export const ZOOM_STEPS = [50, 100, 200, 400];
 const ZOOM_CHOICES: ZoomChoice[] = ['fit', ...ZOOM_STEPS];
 
 export interface StatusBarProps {
+  // The page input of a PDF page.
+  page?: ReactNode;
   // Percent of the picture's pixels per screen pixel; null without a document.
   zoom: number | null;
   fileName: string | null;
@@ -43,6 +45,7 @@ export function StatusBar(props: StatusBarProps) {
         </span>
       )}
       {dimensions && <span className="lv-dimensions">{`${dimensions.width} × ${dimensions.height}`}</span>}
+      {props.page}
       <DragTab {...props.drag} />
       <button aria-label={t('Toggle filmstrip')} title={t('Filmstrip')} disabled={!hasListing}
         aria-pressed={hasListing && filmstripShown} onClick={onToggleFilmstrip}>

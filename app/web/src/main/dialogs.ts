@@ -21,9 +21,16 @@ export interface Confirmation {
   focusId?: string;
 }
 
+// The password a protected PDF needs: `wrong` after a password that did not open it.
+export interface PasswordRequest {
+  name: string;
+  wrong: boolean;
+}
+
 type Waiting = { serial: number } & (
   | { confirmation: Confirmation; answer: (id: string) => void }
-  | { sheet: SheetRequest; answer: (chosen: SheetAnswer | null) => void });
+  | { sheet: SheetRequest; answer: (chosen: SheetAnswer | null) => void }
+  | { password: PasswordRequest; answer: (password: string | null) => void });
 
 // Escape and the backdrop choose this; by default the last button.
 export function cancelIdOf(c: Confirmation): string {
@@ -51,6 +58,12 @@ export class DialogQueue {
     return first && 'sheet' in first ? first.sheet : null;
   }
 
+  // The password sheet shown, or null.
+  get password(): PasswordRequest | null {
+    const first = this.waiting[0];
+    return first && 'password' in first ? first.password : null;
+  }
+
   get open(): boolean {
     return this.waiting.length > 0;
   }
@@ -66,6 +79,19 @@ export class DialogQueue {
 
   // Bound, so it can be handed to the flows that open the sheet.
   readonly askSheet: AskSheet = (sheet) => new Promise((answer) => this.push({ serial: ++this.serials, sheet, answer }));
+
+  // Null when the user cancels.
+  askPassword(password: PasswordRequest): Promise<string | null> {
+    return new Promise((answer) => this.push({ serial: ++this.serials, password, answer }));
+  }
+
+  answerPassword(password: string | null): void {
+    const first = this.waiting[0];
+    if (!first || !('password' in first)) return;
+    this.waiting.shift();
+    this.changed();
+    first.answer(password);
+  }
 
   answer(id: string): void {
     const first = this.waiting[0];

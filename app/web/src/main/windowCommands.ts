@@ -22,6 +22,7 @@ import { setTheme, storedTheme } from '../theme';
 import type { WheelMode } from '../viewer/wheel';
 import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
+import { PAGE_INPUT_ID } from '../pdf/PageInput';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { SupportLayer } from '../support/supportLayer';
@@ -120,6 +121,11 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const picture = controller.workspace.current !== null;
   const selected = annotator.selectedIds.length;
   const browsing = controller.workspace.browsing;
+  const shownPath = typeof controller.workspace.current?.path === 'string' ? controller.workspace.current.path : null;
+  const pdfPage = controller.pdfs.pageOf(shownPath);
+  const stepPage = (by: 1 | -1) => {
+    if (pdfPage && shownPath !== null) void controller.pdfs.goTo(shownPath, pdfPage.index + by);
+  };
   const step = (by: 1 | -1) => {
     const index = steppedIndex(browsing, by);
     if (index !== null) void controller.openEntry(index);
@@ -150,6 +156,15 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'edit.pasteReplace': () => void pasteNewPicture(controller, backend),
     'file.newFromClipboard': () => void pasteNewPicture(controller, backend),
     'edit.clear': () => clearWithToast(controller, annotator),
+    'view.nextPage': () => stepPage(1),
+    'view.prevPage': () => stepPage(-1),
+    'view.goToPage': () => document.getElementById(PAGE_INPUT_ID)?.focus(),
+    'edit.find': () => {
+      controller.pdfs.find.show();
+      document.querySelector<HTMLInputElement>('.lv-pdf-find input')?.select();
+    },
+    'edit.findNext': () => controller.pdfs.find.step(1),
+    'edit.findPrevious': () => controller.pdfs.find.step(-1),
     'listing.next': () => step(1),
     'listing.previous': () => step(-1),
     'filmstrip.show': () => controller.showFilmstrip(true),
@@ -202,7 +217,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   };
   return {
     state: {
-      ...IDLE_STATE, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
+      ...IDLE_STATE, pdfPage: pdfPage !== null, findMatches: controller.pdfs.find.matches.length > 0, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: edits.disabledReason(c.id) })),
@@ -210,7 +225,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {
-      sheetOpen: controller.dialogs.open || actions.progressShown || edits.mode !== null || edits.resizing, pdfSelectMode: false, pageTextSelected: false, findBarOpen: false,
+      sheetOpen: controller.dialogs.open || actions.progressShown || edits.mode !== null || edits.resizing, pdfSelectMode: false, pageTextSelected: false, findBarOpen: pdfPage !== null && controller.pdfs.find.open,
       transferring: controller.busy, editingText: annotator.editor !== null,
       annotationsSelected: selected > 0, pixelSelection: annotator.pixelSelection !== null, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
       selectTool: annotator.tool === 'select', cropDraft: picture && annotator.tool === 'crop', pageStripOpen: false,

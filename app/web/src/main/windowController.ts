@@ -13,7 +13,8 @@ import { Comparison } from './comparison';
 import { DialogQueue, type Confirmation } from './dialogs';
 import { LastOpenedRecord, recordOfShown, type RecordStorage } from './lastOpened';
 import { readSort } from '../browse/gridPrefs';
-import { arranged, entryAt, indexOfPath, neighbourPaths, normalisePath, type Arranged, type FolderListing } from './listing';
+import { arranged, entryAt, indexOfPath, isPdfPath, neighbourPaths, normalisePath, type Arranged, type FolderListing } from './listing';
+import { PdfDocuments } from '../pdf/pdfDocuments';
 import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
 import type { SelfTestMode } from '../selftest/selfTest';
 import { Recovery, type RecoveryCalls } from '../recovery/recovery';
@@ -22,7 +23,7 @@ export type WindowCalls = Pick<
   Backend,
   | 'openImage' | 'listFolder' | 'listPaths' | 'preloadImages' | 'closeImage' | 'setWindowDirty' | 'confirmQuit'
   | 'recentAdd' | 'takeInitialPaths' | 'uiReady' | 'openDocument' | 'fileStat' | 'selftestEnabled'
-  | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow'
+  | 'onOpenPaths' | 'onFileDrop' | 'onQuitRequested' | 'onCloseRequested' | 'closeWindow' | 'readPdf' | 'writePdfPage'
 > & RecoveryCalls;
 
 // What became of opening one picture: shown, not shown (failed or refused), or overtaken by a later open.
@@ -85,6 +86,7 @@ export class WindowController {
   readonly lastOpened: LastOpenedRecord;
   readonly comparison: Comparison;
   readonly recovery: Recovery;
+  readonly pdfs: PdfDocuments;
   // An open, a listing step, or a write or edit under way.
   busy = false;
   error: ReportedError | null = null;
@@ -115,6 +117,24 @@ export class WindowController {
     this.lastOpened = new LastOpenedRecord(storage);
     this.comparison = new Comparison(this.workspace, calls, (caught) => this.reportError(caught));
     this.recovery = new Recovery(this, calls);
+    this.pdfs = new PdfDocuments({
+      calls,
+      askPassword: (name, wrong) => this.dialogs.askPassword({ name, wrong }),
+      notify: (category, text, detail) => void this.notifications.notify(category, text, detail),
+      reportError: (caught) => this.reportError(caught),
+      setLoading: (on) => this.setState(on, on ? null : this.error),
+      listPages: (paths, show) => this.listPdfPages(paths, show),
+      listing: () => this.workspace.browsing.listing,
+      openListed: async (path) => {
+        const { listing } = this.workspace.browsing;
+        const index = listing ? indexOfPath(listing, path) : null;
+        if (index !== null) await this.openEntry(index);
+      },
+      shownPath: () => {
+        const path = this.workspace.current?.path;
+        return typeof path === 'string' ? path : null;
+      },
+    });
     this.workspace.subscribe(() => this.recentOnFirstChange());
     this.workspace.subscribe(() => this.recordShown());
   }
@@ -191,7 +211,26 @@ export class WindowController {
 
   async openPath(path: string): Promise<void> {
     if (this.refusedWhileEditing()) return;
+    if (isPdfPath(path)) return this.pdfs.open(path);
     return isLayeredPath(path) ? this.openLayered(path) : this.openFileOrFolder(path);
+  }
+
+  // A PDF's page pictures, in page order by their names, as the window's listing: opened at the first
+  // page, or listed again around the shown page while more pages come.
+  private async listPdfPages(paths: readonly string[], show: boolean): Promise<FolderListing | null> {
+    let listing: FolderListing;
+    try {
+      listing = (await this.calls.listPaths([...paths], 'name')) as unknown as FolderListing;
+    } catch (caught) {
+      this.reportError(caught);
+      return null;
+    }
+    const byName = arranged(listing, { key: 'name', descending: false });
+    if (show) return (await this.showListing(byName, paths)) ? listing : null;
+    const path = this.workspace.current?.path;
+    const index = typeof path === 'string' ? indexOfPath(listing, path) : null;
+    this.workspace.setBrowsing({ ...this.workspace.browsing, ...byName, index, virtualBase: paths });
+    return listing;
   }
 
   private async openFileOrFolder(path: string): Promise<void> {

@@ -5,6 +5,7 @@ import type { InvokeOptions } from '../shell/pageApi';
 import { EditSimulator, MAX_PIXELS } from './edits';
 import type { EventBus } from './events';
 import type { MockParams } from './params';
+import { pdfPagePath } from './pdfPages';
 import { pyramidLevels, TILE_SIZE } from './picture';
 import type { RasterPyramid } from './raster';
 import { RecordingSimulator } from './recording';
@@ -110,7 +111,7 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
   const entryOf = async (path: string) => (await entries()).find((entry) => entry.path === path);
   const openPath = async (path: string) => {
     const shown = (await ctx.showcase)?.pictures.get(path);
-    if (!shown) return open({ path, ...pictureSize(path), derived: false });
+    if (!shown) return open({ path, ...(pageSizes.get(path) ?? pictureSize(path)), derived: false });
     const { width, height } = shown.levels[0];
     return open({ path, width, height, derived: false, pyramid: shown, fileSize: (await entryOf(path))?.size });
   };
@@ -119,6 +120,8 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     if (!found) throw noPicture;
     return found;
   };
+  // The page pictures the PDF view stored, by path: they open at the size they were rendered at.
+  const pageSizes = new Map<string, { width: number; height: number }>();
   const tempPath = (name: string) => `${TEMP}/${++counter}/${name}`;
   const dragFile = (name: string) => ({ path: tempPath(name), icon: tempPath(`${name}.drag-preview.png`) });
   const layer = (width: number, height: number) => ({
@@ -336,7 +339,11 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     // A copy each time: a reader may hand the bytes on to a worker, which leaves them empty here.
     read_pdf: async ({ path }) =>
       (await ctx.showcase)?.documents.get(path)?.slice(0) ?? (params.pdf ? ctx.load(params.pdf) : samplePdf().buffer),
-    write_pdf_page: (_body, options) => tempPath(`page-${options?.headers?.['x-index'] ?? 0}.png`),
+    write_pdf_page: (body, options) => {
+      const stored = pdfPagePath(options?.headers ?? {}, body);
+      pageSizes.set(stored.path, stored.size);
+      return stored.path;
+    },
     export_pdf: () => ({ standardFont: 0, covered: 0, flattenedPages: 0, lostChars: 0 }),
     prepare_pdf_drag: ({ fileName: name }) => dragFile(name),
 

@@ -6,6 +6,11 @@ import { useEffect, useReducer, useRef, useState, useSyncExternalStore, type Ref
 import type { Backend } from '../backend/client';
 import { t, useMenuLabels } from '../i18n';
 import { ConfirmDialog } from '../main/ConfirmDialog';
+import { PasswordSheet } from '../pdf/PasswordSheet';
+import { PageInput } from '../pdf/PageInput';
+import { PdfTextLayer } from '../pdf/PdfTextLayer';
+import { FindBar } from '../pdf/FindBar';
+import { PdfUnderlay } from '../pdf/PdfUnderlay';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
@@ -99,6 +104,7 @@ export default function App({ backend }: { backend: Backend }) {
   const capture = useCaptureLayer(backend, controller);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
+  useEffect(() => controller.pdfs.find.subscribe(redraw), [controller]);
   const [wheel, setWheel] = useState<WheelMode>(readWheelMode);
   const [zoom, setZoom] = useState<number | null>(null);
   const [panel, setPanel] = useState<PanelState>(() => readPanel(window.innerWidth));
@@ -232,11 +238,15 @@ export default function App({ backend }: { backend: Backend }) {
   }, []);
 
   // The layered document a picture was saved to or opened from is the file the user knows, else the picture's own.
+  const pdfPage = controller.pdfs.pageOf(typeof current?.path === 'string' ? current.path : null);
+  const pdfTitle = controller.pdfs.titleOf(typeof current?.path === 'string' ? current.path : null);
   const titled = current && name !== null ? {
-    name,
+    name: pdfTitle?.name ?? name,
     dirty: workspace.dirtyDocuments().some((d) => d.key === keyOf(current)),
-    path: workspace.documentPath(keyOf(current)) ?? ownFileOf(current),
+    path: pdfTitle?.path ?? workspace.documentPath(keyOf(current)) ?? ownFileOf(current),
   } : null;
+  const pageCount = pdfPage?.document ? pdfPage.document.proxy.numPages : 0;
+  useEffect(() => controller.pdfs.followShown(), [controller, pdfPage?.document]);
 
   return (
     <div className="lv-main" data-view="App" ref={page}>
@@ -267,6 +277,7 @@ export default function App({ backend }: { backend: Backend }) {
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
+                {pdfPage && !comparison && !browser.gridOpen && <FindBar find={controller.pdfs.find} />}
                 {!comparison && hints && (
                   <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
                 )}
@@ -314,7 +325,11 @@ export default function App({ backend }: { backend: Backend }) {
             }} />
         } />
       )}
-      <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(annotator.displayDoc ?? current) : null}
+      <StatusBar zoom={current ? zoom : null} fileName={pdfPage ? pdfPage.pdf.split(/[\\/]/).pop() ?? name : name}
+        page={pdfPage && pageCount > 0 && current ? (
+          <PageInput key={String(current.path)} page={pdfPage.index + 1} count={pageCount}
+            onGo={(n) => void controller.pdfs.goTo(String(current.path), n - 1)} />
+        ) : null} dimensions={current ? dimensionsOf(annotator.displayDoc ?? current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
           label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
@@ -332,6 +347,7 @@ export default function App({ backend }: { backend: Backend }) {
           onResize={({ width, height }) => edits.resize(width, height)} onCancel={() => edits.closeMode()} />
       )}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
+      {dialogs.password && <PasswordSheet key={dialogs.shownSerial} request={dialogs.password} answer={(password) => dialogs.answerPassword(password)} />}
       {dialogs.sheet && <ExportSheet key={dialogs.shownSerial} request={dialogs.sheet} answer={(chosen) => dialogs.answerSheet(chosen)} />}
       <SupportViews layer={support} version={backend.version} picture={current !== null} copy={backend.writeClipboardText} />
       {settingsOpen && (
@@ -360,6 +376,10 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   const { annotator } = editor;
   const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: (caught) => controller.reportError(caught) };
   const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
+  const shownPath = controller.workspace.current?.path;
+  const pdfPage = controller.pdfs.pageOf(typeof shownPath === 'string' ? shownPath : null);
+  // An edit's picture replaces the page: the PDF's own layers no longer match it.
+  const unedited = annotator.displayDoc?.docId === controller.workspace.current?.docId;
   useEffect(() => {
     if (!handle.current || !zoomTo) return;
     if (zoomTo.percent === 'fit') handle.current.fit();
@@ -381,7 +401,15 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
     >
       {(view, viewport, layer) => (
         <>
+          {pdfPage?.document && unedited && annotator.displayDoc && (
+            <PdfUnderlay doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} size={dimensionsOf(annotator.displayDoc)} view={view} viewport={viewport} />
+          )}
           <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} crop={{ draft: crop.draft, tilt: crop.tilt }} />
+          {/* Over the annotations: the viewer gives a press on a word to the text selection only when no annotation is under it. */}
+          {pdfPage?.document && unedited && (
+            <PdfTextLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
+              active={annotator.tool === 'select' && !annotator.editor} find={controller.pdfs.find} reveal={(box) => handle.current?.reveal(box)} />
+          )}
           <WordHighlights text={words} view={view} viewport={viewport} />
           <EditOverlay tools={edits} view={view} viewport={viewport} />
           {pixelBar && <PixelSelectionBar pixels={pixels} view={view} viewport={viewport} />}

@@ -1,0 +1,55 @@
+// Opening a PDF from its bytes, asking for a password as often as the user keeps trying.
+
+import type { PDFDocumentProxy } from 'pdfjs-dist';
+import { documentOptions, pdfLibrary, type PdfLib } from './pdfLibrary';
+
+// The user closed the password sheet: nothing opens and nothing is reported.
+export class PdfPasswordCancelled extends Error {
+  constructor() {
+    super('password cancelled');
+    this.name = 'PdfPasswordCancelled';
+  }
+}
+
+// `wrong` is true when the password given last time did not open the file.
+export type AskPassword = (wrong: boolean) => Promise<string | null>;
+
+// PDF.js's answer to a password callback: 2 means the last one was wrong (PasswordResponses).
+const INCORRECT_PASSWORD = 2;
+
+export async function loadPdf(bytes: Uint8Array | ArrayBuffer, ask?: AskPassword, lib?: PdfLib): Promise<PDFDocumentProxy> {
+  const pdfjs = lib ?? (await pdfLibrary());
+  // PDF.js hands the bytes over to its worker, which leaves the caller's buffer empty.
+  const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const task = pdfjs.getDocument({ ...documentOptions(), data });
+  let cancelled = false;
+  if (ask) {
+    task.onPassword = (answer: (password: string) => void, reason: number) => {
+      void ask(reason === INCORRECT_PASSWORD).then((password) => {
+        if (password !== null) answer(password);
+        else {
+          cancelled = true;
+          void task.destroy();
+        }
+      }, () => void task.destroy());
+    };
+  }
+  try {
+    return await task.promise;
+  } catch (caught) {
+    if (cancelled) throw new PdfPasswordCancelled();
+    throw caught;
+  }
+}
+
+const PROBLEMS: Record<string, string> = {
+  InvalidPDFException: 'The file is damaged or is not a PDF.',
+  MissingPDFException: 'The file could not be found.',
+  PasswordException: 'The password is needed to open it.',
+};
+
+// The sentence the "could not be opened" notice gives for PDF.js's own failures (to be translated).
+export function pdfOpenProblem(caught: unknown): string | null {
+  const name = (caught as { name?: unknown } | null)?.name;
+  return typeof name === 'string' ? PROBLEMS[name] ?? null : null;
+}

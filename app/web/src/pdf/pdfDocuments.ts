@@ -1,0 +1,183 @@
+// The PDFs a window has opened: each renders into page pictures that the core stores and the window
+// lists and opens like any pictures. Kept for the window's life, so that a PDF opened again lists its
+// pages at once instead of rendering them anew.
+
+import type { PDFDocumentProxy } from 'pdfjs-dist';
+import type { Backend } from '../backend/client';
+import { t } from '../i18n';
+import type { FolderListing } from '../main/listing';
+import { refreshesListingAfter } from './listingCadence';
+import { pageFindItems } from './findItems';
+import { PdfFind, type FindSource } from './pdfFind';
+import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
+import { renderPdfPages, type RenderedPage } from './renderPages';
+
+export interface PdfPageInfo {
+  pdf: string;
+  index: number;
+  scale: number;
+}
+
+export interface OpenPdf {
+  // Page-picture paths in page order; grows while the pages render.
+  pages: string[];
+  // Where the PDF was last written to.
+  out: string | null;
+  proxy: PDFDocumentProxy;
+}
+
+export interface PdfHost {
+  calls: Pick<Backend, 'readPdf' | 'writePdfPage' | 'recentAdd'>;
+  askPassword: (name: string, wrong: boolean) => Promise<string | null>;
+  notify: (category: string, text: string, detail?: string) => void;
+  reportError: (caught: unknown) => void;
+  setLoading: (on: boolean) => void;
+  // The paths as the window's listing: opened at its first entry (`show`), or listed again with the
+  // shown picture kept. Answers the new listing, or null when listing failed.
+  listPages: (paths: readonly string[], show: boolean) => Promise<FolderListing | null>;
+  listing: () => FolderListing | null;
+  // Opens a page picture that is in the window's listing.
+  openListed: (path: string) => Promise<void>;
+  shownPath: () => string | null;
+}
+
+const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
+
+export class PdfDocuments {
+  readonly pages = new Map<string, PdfPageInfo>();
+  readonly documents = new Map<string, OpenPdf>();
+  // Page pictures whose page holds some text: text recognition passes them by.
+  readonly withText = new Set<string>();
+
+  readonly find: PdfFind;
+
+  constructor(private readonly host: PdfHost, private readonly engine = { load: loadPdf, render: renderPdfPages }) {
+    const shown = () => this.pageOf(host.shownPath());
+    this.find = new PdfFind((page) => {
+      const path = host.shownPath();
+      if (path !== null) void this.goTo(path, page);
+    }, () => shown()?.index ?? 0);
+  }
+
+  // What find searches for the shown picture: its PDF while it is a page of one, else nothing.
+  followShown(): void {
+    const proxy = this.pageOf(this.host.shownPath())?.document?.proxy ?? null;
+    this.find.setSource(proxy ? findSourceOf(proxy) : null);
+    if (!proxy) this.find.close();
+  }
+
+  // `page`: the 0-based page to show once it exists.
+  async open(path: string, page = 0): Promise<void> {
+    const known = this.documents.get(path);
+    if (known && known.pages.length > 0) {
+      if (await this.host.listPages(known.pages, true)) await this.showPage(known, page);
+      return;
+    }
+    this.host.setLoading(true);
+    let proxy: PDFDocumentProxy;
+    try {
+      const bytes = await this.host.calls.readPdf(path);
+      const ask: AskPassword = (wrong) => this.host.askPassword(fileName(path), wrong);
+      proxy = await this.engine.load(bytes, ask);
+    } catch (caught) {
+      this.host.setLoading(false);
+      if (caught instanceof PdfPasswordCancelled) return;
+      if (isCommandError(caught)) this.host.reportError(caught);
+      else {
+        const problem = pdfOpenProblem(caught);
+        this.host.notify('pdf', 'This PDF could not be opened', problem ? t(problem) : caught instanceof Error ? caught.message : String(caught));
+      }
+      return;
+    }
+    await this.render(path, { pages: [], out: null, proxy }, page);
+  }
+
+  private async showPage(pdf: OpenPdf, page: number): Promise<void> {
+    const wanted = pdf.pages[page];
+    if (page > 0 && wanted) await this.host.openListed(wanted);
+  }
+
+  private async render(path: string, pdf: OpenPdf, page: number): Promise<void> {
+    this.documents.set(path, pdf);
+    let mine: FolderListing | null = null;
+    let requestedShown = page <= 0;
+    const stillMine = () => mine === null || this.host.listing() === mine;
+    const relist = async () => {
+      if (!stillMine()) return;
+      const listed = await this.host.listPages(pdf.pages, false);
+      if (listed) mine = listed;
+    };
+    const onPage = async (rendered: RenderedPage): Promise<boolean> => {
+      const stored = await this.host.calls.writePdfPage(path, rendered.index, rendered.png);
+      pdf.pages.push(stored);
+      this.pages.set(stored, { pdf: path, index: rendered.index, scale: rendered.scale });
+      if (rendered.hasText) this.withText.add(stored);
+      if (rendered.index === 0) {
+        mine = await this.host.listPages([stored], true);
+        if (!mine) return false;
+        void this.host.calls.recentAdd(path, { fileType: 'pdf', width: Math.round(rendered.width), height: Math.round(rendered.height) }).catch(() => undefined);
+      } else if (refreshesListingAfter(rendered.index, rendered.count)) await relist();
+      if (!requestedShown && rendered.index === page && this.host.shownPath() === pdf.pages[0] && stillMine()) {
+        requestedShown = true;
+        await relist();
+        await this.host.openListed(stored);
+      }
+      return stillMine();
+    };
+    try {
+      // The cadence lists the last page too, so nothing is left to list after the loop.
+      await this.engine.render(pdf.proxy, onPage);
+    } catch (caught) {
+      this.documents.delete(path);
+      this.host.reportError(caught);
+    } finally {
+      this.host.setLoading(false);
+    }
+  }
+
+  // Goes to page `target` of the PDF the picture belongs to, clamped to its pages, once that page's
+  // picture is in the window's listing (it may still be rendering): checked every 100 ms for 15 s.
+  async goTo(picture: string, target: number, wait = (ms: number) => new Promise((done) => setTimeout(done, ms))): Promise<void> {
+    const shown = this.pageOf(picture);
+    if (!shown) return;
+    const count = shown.document ? shown.document.proxy.numPages || shown.document.pages.length : 0;
+    if (count === 0) return;
+    const index = Math.min(count - 1, Math.max(0, Math.round(target)));
+    for (let tries = 0; tries < 150; tries++) {
+      const path = shown.document?.pages[index];
+      const listing = this.host.listing();
+      if (path && listing?.entries.some((entry) => entry.path === path)) {
+        await this.host.openListed(path);
+        return;
+      }
+      await wait(100);
+    }
+  }
+
+  // The window title's name for a page picture: the PDF's name and where the page stands in it.
+  titleOf(picture: string | null): { name: string; path: string } | null {
+    const shown = this.pageOf(picture);
+    if (!shown) return null;
+    const count = shown.document?.pages.length ?? 0;
+    return { name: t('{name} — page {n} of {count}', { name: fileName(shown.pdf), n: shown.index + 1, count }), path: shown.pdf };
+  }
+
+  // The PDF page a page picture shows, with its document while the window keeps it.
+  pageOf(picture: string | null): (PdfPageInfo & { pdf: string; document: OpenPdf | undefined }) | null {
+    const info = picture === null ? undefined : this.pages.get(picture);
+    return info ? { ...info, document: this.documents.get(info.pdf) } : null;
+  }
+}
+
+const sources = new WeakMap<PDFDocumentProxy, FindSource>();
+
+// One source per document, so that showing another page of the same PDF keeps the search.
+function findSourceOf(proxy: PDFDocumentProxy): FindSource {
+  let source = sources.get(proxy);
+  if (!source) sources.set(proxy, (source = { pageCount: proxy.numPages, items: (page) => pageFindItems(proxy, page) }));
+  return source;
+}
+
+// The core's failures come as {code, message}; PDF.js's are errors of its own.
+const isCommandError = (caught: unknown): boolean =>
+  typeof caught === 'object' && caught !== null && !(caught instanceof Error) && typeof (caught as { code?: unknown }).code === 'string';

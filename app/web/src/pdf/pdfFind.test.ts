@@ -1,0 +1,62 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { FindItem } from './findRecords';
+import { PdfFind } from './pdfFind';
+
+const line = (str: string): FindItem[] => [{ str, x: 10, baseline: 20, size: 12, w: str.length * 6 }];
+const PAGES = [line('nothing here'), line('Café au lait'), line('cafe'), line('other'), line('CAFÉ')];
+
+describe('find in a PDF', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  function finder(current = 0) {
+    const goTo = vi.fn();
+    const items = vi.fn(async (page: number) => PAGES[page]);
+    const find = new PdfFind(goTo, () => current);
+    find.setSource({ pageCount: PAGES.length, items });
+    find.show();
+    return { find, goTo, items };
+  }
+
+  it('searches 120 ms after the last change, and goes to the first match on or after the shown page', async () => {
+    const { find, goTo, items } = finder(3);
+    find.setQuery('caf');
+    find.setQuery('cafe');
+    expect(find.busy).toBe(true);
+    await vi.advanceTimersByTimeAsync(119);
+    expect(items).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(find.matches.map((m) => m.page)).toEqual([1, 2, 4]);
+    expect(find.cursor).toBe(2);
+    expect(goTo).toHaveBeenCalledWith(4);
+    expect(items).toHaveBeenCalledTimes(PAGES.length);
+  });
+
+  it('steps round the matches, going to another page only when the match is there', async () => {
+    const { find, goTo } = finder(0);
+    find.setQuery('cafe');
+    await vi.advanceTimersByTimeAsync(120);
+    expect(find.cursor).toBe(0);
+    const token = find.token;
+    find.step(-1);
+    expect([find.cursor, find.token]).toEqual([2, token + 1]);
+    expect(goTo).toHaveBeenLastCalledWith(4);
+    find.step(1);
+    expect(find.cursor).toBe(0);
+    expect(goTo).toHaveBeenLastCalledWith(1);
+  });
+
+  it('finds nothing for spaces, clears when closed, and drops a search overtaken by a newer query', async () => {
+    const { find } = finder();
+    find.setQuery('   ');
+    await vi.advanceTimersByTimeAsync(200);
+    expect([find.matches.length, find.cursor, find.busy]).toEqual([0, -1, false]);
+    find.setQuery('other');
+    await vi.advanceTimersByTimeAsync(120);
+    find.setQuery('lait');
+    await vi.advanceTimersByTimeAsync(120);
+    expect(find.matches.map((m) => m.page)).toEqual([1]);
+    find.close();
+    expect([find.matches.length, find.cursor]).toEqual([0, -1]);
+  });
+});

@@ -1,0 +1,108 @@
+// Find in a PDF: the query, its matches across all pages and the current one. A search starts 120 ms
+// after the last change and reads the pages one after another, so a newer change cancels it between pages.
+
+import type { FindItem, FindMatch } from './findRecords';
+import { findInLines } from './findMatches';
+import { readingLines } from './readingLines';
+
+export interface FindSource {
+  pageCount: number;
+  items: (page: number) => Promise<FindItem[]>;
+}
+
+export class PdfFind {
+  open = false;
+  query = '';
+  matches: readonly FindMatch[] = [];
+  cursor = -1;
+  // Raised on every move, so the view scrolls once per move.
+  token = 0;
+  busy = false;
+  private source: FindSource | null = null;
+  private run = 0;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  // `goTo` shows a page; `currentPage` tells where the user is.
+  constructor(private readonly goTo: (page: number) => void, private readonly currentPage: () => number, private readonly delayMs = 120) {}
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  // A new document (or none) starts a fresh search.
+  setSource(source: FindSource | null): void {
+    if (source === this.source) return;
+    this.source = source;
+    this.schedule();
+  }
+
+  show(): void {
+    if (this.open) return;
+    this.open = true;
+    this.schedule();
+  }
+
+  close(): void {
+    if (!this.open) return;
+    this.open = false;
+    this.schedule();
+  }
+
+  setQuery(query: string): void {
+    this.query = query;
+    this.schedule();
+  }
+
+  step(by: 1 | -1): void {
+    const count = this.matches.length;
+    if (count === 0) return;
+    const before = this.matches[this.cursor]?.page;
+    this.cursor = (this.cursor + by + count) % count;
+    this.token += 1;
+    const page = this.matches[this.cursor].page;
+    if (page !== before) this.goTo(page);
+    this.changed();
+  }
+
+  private schedule(): void {
+    const run = ++this.run;
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    const source = this.source;
+    if (!source || !this.open || this.query.trim() === '') {
+      this.matches = [];
+      this.cursor = -1;
+      this.busy = false;
+      this.changed();
+      return;
+    }
+    this.busy = true;
+    this.changed();
+    this.timer = setTimeout(() => void this.search(run, source), this.delayMs);
+  }
+
+  private async search(run: number, source: FindSource): Promise<void> {
+    const found: FindMatch[] = [];
+    for (let page = 0; page < source.pageCount; page++) {
+      const items = await source.items(page).catch(() => [] as FindItem[]);
+      if (run !== this.run) return;
+      found.push(...findInLines(this.query, page, readingLines(items)));
+    }
+    this.busy = false;
+    this.matches = found;
+    const here = this.currentPage();
+    const next = found.findIndex((match) => match.page >= here);
+    this.cursor = found.length === 0 ? -1 : Math.max(0, next);
+    if (this.cursor >= 0) {
+      this.token += 1;
+      if (found[this.cursor].page !== here) this.goTo(found[this.cursor].page);
+    }
+    this.changed();
+  }
+
+  private changed(): void {
+    for (const listener of this.listeners) listener();
+  }
+}
