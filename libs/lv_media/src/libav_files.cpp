@@ -1,0 +1,102 @@
+#include "libav_files.hpp"
+
+#include <cmath>
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include "extension.hpp"
+
+namespace lv_media::libav {
+
+Packet new_packet() { return Packet(av_packet_alloc()); }
+Frame new_frame() { return Frame(av_frame_alloc()); }
+
+std::string error_text(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+std::expected<Movie, Fail> open_movie(const std::filesystem::path& source) {
+  AVFormatContext* opened = nullptr;
+  if (int code = avformat_open_input(&opened, source.c_str(), nullptr, nullptr); code < 0)
+    return std::unexpected(Fail::declined(error_text(code)));
+  Input input(opened);
+  if (int code = avformat_find_stream_info(input.get(), nullptr); code < 0)
+    return std::unexpected(Fail::declined(error_text(code)));
+  const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return std::unexpected(Fail::declined("no video track"));
+  AVStream* video = input->streams[index];
+  return Movie{std::move(input), video};
+}
+
+int clockwise_turn(const AVStream& stream) {
+  const std::uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+  if (matrix == nullptr) return 0;
+  const double counter_clockwise = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+  if (!std::isfinite(counter_clockwise)) return 0;
+  const int quarter = int(std::lround(-counter_clockwise / 90.0));
+  return ((quarter % 4) + 4) % 4 * 90;
+}
+
+const char* movie_muxer(const std::filesystem::path& destination) {
+  const std::string extension = lower_extension(destination);
+  if (extension == "mp4") return "mp4";
+  if (extension == "m4v") return "ipod";
+  if (extension == "mov") return "mov";
+  return nullptr;
+}
+
+std::expected<Output, Fail> Output::create(const std::filesystem::path& path, const char* muxer) {
+  AVFormatContext* context = nullptr;
+  if (int code = avformat_alloc_output_context2(&context, nullptr, muxer, path.c_str()); code < 0)
+    return std::unexpected(Fail::declined("container: " + error_text(code)));
+  Output output(context);
+  if (int code = avio_open(&context->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0)
+    return std::unexpected(Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
+  return output;
+}
+
+Output::~Output() {
+  if (context_ == nullptr) return;
+  avio_closep(&context_->pb);
+  avformat_free_context(context_);
+}
+
+std::expected<AVStream*, Fail> Output::copy_stream(const AVStream& from) {
+  if (avformat_query_codec(context_->oformat, from.codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+    return std::unexpected(
+        Fail::declined(std::string("the container cannot carry ") + avcodec_get_name(from.codecpar->codec_id)));
+  AVStream* stream = avformat_new_stream(context_, nullptr);
+  if (stream == nullptr || avcodec_parameters_copy(stream->codecpar, from.codecpar) < 0)
+    return std::unexpected(Fail::declined("cannot add a stream"));
+  stream->codecpar->codec_tag = 0;
+  stream->time_base = from.time_base;
+  return stream;
+}
+
+std::expected<void, Fail> Output::start(AVDictionary** options) {
+  if (int code = avformat_write_header(context_, options); code < 0)
+    return std::unexpected(Fail::declined("writer did not start: " + error_text(code)));
+  started_ = true;
+  return {};
+}
+
+std::expected<void, Fail> Output::write(AVPacket* packet) {
+  if (int code = av_interleaved_write_frame(context_, packet); code < 0)
+    return std::unexpected(Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
+  return {};
+}
+
+std::expected<void, Fail> Output::finish() {
+  if (!started_) return std::unexpected(Fail::declined("nothing was written"));
+  if (int code = av_write_trailer(context_); code < 0)
+    return std::unexpected(Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
+  if (int code = avio_closep(&context_->pb); code < 0)
+    return std::unexpected(Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
+  return {};
+}
+
+}  // namespace lv_media::libav
