@@ -1,5 +1,6 @@
 #include "libav_files.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -19,16 +20,33 @@ std::string error_text(int code) {
   return text;
 }
 
+std::expected<void, Fail> frame_fits(std::uint32_t width, std::uint32_t height) {
+  if (std::uint64_t{width} * height <= max_frame_pixels) return {};
+  return std::unexpected(Fail::final_error(EngineError::too_large(width, height, max_frame_pixels)));
+}
+
 std::expected<Movie, Fail> open_movie(const std::filesystem::path& source) {
   AVFormatContext* opened = nullptr;
   if (int code = avformat_open_input(&opened, source.c_str(), nullptr, nullptr); code < 0)
     return std::unexpected(Fail::declined(error_text(code)));
   Input input(opened);
+  // Reading the stream facts decodes a frame: a size the container states is checked before that.
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const AVCodecParameters& stated = *input->streams[i]->codecpar;
+    if (stated.codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if (auto held = frame_fits(std::uint32_t(std::max(stated.width, 0)), std::uint32_t(std::max(stated.height, 0)));
+        !held)
+      return std::unexpected(std::move(held.error()));
+  }
   if (int code = avformat_find_stream_info(input.get(), nullptr); code < 0)
     return std::unexpected(Fail::declined(error_text(code)));
   const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return std::unexpected(Fail::declined("no video track"));
   AVStream* video = input->streams[index];
+  if (auto held = frame_fits(std::uint32_t(std::max(video->codecpar->width, 0)),
+                             std::uint32_t(std::max(video->codecpar->height, 0)));
+      !held)
+    return std::unexpected(std::move(held.error()));
   return Movie{std::move(input), video};
 }
 

@@ -41,7 +41,13 @@ Frame new_frame();
 // FFmpeg's text for an error code.
 std::string error_text(int code);
 
-// A movie and its first video stream; a file FFmpeg cannot read, or one without a picture, is declined.
+// The most pixels a frame may have: an 8K frame fits, and what is larger would take more memory for
+// its RGBA than a movie should.
+inline constexpr std::uint64_t max_frame_pixels = 7680ull * 4320;
+// A final "image too large" for frames above that.
+std::expected<void, Fail> frame_fits(std::uint32_t width, std::uint32_t height);
+
+// A movie and its first video stream, whose frames fit; a file FFmpeg cannot read, or one without a picture, is declined.
 struct Movie {
   Input input;
   AVStream* video = nullptr;

@@ -9,21 +9,8 @@ extern "C" {
 #include "libav_backend.hpp"
 
 namespace lv_media::libav {
-namespace {
-
-bool too_large(std::uint64_t width, std::uint64_t height) { return width * height > max_frame_pixels; }
-
-Fail frame_too_large(std::uint32_t width, std::uint32_t height) {
-  return Fail::final_error(EngineError::too_large(width, height, max_frame_pixels));
-}
-
-}  // namespace
-
 std::expected<FrameReader, Fail> FrameReader::open(Movie& movie) {
   const AVCodecParameters& parameters = *movie.video->codecpar;
-  if (parameters.width < 0 || parameters.height < 0 ||
-      too_large(std::uint32_t(parameters.width), std::uint32_t(parameters.height)))
-    return std::unexpected(frame_too_large(std::uint32_t(parameters.width), std::uint32_t(parameters.height)));
   const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
   if (decoder == nullptr)
     return std::unexpected(Fail::declined(std::string("no decoder for ") + avcodec_get_name(parameters.codec_id)));
@@ -95,7 +82,7 @@ std::expected<TimedFrame, Fail> FrameReader::convert(const AVFrame& decoded) {
   if (decoded.width <= 0 || decoded.height <= 0) return std::unexpected(Fail::declined("frame has no pixel data"));
   const auto width = std::uint32_t(decoded.width);
   const auto height = std::uint32_t(decoded.height);
-  if (too_large(width, height)) return std::unexpected(frame_too_large(width, height));
+  if (auto held = frame_fits(width, height); !held) return std::unexpected(std::move(held.error()));
   scaler_ = sws_getCachedContext(scaler_, decoded.width, decoded.height, AVPixelFormat(decoded.format),
                                  decoded.width, decoded.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
                                  nullptr);

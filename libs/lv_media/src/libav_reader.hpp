@@ -14,10 +14,6 @@ struct SwsContext;
 
 namespace lv_media::libav {
 
-// The most pixels a frame may have: an 8K frame fits, and what is larger would take more memory for
-// its RGBA than a movie should.
-inline constexpr std::uint64_t max_frame_pixels = 7680ull * 4320;
-
 struct TimedFrame {
   Raster picture;
   std::int64_t pts = 0;  // in the video stream's time base

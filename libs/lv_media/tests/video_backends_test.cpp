@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 #include "lv_media/ffmpeg_backend.hpp"
 #include "lv_media/movie_matrix.hpp"
@@ -193,6 +194,36 @@ TEST_P(VideoBackends, SoundLongerThanThePictureIsKeptWithAWholePicture) {
   const nlohmann::json description = probe(at("out.mp4"));
   ASSERT_EQ(description["streams"].size(), 2u);
   EXPECT_NEAR(std::stod(description["streams"][0]["duration"].get<std::string>()), 1.0, 0.1);
+  EXPECT_TRUE(gstreamer_plays(at("out.mp4")));
+}
+
+TEST_P(VideoBackends, TimesThatStepBackGiveEveryFrameInRisingOrder) {
+  // Without B-frames; the sixth frame is stamped before the fifth.
+  ASSERT_EQ(lv_test::run_child({real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                "testsrc=size=64x48:rate=10:duration=1", "-c:v", "libx264", "-bsf:v",
+                                "setts=pts=if(eq(N\\,5)\\,PTS-3*1024\\,PTS)", at("backwards.mp4").string()},
+                               std::chrono::seconds(30))
+                .exit_code,
+            0);
+  std::uint64_t frames = 0;
+  ASSERT_TRUE(rewrite_video(
+      at("backwards.mp4"), at("out.mp4"),
+      [&](std::uint64_t, Raster frame) {
+        ++frames;
+        return frame;
+      },
+      [](float) { return true; }));
+  EXPECT_EQ(frames, 10u);
+  const lv_test::ChildRun shown = lv_test::run_child(
+      {"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts", "-of", "csv=p=0",
+       at("out.mp4").string()},
+      std::chrono::seconds(30));
+  std::istringstream lines(shown.output);
+  std::vector<long> times;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) times.push_back(std::stol(line));  // "0," where a frame has side data
+  EXPECT_EQ(times.size(), 10u);
+  EXPECT_TRUE(std::ranges::is_sorted(times) && std::ranges::adjacent_find(times) == times.end()) << shown.output;
   EXPECT_TRUE(gstreamer_plays(at("out.mp4")));
 }
 
