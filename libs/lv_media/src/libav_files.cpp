@@ -2,14 +2,59 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
 
 #include "extension.hpp"
 
 namespace lv_media::libav {
+
+void ScalerFreer::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+
+Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat to, int colorspace,
+                       bool full_range) {
+  Scaler scaler(sws_alloc_context());
+  if (!scaler) return nullptr;
+  SwsContext* c = scaler.get();
+  const bool set = av_opt_set_int(c, "srcw", width, 0) >= 0 && av_opt_set_int(c, "srch", height, 0) >= 0 &&
+                   av_opt_set_int(c, "dstw", width, 0) >= 0 && av_opt_set_int(c, "dsth", height, 0) >= 0 &&
+                   av_opt_set_pixel_fmt(c, "src_format", from, 0) >= 0 &&
+                   av_opt_set_pixel_fmt(c, "dst_format", to, 0) >= 0 &&
+                   av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0) >= 0 && av_opt_set_int(c, "threads", 0, 0) >= 0;
+  if (!set || sws_init_context(c, nullptr, nullptr) < 0) return nullptr;
+  const int* matrix = sws_getCoefficients(colorspace);
+  const bool from_rgb = from == AV_PIX_FMT_RGBA;
+  // RGB is always full range; the YUV side takes the movie's own range.
+  sws_setColorspaceDetails(c, matrix, from_rgb ? 1 : full_range, matrix, from_rgb ? full_range : 1, 0, 1 << 16,
+                           1 << 16);
+  return scaler;
+}
+
+Frame frame_over(const Raster& picture) {
+  Frame frame = new_frame();
+  if (!frame) return frame;
+  // The buffer only borrows the pixels: freeing it leaves them to the picture.
+  auto* pixels = const_cast<std::uint8_t*>(picture.rgba.data());
+  frame->buf[0] = av_buffer_create(pixels, picture.rgba.size(), [](void*, std::uint8_t*) {}, nullptr, 0);
+  if (frame->buf[0] == nullptr) return nullptr;
+  frame->data[0] = pixels;
+  frame->linesize[0] = int(picture.width * 4);
+  frame->width = int(picture.width);
+  frame->height = int(picture.height);
+  frame->format = AV_PIX_FMT_RGBA;
+  return frame;
+}
+
+std::expected<void, Fail> convert_pixels(SwsContext& scaler, const AVFrame& from, AVFrame& to) {
+  if (int code = sws_scale_frame(&scaler, &to, &from); code < 0)
+    return std::unexpected(Fail::declined("pixel conversion: " + error_text(code)));
+  return {};
+}
 
 Packet new_packet() { return Packet(av_packet_alloc()); }
 Frame new_frame() { return Frame(av_frame_alloc()); }
@@ -26,6 +71,10 @@ std::expected<void, Fail> frame_fits(std::uint32_t width, std::uint32_t height) 
 }
 
 std::expected<Movie, Fail> open_movie(const std::filesystem::path& source) {
+  // The libraries would report every encoder's statistics on standard error; their failures come
+  // back as codes, and only their errors are worth a line of their own.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
   AVFormatContext* opened = nullptr;
   if (int code = avformat_open_input(&opened, source.c_str(), nullptr, nullptr); code < 0)
     return std::unexpected(Fail::declined(error_text(code)));

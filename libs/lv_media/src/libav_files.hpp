@@ -10,6 +10,7 @@
 #include <utility>
 
 extern "C" {
+struct SwsContext;
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
@@ -34,6 +35,21 @@ using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 using Codec = std::unique_ptr<AVCodecContext, CodecFreer>;
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 using Frame = std::unique_ptr<AVFrame, FrameFreer>;
+
+struct ScalerFreer {
+  void operator()(SwsContext* scaler) const;
+};
+using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
+
+// A converter between pixel formats of one size that spreads its rows over threads, with the colour
+// matrices of the YUV side (`colorspace`, limited or full range), or none when there is no such one.
+Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat to, int colorspace, bool full_range);
+
+// A frame over the pixels of `picture`, which must outlive it and stay where they are.
+Frame frame_over(const Raster& picture);
+
+// Converts `from` into `to`, whose planes are already there.
+std::expected<void, Fail> convert_pixels(SwsContext& scaler, const AVFrame& from, AVFrame& to);
 
 Packet new_packet();
 Frame new_frame();

@@ -36,11 +36,11 @@ FrameReader::FrameReader(FrameReader&& other) noexcept
       codec_(std::move(other.codec_)),
       packet_(std::move(other.packet_)),
       frame_(std::move(other.frame_)),
-      scaler_(std::exchange(other.scaler_, nullptr)),
+      scaler_(std::move(other.scaler_)),
+      scaled_(other.scaled_),
       turn_(other.turn_),
       drained_(other.drained_) {}
 
-FrameReader::~FrameReader() { sws_freeContext(scaler_); }
 
 std::expected<std::optional<TimedFrame>, Fail> FrameReader::next(const PacketSink& others) {
   for (;;) {
@@ -83,18 +83,19 @@ std::expected<TimedFrame, Fail> FrameReader::convert(const AVFrame& decoded) {
   const auto width = std::uint32_t(decoded.width);
   const auto height = std::uint32_t(decoded.height);
   if (auto held = frame_fits(width, height); !held) return std::unexpected(std::move(held.error()));
-  scaler_ = sws_getCachedContext(scaler_, decoded.width, decoded.height, AVPixelFormat(decoded.format),
-                                 decoded.width, decoded.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
-  if (scaler_ == nullptr) return std::unexpected(Fail::declined("no conversion of this pixel format to RGBA"));
-  const int colorspace = decoded.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(decoded.colorspace);
-  const int* table = sws_getCoefficients(colorspace);
-  sws_setColorspaceDetails(scaler_, table, decoded.color_range == AVCOL_RANGE_JPEG, table, 1, 0, 1 << 16,
-                           1 << 16);
+  if (!scaler_ || width != scaled_.width || height != scaled_.height || decoded.format != scaled_.format ||
+      decoded.colorspace != scaled_.colorspace || decoded.color_range != scaled_.range) {
+    const int colorspace = decoded.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(decoded.colorspace);
+    scaler_ = pixel_converter(decoded.width, decoded.height, AVPixelFormat(decoded.format), AV_PIX_FMT_RGBA,
+                              colorspace, decoded.color_range == AVCOL_RANGE_JPEG);
+    if (!scaler_) return std::unexpected(Fail::declined("no conversion of this pixel format to RGBA"));
+    scaled_ = {width, height, decoded.format, decoded.colorspace, decoded.color_range};
+  }
   Raster picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
-  std::uint8_t* planes[4] = {picture.rgba.data(), nullptr, nullptr, nullptr};
-  const int strides[4] = {int(width * 4), 0, 0, 0};
-  sws_scale(scaler_, decoded.data, decoded.linesize, 0, decoded.height, planes, strides);
+  Frame target = frame_over(picture);
+  if (!target) return std::unexpected(Fail::declined("out of memory"));
+  if (auto converted = convert_pixels(*scaler_, decoded, *target); !converted)
+    return std::unexpected(std::move(converted.error()));
   const std::int64_t pts = decoded.best_effort_timestamp != AV_NOPTS_VALUE ? decoded.best_effort_timestamp : 0;
   return TimedFrame{turn_clockwise(std::move(picture), turn_), pts};
 }

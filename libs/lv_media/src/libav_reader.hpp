@@ -6,10 +6,6 @@
 #include <functional>
 #include <optional>
 
-extern "C" {
-struct SwsContext;
-}
-
 #include "libav_files.hpp"
 
 namespace lv_media::libav {
@@ -27,7 +23,6 @@ class FrameReader {
   static std::expected<FrameReader, Fail> open(Movie& movie);
   FrameReader(FrameReader&& other) noexcept;
   FrameReader& operator=(FrameReader&&) = delete;
-  ~FrameReader();
 
   // The next frame in presentation order, or none at the end of the picture.
   std::expected<std::optional<TimedFrame>, Fail> next(const PacketSink& others = {});
@@ -40,7 +35,13 @@ class FrameReader {
   Codec codec_;
   Packet packet_;
   Frame frame_;
-  SwsContext* scaler_ = nullptr;
+  Scaler scaler_;
+  struct {
+    std::uint32_t width = 0, height = 0;
+    int format = -1;
+    AVColorSpace colorspace = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+  } scaled_;  // what `scaler_` was made for
   int turn_ = 0;
   bool drained_ = false;
 };

@@ -39,10 +39,6 @@ std::int64_t bit_rate(std::uint32_t width, std::uint32_t height, std::int64_t so
   return std::int64_t(std::min(rate, double(std::numeric_limits<std::int32_t>::max())));
 }
 
-struct ScalerFreer {
-  void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-};
-
 // A sound stream of the source and where its packets go (none for a stream that is not sound).
 struct SoundTrack {
   AVRational from{0, 1};
@@ -90,12 +86,8 @@ class Encoder {
     }
     if (auto started = output->start(); !started) return std::unexpected(std::move(started.error()));
 
-    std::unique_ptr<SwsContext, ScalerFreer> scaler(sws_getContext(int(width), int(height), AV_PIX_FMT_RGBA,
-                                                                   int(width), int(height), AV_PIX_FMT_YUV420P,
-                                                                   SWS_BILINEAR, nullptr, nullptr, nullptr));
+    Scaler scaler = pixel_converter(int(width), int(height), AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, SWS_CS_ITU709, false);
     if (!scaler) return std::unexpected(Fail::declined("no conversion from RGBA"));
-    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_ITU709), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
     Frame frame = new_frame();
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = int(width);
@@ -107,9 +99,9 @@ class Encoder {
 
   std::expected<void, Fail> picture(const Raster& picture, std::int64_t pts) {
     if (av_frame_make_writable(frame_.get()) < 0) return std::unexpected(Fail::declined("encoder: out of memory"));
-    const std::uint8_t* planes[4] = {picture.rgba.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(picture.width * 4), 0, 0, 0};
-    sws_scale(scaler_.get(), planes, strides, 0, int(picture.height), frame_->data, frame_->linesize);
+    Frame source = frame_over(picture);
+    if (!source) return std::unexpected(Fail::declined("encoder: out of memory"));
+    if (auto converted = convert_pixels(*scaler_, *source, *frame_); !converted) return converted;
     // An encoder takes only rising times; a frame stamped at or before the last one (a variable rate
     // that steps back) goes right after it.
     if (last_pts_ && pts <= *last_pts_) pts = *last_pts_ + 1;
@@ -134,7 +126,7 @@ class Encoder {
 
  private:
   Encoder(Output output, Codec codec, AVStream* stream, std::vector<SoundTrack> sound,
-          std::unique_ptr<SwsContext, ScalerFreer> scaler, Frame frame)
+          Scaler scaler, Frame frame)
       : output_(std::move(output)),
         codec_(std::move(codec)),
         stream_(stream),
@@ -162,7 +154,7 @@ class Encoder {
   Codec codec_;
   AVStream* stream_;
   std::vector<SoundTrack> sound_;  // by the source's stream index
-  std::unique_ptr<SwsContext, ScalerFreer> scaler_;
+  Scaler scaler_;
   Frame frame_;
   Packet packet_;
   std::optional<std::int64_t> last_pts_;
