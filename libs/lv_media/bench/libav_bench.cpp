@@ -40,11 +40,29 @@ class Workspace {
     std::string pattern = (std::filesystem::temp_directory_path() / "lv-libav-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
-    run_ffmpeg("/usr/bin/ffmpeg",
-               {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                "testsrc2=size=1920x1080:rate=30:duration=10", "-f", "lavfi", "-i",
-                "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M",
-                "-pix_fmt", "yuv420p", "-c:a", "aac", at("landscape.mp4").string()});
+    run_ffmpeg("/usr/bin/ffmpeg", {"-nostdin",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc2=size=1920x1080:rate=30:duration=10",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:duration=10",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "veryfast",
+                                   "-b:v",
+                                   "8M",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-c:a",
+                                   "aac",
+                                   at("landscape.mp4").string()});
     if (!lv_media::write_turned_movie(at("landscape.mp4"), source(), {.rotate = 90}))
       throw std::runtime_error("could not turn the movie");
   }
@@ -89,7 +107,8 @@ void force_to_storage(const std::filesystem::path& path) {
   ::close(fd);
 }
 
-void compare(benchmark::State& state, const std::function<void()>& reference, const std::function<void()>& ours) {
+void compare(benchmark::State& state, const std::function<void()>& reference,
+             const std::function<void()>& ours) {
   std::vector<double> theirs_s, ours_s;
   state.counters["load_before"] = load_now();
   for (auto _ : state) {
@@ -107,8 +126,9 @@ void compare(benchmark::State& state, const std::function<void()>& reference, co
 
 // The bit rate the re-encoding picks for a picture: the source's, and at least 8 Mbit/s per 1080p frame.
 std::string bit_rate_for(std::uint32_t width, std::uint32_t height, const std::filesystem::path& source) {
-  const std::string reported = run_ffmpeg("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
-                                                               "stream=bit_rate", "-of", "csv=p=0", source.string()});
+  const std::string reported =
+      run_ffmpeg("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                      "stream=bit_rate", "-of", "csv=p=0", source.string()});
   const double floor = std::max(0.25, double(width) * height / 2'073'600.0) * 8'000'000.0;
   return std::to_string(std::llround(std::min(std::max(std::stod(reported), floor), 100'000'000.0)));
 }
@@ -117,9 +137,23 @@ void BM_TurnedCropAgainstFfmpeg(benchmark::State& state) {
   const Workspace& w = workspace();
   // Upright the movie is 1080 x 1920; the part kept is 864 x 1536 from (108, 192).
   const lv_media::CropRect rect{0.1, 0.1, 0.8, 0.8};
-  const Args by_hand{"-nostdin", "-loglevel", "error", "-y", "-i", w.source().string(), "-vf",
-                     "crop=864:1536:108:192", "-c:v", "libx264", "-b:v", bit_rate_for(864, 1536, w.source()),
-                     "-pix_fmt", "yuv420p", "-c:a", "copy", w.at("by-hand.mp4").string()};
+  const Args by_hand{"-nostdin",
+                     "-loglevel",
+                     "error",
+                     "-y",
+                     "-i",
+                     w.source().string(),
+                     "-vf",
+                     "crop=864:1536:108:192",
+                     "-c:v",
+                     "libx264",
+                     "-b:v",
+                     bit_rate_for(864, 1536, w.source()),
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-c:a",
+                     "copy",
+                     w.at("by-hand.mp4").string()};
   compare(
       state,
       [&] {
@@ -136,8 +170,19 @@ void BM_JoinOfThreeAgainstConcatCopy(benchmark::State& state) {
   std::ofstream(w.at("list.txt")) << "file '" << w.source().string() << "'\nfile '" << w.source().string()
                                   << "'\nfile '" << w.source().string() << "'\n";
   const std::vector<std::filesystem::path> parts(3, w.source());
-  const Args by_hand{"-nostdin", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0", "-i",
-                     w.at("list.txt").string(), "-c", "copy", w.at("by-hand.mp4").string()};
+  const Args by_hand{"-nostdin",
+                     "-loglevel",
+                     "error",
+                     "-y",
+                     "-f",
+                     "concat",
+                     "-safe",
+                     "0",
+                     "-i",
+                     w.at("list.txt").string(),
+                     "-c",
+                     "copy",
+                     w.at("by-hand.mp4").string()};
   compare(
       state,
       [&] {

@@ -25,22 +25,22 @@ std::expected<Raster, Fail> poster(const std::filesystem::path& source);
 // MOV): HEVC for an HEVC source where an HEVC encoder exists, else H.264, at a bit rate that grows
 // with the frame size; every audio track copied as it is.
 std::expected<void, Fail> rewrite(const std::filesystem::path& source,
-                                        const std::filesystem::path& destination,
-                                        const std::filesystem::path& temporary, const FrameFunction& frame,
-                                        const ProgressFunction& progress);
+                                  const std::filesystem::path& destination,
+                                  const std::filesystem::path& temporary, const FrameFunction& frame,
+                                  const ProgressFunction& progress);
 
 // The part of an upright movie, at the largest even size not above it; a turned movie is declined.
 std::expected<void, Fail> crop(const std::filesystem::path& source, const std::filesystem::path& output,
-                                     const CropRect& rect);
+                               const CropRect& rect);
 
 // [start, end) copied without re-encoding: from the keyframe before `start`, with an edit list that
 // hides what lies before it. A container that cannot carry one is declined.
 std::expected<void, Fail> trim(const std::filesystem::path& source, const std::filesystem::path& output,
-                                     double start, double end);
+                               double start, double end);
 
 // The inputs back to back without re-encoding, each part's sound cut to its picture; inputs whose
 // streams differ in codec or parameters are declined.
 std::expected<void, Fail> concat(std::span<const std::filesystem::path> inputs,
-                                       const std::filesystem::path& output);
+                                 const std::filesystem::path& output);
 
 }  // namespace lv_media::libav

@@ -25,13 +25,14 @@ Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat 
                    av_opt_set_int(c, "dstw", width, 0) >= 0 && av_opt_set_int(c, "dsth", height, 0) >= 0 &&
                    av_opt_set_pixel_fmt(c, "src_format", from, 0) >= 0 &&
                    av_opt_set_pixel_fmt(c, "dst_format", to, 0) >= 0 &&
-                   av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0) >= 0 && av_opt_set_int(c, "threads", 0, 0) >= 0;
+                   av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0) >= 0 &&
+                   av_opt_set_int(c, "threads", 0, 0) >= 0;
   if (!set || sws_init_context(c, nullptr, nullptr) < 0) return nullptr;
   const int* matrix = sws_getCoefficients(colorspace);
   const bool from_rgb = from == AV_PIX_FMT_RGBA;
   // RGB is always full range; the YUV side takes the movie's own range.
-  sws_setColorspaceDetails(c, matrix, from_rgb ? 1 : full_range, matrix, from_rgb ? full_range : 1, 0, 1 << 16,
-                           1 << 16);
+  sws_setColorspaceDetails(c, matrix, from_rgb ? 1 : full_range, matrix, from_rgb ? full_range : 1, 0,
+                           1 << 16, 1 << 16);
   return scaler;
 }
 
@@ -40,7 +41,8 @@ Frame frame_over(const Raster& picture) {
   if (!frame) return frame;
   // The buffer only borrows the pixels: freeing it leaves them to the picture.
   auto* pixels = const_cast<std::uint8_t*>(picture.rgba.data());
-  frame->buf[0] = av_buffer_create(pixels, picture.rgba.size(), [](void*, std::uint8_t*) {}, nullptr, 0);
+  frame->buf[0] = av_buffer_create(
+      pixels, picture.rgba.size(), [](void*, std::uint8_t*) {}, nullptr, 0);
   if (frame->buf[0] == nullptr) return nullptr;
   frame->data[0] = pixels;
   frame->linesize[0] = int(picture.width * 4);
@@ -83,7 +85,8 @@ std::expected<Movie, Fail> open_movie(const std::filesystem::path& source) {
   for (unsigned i = 0; i < input->nb_streams; ++i) {
     const AVCodecParameters& stated = *input->streams[i]->codecpar;
     if (stated.codec_type != AVMEDIA_TYPE_VIDEO) continue;
-    if (auto held = frame_fits(std::uint32_t(std::max(stated.width, 0)), std::uint32_t(std::max(stated.height, 0)));
+    if (auto held =
+            frame_fits(std::uint32_t(std::max(stated.width, 0)), std::uint32_t(std::max(stated.height, 0)));
         !held)
       return std::unexpected(std::move(held.error()));
   }
@@ -122,7 +125,8 @@ std::expected<Output, Fail> Output::create(const std::filesystem::path& path, co
     return std::unexpected(Fail::declined("container: " + error_text(code)));
   Output output(context);
   if (int code = avio_open(&context->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0)
-    return std::unexpected(Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
+    return std::unexpected(
+        Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
   return output;
 }
 
@@ -134,8 +138,8 @@ Output::~Output() {
 
 std::expected<AVStream*, Fail> Output::copy_stream(const AVStream& from) {
   if (avformat_query_codec(context_->oformat, from.codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-    return std::unexpected(
-        Fail::declined(std::string("the container cannot carry ") + avcodec_get_name(from.codecpar->codec_id)));
+    return std::unexpected(Fail::declined(std::string("the container cannot carry ") +
+                                          avcodec_get_name(from.codecpar->codec_id)));
   AVStream* stream = avformat_new_stream(context_, nullptr);
   if (stream == nullptr || avcodec_parameters_copy(stream->codecpar, from.codecpar) < 0)
     return std::unexpected(Fail::declined("cannot add a stream"));
@@ -153,16 +157,19 @@ std::expected<void, Fail> Output::start(AVDictionary** options) {
 
 std::expected<void, Fail> Output::write(AVPacket* packet) {
   if (int code = av_interleaved_write_frame(context_, packet); code < 0)
-    return std::unexpected(Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
+    return std::unexpected(
+        Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
   return {};
 }
 
 std::expected<void, Fail> Output::finish() {
   if (!started_) return std::unexpected(Fail::declined("nothing was written"));
   if (int code = av_write_trailer(context_); code < 0)
-    return std::unexpected(Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
+    return std::unexpected(
+        Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
   if (int code = avio_closep(&context_->pb); code < 0)
-    return std::unexpected(Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
+    return std::unexpected(
+        Fail::final_error(EngineError::encode("cannot write the video: " + error_text(code))));
   return {};
 }
 

@@ -43,7 +43,8 @@ using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 
 // A converter between pixel formats of one size that spreads its rows over threads, with the colour
 // matrices of the YUV side (`colorspace`, limited or full range), or none when there is no such one.
-Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat to, int colorspace, bool full_range);
+Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat to, int colorspace,
+                       bool full_range);
 
 // A frame over the pixels of `picture`, which must outlive it and stay where they are.
 Frame frame_over(const Raster& picture);
@@ -63,7 +64,8 @@ inline constexpr std::uint64_t max_frame_pixels = 7680ull * 4320;
 // A final "image too large" for frames above that.
 std::expected<void, Fail> frame_fits(std::uint32_t width, std::uint32_t height);
 
-// A movie and its first video stream, whose frames fit; a file FFmpeg cannot read, or one without a picture, is declined.
+// A movie and its first video stream, whose frames fit; a file FFmpeg cannot read, or one without a picture,
+// is declined.
 struct Movie {
   Input input;
   AVStream* video = nullptr;

@@ -13,7 +13,8 @@ std::expected<FrameReader, Fail> FrameReader::open(Movie& movie) {
   const AVCodecParameters& parameters = *movie.video->codecpar;
   const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
   if (decoder == nullptr)
-    return std::unexpected(Fail::declined(std::string("no decoder for ") + avcodec_get_name(parameters.codec_id)));
+    return std::unexpected(
+        Fail::declined(std::string("no decoder for ") + avcodec_get_name(parameters.codec_id)));
   Codec codec(avcodec_alloc_context3(decoder));
   if (!codec || avcodec_parameters_to_context(codec.get(), &parameters) < 0)
     return std::unexpected(Fail::declined("decoder: cannot take the stream's parameters"));
@@ -41,7 +42,6 @@ FrameReader::FrameReader(FrameReader&& other) noexcept
       turn_(other.turn_),
       drained_(other.drained_) {}
 
-
 std::expected<std::optional<TimedFrame>, Fail> FrameReader::next(const PacketSink& others) {
   for (;;) {
     const int received = avcodec_receive_frame(codec_.get(), frame_.get());
@@ -52,7 +52,8 @@ std::expected<std::optional<TimedFrame>, Fail> FrameReader::next(const PacketSin
       return std::optional<TimedFrame>(std::move(*converted));
     }
     if (received == AVERROR_EOF) return std::optional<TimedFrame>();
-    if (received != AVERROR(EAGAIN)) return std::unexpected(Fail::declined("decoder: " + error_text(received)));
+    if (received != AVERROR(EAGAIN))
+      return std::unexpected(Fail::declined("decoder: " + error_text(received)));
 
     // The decoder wants more: read on until a packet of the picture has gone in.
     for (bool fed = false; !fed;) {
@@ -79,13 +80,15 @@ std::expected<std::optional<TimedFrame>, Fail> FrameReader::next(const PacketSin
 }
 
 std::expected<TimedFrame, Fail> FrameReader::convert(const AVFrame& decoded) {
-  if (decoded.width <= 0 || decoded.height <= 0) return std::unexpected(Fail::declined("frame has no pixel data"));
+  if (decoded.width <= 0 || decoded.height <= 0)
+    return std::unexpected(Fail::declined("frame has no pixel data"));
   const auto width = std::uint32_t(decoded.width);
   const auto height = std::uint32_t(decoded.height);
   if (auto held = frame_fits(width, height); !held) return std::unexpected(std::move(held.error()));
   if (!scaler_ || width != scaled_.width || height != scaled_.height || decoded.format != scaled_.format ||
       decoded.colorspace != scaled_.colorspace || decoded.color_range != scaled_.range) {
-    const int colorspace = decoded.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(decoded.colorspace);
+    const int colorspace =
+        decoded.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(decoded.colorspace);
     scaler_ = pixel_converter(decoded.width, decoded.height, AVPixelFormat(decoded.format), AV_PIX_FMT_RGBA,
                               colorspace, decoded.color_range == AVCOL_RANGE_JPEG);
     if (!scaler_) return std::unexpected(Fail::declined("no conversion of this pixel format to RGBA"));
@@ -96,7 +99,8 @@ std::expected<TimedFrame, Fail> FrameReader::convert(const AVFrame& decoded) {
   if (!target) return std::unexpected(Fail::declined("out of memory"));
   if (auto converted = convert_pixels(*scaler_, decoded, *target); !converted)
     return std::unexpected(std::move(converted.error()));
-  const std::int64_t pts = decoded.best_effort_timestamp != AV_NOPTS_VALUE ? decoded.best_effort_timestamp : 0;
+  const std::int64_t pts =
+      decoded.best_effort_timestamp != AV_NOPTS_VALUE ? decoded.best_effort_timestamp : 0;
   return TimedFrame{turn_clockwise(std::move(picture), turn_), pts};
 }
 
@@ -104,15 +108,19 @@ Raster turn_clockwise(Raster picture, int degrees) {
   if (degrees != 90 && degrees != 180 && degrees != 270) return picture;
   const std::uint32_t w = picture.width;
   const std::uint32_t h = picture.height;
-  Raster turned{degrees == 180 ? w : h, degrees == 180 ? h : w, std::vector<std::uint8_t>(picture.rgba.size())};
+  Raster turned{degrees == 180 ? w : h, degrees == 180 ? h : w,
+                std::vector<std::uint8_t>(picture.rgba.size())};
   const auto* from = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
   auto* to = reinterpret_cast<std::uint32_t*>(turned.rgba.data());
   tbb::parallel_for(std::uint32_t{0}, turned.height, [&](std::uint32_t y) {
     for (std::uint32_t x = 0; x < turned.width; ++x) {
       std::size_t source = 0;
-      if (degrees == 90) source = std::size_t(h - 1 - x) * w + y;
-      else if (degrees == 270) source = std::size_t(x) * w + (w - 1 - y);
-      else source = std::size_t(h - 1 - y) * w + (w - 1 - x);
+      if (degrees == 90)
+        source = std::size_t(h - 1 - x) * w + y;
+      else if (degrees == 270)
+        source = std::size_t(x) * w + (w - 1 - y);
+      else
+        source = std::size_t(h - 1 - y) * w + (w - 1 - x);
       to[std::size_t(y) * turned.width + x] = from[source];
     }
   });

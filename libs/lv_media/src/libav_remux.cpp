@@ -57,14 +57,15 @@ std::expected<void, Fail> start_with_edit_list(Output& output) {
 }  // namespace
 
 std::expected<void, Fail> trim(const std::filesystem::path& source, const std::filesystem::path& output,
-                                     double start, double end) {
+                               double start, double end) {
   const char* muxer = movie_muxer(output);
   if (muxer == nullptr) return std::unexpected(Fail::declined("this container cannot carry an edit list"));
   auto movie = open_movie(source);
   if (!movie) return std::unexpected(std::move(movie.error()));
   const double seconds = movie->input->duration > 0 ? double(movie->input->duration) / AV_TIME_BASE : 0;
   end = std::min(end, std::max(seconds, start));
-  if (end - start < 0.05) return std::unexpected(Fail::final_error(EngineError::unsupported("nothing left to keep")));
+  if (end - start < 0.05)
+    return std::unexpected(Fail::final_error(EngineError::unsupported("nothing left to keep")));
 
   AVFormatContext* input = movie->input.get();
   const AVStream& video = *movie->video;
@@ -116,7 +117,8 @@ std::expected<void, Fail> trim(const std::filesystem::path& source, const std::f
   }
   if (!keyframe_seen) return std::unexpected(Fail::declined("no keyframe to start from"));
   // A range between the last frame's start and the end of the movie shows no frame of its own.
-  if (!frame_in_range) return std::unexpected(Fail::final_error(EngineError::unsupported("nothing left to keep")));
+  if (!frame_in_range)
+    return std::unexpected(Fail::final_error(EngineError::unsupported("nothing left to keep")));
   return written->finish();
 }
 
@@ -144,7 +146,7 @@ std::vector<const AVStream*> sound_streams(const AVFormatContext& input) {
 }  // namespace
 
 std::expected<void, Fail> concat(std::span<const std::filesystem::path> inputs,
-                                       const std::filesystem::path& output) {
+                                 const std::filesystem::path& output) {
   const char* muxer = movie_muxer(output);
   if (muxer == nullptr) return std::unexpected(Fail::declined("this container is left to ffmpeg"));
   std::vector<Movie> parts;
@@ -157,8 +159,10 @@ std::expected<void, Fail> concat(std::span<const std::filesystem::path> inputs,
   const std::vector<const AVStream*> first_sound = sound_streams(*first.input);
   for (std::size_t n = 1; n < parts.size(); ++n) {
     const std::vector<const AVStream*> sound = sound_streams(*parts[n].input);
-    bool same = joinable(*first.video->codecpar, *parts[n].video->codecpar) && sound.size() == first_sound.size();
-    for (std::size_t k = 0; same && k < sound.size(); ++k) same = joinable(*first_sound[k]->codecpar, *sound[k]->codecpar);
+    bool same =
+        joinable(*first.video->codecpar, *parts[n].video->codecpar) && sound.size() == first_sound.size();
+    for (std::size_t k = 0; same && k < sound.size(); ++k)
+      same = joinable(*first_sound[k]->codecpar, *sound[k]->codecpar);
     if (!same)
       return std::unexpected(Fail::declined("part " + std::to_string(n + 1) + " differs from the first"));
   }
@@ -180,8 +184,9 @@ std::expected<void, Fail> concat(std::span<const std::filesystem::path> inputs,
   for (Movie& part : parts) {
     const AVStream& video = *part.video;
     const double video_start = double(start_of(video)) * av_q2d(video.time_base);
-    const double video_length = video.duration != AV_NOPTS_VALUE ? double(video.duration) * av_q2d(video.time_base)
-                                                           : double(part.input->duration) / AV_TIME_BASE;
+    const double video_length = video.duration != AV_NOPTS_VALUE
+                                    ? double(video.duration) * av_q2d(video.time_base)
+                                    : double(part.input->duration) / AV_TIME_BASE;
     std::vector<AVStream*> into(part.input->nb_streams, nullptr);
     into[std::size_t(video.index)] = *video_out;
     const std::vector<const AVStream*> sound = sound_streams(*part.input);
@@ -194,7 +199,8 @@ std::expected<void, Fail> concat(std::span<const std::filesystem::path> inputs,
       if (read < 0) return std::unexpected(Fail::declined("reader: " + error_text(read)));
       const AVStream& from = *part.input->streams[packet->stream_index];
       AVStream* to = into[std::size_t(packet->stream_index)];
-      const double at = packet->pts != AV_NOPTS_VALUE ? double(packet->pts) * av_q2d(from.time_base) - video_start : -1;
+      const double at =
+          packet->pts != AV_NOPTS_VALUE ? double(packet->pts) * av_q2d(from.time_base) - video_start : -1;
       // Each part's sound is cut to its own picture, at the same place inside it.
       const bool keep = to != nullptr && (&from == &video || (at >= 0 && at < video_length));
       if (keep) {

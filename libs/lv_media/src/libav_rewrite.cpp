@@ -86,19 +86,22 @@ class Encoder {
     }
     if (auto started = output->start(); !started) return std::unexpected(std::move(started.error()));
 
-    Scaler scaler = pixel_converter(int(width), int(height), AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, SWS_CS_ITU709, false);
+    Scaler scaler =
+        pixel_converter(int(width), int(height), AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, SWS_CS_ITU709, false);
     if (!scaler) return std::unexpected(Fail::declined("no conversion from RGBA"));
     Frame frame = new_frame();
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = int(width);
     frame->height = int(height);
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return std::unexpected(Fail::declined("encoder: out of memory"));
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+      return std::unexpected(Fail::declined("encoder: out of memory"));
     return Encoder(std::move(*output), std::move(codec), stream, std::move(sound), std::move(scaler),
                    std::move(frame));
   }
 
   std::expected<void, Fail> picture(const Raster& picture, std::int64_t pts) {
-    if (av_frame_make_writable(frame_.get()) < 0) return std::unexpected(Fail::declined("encoder: out of memory"));
+    if (av_frame_make_writable(frame_.get()) < 0)
+      return std::unexpected(Fail::declined("encoder: out of memory"));
     Frame source = frame_over(picture);
     if (!source) return std::unexpected(Fail::declined("encoder: out of memory"));
     if (auto converted = convert_pixels(*scaler_, *source, *frame_); !converted) return converted;
@@ -125,8 +128,8 @@ class Encoder {
   }
 
  private:
-  Encoder(Output output, Codec codec, AVStream* stream, std::vector<SoundTrack> sound,
-          Scaler scaler, Frame frame)
+  Encoder(Output output, Codec codec, AVStream* stream, std::vector<SoundTrack> sound, Scaler scaler,
+          Frame frame)
       : output_(std::move(output)),
         codec_(std::move(codec)),
         stream_(stream),
@@ -163,9 +166,9 @@ class Encoder {
 }  // namespace
 
 std::expected<void, Fail> rewrite(const std::filesystem::path& source,
-                                        const std::filesystem::path& destination,
-                                        const std::filesystem::path& temporary, const FrameFunction& frame,
-                                        const ProgressFunction& progress) {
+                                  const std::filesystem::path& destination,
+                                  const std::filesystem::path& temporary, const FrameFunction& frame,
+                                  const ProgressFunction& progress) {
   const char* muxer = movie_muxer(destination);
   if (muxer == nullptr) return std::unexpected(Fail::declined("this container is left to ffmpeg"));
   auto movie = open_movie(source);
@@ -233,11 +236,13 @@ namespace {
 // part (at least 2), its corner the part's corner rounded, moved in where the box would stick out.
 Raster crop_box(const CropRect& rect, const Raster& frame) {
   const auto even_part = [](double part) { return std::max(2.0, 2 * std::floor(part / 2)); };
-  const std::uint32_t width = std::uint32_t(std::min<double>(even_part(rect.width * frame.width), frame.width));
+  const std::uint32_t width =
+      std::uint32_t(std::min<double>(even_part(rect.width * frame.width), frame.width));
   const std::uint32_t height =
       std::uint32_t(std::min<double>(even_part(rect.height * frame.height), frame.height));
   const std::uint32_t left = std::min(std::uint32_t(std::lround(rect.x * frame.width)), frame.width - width);
-  const std::uint32_t top = std::min(std::uint32_t(std::lround(rect.y * frame.height)), frame.height - height);
+  const std::uint32_t top =
+      std::min(std::uint32_t(std::lround(rect.y * frame.height)), frame.height - height);
   Raster part{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
   const std::size_t row = std::size_t(width) * 4;
   for (std::uint32_t y = 0; y < height; ++y)
@@ -249,7 +254,7 @@ Raster crop_box(const CropRect& rect, const Raster& frame) {
 }  // namespace
 
 std::expected<void, Fail> crop(const std::filesystem::path& source, const std::filesystem::path& output,
-                                     const CropRect& rect) {
+                               const CropRect& rect) {
   {
     auto movie = open_movie(source);
     if (!movie) return std::unexpected(std::move(movie.error()));

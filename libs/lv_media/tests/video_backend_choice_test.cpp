@@ -41,7 +41,8 @@ TEST_F(VideoBackendChoice, TheSwitchSendsEveryOperationToTheProgramInAnyLetterCa
   const struct {
     const char* setting;
     bool program;
-  } cases[] = {{nullptr, false}, {"FFmpeg", true}, {"FFMPEG", true}, {"ffmpeg ", false}, {"avfoundation", false}};
+  } cases[] = {
+      {nullptr, false}, {"FFmpeg", true}, {"FFMPEG", true}, {"ffmpeg ", false}, {"avfoundation", false}};
   for (const auto& c : cases) {
     std::filesystem::remove(programs_.path() / "asked");
     if (c.setting)
@@ -85,7 +86,8 @@ TEST_F(VideoBackendChoice, JoinsOfPartsThatDifferAndCodecsTheLibrariesLackGoToTh
   EXPECT_TRUE(program_asked());
   std::filesystem::remove(programs_.path() / "asked");
   EXPECT_FALSE(rewrite_video(
-      at("a.webm"), at("out.webm"), [](std::uint64_t, Raster frame) { return frame; }, [](float) { return true; }));
+      at("a.webm"), at("out.webm"), [](std::uint64_t, Raster frame) { return frame; },
+      [](float) { return true; }));
   EXPECT_TRUE(program_asked());
   EXPECT_EQ(files(), (std::vector<std::string>{"a.webm", "large.mp4", "small.mp4"}));
 }
@@ -104,9 +106,12 @@ TEST_F(VideoBackendChoice, TheCallersFailuresAndACancelAreFinal) {
        [](float) { return true; }, "decode failed: mine"},
       {[](std::uint64_t, Raster frame) { return frame; }, [](float fraction) { return fraction < 0.25f; },
        "unsupported format: cancelled"},
-      {[](std::uint64_t index, Raster frame) { return crop_inner({0, 0, index == 0 ? 1.0 : 0.5, 1}, frame); },
+      {[](std::uint64_t index, Raster frame) {
+         return crop_inner({0, 0, index == 0 ? 1.0 : 0.5, 1}, frame);
+       },
        [](float) { return true; }, "encode failed: frames changed size"},
-      {[](std::uint64_t, Raster) { return Raster{}; }, [](float) { return true; }, "encode failed: empty frame"},
+      {[](std::uint64_t, Raster) { return Raster{}; }, [](float) { return true; },
+       "encode failed: empty frame"},
   };
   std::ofstream(at("out.mp4")) << "old";
   for (const auto& c : cases) {
@@ -147,10 +152,10 @@ Bytes claiming_size(Bytes movie, std::uint32_t size) {
 
 TEST_F(VideoBackendChoice, DamagedMoviesGiveAClearFailureOrACorrectResultOnEitherBackEnd) {
   make_clip(at("whole.mp4"), {.seconds = 1, .fps = 10, .sound = true});
-  ASSERT_EQ(lv_test::run_child({real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-i",
-                                at("whole.mp4").string(), "-c", "copy", "-movflags", "+faststart",
-                                at("fast.mp4").string()},
-                               std::chrono::seconds(30))
+  ASSERT_EQ(lv_test::run_child(
+                {real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-i", at("whole.mp4").string(),
+                 "-c", "copy", "-movflags", "+faststart", at("fast.mp4").string()},
+                std::chrono::seconds(30))
                 .exit_code,
             0);
   make_clip(at("png.mov"), {.seconds = 0.1, .width = 16, .height = 16, .fps = 10, .png_frames = true});
@@ -192,8 +197,8 @@ TEST_F(VideoBackendChoice, DamagedMoviesGiveAClearFailureOrACorrectResultOnEithe
       answer_is_clear(trim_video(at(seed.name), at("trimmed.mp4"), 0, 0.5), "trimmed.mp4");
       answer_is_clear(crop_video(at(seed.name), at("cropped.mp4"), {0, 0, 0.5, 0.5}), "cropped.mp4");
       answer_is_clear(rewrite_video(
-                          at(seed.name), at("rewritten.mp4"), [](std::uint64_t, Raster frame) { return frame; },
-                          [](float) { return true; }),
+                          at(seed.name), at("rewritten.mp4"),
+                          [](std::uint64_t, Raster frame) { return frame; }, [](float) { return true; }),
                       "rewritten.mp4");
     }
   }
@@ -207,11 +212,12 @@ TEST_F(VideoBackendChoice, DamagedMoviesGiveAClearFailureOrACorrectResultOnEithe
   ASSERT_FALSE(trimmed);
   EXPECT_EQ(trimmed.error().text(), too_large);
   const auto rewritten = rewrite_video(
-      at("large.mov"), at("out.mp4"), [](std::uint64_t, Raster frame) { return frame; }, [](float) { return true; });
+      at("large.mov"), at("out.mp4"), [](std::uint64_t, Raster frame) { return frame; },
+      [](float) { return true; });
   ASSERT_FALSE(rewritten);
   EXPECT_EQ(rewritten.error().text(), too_large);
-  EXPECT_EQ(files(), (std::vector<std::string>{"cut-picture.mp4", "huge.mov", "large.mov", "moov-too-large.mp4", "no-index.mp4",
-                                               "zero.mov"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"cut-picture.mp4", "huge.mov", "large.mov",
+                                               "moov-too-large.mp4", "no-index.mp4", "zero.mov"}));
   EXPECT_TRUE(child_processes().empty());
 }
 

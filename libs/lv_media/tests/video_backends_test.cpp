@@ -137,7 +137,8 @@ TEST_P(VideoBackends, PosterAndRewriteOfAPortraitMovieAreUpright) {
 }
 
 TEST_P(VideoBackends, CropKeepsThePartOfUprightAndTurnedMovies) {
-  const auto upright = clip("upright.mp4", {.seconds = 1, .width = 128, .height = 96, .fps = 10, .sound = true});
+  const auto upright =
+      clip("upright.mp4", {.seconds = 1, .width = 128, .height = 96, .fps = 10, .sound = true});
   const auto turned = portrait("turned.mp4");
   const struct {
     std::filesystem::path source;
@@ -214,16 +215,17 @@ TEST_P(VideoBackends, TimesThatStepBackGiveEveryFrameInRisingOrder) {
       },
       [](float) { return true; }));
   EXPECT_EQ(frames, 10u);
-  const lv_test::ChildRun shown = lv_test::run_child(
-      {"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts", "-of", "csv=p=0",
-       at("out.mp4").string()},
-      std::chrono::seconds(30));
+  const lv_test::ChildRun shown =
+      lv_test::run_child({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                          "frame=pts", "-of", "csv=p=0", at("out.mp4").string()},
+                         std::chrono::seconds(30));
   std::istringstream lines(shown.output);
   std::vector<long> times;
   for (std::string line; std::getline(lines, line);)
     if (!line.empty()) times.push_back(std::stol(line));  // "0," where a frame has side data
   EXPECT_EQ(times.size(), 10u);
-  EXPECT_TRUE(std::ranges::is_sorted(times) && std::ranges::adjacent_find(times) == times.end()) << shown.output;
+  EXPECT_TRUE(std::ranges::is_sorted(times) && std::ranges::adjacent_find(times) == times.end())
+      << shown.output;
   EXPECT_TRUE(gstreamer_plays(at("out.mp4")));
 }
 
