@@ -1,12 +1,18 @@
-// The video operations: checks of their arguments, and the temporary file every result passes through.
+// The video operations: checks of their arguments, the choice of back end, and the temporary file
+// every result passes through. FFmpeg's libraries in process go first; the ffmpeg program takes over
+// what they decline, and is the only one asked when LV_VIDEO_BACKEND says "ffmpeg".
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <type_traits>
 
 #include "extension.hpp"
+#include "libav_backend.hpp"
 #include "lv_base/ascii.hpp"
 #include "lv_base/regular_file.hpp"
 #include "lv_media/ffmpeg_backend.hpp"
+#include "lv_media/ffmpeg_locator.hpp"
 #include "lv_media/video.hpp"
 #include "temporary_output.hpp"
 
@@ -21,6 +27,46 @@ std::expected<void, EngineError> check_source(const std::filesystem::path& sourc
   return {};
 }
 
+void drop_attempt(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// The in-process attempt's answer where it gave one: a result or a final error.
+template <typename Value>
+std::expected<Value, EngineError> answer_of(std::expected<Value, Fail> attempt) {
+  if (!attempt) return std::unexpected(attempt.error().error());
+  if constexpr (std::is_void_v<Value>)
+    return {};
+  else
+    return std::move(*attempt);
+}
+
+// The in-process attempt's answer, or none when it declined and the program is to be asked; what the
+// attempt left at `temporary` is removed first. A decline with no program to ask is the failure
+// `missing` makes of "video: " and the reason.
+template <typename Value>
+std::optional<std::expected<Value, EngineError>> in_process(std::expected<Value, Fail> attempt,
+                                                            const std::filesystem::path& temporary,
+                                                            EngineError (*missing)(std::string)) {
+  if (attempt || attempt.error().is_final()) return answer_of(std::move(attempt));
+  drop_attempt(temporary);
+  if (!find_ffmpeg()) return std::unexpected(missing("video: " + attempt.error().message()));
+  return std::nullopt;
+}
+
+// The re-encoding of `rewrite_video` and of a crop's second stage.
+std::expected<void, EngineError> rewrite_inner(const std::filesystem::path& source,
+                                               const std::filesystem::path& destination,
+                                               const std::filesystem::path& temporary,
+                                               const FrameFunction& frame, const ProgressFunction& progress) {
+  if (!force_ffmpeg())
+    if (auto done = in_process(libav::rewrite(source, destination, temporary, frame, progress), temporary,
+                               EngineError::encode))
+      return *done;
+  return rewrite_ffmpeg(source, destination, temporary, frame, progress);
+}
+
 }  // namespace
 
 std::expected<void, EngineError> trim_video(const std::filesystem::path& source,
@@ -31,6 +77,9 @@ std::expected<void, EngineError> trim_video(const std::filesystem::path& source,
   if (!std::isfinite(end) || end - start < 0.05)
     return std::unexpected(EngineError::unsupported("nothing left to keep"));
   return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
+    if (!force_ffmpeg())
+      if (auto done = in_process(libav::trim(source, temporary, start, end), temporary, EngineError::encode))
+        return *done;
     return trim_ffmpeg(source, temporary, start, end);
   });
 }
@@ -41,7 +90,13 @@ std::expected<void, EngineError> crop_video(const std::filesystem::path& source,
   if (!crop_rect_is_valid(rect))
     return std::unexpected(EngineError::unsupported("the part to keep is outside the video"));
   return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
-    return rewrite_ffmpeg(
+    // A declined crop goes on to the re-encoding, which has its own choice of back end.
+    if (!force_ffmpeg()) {
+      auto cropped = libav::crop(source, temporary, rect);
+      if (cropped || cropped.error().is_final()) return answer_of(std::move(cropped));
+      drop_attempt(temporary);
+    }
+    return rewrite_inner(
         source, destination, temporary,
         [&rect](std::uint64_t, Raster frame) { return crop_inner(rect, frame); },
         [](float) { return true; });  // a crop cannot be cancelled
@@ -61,7 +116,12 @@ std::expected<void, EngineError> concat_videos(std::span<const std::filesystem::
     if (auto checked = check_source(input); !checked) return checked;
   return write_through_temporary(
       destination, [&](const std::filesystem::path& temporary) -> std::expected<void, EngineError> {
-        if (inputs.size() > 1) return concat_ffmpeg(inputs, destination, temporary);
+        if (inputs.size() > 1) {
+          if (!force_ffmpeg())
+            if (auto done = in_process(libav::concat(inputs, temporary), temporary, EngineError::encode))
+              return *done;
+          return concat_ffmpeg(inputs, destination, temporary);
+        }
         std::error_code copy_error;
         std::filesystem::copy_file(inputs.front(), temporary, copy_error);
         if (copy_error) return std::unexpected(EngineError::io(lv_base::IoError::from(copy_error)));
@@ -74,12 +134,15 @@ std::expected<void, EngineError> rewrite_video(const std::filesystem::path& sour
                                                const FrameFunction& frame, const ProgressFunction& progress) {
   if (auto checked = check_source(source); !checked) return checked;
   return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
-    return rewrite_ffmpeg(source, destination, temporary, frame, progress);
+    return rewrite_inner(source, destination, temporary, frame, progress);
   });
 }
 
 std::expected<Raster, EngineError> video_poster(const std::filesystem::path& source) {
   if (auto checked = check_source(source); !checked) return std::unexpected(std::move(checked.error()));
+  if (!force_ffmpeg())
+    if (auto done = in_process(libav::poster(source), {}, EngineError::decode))  // a poster writes nothing
+      return std::move(*done);
   return poster_ffmpeg(source);
 }
 

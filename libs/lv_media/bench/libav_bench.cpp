@@ -1,0 +1,202 @@
+// The in-process video back end beside the ffmpeg program doing the same work: a 10 s 1080p H.264
+// movie recorded in portrait, re-encoded upright and cropped (the target: at most 1.0 times the
+// program's time with the same encoder and bit rate), and a join of three parts without re-encoding
+// (at most 1.1 times `ffmpeg -f concat -c copy`); the process's peak memory is to stay under 300 MB.
+// The two sides take turns within each iteration, as the machine is shared; the counters are
+// medians, with the load average before and after.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "child.hpp"
+#include "lv_media/movie_matrix.hpp"
+#include "lv_media/video.hpp"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string run_ffmpeg(const std::string& program, const Args& args) {
+  auto run = lv_media::run_collected(program, args, true, {.limit = std::chrono::minutes(10)});
+  if (!run || !run->succeeded()) throw std::runtime_error(program + " failed");
+  return std::string(run->output.begin(), run->output.end());
+}
+
+class Workspace {
+ public:
+  Workspace() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lv-libav-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    run_ffmpeg("/usr/bin/ffmpeg", {"-nostdin",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc2=size=1920x1080:rate=30:duration=10",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:duration=10",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "veryfast",
+                                   "-b:v",
+                                   "8M",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-c:a",
+                                   "aac",
+                                   at("landscape.mp4").string()});
+    if (!lv_media::write_turned_movie(at("landscape.mp4"), source(), {.rotate = 90}))
+      throw std::runtime_error("could not turn the movie");
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::filesystem::path source() const { return folder_ / "portrait.mp4"; }
+  std::filesystem::path at(const char* name) const { return folder_ / name; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+Workspace& workspace() {
+  static Workspace made;
+  return made;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_of(const std::function<void()>& work) {
+  const auto started = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - started).count();
+}
+
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double load_now() {
+  double load[1] = {0};
+  return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+void force_to_storage(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ::fdatasync(fd);
+  ::close(fd);
+}
+
+void compare(benchmark::State& state, const std::function<void()>& reference,
+             const std::function<void()>& ours) {
+  std::vector<double> theirs_s, ours_s;
+  state.counters["load_before"] = load_now();
+  for (auto _ : state) {
+    theirs_s.push_back(seconds_of(reference));
+    ours_s.push_back(seconds_of(ours));
+  }
+  state.counters["load_after"] = load_now();
+  state.counters["reference_median_s"] = median(theirs_s);
+  state.counters["ours_median_s"] = median(ours_s);
+  state.counters["ratio"] = median(ours_s) / median(theirs_s);
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
+}
+
+// The bit rate the re-encoding picks for a picture: the source's, and at least 8 Mbit/s per 1080p frame.
+std::string bit_rate_for(std::uint32_t width, std::uint32_t height, const std::filesystem::path& source) {
+  const std::string reported =
+      run_ffmpeg("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                      "stream=bit_rate", "-of", "csv=p=0", source.string()});
+  const double floor = std::max(0.25, double(width) * height / 2'073'600.0) * 8'000'000.0;
+  return std::to_string(std::llround(std::min(std::max(std::stod(reported), floor), 100'000'000.0)));
+}
+
+void BM_TurnedCropAgainstFfmpeg(benchmark::State& state) {
+  const Workspace& w = workspace();
+  // Upright the movie is 1080 x 1920; the part kept is 864 x 1536 from (108, 192).
+  const lv_media::CropRect rect{0.1, 0.1, 0.8, 0.8};
+  const Args by_hand{"-nostdin",
+                     "-loglevel",
+                     "error",
+                     "-y",
+                     "-i",
+                     w.source().string(),
+                     "-vf",
+                     "crop=864:1536:108:192",
+                     "-c:v",
+                     "libx264",
+                     "-b:v",
+                     bit_rate_for(864, 1536, w.source()),
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-c:a",
+                     "copy",
+                     w.at("by-hand.mp4").string()};
+  compare(
+      state,
+      [&] {
+        run_ffmpeg("/usr/bin/ffmpeg", by_hand);
+        force_to_storage(w.at("by-hand.mp4"));
+      },
+      [&] {
+        if (!lv_media::crop_video(w.source(), w.at("cropped.mp4"), rect)) state.SkipWithError("crop failed");
+      });
+}
+
+void BM_JoinOfThreeAgainstConcatCopy(benchmark::State& state) {
+  const Workspace& w = workspace();
+  std::ofstream(w.at("list.txt")) << "file '" << w.source().string() << "'\nfile '" << w.source().string()
+                                  << "'\nfile '" << w.source().string() << "'\n";
+  const std::vector<std::filesystem::path> parts(3, w.source());
+  const Args by_hand{"-nostdin",
+                     "-loglevel",
+                     "error",
+                     "-y",
+                     "-f",
+                     "concat",
+                     "-safe",
+                     "0",
+                     "-i",
+                     w.at("list.txt").string(),
+                     "-c",
+                     "copy",
+                     w.at("by-hand.mp4").string()};
+  compare(
+      state,
+      [&] {
+        run_ffmpeg("/usr/bin/ffmpeg", by_hand);
+        force_to_storage(w.at("by-hand.mp4"));
+      },
+      [&] {
+        std::filesystem::remove(w.at("joined.mp4"));
+        if (!lv_media::concat_videos(parts, w.at("joined.mp4"))) state.SkipWithError("join failed");
+      });
+}
+
+}  // namespace
+
+BENCHMARK(BM_TurnedCropAgainstFfmpeg)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_JoinOfThreeAgainstConcatCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK_MAIN();
