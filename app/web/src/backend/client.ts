@@ -219,10 +219,13 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
 
     // --- animation and video
     probeMedia: async (path: string) => (isMediaPath(path) ? call('probe_media', { path }) : null),
+    // The web engine's media player reads only http(s) addresses, so the file is played from the core's
+    // loopback media server rather than the asset scheme.
     openMedia: async (path: string): Promise<MediaInfo> => {
       const info = await call<JsonRecord>('open_media', { path });
-      return { ...info, url: api.convertFileSrc(path) };
+      return { ...info, url: await call<string>('media_url', { path }) };
     },
+    mediaUrl: (path: string) => call<string>('media_url', { path }),
     loadAnimation: (path: string) => call('load_animation', { path }),
     editAnimation: (path: string, op: JsonRecord) => call<string>('edit_animation', { path, op }),
     transformAnimation: (path: string, transform: JsonRecord) => call<string>('transform_animation', { path, transform }),

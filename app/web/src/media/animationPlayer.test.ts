@@ -28,7 +28,7 @@ function fakeHost() {
 
 const info = (delays: number[], side = 2) => ({ id: 7, width: side, height: side, frameWidth: side, frameHeight: side, delays });
 
-function calls(answer: Json, frameBytes = (i: number) => new Uint8Array(16).fill(i).buffer) {
+function calls(answer: Json, frameBytes = (i: number) => new Uint8Array(16).fill(i)) {
   return { loadAnimation: vi.fn(async () => answer), fetchFrame: vi.fn(async (_id: number, i: number) => frameBytes(i)) };
 }
 
@@ -79,7 +79,7 @@ describe('AnimationPlayer', () => {
   });
 
   it.each([
-    ['a frame of the wrong size', calls(info([100, 100]), (i) => new Uint8Array(i === 1 ? 15 : 16).buffer)],
+    ['a frame of the wrong size', calls(info([100, 100]), (i) => new Uint8Array(i === 1 ? 15 : 16))],
     ['a failing load', { loadAnimation: async () => { throw { code: 'io', message: 'gone' }; }, fetchFrame: vi.fn() }],
     ['a failing frame', { loadAnimation: async () => info([100]), fetchFrame: async () => { throw new Error('HTTP 404'); } }],
     ['an unreadable answer', calls({ id: 1, delays: 'no' })],

@@ -16,7 +16,7 @@ export interface AnimationInfo {
 
 export interface PlayerCalls {
   loadAnimation(path: string): Promise<Json>;
-  fetchFrame(id: number, index: number): Promise<ArrayBuffer>;
+  fetchFrame(id: number, index: number): Promise<Uint8Array>;
 }
 
 // What the player needs of the page: a clock, timers and a way to make a drawable picture.
@@ -78,7 +78,8 @@ export class AnimationPlayer {
       const size = info.frameWidth * info.frameHeight * 4;
       for (let i = 0; i < info.delays.length; i += 1) {
         if (this.dropped) return;
-        const bytes = new Uint8ClampedArray(await this.calls.fetchFrame(info.id, i));
+        const answer = await this.calls.fetchFrame(info.id, i);
+        const bytes = new Uint8ClampedArray(answer.buffer, answer.byteOffset, answer.length);
         // A frame of another size means the core no longer holds what it announced: stop quietly and
         // let the view keep showing the file itself.
         if (bytes.length !== size) return;
