@@ -30,7 +30,7 @@ export function branchOf(probe: MediaProbe): MediaBranch {
   return 'plain';
 }
 
-export const isVideo = (info: Pick<MediaInfo, 'kind'>): boolean => info.kind === 'video';
+export const isVideo = (info: MediaInfo): boolean => info.kind === 'video';
 
 // The extension in lower case, else the format: what save dialogs and the drag tab name the file by.
 export function extensionOf(path: string, format: string): string {

@@ -86,6 +86,11 @@ import { ResizeDialog } from '../edit/ResizeDialog';
 import type { TextRecognition } from '../edit/textRecognition';
 import { useTextRecognition } from '../edit/useTextRecognition';
 import { WordHighlights } from '../edit/WordHighlights';
+import { MediaWindow } from '../media/mediaWindow';
+import { PlainMediaView } from '../media/PlainMediaView';
+import { dragPlainMedia, type PlainMediaDeps } from '../media/plainMediaFlows';
+import { extensionOf } from '../media/mediaKinds';
+import { turnedSize } from '../media/mediaTransform';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -99,6 +104,20 @@ export default function App({ backend }: { backend: Backend }) {
   const capture = useCaptureLayer(backend, controller);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
+  const [media] = useState(() => {
+    const window = new MediaWindow(backend);
+    controller.attachMedia(window);
+    return window;
+  });
+  useEffect(() => media.subscribe(redraw), [media]);
+  const plain = media.plain;
+  const plainMedia: PlainMediaDeps | null = plain && {
+    media, calls: backend, notify: (category, text, detail) => void controller.notifications.notify(category, text, detail),
+    reportError: (caught) => controller.reportError(caught), whileBusy: (work) => controller.whileBusy(work),
+    undoReplacement: () => {
+      if (controller.workspace.canUndoReplacement()) controller.workspace.undoReplacement();
+    },
+  };
   const [wheel, setWheel] = useState<WheelMode>(readWheelMode);
   const [zoom, setZoom] = useState<number | null>(null);
   const [panel, setPanel] = useState<PanelState>(() => readPanel(window.innerWidth));
@@ -190,6 +209,7 @@ export default function App({ backend }: { backend: Backend }) {
     grid: { open: browser.gridOpen, toggle: browser.toggleGrid },
     edits,
     words,
+    plainMedia,
   }));
   const runCommand = (id: string) => commandLayer.commands.find((c) => c.id === id && c.disabled === null)?.run();
   const comparison = controller.comparison.pair;
@@ -278,6 +298,7 @@ export default function App({ backend }: { backend: Backend }) {
                 onClear={() => runCommand('file.clearRecents')} />
             )}
             <StageSwitches stage={stage} onPicture={onPicture} />
+            {plain && <div className="lv-stage-cover"><PlainMediaView media={media} /></div>}
             {comparison && (
               <div className="lv-stage-cover">
                 <CompareView backend={backend} wheelMode={wheel}
@@ -313,11 +334,13 @@ export default function App({ backend }: { backend: Backend }) {
             }} />
         } />
       )}
-      <StatusBar zoom={current ? zoom : null} fileName={name} dimensions={current ? dimensionsOf(annotator.displayDoc ?? current) : null}
+      <StatusBar zoom={current && !plain ? zoom : null} fileName={plain ? String(plain.info.fileName ?? '') : name}
+        dimensions={plain ? (plain.natural && turnedSize(plain.natural, plain.display.transform)) : current ? dimensionsOf(annotator.displayDoc ?? current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
-          label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
-          onDrag: () => void dragOut(),
+          label: plainMedia && plain ? extensionOf(String(plain.info.path ?? ''), String(plain.info.format ?? '')).toUpperCase() : dragLabel(current, dragFormat),
+          canDrag: plainMedia !== null || (current !== null && canPrepareDrag(controller, annotator)),
+          onDrag: () => void (plainMedia ? dragPlainMedia(plainMedia) : dragOut()),
           onExport: () => runCommand('file.saveAs'),
         }}
         onZoom={zoomToPercent}
