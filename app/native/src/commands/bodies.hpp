@@ -22,6 +22,7 @@
 #include "lv_edit/op.hpp"
 #include "lv_edit/region.hpp"
 #include "lv_folder/folder_entry.hpp"
+#include "media/media_serving.hpp"
 #include "menu/menus.hpp"
 #include "session/recovery.hpp"
 #include "shortcuts/shortcuts.hpp"
@@ -249,6 +250,11 @@ Outcome log_ui_error(Context& ctx, std::string message);
 Outcome selftest_enabled(Context& ctx);
 // Writes the self-test report and ends the program with its status; failures are bare texts.
 Outcome selftest_report(Context& ctx, AppHandle& app, AnyJson report);
+
+// --- The loopback media server (media_addresses.cpp) ---
+
+// Admits a file the page opens to the media server and answers its address there.
+Outcome media_url(Context& ctx, std::shared_ptr<media::MediaServing> serving, std::string path);
 
 // --- Updates (updates.cpp) ---
 
