@@ -29,6 +29,7 @@ import type { WindowController } from './windowController';
 import type { EditTools } from '../edit/editTools';
 import { IMAGE_COMMANDS } from '../edit/imageCommands';
 import { plainImageReason, plainMediaRuns, type PlainMediaDeps } from '../media/plainMediaFlows';
+import { annotatableImageReason, annotatableMediaRuns, type MediaEditDeps } from '../media/mediaEdits';
 import type { TextRecognition } from '../edit/textRecognition';
 import { clearPixels, copyPixels, cutPixels, type PixelContext } from '../edit/pixelActions';
 
@@ -54,6 +55,8 @@ export interface WindowActions {
   words: Pick<TextRecognition, 'text' | 'copy'>;
   // Set while the plain media view shows: it takes over the turns, undo, copy and saves.
   plainMedia?: PlainMediaDeps | null;
+  // Set while the shown picture is an animation or a video: its turns and flips make a new media file.
+  mediaEdits?: MediaEditDeps | null;
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
@@ -135,6 +138,13 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: failed };
   const images = Object.fromEntries(IMAGE_COMMANDS.map((c) => [`image.${c.id}`, () => edits.run(c.id)]));
   const plainMedia = actions.plainMedia ?? null;
+  const mediaEdits = actions.mediaEdits ?? null;
+  const shownPath = String((annotator.displayDoc ?? controller.workspace.current)?.path ?? '');
+  const imageReason = (id: string) => {
+    if (plainMedia) return plainImageReason(id);
+    const media = mediaEdits?.media.infoOf(shownPath);
+    return (media && annotatableImageReason(id, media, controller.busy)) ?? edits.disabledReason(id);
+  };
   const runs: Record<string, () => void> = {
     ...recovery.runs,
     ...tools,
@@ -202,6 +212,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'help.copyDiagnostics': () => void actions.support.copyDiagnostics(),
     'help.showLog': () => void actions.support.showLog(),
     'app.about': () => actions.support.showAbout(true),
+    ...(mediaEdits ? annotatableMediaRuns(mediaEdits, () => annotator.displayDoc ?? controller.workspace.current) : {}),
     ...(plainMedia ? plainMediaRuns(plainMedia) : {}),
   };
   const mediaUndo = plainMedia !== null && (plainMedia.media.plain?.display.undo.length ?? 0) > 0;
@@ -210,7 +221,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       ...IDLE_STATE, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture: picture || plainMedia !== null, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
-      imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: plainMedia ? plainImageReason(c.id) : edits.disabledReason(c.id) })),
+      imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: imageReason(c.id) })),
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,
       canUndo: mediaUndo || annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { MediaWindow, type MediaCalls } from './mediaWindow';
-import { angleEdit, runMediaEdit, trimEdit, turnEdit, type MediaEditDeps } from './mediaEdits';
+import { angleEdit, annotatableImageReason, annotatableMediaRuns, runMediaEdit, trimEdit, turnEdit, type MediaEditDeps } from './mediaEdits';
 
 const picture = (path: string, width = 40, height = 30) => ({ docId: 3, path, width, height });
 
@@ -88,5 +88,22 @@ describe('media edits', () => {
     deps.isBusy.mockReturnValue(true);
     await runMediaEdit(typed, picture('/v/clip.mp4'), turnEdit(calls as never, 'flipVertical')!);
     expect(calls.transformAnimation).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('image commands on annotatable media', () => {
+  it.each([
+    ['rotateRight', 'video', false, null],
+    ['flipVertical', 'animated', true, 'Another edit is running'],
+    ['adjust', 'video', false, 'Not available for videos'],
+    ['crop', 'animated', false, 'Not available for animations and videos'],
+  ])('%s on %s media (busy %s): %s', (id, kind, busy, reason) => {
+    expect(annotatableImageReason(id, { kind, url: '' }, busy)).toBe(reason);
+  });
+
+  it('runs the turns on the shown picture\'s file', async () => {
+    const { calls, typed } = await setUp('/a/anim.gif', 'animated');
+    annotatableMediaRuns(typed, () => picture('/a/anim.gif'))['image.flipHorizontal']();
+    await vi.waitFor(() => expect(calls.transformAnimation).toHaveBeenCalledWith('/a/anim.gif', { rotate: 0, flip: true }));
   });
 });

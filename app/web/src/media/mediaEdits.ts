@@ -3,7 +3,7 @@
 
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
-import type { ImageSummary, JsonRecord } from '../backend/records';
+import type { ImageSummary, JsonRecord, MediaInfo } from '../backend/records';
 import { pointMapForEdit } from '../annotate/geometry/editMap';
 import type { EditOp } from '../edit/operations';
 import type { ProgressLabel, ProgressRunner } from '../documents/progressRunner';
@@ -59,6 +59,20 @@ export function angleEdit(calls: MediaEditDeps['calls'], degrees: number): Media
 
 export const trimEdit = (calls: MediaEditDeps['calls'], start: number, end: number): MediaEdit =>
   ({ run: (path) => calls.trimVideo(path, start, end), follow: null, progress: 'Trimming video…' });
+
+const TURNS: readonly string[] = ['rotateLeft', 'rotateRight', 'flipHorizontal', 'flipVertical'];
+
+// Why an image command is refused on annotatable media; none for the turns and flips, which make a new
+// file. (Resizing would change only the first frame through the picture edits, so it waits.)
+export function annotatableImageReason(id: string, info: MediaInfo, busy: boolean): string | null {
+  if (TURNS.includes(id)) return busy ? 'Another edit is running' : null;
+  return isVideo(info) ? 'Not available for videos' : 'Not available for animations and videos';
+}
+
+// The image commands that act on the media file of the shown picture.
+export function annotatableMediaRuns(deps: MediaEditDeps, shown: () => ImageSummary | null): Record<string, () => void> {
+  return Object.fromEntries(TURNS.map((id) => [`image.${id}`, () => void runMediaEdit(deps, shown(), turnEdit(deps.calls, id)!)]));
+}
 
 const isCancel = (caught: unknown) => {
   const { code, message } = normaliseError(caught);

@@ -89,6 +89,9 @@ import { WordHighlights } from '../edit/WordHighlights';
 import { MediaWindow } from '../media/mediaWindow';
 import { PlainMediaView } from '../media/PlainMediaView';
 import { dragPlainMedia, type PlainMediaDeps } from '../media/plainMediaFlows';
+import { MediaUnderlay } from '../media/MediaUnderlay';
+import { VideoTransport } from '../media/VideoTransport';
+import { runMediaEdit, trimEdit, type MediaEditDeps } from '../media/mediaEdits';
 import { extensionOf } from '../media/mediaKinds';
 import { turnedSize } from '../media/mediaTransform';
 import '../main/main.css';
@@ -156,6 +159,14 @@ export default function App({ backend }: { backend: Backend }) {
   const [sendTargets] = useState(() => new SendTargets(backend));
   const flows: DocumentWindow = { controller, annotator, backend, progress };
   const progressShown = useProgressShown(progress);
+  const [mediaVideo, setMediaVideo] = useState<HTMLVideoElement | null>(null);
+  const mediaEdits: MediaEditDeps = {
+    media, calls: backend, progress, applyImageEdit: (picture, map) => annotator.applyImageEdit(picture, map),
+    registerDerived: (docId) => controller.workspace.registerDerived(docId), isBusy: () => controller.busy,
+    whileBusy: (work) => controller.whileBusy(work), notify: (category, text) => void controller.notifications.notify(category, text),
+    reportError: (caught) => controller.reportError(caught),
+  };
+  const shownMedia = current && typeof current.path === 'string' ? media.infoOf(String((annotator.displayDoc ?? current).path)) : undefined;
   const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen);
   const words = useTextRecognition(backend, annotator, (caught) => controller.reportError(caught));
   const crop = useCropTool(annotator, { runEdit: edits.runOp, tell: (text, detail) => void notifications.notify('edit', text, detail) }, advanced);
@@ -210,6 +221,7 @@ export default function App({ backend }: { backend: Backend }) {
     edits,
     words,
     plainMedia,
+    mediaEdits: shownMedia ? mediaEdits : null,
   }));
   const runCommand = (id: string) => commandLayer.commands.find((c) => c.id === id && c.disabled === null)?.run();
   const comparison = controller.comparison.pair;
@@ -282,10 +294,14 @@ export default function App({ backend }: { backend: Backend }) {
             {current ? (
               <>
                 <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
-                  wheelMode={wheel} edits={edits} words={words}
+                  wheelMode={wheel} edits={edits} words={words} media={shownMedia ? media : null} onVideo={setMediaVideo}
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
+                {shownMedia?.kind === 'video' && mediaVideo && !comparison && !browser.gridOpen && (
+                  <VideoTransport video={mediaVideo} busy={controller.busy || edits.mode !== null}
+                    onTrim={(start, end) => void runMediaEdit(mediaEdits, annotator.displayDoc ?? current, trimEdit(backend, start, end))} />
+                )}
                 {!comparison && hints && (
                   <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
                 )}
@@ -365,7 +381,7 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, edits, words, onContextMenu }: {
+function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, edits, words, onContextMenu, media, onVideo }: {
   controller: WindowController;
   editor: WindowEditor;
   crop: CropTool;
@@ -377,7 +393,11 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   edits: EditTools;
   words: TextRecognition;
   onContextMenu: ViewerProps['onContextMenu'];
+  // The window's media while the shown picture is an animation or a video: it plays under the annotations.
+  media: MediaWindow | null;
+  onVideo: (video: HTMLVideoElement | null) => void;
 }) {
+  const doc = editor.annotator.displayDoc ?? controller.workspace.current;
   const { annotator } = editor;
   const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: (caught) => controller.reportError(caught) };
   const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
@@ -390,7 +410,8 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
     <Viewer
       ref={handle}
       // The edited picture once an edit replaced the opened one.
-      doc={editor.annotator.displayDoc ?? controller.workspace.current}
+      doc={doc}
+      hideImage={media !== null}
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
@@ -402,6 +423,10 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
     >
       {(view, viewport, layer) => (
         <>
+          {media && doc && (
+            <MediaUnderlay media={media} path={String(doc.path)} view={view} viewport={viewport}
+              picture={{ width: Number(doc.width), height: Number(doc.height) }} onVideo={onVideo} />
+          )}
           <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} crop={{ draft: crop.draft, tilt: crop.tilt }} />
           <WordHighlights text={words} view={view} viewport={viewport} />
           <EditOverlay tools={edits} view={view} viewport={viewport} />
