@@ -53,11 +53,12 @@ def scenario_play_and_seek(driver, args, world):
         const playing = once('timeupdate');
         await video.play();
         await playing;
+        // Paused first, so that the time read after the seek is where the seek landed, not later.
+        video.pause();
         const sought = once('seeked');
         video.currentTime = 2;
         await sought;
         const at = video.currentTime;
-        video.pause();
         return [video.duration, video.videoWidth, video.videoHeight, at, video.readyState >= 2];""", deadline_s=60)
     duration, width, height, at, has_frame = played
     check(abs(duration - CLIP_SECONDS) < 0.1, f"the clip lasts {duration!r}")
