@@ -22,7 +22,7 @@ const stateOf = (video: HTMLVideoElement): VideoState => ({
   duration: Number.isFinite(video.duration) ? video.duration : 0,
   muted: video.muted,
   loop: video.loop,
-  failed: video.error !== null,
+  failed: Boolean(video.error),
 });
 
 export function useVideoState(video: HTMLVideoElement | null): VideoState | null {

@@ -64,3 +64,11 @@ describe('VideoTransport', () => {
     expect(document.querySelector('.lv-trim-cut')).toBeNull();
   });
 });
+
+it('says so instead of its controls when the video cannot be played (no decoder, or the file is gone)', () => {
+  const { video } = mount(5);
+  Object.defineProperty(video, 'error', { value: { code: 4 } });
+  act(() => { video.dispatchEvent(new Event('error')); });
+  expect(screen.getByRole('alert').textContent).toBe('This video cannot be played here.');
+  expect(screen.queryByRole('toolbar')).toBeNull();
+});

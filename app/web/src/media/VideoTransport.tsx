@@ -72,6 +72,7 @@ export function VideoTransport({ video, busy, onTrim }: {
       {handle('end')}
     </div>
   );
+  if (state.failed) return <p className="lv-video-controls lv-video-failure" role="alert">{t('This video cannot be played here.')}</p>;
   return (
     <VideoControls video={video} state={state} track={trimTrack}
       lengthText={preview ? timeText(preview.end - preview.start) : undefined}
