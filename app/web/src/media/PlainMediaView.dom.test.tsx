@@ -34,6 +34,7 @@ describe('PlainMediaView', () => {
     expect(screen.getByRole('toolbar', { name: 'Video' })).toBeTruthy();
     expect(screen.getByRole('slider', { name: 'Seek' })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Unmute' })).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('says so when the video cannot be decoded', async () => {
