@@ -73,10 +73,18 @@ describe('command operations', () => {
     await expect(client.probeMedia('/clips/a.MOV')).resolves.toEqual({ kind: 'video' });
   });
 
-  it('adds the media server\'s address to opened media', async () => {
-    const shell = fakeShell((command) => (command === 'open_media' ? { duration: 2 } : 'http://127.0.0.1:4000/t/0/a%20b.mp4'));
+  it('adds the asset address to opened media', async () => {
+    const shell = fakeShell(() => ({ duration: 2 }));
     await expect(createClient(shell.api).openMedia('/v/a b.mp4')).resolves.toEqual({
       duration: 2,
+      url: 'asset://localhost/%2Fv%2Fa%20b.mp4',
+    });
+  });
+
+  it('adds the media server\'s address to an opened video', async () => {
+    const shell = fakeShell((command) => (command === 'open_media' ? { kind: 'video' } : 'http://127.0.0.1:4000/t/0/a%20b.mp4'));
+    await expect(createClient(shell.api).openMedia('/v/a b.mp4')).resolves.toEqual({
+      kind: 'video',
       url: 'http://127.0.0.1:4000/t/0/a%20b.mp4',
     });
     expect(shell.calls).toEqual([

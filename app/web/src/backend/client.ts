@@ -219,11 +219,11 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
 
     // --- animation and video
     probeMedia: async (path: string) => (isMediaPath(path) ? call('probe_media', { path }) : null),
-    // The web engine's media player reads only http(s) addresses, so the file is played from the core's
-    // loopback media server rather than the asset scheme.
+    // The web engine's media player reads only http(s) addresses, so a video plays from the core's
+    // loopback media server; pictures (animations, stills) load from the asset scheme like any other.
     openMedia: async (path: string): Promise<MediaInfo> => {
       const info = await call<JsonRecord>('open_media', { path });
-      return { ...info, url: await call<string>('media_url', { path }) };
+      return { ...info, url: info.kind === 'video' ? await call<string>('media_url', { path }) : api.convertFileSrc(path) };
     },
     mediaUrl: (path: string) => call<string>('media_url', { path }),
     loadAnimation: (path: string) => call('load_animation', { path }),
