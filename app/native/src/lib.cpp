@@ -31,6 +31,7 @@
 #include "desktop/open_panel.hpp"
 #include "documents/drag_folder.hpp"
 #include "files/watch_state.hpp"
+#include "media/media_serving.hpp"
 #include "windows/shell_window_host.hpp"
 #include "windows/window_events.hpp"
 #include "windows/windows_state.hpp"
@@ -75,6 +76,9 @@ int run_shell(int argc, char** argv) {
   states.manage(board);
   states.manage(desktop::shell_open_panel(shell));
   states.manage(std::make_shared<capture::CaptureState>(capture::screen_grab_helper()));
+  auto media_serving = media::start_media_serving();
+  if (media_serving->server) shell.set_media_origin(media_serving->server->origin());
+  states.manage(media_serving);
   Runtime runtime;
   Dispatcher dispatcher(app, states, runtime);
 

@@ -30,7 +30,7 @@ using testing::FrontEndCalls;
 
 TEST(CommandTable, HasTheCommandsOfTheFrontEndInTheirShapes) {
   const auto& table = commands::command_table();
-  ASSERT_EQ(table.commands().size(), 115u);
+  ASSERT_EQ(table.commands().size(), 116u);
   std::map<Shape, int> shapes;
   for (const auto& command : table.commands()) {
     ++shapes[command.shape];
@@ -41,7 +41,7 @@ TEST(CommandTable, HasTheCommandsOfTheFrontEndInTheirShapes) {
   EXPECT_EQ(shapes[Shape::sync], 45);
   EXPECT_EQ(shapes[Shape::inline_body], 4);
   EXPECT_EQ(shapes[Shape::task], 6);
-  EXPECT_EQ(shapes[Shape::job], 52);  // the two raw-bytes commands included
+  EXPECT_EQ(shapes[Shape::job], 53);  // the two raw-bytes commands included
   EXPECT_EQ(shapes[Shape::jobs], 4);  // the update check and install wait on the network as jobs
   EXPECT_EQ(shapes[Shape::detached], 1);
   EXPECT_EQ(shapes[Shape::hop], 2);

@@ -23,6 +23,7 @@
 #include "lv_edit/region.hpp"
 #include "lv_folder/folder_entry.hpp"
 #include "lv_media/movie_matrix.hpp"
+#include "media/media_serving.hpp"
 #include "menu/menus.hpp"
 #include "pdf/page_spec.hpp"
 #include "session/recovery.hpp"
@@ -265,6 +266,11 @@ Outcome log_ui_error(Context& ctx, std::string message);
 Outcome selftest_enabled(Context& ctx);
 // Writes the self-test report and ends the program with its status; failures are bare texts.
 Outcome selftest_report(Context& ctx, AppHandle& app, AnyJson report);
+
+// --- The loopback media server (media_addresses.cpp) ---
+
+// Admits a file the page opens to the media server and answers its address there.
+Outcome media_url(Context& ctx, std::shared_ptr<media::MediaServing> serving, std::string path);
 
 // --- Updates (updates.cpp) ---
 

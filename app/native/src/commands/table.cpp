@@ -231,6 +231,8 @@ std::vector<Command> all_commands() {
               key<Annotations>("annotations"), optional_key<Rect>("crop"), key<Path>("fileName")),
       command("prepare_media_drag", S::job, pending, key<Path>("path"), key<MediaTransform>("transform")),
 
+      command("media_url", S::job, media_url, state<media::MediaServing>(), key<Path>("path")),
+
       // PDF page editing
       command("read_pdf", S::job, read_pdf, key<Path>("path")),
       command("write_pdf_page", S::job, write_pdf_page, payload()),

@@ -46,8 +46,8 @@ describe('command operations', () => {
 
   // All the core's commands but the native open panel, which exists only on macOS.
   it('covers every command the client invokes, with the two it sends internally', () => {
-    const commands = new Set([...COMMAND_CALLS.map(([, , command]) => command), 'write_pdf_page', 'register_native_emoji', 'set_drag_faded']);
-    expect(commands.size).toBe(114);
+    const commands = new Set([...COMMAND_CALLS.map(([, , command]) => command), 'write_pdf_page', 'register_native_emoji', 'set_drag_faded', 'open_media']);
+    expect(commands.size).toBe(115);
   });
 
   it('resolves without a value for commands whose answer reads nothing', async () => {
@@ -79,6 +79,24 @@ describe('command operations', () => {
       duration: 2,
       url: 'asset://localhost/%2Fv%2Fa%20b.mp4',
     });
+  });
+
+  it('adds the media server\'s address to an opened video', async () => {
+    const shell = fakeShell((command) => (command === 'open_media' ? { kind: 'video' } : 'http://127.0.0.1:4000/t/0/a%20b.mp4'));
+    await expect(createClient(shell.api).openMedia('/v/a b.mp4')).resolves.toEqual({
+      kind: 'video',
+      url: 'http://127.0.0.1:4000/t/0/a%20b.mp4',
+    });
+    expect(shell.calls).toEqual([
+      { command: 'open_media', args: { path: '/v/a b.mp4' } },
+      { command: 'media_url', args: { path: '/v/a b.mp4' } },
+    ]);
+  });
+
+  it('opens no media whose address the media server refuses', async () => {
+    const refusal = { code: 'unavailable', message: 'media playback is unavailable: no port' };
+    const shell = fakeShell((command) => (command === 'open_media' ? { kind: 'video' } : Promise.reject(refusal)));
+    await expect(createClient(shell.api).openMedia('/v/a.mp4')).rejects.toBe(refusal);
   });
 
   it('passes a command failure on unchanged', async () => {

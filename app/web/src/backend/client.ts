@@ -219,10 +219,13 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
 
     // --- animation and video
     probeMedia: async (path: string) => (isMediaPath(path) ? call('probe_media', { path }) : null),
+    // The web engine's media player reads only http(s) addresses, so a video plays from the core's
+    // loopback media server; pictures (animations, stills) load from the asset scheme like any other.
     openMedia: async (path: string): Promise<MediaInfo> => {
       const info = await call<JsonRecord>('open_media', { path });
-      return { ...info, url: api.convertFileSrc(path) };
+      return { ...info, url: info.kind === 'video' ? await call<string>('media_url', { path }) : api.convertFileSrc(path) };
     },
+    mediaUrl: (path: string) => call<string>('media_url', { path }),
     loadAnimation: (path: string) => call('load_animation', { path }),
     editAnimation: (path: string, op: JsonRecord) => call<string>('edit_animation', { path, op }),
     transformAnimation: (path: string, transform: JsonRecord) => call<string>('transform_animation', { path, transform }),

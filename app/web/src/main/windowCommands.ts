@@ -29,6 +29,8 @@ import type { SupportLayer } from '../support/supportLayer';
 import type { WindowController } from './windowController';
 import type { EditTools } from '../edit/editTools';
 import { IMAGE_COMMANDS } from '../edit/imageCommands';
+import { plainImageReason, plainMediaRuns, type PlainMediaDeps } from '../media/plainMediaFlows';
+import { annotatableImageReason, annotatableMediaRuns, type MediaEditDeps } from '../media/mediaEdits';
 import type { TextRecognition } from '../edit/textRecognition';
 import { clearPixels, copyPixels, cutPixels, type PixelContext } from '../edit/pixelActions';
 
@@ -52,6 +54,10 @@ export interface WindowActions {
   edits: EditTools;
   // The picture's recognised words: their text while some are selected.
   words: Pick<TextRecognition, 'text' | 'copy'>;
+  // Set while the plain media view shows: it takes over the turns, undo, copy and saves.
+  plainMedia?: PlainMediaDeps | null;
+  // Set while the shown picture is an animation or a video: its turns and flips make a new media file.
+  mediaEdits?: MediaEditDeps | null;
 }
 
 export type SupportCommands = Pick<SupportLayer, 'sendFeedback' | 'checkForUpdates' | 'copyDiagnostics' | 'showLog' | 'showAbout' | 'updatesSupported'>;
@@ -138,6 +144,14 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const { edits } = actions;
   const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: failed };
   const images = Object.fromEntries(IMAGE_COMMANDS.map((c) => [`image.${c.id}`, () => edits.run(c.id)]));
+  const plainMedia = actions.plainMedia ?? null;
+  const mediaEdits = actions.mediaEdits ?? null;
+  const displayedPath = String((annotator.displayDoc ?? controller.workspace.current)?.path ?? '');
+  const imageReason = (id: string) => {
+    if (plainMedia) return plainImageReason(id);
+    const media = mediaEdits?.media.infoOf(displayedPath);
+    return (media && annotatableImageReason(id, media, controller.busy)) ?? edits.disabledReason(id);
+  };
   const runs: Record<string, () => void> = {
     ...recovery.runs,
     ...tools,
@@ -214,15 +228,18 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'help.copyDiagnostics': () => void actions.support.copyDiagnostics(),
     'help.showLog': () => void actions.support.showLog(),
     'app.about': () => actions.support.showAbout(true),
+    ...(mediaEdits ? annotatableMediaRuns(mediaEdits, () => annotator.displayDoc ?? controller.workspace.current) : {}),
+    ...(plainMedia ? plainMediaRuns(plainMedia) : {}),
   };
+  const mediaUndo = plainMedia !== null && (plainMedia.media.plain?.display.undo.length ?? 0) > 0;
   return {
     state: {
-      ...IDLE_STATE, pdfPage: pdfPage !== null, findMatches: controller.pdfs.find.matches.length > 0, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture, covered: controller.comparison.pair !== null || actions.grid.open,
+      ...IDLE_STATE, pdfPage: pdfPage !== null, findMatches: controller.pdfs.find.matches.length > 0, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture: picture || plainMedia !== null, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
-      imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: edits.disabledReason(c.id) })),
+      imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: imageReason(c.id) })),
       feedback: true, updates: actions.support.updatesSupported, diagnostics: true, log: true,
-      canUndo: annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
+      canUndo: mediaUndo || annotator.canUndo || (!annotator.canRedo && controller.workspace.canUndoReplacement()), canRedo: annotator.canRedo,
     },
     scene: {
       sheetOpen: controller.dialogs.open || actions.progressShown || edits.mode !== null || edits.resizing, pdfSelectMode: false, pageTextSelected: false, findBarOpen: pdfPage !== null && controller.pdfs.find.open,
@@ -237,7 +254,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     keysHeld: actions.capture.sheetOpen,
     share: actions.share,
     openPath: (path) => void controller.openPath(path),
-    windowUndo: (redo, held) => windowUndo(controller, annotator, redo, held),
+    windowUndo: (redo, held) => (plainMedia && !redo ? runs['edit.undo']() : windowUndo(controller, annotator, redo, held)),
     toast: (reason) => void controller.notifications.notify('app', reason),
     onMenuCommand: (take) => backend.onMenuCommand(take),
   };

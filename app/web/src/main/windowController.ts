@@ -18,6 +18,7 @@ import { PdfDocuments } from '../pdf/pdfDocuments';
 import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
 import type { SelfTestMode } from '../selftest/selfTest';
 import { Recovery, type RecoveryCalls } from '../recovery/recovery';
+import type { MediaWindow } from '../media/mediaWindow';
 
 export type WindowCalls = Pick<
   Backend,
@@ -100,6 +101,7 @@ export class WindowController {
   // loading never frees the window while a write still runs.
   private writes = 0;
   private readonly listeners = new Set<() => void>();
+  private media: MediaWindow | null = null;
   // Documents already put back on top of the recent files for their first unsaved change.
   private readonly dirtiedOnce = new Set<string>();
   // The save flow, which needs the editor: the view that holds it lends it.
@@ -306,8 +308,25 @@ export class WindowController {
   }
 
   // Opens, shows and remembers among the recent files one picture, unless a later open overtook it.
+  // Videos and animations: the media view decides, by the core's probe, whether the file shows as a picture.
+  attachMedia(media: MediaWindow): void {
+    this.media = media;
+  }
+
   private async openPicture(path: string, generation: number): Promise<ImageSummary | Exclude<Opened, 'shown'>> {
     const started = this.now();
+    if (this.media) {
+      const opening = await this.media.open(path).catch((caught: unknown) => ({ caught }));
+      if (!this.workspace.isLatest(generation)) return 'stale';
+      if (typeof opening === 'object') {
+        this.reportError(opening.caught, (error) => notOpenedSentence(fileNameOf({ path }), error));
+        return 'failed';
+      }
+      if (opening === 'plain') {
+        this.setState(false, this.error);
+        return { path };
+      }
+    }
     let summary: ImageSummary;
     try {
       summary = await this.calls.openImage(path);
@@ -325,6 +344,8 @@ export class WindowController {
     if (!this.workspace.isLatest(generation)) return 'stale';
     this.setState(false, this.error);
     if (!shown) return 'failed';
+    this.media?.closePlain();
+    this.media?.fileUnder(path, String(summary.path ?? path));
     this.addRecent(summary);
     return summary;
   }

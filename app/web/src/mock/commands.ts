@@ -332,6 +332,8 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     trim_video: ({ path }) => tempPath(fileName(path)),
     save_media: () => null,
     prepare_media_drag: ({ path }) => dragFile(fileName(path)),
+    // No loopback server here: the asset address stands in for its address.
+    media_url: ({ path }) => `asset://localhost/${encodeURIComponent(path)}`,
     export_animated: () => null,
     prepare_animated_drag: ({ fileName: name }) => dragFile(name),
 

@@ -74,7 +74,7 @@ const ANSWERS: Record<string, Check> = {
   studio_system_audio: nothing, studio_audio_inputs: list(keys('id', 'name')), studio_audio_input: nothing,
   studio_pointer: nothing,
   probe_media: (v) => expect(v).toEqual({ kind: 'video', format: 'mov', save: 'matrix' }),
-  open_media: both(keys('path', 'fileName', 'fileSize', 'kind', 'format', 'save', 'url'), field('url', is('string'))),
+  media_url: is('string'),
   load_animation: keys('id', 'width', 'height', 'frameWidth', 'frameHeight', 'delays'),
   edit_animation: PATH, transform_animation: PATH, trim_video: PATH, save_media: nothing, prepare_media_drag: DRAG,
   export_animated: nothing, prepare_animated_drag: DRAG,
@@ -119,8 +119,8 @@ describe('answers of every command', () => {
   it('checks the answer of every command of the client\'s table', () => {
     const inTable = new Set(COMMAND_CALLS.map(([, , command]) => command));
     const fromClient = clientCommands();
-    expect(fromClient.size).toBe(114);
-    ['write_pdf_page', 'register_native_emoji', 'set_drag_faded'].forEach((c) => inTable.add(c));
+    expect(fromClient.size).toBe(115);
+    ['write_pdf_page', 'register_native_emoji', 'set_drag_faded', 'open_media'].forEach((c) => inTable.add(c));
     expect([...inTable].sort()).toEqual([...fromClient].sort());
     expect(Object.keys(ANSWERS).sort()).toEqual([...new Set(COMMAND_CALLS.map(([, , command]) => command))].sort());
   });

@@ -91,6 +91,14 @@ import { ResizeDialog } from '../edit/ResizeDialog';
 import type { TextRecognition } from '../edit/textRecognition';
 import { useTextRecognition } from '../edit/useTextRecognition';
 import { WordHighlights } from '../edit/WordHighlights';
+import { MediaWindow } from '../media/mediaWindow';
+import { PlainMediaView } from '../media/PlainMediaView';
+import { dragPlainMedia, type PlainMediaDeps } from '../media/plainMediaFlows';
+import { MediaUnderlay } from '../media/MediaUnderlay';
+import { VideoTransport } from '../media/VideoTransport';
+import { runMediaEdit, trimEdit, type MediaEditDeps } from '../media/mediaEdits';
+import { extensionOf } from '../media/mediaKinds';
+import { turnedSize } from '../media/mediaTransform';
 import '../main/main.css';
 
 const dimensionsOf = (summary: ImageSummary) => ({ width: Number(summary.width), height: Number(summary.height) });
@@ -105,6 +113,20 @@ export default function App({ backend }: { backend: Backend }) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => controller.subscribe(redraw), [controller]);
   useEffect(() => controller.pdfs.find.subscribe(redraw), [controller]);
+  const [media] = useState(() => {
+    const window = new MediaWindow(backend);
+    controller.attachMedia(window);
+    return window;
+  });
+  useEffect(() => media.subscribe(redraw), [media]);
+  const plain = media.plain;
+  const plainMedia: PlainMediaDeps | null = plain && {
+    media, calls: backend, notify: (category, text, detail) => void controller.notifications.notify(category, text, detail),
+    reportError: (caught) => controller.reportError(caught), whileBusy: (work) => controller.whileBusy(work),
+    undoReplacement: () => {
+      if (controller.workspace.canUndoReplacement()) controller.workspace.undoReplacement();
+    },
+  };
   const [wheel, setWheel] = useState<WheelMode>(readWheelMode);
   const [zoom, setZoom] = useState<number | null>(null);
   const [panel, setPanel] = useState<PanelState>(() => readPanel(window.innerWidth));
@@ -143,6 +165,14 @@ export default function App({ backend }: { backend: Backend }) {
   const [sendTargets] = useState(() => new SendTargets(backend));
   const flows: DocumentWindow = { controller, annotator, backend, progress };
   const progressShown = useProgressShown(progress);
+  const [mediaVideo, setMediaVideo] = useState<HTMLVideoElement | null>(null);
+  const mediaEdits: MediaEditDeps = {
+    media, calls: backend, progress, applyImageEdit: (picture, map) => annotator.applyImageEdit(picture, map),
+    registerDerived: (docId) => controller.workspace.registerDerived(docId), isBusy: () => controller.busy,
+    whileBusy: (work) => controller.whileBusy(work), notify: (category, text) => void controller.notifications.notify(category, text),
+    reportError: (caught) => controller.reportError(caught),
+  };
+  const shownMedia = current && typeof current.path === 'string' ? media.infoOf(String((annotator.displayDoc ?? current).path)) : undefined;
   const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen);
   const words = useTextRecognition(backend, annotator, (caught) => controller.reportError(caught));
   useEffect(() => controller.lendEditState(() => edits.running), [controller, edits]);
@@ -197,6 +227,8 @@ export default function App({ backend }: { backend: Backend }) {
     grid: { open: browser.gridOpen, toggle: browser.toggleGrid },
     edits,
     words,
+    plainMedia,
+    mediaEdits: shownMedia ? mediaEdits : null,
   }));
   const runCommand = (id: string) => commandLayer.commands.find((c) => c.id === id && c.disabled === null)?.run();
   const comparison = controller.comparison.pair;
@@ -273,11 +305,15 @@ export default function App({ backend }: { backend: Backend }) {
             {current ? (
               <>
                 <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
-                  wheelMode={wheel} edits={edits} words={words}
+                  wheelMode={wheel} edits={edits} words={words} media={shownMedia ? media : null} onVideo={setMediaVideo}
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
                 {pdfPage && !comparison && !browser.gridOpen && <FindBar find={controller.pdfs.find} />}
+                {shownMedia?.kind === 'video' && mediaVideo && !comparison && !browser.gridOpen && (
+                  <VideoTransport video={mediaVideo} busy={controller.busy || edits.mode !== null}
+                    onTrim={(start, end) => void runMediaEdit(mediaEdits, annotator.displayDoc ?? current, trimEdit(backend, start, end))} />
+                )}
                 {!comparison && hints && (
                   <ToolHintsPanel tool={annotator.tool} shape={annotator.style.shape} selection={annotator.selectedIds.length > 0} />
                 )}
@@ -290,6 +326,7 @@ export default function App({ backend }: { backend: Backend }) {
                 onClear={() => runCommand('file.clearRecents')} />
             )}
             <StageSwitches stage={stage} onPicture={onPicture} />
+            {plain && <div className="lv-stage-cover"><PlainMediaView media={media} /></div>}
             {comparison && (
               <div className="lv-stage-cover">
                 <CompareView backend={backend} wheelMode={wheel}
@@ -325,15 +362,17 @@ export default function App({ backend }: { backend: Backend }) {
             }} />
         } />
       )}
-      <StatusBar zoom={current ? zoom : null} fileName={pdfPage ? pdfPage.pdf.split(/[\\/]/).pop() ?? name : name}
+      <StatusBar zoom={current && !plain ? zoom : null} fileName={plain ? String(plain.info.fileName ?? '') : pdfPage ? pdfPage.pdf.split(/[\\/]/).pop() ?? name : name}
         page={pdfPage && pageCount > 0 && current ? (
           <PageInput key={String(current.path)} page={pdfPage.index + 1} count={pageCount}
             onGo={(n) => void controller.pdfs.goTo(String(current.path), n - 1)} />
-        ) : null} dimensions={current ? dimensionsOf(annotator.displayDoc ?? current) : null}
+        ) : null}
+        dimensions={plain ? (plain.natural && turnedSize(plain.natural, plain.display.transform)) : current ? dimensionsOf(annotator.displayDoc ?? current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
-          label: dragLabel(current, dragFormat), canDrag: current !== null && canPrepareDrag(controller, annotator),
-          onDrag: () => void dragOut(),
+          label: plainMedia && plain ? extensionOf(String(plain.info.path ?? ''), String(plain.info.format ?? '')).toUpperCase() : dragLabel(current, dragFormat),
+          canDrag: plainMedia !== null || (current !== null && canPrepareDrag(controller, annotator)),
+          onDrag: () => void (plainMedia ? dragPlainMedia(plainMedia) : dragOut()),
           onExport: () => runCommand('file.saveAs'),
         }}
         onZoom={zoomToPercent}
@@ -360,7 +399,7 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, edits, words, onContextMenu }: {
+function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, edits, words, onContextMenu, media, onVideo }: {
   controller: WindowController;
   editor: WindowEditor;
   crop: CropTool;
@@ -372,7 +411,11 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   edits: EditTools;
   words: TextRecognition;
   onContextMenu: ViewerProps['onContextMenu'];
+  // The window's media while the shown picture is an animation or a video: it plays under the annotations.
+  media: MediaWindow | null;
+  onVideo: (video: HTMLVideoElement | null) => void;
 }) {
+  const doc = editor.annotator.displayDoc ?? controller.workspace.current;
   const { annotator } = editor;
   const pixels: PixelContext = { annotator, tools: edits, calls: backend, notifications: controller.notifications, reportError: (caught) => controller.reportError(caught) };
   const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
@@ -389,7 +432,8 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
     <Viewer
       ref={handle}
       // The edited picture once an edit replaced the opened one.
-      doc={editor.annotator.displayDoc ?? controller.workspace.current}
+      doc={doc}
+      hideImage={media !== null}
       backend={backend}
       onZoom={(scale, dpr) => onZoom(Math.round(scale * dpr * 100))}
       onError={(message) => controller.reportError({ code: 'io', message })}
@@ -403,6 +447,10 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
         <>
           {pdfPage?.document && unedited && annotator.displayDoc && (
             <PdfUnderlay doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} size={dimensionsOf(annotator.displayDoc)} view={view} viewport={viewport} />
+          )}
+          {media && doc && (
+            <MediaUnderlay media={media} path={String(doc.path)} view={view} viewport={viewport}
+              picture={{ width: Number(doc.width), height: Number(doc.height) }} onVideo={onVideo} />
           )}
           <EditorLayer editor={editor} view={view} viewport={viewport} layer={layer} crop={{ draft: crop.draft, tilt: crop.tilt }} />
           {/* Over the annotations: the viewer gives a press on a word to the text selection only when no annotation is under it. */}
