@@ -23,13 +23,15 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int frame_bytes = tap_frame_bytes;
 constexpr long long frames_per_ms = tap_rate / 1000;
-// A source hands over what it recorded this late at most, when it runs; behind by more than
-// `pad_after`, it counts as quiet and silence fills the gap up to `pad_to` behind the clock. Sound
-// arriving more than `drop_after` ahead of the clock (late sound after such a fill) is dropped, so the
-// file stays within a few tens of milliseconds of the wall clock either way.
-constexpr long long pad_after_frames = 120 * frames_per_ms;
-constexpr long long pad_to_frames = 30 * frames_per_ms;
-constexpr long long drop_after_frames = 40 * frames_per_ms;
+// Each piece of sound is written where the clock says it began: when it arrived, less its own length.
+// (The server's latency figure is no help here: for a monitor it counts what waits in the output's
+// buffer, which is not yet heard, and it swings by hundreds of milliseconds as the output settles.)
+// A piece that comes after a gap follows silence; one that overlaps silence standing for a quiet
+// source takes its place; one that overlaps sound loses the overlap. Within `slack` it joins on as it
+// is, so that the jitter of delivery never cuts a sound. A source that sends nothing for `quiet_after`
+// counts as quiet, and silence follows the clock.
+constexpr long long slack_frames = 120 * frames_per_ms;
+constexpr long long quiet_after_frames = 250 * frames_per_ms;
 constexpr pa_usec_t pad_check_usec = 50'000;
 
 // One client connection with its own loop thread. Every call on the context or a stream holds the
@@ -162,6 +164,9 @@ struct Tap::Running {
   int fd = -1;
   Steady::time_point began{};
   long long frames = 0;
+  // Where the silence that stands for a quiet source begins at the end of the file, if it does: sound
+  // that turns up later for that time takes its place.
+  std::optional<long long> stand_in_from;
   bool sound_arrived = false;
   bool write_failed = false;
 
@@ -210,6 +215,16 @@ struct Tap::Running {
     }
   }
 
+  void rewind_to(long long frame) {
+    if (write_failed || frame >= frames) return;
+    const off_t at = off_t(frame) * frame_bytes;
+    if (::ftruncate(fd, at) != 0 || ::lseek(fd, at, SEEK_SET) != at) {
+      write_failed = true;
+      return;
+    }
+    frames = frame;
+  }
+
   void pad_towards(long long target) {
     if (frames < target) silence(target - frames);
   }
@@ -219,21 +234,28 @@ struct Tap::Running {
     const void* bytes = nullptr;
     std::size_t count = 0;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &bytes, &count) == 0 && count > 0) {
-      if (bytes) {
-        self->sound_arrived = true;
-        const long long ahead = self->frames + static_cast<long long>(count / frame_bytes) -
-                                self->clock_frames(Steady::now());
-        const long long dropped = std::clamp<long long>(ahead - drop_after_frames, 0, count / frame_bytes);
-        self->append(static_cast<const std::uint8_t*>(bytes) + dropped * frame_bytes, count - dropped * frame_bytes);
-      }
+      if (bytes) self->place(static_cast<const std::uint8_t*>(bytes), count);
       pa_stream_drop(stream);
     }
   }
 
+  void place(const std::uint8_t* bytes, std::size_t count) {
+    sound_arrived = true;
+    const long long at = clock_frames(Steady::now()) - static_cast<long long>(count / frame_bytes);
+    if (stand_in_from && at < frames - slack_frames) rewind_to(std::max(at, *stand_in_from));
+    stand_in_from.reset();
+    if (at - frames > slack_frames) silence(at - frames);
+    const long long overlap = std::clamp<long long>(frames - at - slack_frames, 0, count / frame_bytes);
+    append(bytes + overlap * frame_bytes, count - std::size_t(overlap) * frame_bytes);
+  }
+
   static void on_pad_check(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* data) {
     auto* self = static_cast<Running*>(data);
-    const long long behind = self->clock_frames(Steady::now()) - self->frames;
-    if (behind > pad_after_frames) self->silence(behind - pad_to_frames);
+    const long long due = self->clock_frames(Steady::now());
+    if (due - self->frames > quiet_after_frames) {
+      if (!self->stand_in_from) self->stand_in_from = self->frames;
+      self->silence(due - self->frames);
+    }
     pa_context_rttime_restart(self->connection->context(), event, pa_rtclock_now() + pad_check_usec);
   }
 
@@ -273,6 +295,8 @@ std::expected<Tap, std::string> Tap::start(const fs::path& path, const std::opti
   pa_buffer_attr attributes{};
   attributes.maxlength = std::uint32_t(-1);
   attributes.fragsize = std::uint32_t(20 * frames_per_ms * frame_bytes);
+  // The clock starts before the stream: its first sound may come while the connection is still settling.
+  running->began = Steady::now();
   if (pa_stream_connect_record(running->stream, name.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
     return std::unexpected(fmt::format("cannot record {}: {}", name, server.error_text()));
   for (;;) {
@@ -281,7 +305,6 @@ std::expected<Tap, std::string> Tap::start(const fs::path& path, const std::opti
     if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(fmt::format("cannot record {}: {}", name, server.error_text()));
     pa_threaded_mainloop_wait(server.loop());
   }
-  running->began = Steady::now();
   running->pad_timer =
       pa_context_rttime_new(server.context(), pa_rtclock_now() + pad_check_usec, &Running::on_pad_check, running.get());
   return Tap(path, std::move(running));

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "lv_record/sound.hpp"
+#include "sound_files.hpp"
 #include "lv_test/child_run.hpp"
 #include "lv_test/scratch_dir.hpp"
 
@@ -22,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using From = Piece::From;
+using test_support::loudness;
+using test_support::write_tone;
 
 TEST(MixLayout, TracksKeepTheirPlaceAndTapsAreAlignedByTheirEnd) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -63,18 +66,6 @@ std::string run(const std::vector<std::string>& argv) {
   return ran.output;
 }
 
-// A tap's file: `seconds` of silence with a 1 kHz tone over [tone_from, tone_to).
-void write_tap(const fs::path& path, double seconds, double tone_from, double tone_to) {
-  std::ofstream out(path, std::ios::binary);
-  const long long frames = std::llround(seconds * tap_rate);
-  for (long long i = 0; i < frames; ++i) {
-    const double t = double(i) / tap_rate;
-    const bool on = t >= tone_from && t < tone_to;
-    const auto sample = static_cast<std::int16_t>(on ? 12000 * std::sin(2 * M_PI * 1000 * t) : 0);
-    out.write(reinterpret_cast<const char*>(&sample), 2).write(reinterpret_cast<const char*>(&sample), 2);
-  }
-}
-
 // The mixed sound as mono samples at 48 kHz.
 std::vector<std::int16_t> sound_of(const fs::path& movie) {
   const std::string raw = run({kFfmpeg.string(), "-v", "error", "-i", movie.string(), "-map", "0:a", "-f", "s16le",
@@ -82,15 +73,6 @@ std::vector<std::int16_t> sound_of(const fs::path& movie) {
   std::vector<std::int16_t> samples(raw.size() / 2);
   std::memcpy(samples.data(), raw.data(), samples.size() * 2);
   return samples;
-}
-
-// Root mean square over [from, to) seconds, in full scale.
-double loudness(const std::vector<std::int16_t>& samples, double from, double to) {
-  double sum = 0;
-  std::size_t count = 0;
-  for (auto i = std::size_t(from * 48000); i < std::min(samples.size(), std::size_t(to * 48000)); ++i, ++count)
-    sum += double(samples[i]) * samples[i];
-  return count ? std::sqrt(sum / count) / 32768 : 0;
 }
 
 std::string picture_hash(const fs::path& movie) {
@@ -113,7 +95,7 @@ class RealMix : public ::testing::Test {
 TEST_F(RealMix, OneAacTrackAsLongAsThePicturesWithTheTapAlignedByItsEnd) {
   const fs::path tap = dir / "system.pcm";
   // 1.3 s too long: its second 6.3..7.3 belongs at 5..6 of the movie.
-  write_tap(tap, 11.3, 6.3, 7.3);
+  write_tone(tap, 11.3, 6.3, 7.3);
   ASSERT_TRUE(mix(kFfmpeg, movie, std::vector{tap}, output));
   const std::string streams = run({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
                                    "stream=codec_type,codec_name,sample_rate,channels", "-of", "compact=p=0",
@@ -131,7 +113,7 @@ TEST_F(RealMix, OneAacTrackAsLongAsThePicturesWithTheTapAlignedByItsEnd) {
 
 TEST_F(RealMix, AShortTapStartsThatMuchIntoTheMovie) {
   const fs::path tap = dir / "system.pcm";
-  write_tap(tap, 9.5, 0, 1);
+  write_tone(tap, 9.5, 0, 1);
   ASSERT_TRUE(mix(kFfmpeg, movie, std::vector{tap}, output));
   const auto sound = sound_of(output);
   EXPECT_LT(loudness(sound, 0, 0.45), 0.01);
@@ -145,7 +127,7 @@ TEST_F(RealMix, TheMovieMicrophoneKeepsItsPlaceBesideTheTap) {
        "sine=frequency=440:duration=3", "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
        with_microphone.string()});
   const fs::path tap = dir / "system.pcm";
-  write_tap(tap, 10, 8, 9);
+  write_tone(tap, 10, 8, 9);
   ASSERT_TRUE(mix(kFfmpeg, with_microphone, std::vector{tap}, output));
   const auto sound = sound_of(output);
   EXPECT_LT(loudness(sound, 0, 0.17), 0.01);
@@ -163,7 +145,7 @@ TEST_F(RealMix, RefusesWhatHasNothingToMixAndLeavesTheMovieAlone) {
   const fs::path sound_only = dir / "sound-only.m4a";
   run({kFfmpeg.string(), "-v", "error", "-f", "lavfi", "-i", "sine=duration=1", sound_only.string()});
   const fs::path tap = dir / "system.pcm";
-  write_tap(tap, 1, 0, 1);
+  write_tone(tap, 1, 0, 1);
   EXPECT_EQ(mix(kFfmpeg, sound_only, std::vector{tap}, output).error(), "the video has no picture");
   EXPECT_FALSE(mix(kFfmpeg, dir / "missing.mov", std::vector{tap}, output));
   EXPECT_EQ(picture_hash(movie), before);
