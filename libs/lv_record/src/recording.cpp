@@ -110,23 +110,22 @@ struct Recording::Take {
   }
 
   std::expected<void, CaptureError> end_segment() {
+    // The sound stops with the last picture, not when the recorder has finished writing its movie
+    // (seconds later on a busy machine): the mix aligns the two by their ends.
+    std::vector<fs::path> sounds = stop_taps();
     const bool ended = runner->has_exited();
     if (!ended) {
       runner->interrupt();
       if (!runner->wait_for(waits.finish_limit, waits.poll)) {
         runner.reset();  // killed
         started.reset();
-        end_taps(false);
         return std::unexpected(failed(fmt::format("{} did not finish the video", plan.name)));
       }
     }
     runner.reset();
     started.reset();
-    if (!has_bytes(segment)) {
-      end_taps(false);
-      return std::unexpected(failure("produced no video"));
-    }
-    mix_taps();
+    if (!has_bytes(segment)) return std::unexpected(failure("produced no video"));
+    mix_into_segment(sounds);
     parts.push_back(segment);
     last_part_length = movie_length(segment);
     return {};
@@ -150,8 +149,8 @@ struct Recording::Take {
     taps.clear();
   }
 
-  // The segment keeps its pictures whatever happens to its sound.
-  void mix_taps() {
+  // The files of the taps that recorded something.
+  std::vector<fs::path> stop_taps() {
     std::vector<fs::path> kept;
     for (Tap& tap : taps) {
       auto ended = tap.end(true);
@@ -159,6 +158,11 @@ struct Recording::Take {
       else std::fprintf(stderr, "recording: a sound of this part is lost: %s\n", ended.error().c_str());
     }
     taps.clear();
+    return kept;
+  }
+
+  // The segment keeps its pictures whatever happens to its sound.
+  void mix_into_segment(std::span<const fs::path> kept) {
     if (kept.empty()) return;
     const fs::path mixed = dir / fmt::format("part-{}.mixed.mov", parts.size());
     auto done = mix(*screen.ffmpeg, segment, kept, mixed);
