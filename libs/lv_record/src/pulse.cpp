@@ -136,19 +136,17 @@ bool write_all(int fd, const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace pulse
 
-using namespace pulse;
-
 std::expected<std::vector<AudioInput>, std::string> audio_inputs() {
-  auto connection = Connection::open();
+  auto connection = pulse::Connection::open();
   if (!connection) return std::unexpected(connection.error());
-  Connection::Lock lock(**connection);
+  pulse::Connection::Lock lock(**connection);
   std::vector<AudioInput> inputs;
-  Listing<pa_source_info> listing{connection->get(), [&](const pa_source_info& info) {
+  pulse::Listing<pa_source_info> listing{connection->get(), [&](const pa_source_info& info) {
                                     if (info.monitor_of_sink != PA_INVALID_INDEX) return;
                                     inputs.push_back({info.name ? info.name : "", info.description ? info.description : ""});
                                   }};
   auto answer = [](pa_context*, const pa_source_info* info, int last, void* data) {
-    auto* self = static_cast<Listing<pa_source_info>*>(data);
+    auto* self = static_cast<pulse::Listing<pa_source_info>*>(data);
     if (info && !last) self->each(*info);
     if (last) pa_threaded_mainloop_signal(self->connection->loop(), 0);
   };
@@ -158,11 +156,11 @@ std::expected<std::vector<AudioInput>, std::string> audio_inputs() {
 }
 
 struct Tap::Running {
-  std::unique_ptr<Connection> connection;
+  std::unique_ptr<pulse::Connection> connection;
   pa_stream* stream = nullptr;
   pa_time_event* pad_timer = nullptr;
   int fd = -1;
-  Steady::time_point began{};
+  pulse::Steady::time_point began{};
   long long frames = 0;
   // Where the silence that stands for a quiet source begins at the end of the file, if it does: sound
   // that turns up later for that time takes its place.
@@ -172,7 +170,7 @@ struct Tap::Running {
 
   ~Running() {
     if (connection) {
-      Connection::Lock lock(*connection);
+      pulse::Connection::Lock lock(*connection);
       release();
     }
     if (fd >= 0) ::close(fd);
@@ -193,31 +191,31 @@ struct Tap::Running {
     }
   }
 
-  long long clock_frames(Steady::time_point now) const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - began).count() * frames_per_ms;
+  long long clock_frames(pulse::Steady::time_point now) const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - began).count() * pulse::frames_per_ms;
   }
 
   void append(const std::uint8_t* bytes, std::size_t count) {
     if (write_failed || count == 0) return;
-    if (!write_all(fd, bytes, count)) {
+    if (!pulse::write_all(fd, bytes, count)) {
       write_failed = true;
       return;
     }
-    frames += static_cast<long long>(count / frame_bytes);
+    frames += static_cast<long long>(count / pulse::frame_bytes);
   }
 
   void silence(long long count) {
     static const std::uint8_t zeros[4096] = {};
     while (count > 0 && !write_failed) {
-      const long long now = std::min<long long>(count, sizeof zeros / frame_bytes);
-      append(zeros, std::size_t(now) * frame_bytes);
+      const long long now = std::min<long long>(count, sizeof zeros / pulse::frame_bytes);
+      append(zeros, std::size_t(now) * pulse::frame_bytes);
       count -= now;
     }
   }
 
   void rewind_to(long long frame) {
     if (write_failed || frame >= frames) return;
-    const off_t at = off_t(frame) * frame_bytes;
+    const off_t at = off_t(frame) * pulse::frame_bytes;
     if (::ftruncate(fd, at) != 0 || ::lseek(fd, at, SEEK_SET) != at) {
       write_failed = true;
       return;
@@ -241,22 +239,22 @@ struct Tap::Running {
 
   void place(const std::uint8_t* bytes, std::size_t count) {
     sound_arrived = true;
-    const long long at = clock_frames(Steady::now()) - static_cast<long long>(count / frame_bytes);
-    if (stand_in_from && at < frames - slack_frames) rewind_to(std::max(at, *stand_in_from));
+    const long long at = clock_frames(pulse::Steady::now()) - static_cast<long long>(count / pulse::frame_bytes);
+    if (stand_in_from && at < frames - pulse::slack_frames) rewind_to(std::max(at, *stand_in_from));
     stand_in_from.reset();
-    if (at - frames > slack_frames) silence(at - frames);
-    const long long overlap = std::clamp<long long>(frames - at - slack_frames, 0, count / frame_bytes);
-    append(bytes + overlap * frame_bytes, count - std::size_t(overlap) * frame_bytes);
+    if (at - frames > pulse::slack_frames) silence(at - frames);
+    const long long overlap = std::clamp<long long>(frames - at - pulse::slack_frames, 0, count / pulse::frame_bytes);
+    append(bytes + overlap * pulse::frame_bytes, count - std::size_t(overlap) * pulse::frame_bytes);
   }
 
   static void on_pad_check(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* data) {
     auto* self = static_cast<Running*>(data);
-    const long long due = self->clock_frames(Steady::now());
-    if (due - self->frames > quiet_after_frames) {
+    const long long due = self->clock_frames(pulse::Steady::now());
+    if (due - self->frames > pulse::quiet_after_frames) {
       if (!self->stand_in_from) self->stand_in_from = self->frames;
       self->silence(due - self->frames);
     }
-    pa_context_rttime_restart(self->connection->context(), event, pa_rtclock_now() + pad_check_usec);
+    pa_context_rttime_restart(self->connection->context(), event, pa_rtclock_now() + pulse::pad_check_usec);
   }
 
   static void on_state(pa_stream*, void* data) {
@@ -264,24 +262,24 @@ struct Tap::Running {
   }
 };
 
-std::expected<Tap, std::string> Tap::start(const fs::path& path, const std::optional<std::string>& source) {
-  auto connection = Connection::open();
+std::expected<Tap, std::string> Tap::start(const std::filesystem::path& path, const std::optional<std::string>& source) {
+  auto connection = pulse::Connection::open();
   if (!connection) return std::unexpected(connection.error());
   auto running = std::make_unique<Running>();
   running->connection = std::move(*connection);
-  Connection& server = *running->connection;
+  pulse::Connection& server = *running->connection;
 
   std::error_code ignored;
-  fs::remove(path, ignored);
+  std::filesystem::remove(path, ignored);
   running->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (running->fd < 0) return std::unexpected(fmt::format("sound file: {}", std::strerror(errno)));
 
-  Connection::Lock lock(server);
+  pulse::Connection::Lock lock(server);
   std::string name;
   if (source) {
     name = *source;
   } else {
-    auto monitor = default_monitor(server);
+    auto monitor = pulse::default_monitor(server);
     if (!monitor) return std::unexpected(monitor.error());
     name = *monitor;
   }
@@ -294,9 +292,9 @@ std::expected<Tap, std::string> Tap::start(const fs::path& path, const std::opti
   // padding by the clock relies on.
   pa_buffer_attr attributes{};
   attributes.maxlength = std::uint32_t(-1);
-  attributes.fragsize = std::uint32_t(20 * frames_per_ms * frame_bytes);
+  attributes.fragsize = std::uint32_t(20 * pulse::frames_per_ms * pulse::frame_bytes);
   // The clock starts before the stream: its first sound may come while the connection is still settling.
-  running->began = Steady::now();
+  running->began = pulse::Steady::now();
   if (pa_stream_connect_record(running->stream, name.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
     return std::unexpected(fmt::format("cannot record {}: {}", name, server.error_text()));
   for (;;) {
@@ -306,24 +304,24 @@ std::expected<Tap, std::string> Tap::start(const fs::path& path, const std::opti
     pa_threaded_mainloop_wait(server.loop());
   }
   running->pad_timer =
-      pa_context_rttime_new(server.context(), pa_rtclock_now() + pad_check_usec, &Running::on_pad_check, running.get());
+      pa_context_rttime_new(server.context(), pa_rtclock_now() + pulse::pad_check_usec, &Running::on_pad_check, running.get());
   return Tap(path, std::move(running));
 }
 
-Tap::Tap(fs::path path, std::unique_ptr<Running> running) : path_(std::move(path)), running_(std::move(running)) {}
+Tap::Tap(std::filesystem::path path, std::unique_ptr<Running> running) : path_(std::move(path)), running_(std::move(running)) {}
 Tap::Tap(Tap&&) noexcept = default;
 Tap& Tap::operator=(Tap&&) noexcept = default;
 Tap::~Tap() { (void)end(true); }
 
-const fs::path& Tap::path() const { return path_; }
+const std::filesystem::path& Tap::path() const { return path_; }
 
 std::expected<void, std::string> Tap::end(bool keep) {
   if (!running_) return {};
   const std::unique_ptr<Running> running = std::move(running_);
   {
-    Connection::Lock lock(*running->connection);
+    pulse::Connection::Lock lock(*running->connection);
     running->release();
-    running->pad_towards(running->clock_frames(Steady::now()));
+    running->pad_towards(running->clock_frames(pulse::Steady::now()));
   }
   const bool wrote = !running->write_failed && ::fsync(running->fd) == 0;
   const int error = errno;
@@ -331,7 +329,7 @@ std::expected<void, std::string> Tap::end(bool keep) {
   running->fd = -1;
   if (!keep) {
     std::error_code ignored;
-    fs::remove(path_, ignored);
+    std::filesystem::remove(path_, ignored);
     return {};
   }
   if (!wrote) return std::unexpected(fmt::format("sound file: {}", std::strerror(error)));
@@ -339,10 +337,10 @@ std::expected<void, std::string> Tap::end(bool keep) {
   return {};
 }
 
-std::chrono::duration<double> tap_length(const fs::path& path) {
+std::chrono::duration<double> tap_length(const std::filesystem::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::chrono::duration<double>(0);
-  return std::chrono::duration<double>(double(status.st_size / frame_bytes) / tap_rate);
+  return std::chrono::duration<double>(double(status.st_size / pulse::frame_bytes) / tap_rate);
 }
 
 }  // namespace lv_record
