@@ -117,14 +117,15 @@ std::vector<double> beeps(const fs::path& movie) {
   return times;
 }
 
-double stream_length(const fs::path& movie, const char* which) {
-  return std::atof(output_of({"ffprobe", "-v", "error", "-select_streams", which, "-show_entries", "stream=duration",
-                              "-of", "csv=p=0", movie.string()})
+double stream_fact(const fs::path& movie, const char* which, const char* fact) {
+  return std::atof(output_of({"ffprobe", "-v", "error", "-select_streams", which, "-show_entries",
+                              fmt::format("stream={}", fact), "-of", "csv=p=0", movie.string()})
                        .c_str());
 }
 
 void report(const std::string& name, const fs::path& movie, double seconds) {
-  const auto seen = flashes(movie), heard = beeps(movie);
+  const auto seen = flashes(movie);
+  auto heard = beeps(movie);
   double worst_first = 0, worst_last = 0, worst = 0;
   std::size_t paired = 0;
   for (double flash : seen) {
@@ -136,7 +137,10 @@ void report(const std::string& name, const fs::path& movie, double seconds) {
     if (flash < 60 && std::abs(off) > std::abs(worst_first)) worst_first = off;
     if (flash > seconds - 60 && std::abs(off) > std::abs(worst_last)) worst_last = off;
   }
-  const double video = stream_length(movie, "v:0"), sound = stream_length(movie, "a:0");
+  const double video = stream_fact(movie, "v:0", "duration"), sound = stream_fact(movie, "a:0", "duration");
+  // Beeps are counted in samples from the sound's own start; flashes carry the pictures' times.
+  const double sound_starts = stream_fact(movie, "a:0", "start_time");
+  for (double& beep : heard) beep += sound_starts;
   fmt::print("{:<34} flashes {:>3}  beeps {:>3}  paired {:>3}  worst beep-flash {:+7.1f} ms  first minute {:+7.1f} ms  "
              "last minute {:+7.1f} ms  sound-picture {:+7.1f} ms\n",
              name, seen.size(), heard.size(), paired, worst, worst_first, worst_last, (sound - video) * 1000);
