@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "log_tail.hpp"
+#include "lv_record/mix.hpp"
+#include "lv_record/sound.hpp"
 #include "movie_length.hpp"
 #include "lv_base/private_temp.hpp"
 #include "recorder_process.hpp"
@@ -54,6 +56,8 @@ struct Recording::Take {
   std::optional<Instant> started;
   std::optional<std::chrono::nanoseconds> last_part_length;
   bool keep_dir = false;
+  Sound sound;
+  std::vector<Tap> taps;
 
   ~Take() {
     runner.reset();  // kills one that still runs
@@ -75,6 +79,13 @@ struct Recording::Take {
     // What an earlier try under this number left would look like this try's first frame.
     std::error_code ignored;
     fs::remove(segment, ignored);
+    start_taps();
+    auto started_recorder = start_recorder();
+    if (!started_recorder) end_taps(false);
+    return started_recorder;
+  }
+
+  std::expected<void, CaptureError> start_recorder() {
     const int log_fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (log_fd < 0) return std::unexpected(failed(fmt::format("cannot create a log file: {}", std::strerror(errno))));
     auto process = RecorderProcess::start(plan.program, plan.args, log_fd);
@@ -99,6 +110,9 @@ struct Recording::Take {
   }
 
   std::expected<void, CaptureError> end_segment() {
+    // The sound stops with the last picture, not when the recorder has finished writing its movie
+    // (seconds later on a busy machine): the mix aligns the two by their ends.
+    std::vector<fs::path> sounds = stop_taps();
     const bool ended = runner->has_exited();
     if (!ended) {
       runner->interrupt();
@@ -111,9 +125,52 @@ struct Recording::Take {
     runner.reset();
     started.reset();
     if (!has_bytes(segment)) return std::unexpected(failure("produced no video"));
+    mix_into_segment(sounds);
     parts.push_back(segment);
     last_part_length = movie_length(segment);
     return {};
+  }
+
+  // Just before the recorder, so each tap runs at least as long as the segment's pictures.
+  void start_taps() {
+    end_taps(false);
+    std::vector<std::pair<std::string, std::optional<std::string>>> sources;
+    if (sound.system) sources.emplace_back("system", std::nullopt);
+    if (sound.microphone) sources.emplace_back("microphone", sound.microphone);
+    for (const auto& [name, source] : sources) {
+      auto tap = Tap::start(dir / fmt::format("part-{}.{}.pcm", parts.size(), name), source);
+      if (tap) taps.push_back(std::move(*tap));
+      else std::fprintf(stderr, "recording: no %s sound in this part: %s\n", name.c_str(), tap.error().c_str());
+    }
+  }
+
+  void end_taps(bool keep) {
+    for (Tap& tap : taps) (void)tap.end(keep);
+    taps.clear();
+  }
+
+  // The files of the taps that recorded something.
+  std::vector<fs::path> stop_taps() {
+    std::vector<fs::path> kept;
+    for (Tap& tap : taps) {
+      auto ended = tap.end(true);
+      if (ended) kept.push_back(tap.path());
+      else std::fprintf(stderr, "recording: a sound of this part is lost: %s\n", ended.error().c_str());
+    }
+    taps.clear();
+    return kept;
+  }
+
+  // The segment keeps its pictures whatever happens to its sound.
+  void mix_into_segment(std::span<const fs::path> kept) {
+    if (kept.empty()) return;
+    const fs::path mixed = dir / fmt::format("part-{}.mixed.mov", parts.size());
+    auto done = mix(*screen.ffmpeg, segment, kept, mixed);
+    std::error_code error;
+    if (done) fs::rename(mixed, segment, error);
+    if (!done || error)
+      std::fprintf(stderr, "recording: the sound of this part is lost: %s\n",
+                   done ? error.message().c_str() : done.error().c_str());
   }
 
   // From here on the parts are the user's only copy: a failure keeps them and says where they are.
@@ -168,6 +225,7 @@ void Recording::set_pointer(bool show_pointer) {
 }
 
 bool Recording::shows_pointer() const { return take_->show_pointer; }
+void Recording::set_sound(Sound sound) { take_->sound = std::move(sound); }
 bool Recording::is_recording() const { return take_->runner.has_value(); }
 std::optional<Instant> Recording::segment_started() const { return take_->started; }
 bool Recording::has_exited() { return take_->runner && take_->runner->has_exited(); }

@@ -19,6 +19,8 @@
 #include "lv_record/recording.hpp"
 #include "lv_test/scratch_dir.hpp"
 #include "lv_x11/screen_layout.hpp"
+#include "pulse_server.hpp"
+#include "sound_files.hpp"
 
 namespace lv_record {
 namespace {
@@ -135,11 +137,12 @@ struct Take {
 
 // Records `stretches` with a pause of `gap` between them, keeping the clock as the take's loop does.
 Take record(const Rect& region, std::initializer_list<std::chrono::milliseconds> stretches,
-            std::chrono::milliseconds gap, const fs::path& folder) {
+            std::chrono::milliseconds gap, const fs::path& folder, const Sound& sound = {}) {
   const char* display = std::getenv("DISPLAY");
   Screen screen{lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays};
   auto recording = Recording::start(region, false, screen);
   if (!recording) throw std::runtime_error(recording.error().text());
+  recording->set_sound(sound);
   ClockSlot clock;
   clock.begin();
   for (const auto stretch : stretches) {
@@ -261,6 +264,45 @@ TEST(RealTake, TheWholeScreenIsSavedWithoutACut) {
   ASSERT_TRUE(pattern.ready());
   const Take take = record(screen, {1500ms}, 0ms, dir.path());
   check_take(take, screen, 200);
+}
+
+// The computer's sound and a microphone that goes away in the second part: both parts keep their
+// pictures and one sound track as long as they are.
+TEST(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
+  test_support::PulseServer server;
+  if (!server.why_not().empty()) GTEST_SKIP() << server.why_not();
+  lv_test::ScratchDir dir;
+  const Rect region{100, 70, 320, 240};
+  Pattern pattern(int(region.x), int(region.y) + 120, int(region.w));
+  ASSERT_TRUE(pattern.ready());
+  const fs::path tone = dir / "tone.pcm";
+  test_support::write_tone(tone, 6, 0, 6);
+  const pid_t system = test_support::PulseServer::play(tone);
+  const pid_t microphone = test_support::PulseServer::play(tone, "lvmicsink");
+  std::this_thread::sleep_for(1000ms);
+  std::thread unplug([] {
+    std::this_thread::sleep_for(2800ms);
+    test_support::PulseServer::pactl({"unload-module", "module-remap-source"});
+  });
+  const Take take = record(region, {1500ms, 1500ms}, 300ms, dir.path(), Sound{true, "lvmic"});
+  unplug.join();
+  for (pid_t child : {system, microphone}) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  check_take(take, region, 120);
+  EXPECT_EQ(output_of({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                       "stream=codec_name,sample_rate,channels", "-of", "compact=p=0", take.movie.string()}),
+            "codec_name=aac|sample_rate=48000|channels=2\n");
+  const double sound_s = std::atof(output_of({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                              "stream=duration", "-of", "csv=p=0", take.movie.string()}).c_str());
+  EXPECT_NEAR(sound_s, probe(take.movie).duration, 0.2);
+  const std::string raw = output_of({"ffmpeg", "-v", "error", "-nostdin", "-i", take.movie.string(), "-map", "0:a",
+                                     "-f", "s16le", "-ac", "1", "-ar", "48000", "pipe:1"});
+  std::vector<std::int16_t> sound(raw.size() / 2);
+  std::memcpy(sound.data(), raw.data(), sound.size() * 2);
+  EXPECT_GT(test_support::loudness(sound, 0.5, 1.2), 0.05) << "the tone in the first part";
+  EXPECT_GT(test_support::loudness(sound, 2.0, 2.8), 0.05) << "the tone in the second part";
 }
 
 TEST(SeveralMonitorsTake, ARegionOnTheMonitorSetLower) {

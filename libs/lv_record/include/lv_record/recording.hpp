@@ -31,6 +31,14 @@ struct Screen {
   std::vector<lv_capture::DisplayRect> monitors;
 };
 
+// The sound a segment records beside its pictures, mixed into its movie when it ends. A source that fails
+// only loses that segment its sound: the pictures are kept.
+struct Sound {
+  bool system = false;                    // the computer's own sound
+  std::optional<std::string> microphone;  // a source of `audio_inputs`
+  friend bool operator==(const Sound&, const Sound&) = default;
+};
+
 struct Waits {
   // A recorder that ends within this time of its start did not start.
   std::chrono::milliseconds start_watch{700};
@@ -70,6 +78,8 @@ class Recording {
   // Adopted by the next segment; a running one is not touched.
   void set_pointer(bool show_pointer);
   bool shows_pointer() const;
+  // Adopted by the next segment, like the pointer.
+  void set_sound(Sound sound);
 
   bool is_recording() const;
   // When the running segment's first frame was taken: where its movie's time begins.

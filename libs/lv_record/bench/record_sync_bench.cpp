@@ -1,0 +1,223 @@
+// Sound and picture in step over a long take: a pattern flashes white and beeps together every 10 s
+// into a null output of a PulseAudio server of its own, and a take of the whole 640x480 screen with the
+// computer's sound records it; then the same with the ffmpeg program's own x11grab and pulse inputs.
+// A second pair of takes has long silences between the beeps (the output gets nothing, its monitor goes
+// quiet). For each take: how far every beep is from its flash, in the first minute and the last, and
+// how long the sound track is against the pictures.
+//   LV_RECORD_SYNC_SECONDS: the length of each take (600 by default).
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "../tests/pulse_server.hpp"
+#include "lv_media/ffmpeg_backend.hpp"
+#include "lv_media/ffmpeg_locator.hpp"
+#include "lv_record/recording.hpp"
+#include "lv_x11/screen_layout.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+constexpr double kPeriod = 10;
+
+struct Child {
+  pid_t pid = -1;
+  int output = -1;
+};
+
+Child spawn(const std::vector<std::string>& words) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  return {pid, out[0]};
+}
+
+std::string output_of(const std::vector<std::string>& words) {
+  Child child = spawn(words);
+  std::string text;
+  char buffer[1 << 16];
+  for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
+  ::close(child.output);
+  int status;
+  ::waitpid(child.pid, &status, 0);
+  return text;
+}
+
+void stop(Child& child, int signal) {
+  ::kill(child.pid, signal);
+  int status;
+  ::waitpid(child.pid, &status, 0);
+  ::close(child.output);
+}
+
+// The moments the screen turns white, from the frames' own times.
+std::vector<double> flashes(const fs::path& movie) {
+  std::vector<double> times;
+  const std::string stamps = output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "frame=pts_time", "-of", "csv=p=0", movie.string()});
+  const std::string gray = output_of({"ffmpeg", "-v", "error", "-nostdin", "-i", movie.string(), "-map", "0:v:0",
+                                      "-vf", "scale=8:6,format=gray", "-fps_mode", "passthrough", "-f", "rawvideo",
+                                      "pipe:1"});
+  std::vector<double> pts;
+  for (std::size_t at = 0; at < stamps.size();) {
+    const std::size_t end = std::min(stamps.find('\n', at), stamps.size());
+    pts.push_back(std::atof(stamps.substr(at, end - at).c_str()));
+    at = end + 1;
+  }
+  bool white = false;
+  for (std::size_t frame = 0; frame < pts.size() && (frame + 1) * 48 <= gray.size(); ++frame) {
+    int sum = 0;
+    for (int i = 0; i < 48; ++i) sum += static_cast<unsigned char>(gray[frame * 48 + std::size_t(i)]);
+    const bool now = sum / 48 > 128;
+    if (now && !white) times.push_back(pts[frame]);
+    white = now;
+  }
+  return times;
+}
+
+// The moments a beep starts: the first loud millisecond after half a second of quiet.
+std::vector<double> beeps(const fs::path& movie) {
+  const std::string raw = output_of({"ffmpeg", "-v", "error", "-nostdin", "-i", movie.string(), "-map", "0:a:0",
+                                     "-f", "s16le", "-ac", "1", "-ar", "48000", "pipe:1"});
+  std::vector<double> times;
+  double last_loud = -1;
+  for (std::size_t ms = 0; (ms + 1) * 96 <= raw.size(); ++ms) {
+    int peak = 0;
+    for (std::size_t i = 0; i < 48; ++i) {
+      std::int16_t sample;
+      std::memcpy(&sample, raw.data() + (ms * 48 + i) * 2, 2);
+      peak = std::max(peak, std::abs(int(sample)));
+    }
+    const double t = double(ms) / 1000;
+    if (peak > 4000) {
+      if (last_loud < 0 || t - last_loud > 0.5) times.push_back(t);
+      last_loud = t;
+    }
+  }
+  return times;
+}
+
+double stream_fact(const fs::path& movie, const char* which, const char* fact) {
+  return std::atof(output_of({"ffprobe", "-v", "error", "-select_streams", which, "-show_entries",
+                              fmt::format("stream={}", fact), "-of", "csv=p=0", movie.string()})
+                       .c_str());
+}
+
+void report(const std::string& name, const fs::path& movie, double seconds) {
+  const auto seen = flashes(movie);
+  auto heard = beeps(movie);
+  double worst_first = 0, worst_last = 0, worst = 0;
+  std::size_t paired = 0;
+  for (double flash : seen) {
+    const auto nearest = std::ranges::min_element(heard, {}, [&](double beep) { return std::abs(beep - flash); });
+    if (nearest == heard.end() || std::abs(*nearest - flash) > kPeriod / 2) continue;
+    ++paired;
+    const double off = (*nearest - flash) * 1000;
+    if (std::abs(off) > std::abs(worst)) worst = off;
+    if (flash < 60 && std::abs(off) > std::abs(worst_first)) worst_first = off;
+    if (flash > seconds - 60 && std::abs(off) > std::abs(worst_last)) worst_last = off;
+  }
+  const double video = stream_fact(movie, "v:0", "duration"), sound = stream_fact(movie, "a:0", "duration");
+  // Beeps are counted in samples from the sound's own start; flashes carry the pictures' times.
+  const double sound_starts = stream_fact(movie, "a:0", "start_time");
+  for (double& beep : heard) beep += sound_starts;
+  fmt::print("{:<34} flashes {:>3}  beeps {:>3}  paired {:>3}  worst beep-flash {:+7.1f} ms  first minute {:+7.1f} ms  "
+             "last minute {:+7.1f} ms  sound-picture {:+7.1f} ms\n",
+             name, seen.size(), heard.size(), paired, worst, worst_first, worst_last, (sound - video) * 1000);
+}
+
+Child pattern(bool quiet) {
+  std::vector<std::string> words = {LV_FLASH_BEEP, fmt::format("{}", kPeriod)};
+  if (quiet) words.emplace_back("quiet");
+  Child child = spawn(words);
+  char said[8] = {};
+  if (::read(child.output, said, 6) != 6) throw std::runtime_error("the pattern did not start");
+  return child;
+}
+
+fs::path ours(const fs::path& folder, double seconds) {
+  const char* display = std::getenv("DISPLAY");
+  lv_record::Screen screen{lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays};
+  auto recording = lv_record::Recording::start({0, 0, 640, 480}, false, screen);
+  if (!recording) throw std::runtime_error(recording.error().text());
+  recording->set_sound({true, std::nullopt});
+  if (auto resumed = recording->resume(); !resumed) throw std::runtime_error(resumed.error().text());
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const fs::path movie = folder / "lorvane.mov";
+  auto join = [](std::span<const fs::path> parts, const fs::path& output) -> std::expected<void, std::string> {
+    auto joined = lv_media::concat_ffmpeg(parts, output, output);
+    if (!joined) return std::unexpected(joined.error().text());
+    return {};
+  };
+  auto cut = [](const fs::path&, const fs::path&, const lv_record::Rect&) -> std::expected<void, std::string> {
+    return std::unexpected(std::string("the whole screen needs no cut"));
+  };
+  if (auto done = std::move(*recording).finish(movie, join, cut); !done) throw std::runtime_error(done.error().text());
+  return movie;
+}
+
+fs::path theirs(const fs::path& folder, double seconds) {
+  const fs::path movie = folder / "ffmpeg.mov";
+  Child child = spawn({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "x11grab", "-framerate", "30", "-i",
+                       std::getenv("DISPLAY"), "-f", "pulse", "-i", "lvsink.monitor", "-c:v", "libx264", "-preset",
+                       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "48000", movie.string()});
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop(child, SIGINT);
+  return movie;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("LV_RECORD_BENCH_ON_XVFB") == nullptr) {
+    ::setenv("LV_RECORD_BENCH_ON_XVFB", "1", 1);
+    std::vector<char*> words = {const_cast<char*>(LV_RUN_ON_XVFB), const_cast<char*>("640x480x24"), argv[0]};
+    for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
+    words.push_back(nullptr);
+    ::execv(LV_RUN_ON_XVFB, words.data());
+    return 127;
+  }
+  const char* asked = std::getenv("LV_RECORD_SYNC_SECONDS");
+  const double seconds = asked ? std::atof(asked) : 600;
+  lv_record::test_support::PulseServer server;
+  if (!server.why_not().empty()) {
+    fmt::print("record sync: skipped, {}\n", server.why_not());
+    return 0;
+  }
+  lv_test::ScratchDir dir;
+  fmt::print("record sync: takes of {} s, a flash and a beep every {} s\n", seconds, kPeriod);
+  for (const bool quiet : {false, true}) {
+    const std::string kind = quiet ? "long silences" : "steady sound";
+    {
+      Child shown = pattern(quiet);
+      report("Lorvane, " + kind, ours(dir.path(), seconds), seconds);
+      stop(shown, SIGKILL);
+    }
+    {
+      Child shown = pattern(quiet);
+      report("ffmpeg x11grab + pulse, " + kind, theirs(dir.path(), seconds), seconds);
+      stop(shown, SIGKILL);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,134 @@
+// Taps and microphones on a PulseAudio server of the test's own: what a tap writes, how long its file
+// is whatever its source does, and which sources count as microphones.
+
+#include "lv_record/sound.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "pulse_server.hpp"
+#include "sound_files.hpp"
+
+namespace lv_record {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::PulseServer;
+
+class Sound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server.why_not().empty()) GTEST_SKIP() << server.why_not();
+  }
+  // Runs a tap for `run`, doing `meanwhile` after `after`.
+  std::expected<void, std::string> tap_for(const std::optional<std::string>& source, std::chrono::milliseconds run,
+                                           std::chrono::milliseconds after = 0ms,
+                                           const std::function<void()>& meanwhile = {}) {
+    auto tap = Tap::start(file, source);
+    if (!tap) return std::unexpected(tap.error());
+    const auto from = std::chrono::steady_clock::now();
+    if (meanwhile) {
+      std::this_thread::sleep_until(from + after);
+      meanwhile();
+    }
+    std::this_thread::sleep_until(from + run);
+    return tap->end(true);
+  }
+
+  PulseServer server;
+  lv_test::ScratchDir dir;
+  fs::path file = dir / "tap.pcm";
+};
+
+TEST_F(Sound, TheMicrophonesAreTheSourcesThatMonitorNoOutput) {
+  const auto inputs = audio_inputs();
+  ASSERT_TRUE(inputs) << inputs.error();
+  ASSERT_EQ(inputs->size(), 1u);
+  EXPECT_EQ(inputs->front().id, "lvmic");
+  EXPECT_FALSE(inputs->front().name.empty());
+}
+
+TEST_F(Sound, TheComputersSoundLandsWhereItPlayedAndTheFileLastsTheTapsTime) {
+  const fs::path tone = dir / "tone.pcm";
+  test_support::write_tone(tone, 1, 0, 1);
+  pid_t player = -1;
+  const auto started = std::chrono::steady_clock::now();
+  auto ended = tap_for(std::nullopt, 4000ms, 1000ms, [&] { player = PulseServer::play(tone); });
+  const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  int status = 0;
+  ::waitpid(player, &status, 0);
+  ASSERT_TRUE(ended) << ended.error();
+  EXPECT_NEAR(tap_length(file).count(), ran, 0.1);
+  const auto left = test_support::read_left(file);
+  // Where the tone begins in the file: the first loud 10 ms.
+  std::optional<double> onset;
+  for (double at = 0; at < 3 && !onset; at += 0.01)
+    if (test_support::loudness(left, at, at + 0.01) > 0.1) onset = at;
+  ASSERT_TRUE(onset) << "the tone never reached the tap";
+  // Never before it was played; later by what the null output holds in its first buffer before it
+  // plays (most of a second).
+  EXPECT_GE(*onset, 0.95);
+  EXPECT_LT(*onset, 2.5);
+  // The whole second, none of it lost to the silence that stood for the idle monitor before.
+  EXPECT_GT(test_support::loudness(left, *onset + 0.05, *onset + 0.95), 0.1);
+  EXPECT_LT(test_support::loudness(left, *onset + 1.1, *onset + 1.5), 0.01);
+}
+
+TEST_F(Sound, AnIdleMonitorIsPaddedWithSilenceAndSaysNoSoundArrived) {
+  const auto started = std::chrono::steady_clock::now();
+  auto ended = tap_for(std::nullopt, 1500ms);
+  const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error(), "no sound arrived");
+  EXPECT_NEAR(tap_length(file).count(), ran, 0.1);
+}
+
+TEST_F(Sound, AMicrophoneUnpluggedDuringTheTapLeavesSilenceToTheEnd) {
+  const fs::path tone = dir / "tone.pcm";
+  test_support::write_tone(tone, 5, 0, 5);
+  const pid_t player = PulseServer::play(tone, "lvmicsink");
+  std::this_thread::sleep_for(1500ms);
+  const auto started = std::chrono::steady_clock::now();
+  auto ended = tap_for("lvmic", 3000ms, 1500ms, [] { PulseServer::pactl({"unload-module", "module-remap-source"}); });
+  const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  int status = 0;
+  ::waitpid(player, &status, 0);
+  ASSERT_TRUE(ended) << ended.error();
+  EXPECT_NEAR(tap_length(file).count(), ran, 0.1);
+  const auto left = test_support::read_left(file);
+  EXPECT_GT(test_support::loudness(left, 0.1, 0.7), 0.1) << "the microphone before it went";
+  EXPECT_LT(test_support::loudness(left, 2.0, 2.9), 0.001) << "silence after";
+}
+
+TEST_F(Sound, ADiscardedTapLeavesNoFileAndAnUnknownSourceIsRefused) {
+  auto tap = Tap::start(file, "lvmic");
+  ASSERT_TRUE(tap) << tap.error();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(tap->end(false));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(tap->end(true)) << "a second end has nothing left to do";
+  auto unknown = Tap::start(file, "no-such-source");
+  ASSERT_FALSE(unknown);
+  EXPECT_NE(unknown.error().find("no-such-source"), std::string::npos) << unknown.error();
+}
+
+TEST(SoundWithoutServer, SaysThereIsNoPulseAudioServer) {
+  lv_test::ScratchDir dir;
+  const char* previous = std::getenv("PULSE_SERVER");
+  const std::string kept = previous ? previous : "";
+  ::setenv("PULSE_SERVER", ("unix:" + (dir / "nobody-listens").string()).c_str(), 1);
+  const auto inputs = audio_inputs();
+  const auto tap = Tap::start(dir / "tap.pcm");
+  if (previous) ::setenv("PULSE_SERVER", kept.c_str(), 1);
+  else ::unsetenv("PULSE_SERVER");
+  ASSERT_FALSE(inputs);
+  EXPECT_TRUE(inputs.error().starts_with("no PulseAudio server: ")) << inputs.error();
+  ASSERT_FALSE(tap);
+  EXPECT_TRUE(tap.error().starts_with("no PulseAudio server: ")) << tap.error();
+  EXPECT_FALSE(fs::exists(dir / "tap.pcm"));
+}
+
+}  // namespace
+}  // namespace lv_record
