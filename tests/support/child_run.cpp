@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <string_view>
 
@@ -11,7 +13,34 @@ namespace lv_test {
 namespace {
 
 constexpr std::string_view kPeakLine = "lv-test-peak-bytes ";
+constexpr std::string_view kStartLine = "lv-test-start-bytes ";
 constexpr std::size_t kMaxOutput = 64 << 20;
+
+// A line "Name: N kB" of /proc/self/status, in bytes; 0 when it cannot be read.
+std::uint64_t own_status_bytes(const char* name) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  unsigned long long kib = 0;
+  bool found = false;
+  const std::string format = std::string(name) + ": %llu kB";
+  while (!found && std::fgets(line, sizeof line, status) != nullptr)
+    found = std::sscanf(line, format.c_str(), &kib) == 1;
+  std::fclose(status);
+  return found ? kib * 1024 : 0;
+}
+
+// Taken while the program starts, once its libraries are loaded and before its main runs.
+const std::uint64_t kStartBytes = own_status_bytes("VmRSS");
+
+// The number after the last line starting with `label`, which is cut from `output` with all after it.
+std::optional<std::uint64_t> take_line(std::string& output, std::string_view label) {
+  const std::size_t line = output.rfind(label);
+  if (line == std::string::npos || (line != 0 && output[line - 1] != '\n')) return std::nullopt;
+  const std::uint64_t value = std::stoull(output.substr(line + label.size()));
+  output.resize(line);
+  return value;
+}
 
 }  // namespace
 
@@ -29,25 +58,16 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::millisecon
   run.timed_out = outcome->end == lv_base::ChildOutcome::End::out_of_time;
   if (outcome->end == lv_base::ChildOutcome::End::exited) run.exit_code = outcome->status;
   run.output.assign(outcome->output.begin(), outcome->output.end());
-  run.peak_rss_bytes = UINT64_MAX;
-  const std::size_t line = run.output.rfind(kPeakLine);
-  if (line != std::string::npos && (line == 0 || run.output[line - 1] == '\n')) {
-    run.peak_rss_bytes = std::stoull(run.output.substr(line + kPeakLine.size()));
-    run.output.resize(line);
-  }
+  run.peak_rss_bytes = take_line(run.output, kPeakLine).value_or(UINT64_MAX);
+  if (run.peak_rss_bytes != UINT64_MAX) run.start_rss_bytes = take_line(run.output, kStartLine).value_or(0);
   return run;
 }
 
 void report_own_peak() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return;
-  char line[256];
-  unsigned long long kib = 0;
-  bool found = false;
-  while (!found && std::fgets(line, sizeof line, status) != nullptr)
-    found = std::sscanf(line, "VmHWM: %llu kB", &kib) == 1;
-  std::fclose(status);
-  if (found) std::printf("%s%llu\n", kPeakLine.data(), kib * 1024);
+  const std::uint64_t peak = own_status_bytes("VmHWM");
+  if (peak == 0) return;
+  std::printf("%s%llu\n", kStartLine.data(), static_cast<unsigned long long>(kStartBytes));
+  std::printf("%s%llu\n", kPeakLine.data(), static_cast<unsigned long long>(peak));
 }
 
 bool under_sanitizer() {

@@ -376,7 +376,7 @@ TEST_F(DocumentFiles, ALargeSourceIsCopiedWithoutBeingHeld) {
   const fs::path copy = handed_out(run.output.substr(0, run.output.size() - 1));
   EXPECT_EQ(fs::file_size(copy), kSourceBytes);
   if (!lv_test::under_sanitizer()) {
-    EXPECT_LE(run.peak_rss_bytes, 64 * kMiB);
+    EXPECT_LE(run.work_peak_bytes(), 16 * kMiB);
   }
 }
 

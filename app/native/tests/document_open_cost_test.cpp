@@ -37,9 +37,10 @@ TEST(DocumentOpenCost, AFloodOfEmptyArraysIsRefusedBeforeItsTree) {
             "error: too_large lorvane/document.json holds more than the 1048576 JSON values a document can "
             "open\n");
   EXPECT_LT(run.elapsed, lv_test::under_sanitizer() ? 50s : 10s);
-  // Nothing is given, so the read may take no more than the slack every read has.
+  // Nothing is given, so the read may take no more than the slack every read has, over what the
+  // program's code and libraries hold before it starts.
   if (!lv_test::under_sanitizer()) {
-    EXPECT_LE(run.peak_rss_bytes, 64u << 20);
+    EXPECT_LE(run.work_peak_bytes(), 16u << 20);
   }
 }
 

@@ -38,7 +38,8 @@ void expect_bounded(const Decoded& decoded, std::chrono::seconds within) {
   EXPECT_FALSE(decoded.run.timed_out);
   EXPECT_LT(decoded.run.elapsed, within);
   if (lv_test::under_sanitizer()) return;
-  EXPECT_LE(decoded.run.peak_rss_bytes, decoded.kept + decoded.kept / 4 + 64 * kMiB)
+  // The decode's own peak: the program's code and libraries are there before it starts.
+  EXPECT_LE(decoded.run.work_peak_bytes(), decoded.kept + decoded.kept / 4 + 64 * kMiB)
       << "kept " << decoded.kept << ": " << decoded.run.output;
 }
 

@@ -4,6 +4,7 @@
 // untouched by what the test process already holds, and a runaway input cannot take the test runner
 // with it.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,10 @@ struct ChildRun {
   // child also counts the memory of the test that started it); the largest value when it reported
   // none, so that no bound on memory passes for a child that did not say what it cost.
   std::uint64_t peak_rss_bytes = 0;
+  // The child's resident size before its main ran: its code and libraries, which no work of it costs.
+  // Bounds on what one piece of work may cost compare `work_peak_bytes()`; zero when not reported.
+  std::uint64_t start_rss_bytes = 0;
+  std::uint64_t work_peak_bytes() const { return peak_rss_bytes - std::min(start_rss_bytes, peak_rss_bytes); }
   std::chrono::milliseconds elapsed{0};
   std::string output;                 // what the child wrote to standard output
 };
@@ -29,8 +34,8 @@ struct ChildRun {
 // Starts `argv` (argv[0] an absolute path), waits at most `timeout`, then kills it.
 ChildRun run_child(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
 
-// For the child: writes this process's peak resident size as the last line of its standard output,
-// which run_child takes off again. Meant to run at exit (std::atexit).
+// For the child: writes this process's resident size before main and its peak as the last lines of its
+// standard output, which run_child takes off again. Meant to run at exit (std::atexit).
 void report_own_peak();
 
 // True when the tests run under AddressSanitizer, whose shadow memory blurs any bound on memory.
