@@ -276,7 +276,8 @@ TEST(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
   Pattern pattern(int(region.x), int(region.y) + 120, int(region.w));
   ASSERT_TRUE(pattern.ready());
   const fs::path tone = dir / "tone.pcm";
-  test_support::write_tone(tone, 6, 0, 6);
+  // Long enough to outlast the take however late a loaded machine starts its parts.
+  test_support::write_tone(tone, 20, 0, 20);
   const pid_t system = test_support::PulseServer::play(tone);
   const pid_t microphone = test_support::PulseServer::play(tone, "lvmicsink");
   std::this_thread::sleep_for(1000ms);
@@ -287,6 +288,7 @@ TEST(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
   const Take take = record(region, {1500ms, 1500ms}, 300ms, dir.path(), Sound{true, "lvmic"});
   unplug.join();
   for (pid_t child : {system, microphone}) {
+    ::kill(child, SIGTERM);
     int status = 0;
     ::waitpid(child, &status, 0);
   }
