@@ -7,20 +7,23 @@ import type { Json, JsonRecord, Annotation as AnnotationRecord } from '../backen
 import type { WindowController } from '../main/windowController';
 import type { AskSheet, ExportOptions, SendTarget, SheetAnswer } from './exportSheet';
 import type { ExportSnapshot } from './exportSnapshot';
+import type { ProgressRunner } from './progressRunner';
 
 export type DocumentCalls = Pick<
   Backend,
   'exportFlattened' | 'estimateExport' | 'fileStat' | 'recentAdd' | 'prefGet' | 'pickSavePath' | 'pickDocumentSavePath' | 'saveDocument'
->;
+> & Pick<Backend, 'exportAnimated' | 'pickMediaSavePath'>;
 
 // Hands a finished sheet answer to a target other than a file: the clipboard, a sharing service, a site.
 export type SendAction = (target: SendTarget, answer: SheetAnswer) => Promise<void>;
 
-// What the window's views lend the flows: the sheet that asks, the send action and the targets it offers.
+// What the window's views lend the flows: the sheet that asks, the send action and the targets it offers,
+// and the progress box that long writes (videos) run under.
 export interface SheetSeam {
   askSheet: AskSheet;
   send: SendAction;
   targets: () => Promise<SendTarget[]>;
+  progress: Pick<ProgressRunner, 'run'>;
 }
 
 export interface DocumentFlows extends SheetSeam {

@@ -74,6 +74,16 @@ describe('preparing the drag file', () => {
     expect(video.backend.prepareDrag).not.toHaveBeenCalled();
   });
 
+  it('knows a video by the media view when its poster carries the file format, and drags the file a turn made', async () => {
+    const { w, controller, annotator, backend, progress } = setUp({ format: 'mp4', path: '/p/clip.mp4', fileName: 'clip.mp4' });
+    const turned = { docId: 8, path: '/tmp/Lorvane/2/clip.mp4', fileName: 'clip.mp4', width: 80, height: 100, format: 'mp4', derived: true };
+    controller.workspace.lendMediaKinds((path) => (path.endsWith('clip.mp4') ? 'video' : null));
+    annotator.applyImageEdit(turned, null);
+    await prepareDragFile(w);
+    expect(progress.run.mock.calls.map((c) => c[0])).toEqual(['Saving video…']);
+    expect(backend.prepareAnimatedDrag).toHaveBeenCalledExactlyOnceWith('/tmp/Lorvane/2/clip.mp4', [inside], null, 'clip.mp4');
+  });
+
   it('reports that a PDF page cannot be dragged yet', async () => {
     const { w, backend, errors } = setUp({ format: 'pdf', path: '/p/book.pdf', fileName: 'book.pdf' });
     expect(await prepareDragFile(w)).toBeNull();
@@ -81,6 +91,8 @@ describe('preparing the drag file', () => {
     expect(backend.prepareDrag).not.toHaveBeenCalled();
   });
 });
+
+const noMedia = { mediaKind: () => null };
 
 describe('the drag label', () => {
   it.each([
@@ -94,10 +106,10 @@ describe('the drag label', () => {
     [{ format: 'gif', path: '/p/loop.gif' }, 'jpeg', 'GIF'],
     [{ format: 'video', path: '/p/clip.Mp4' }, 'png', 'MP4'],
   ] as const)('%o in the drag format %s reads %s', (shown, format, label) => {
-    expect(dragLabel(shown, format)).toBe(label);
+    expect(dragLabel(noMedia, shown, format)).toBe(label);
   });
 
   it('is null without a document', () => {
-    expect(dragLabel(null, 'png')).toBeNull();
+    expect(dragLabel(noMedia, null, 'png')).toBeNull();
   });
 });

@@ -4,16 +4,14 @@
 import type { Annotator } from '../annotate/editor/annotator';
 import { extensionOf } from '../backend/fileTypes';
 import type { DragFile, ImageSummary } from '../backend/records';
-import { fileNameOf } from '../main/workspace';
+import { fileNameOf, type Workspace } from '../main/workspace';
 import { annotationRecords, notAvailableYet, optionRecord, padRecord } from './documentFlows';
 import type { DocumentWindow } from './documentWindow';
 import type { ExportFormat, ExportOptions } from './exportSheet';
 import { shownSnapshot, type ExportSnapshot } from './exportSnapshot';
 import { pictureFormat, readDragFormat } from './formats';
 import { stemOf } from './pathRules';
-import { isMoving, isPdfPage } from './pictureKinds';
-
-const isVideo = (summary: ImageSummary) => String(summary.format ?? '') === 'video';
+import { isMoving, isPdfPage, isVideoPicture } from './pictureKinds';
 
 // A drag needs the editor at rest and the core free.
 export const canPrepareDrag = (controller: Pick<DocumentWindow['controller'], 'busy'>, annotator: Pick<Annotator, 'isEditing'>): boolean =>
@@ -21,10 +19,10 @@ export const canPrepareDrag = (controller: Pick<DocumentWindow['controller'], 'b
 
 // What the drag tab says it carries: a PDF, an animation or video in its own format, or the picture in
 // the drag format ("PNG", "JPG", "WEBP", "TIFF", "BMP", "ORA").
-export function dragLabel(shown: ImageSummary | null, dragFormat: ExportFormat): string | null {
+export function dragLabel(workspace: Pick<Workspace, 'mediaKind'>, shown: ImageSummary | null, dragFormat: ExportFormat): string | null {
   if (!shown) return null;
   if (isPdfPage(shown)) return 'PDF';
-  const extension = isMoving(shown) ? extensionOf(String(shown.path ?? '')) : pictureFormat(dragFormat).extension;
+  const extension = isMoving(workspace, shown) ? extensionOf(String(shown.path ?? '')) : pictureFormat(dragFormat).extension;
   return extension.toUpperCase();
 }
 
@@ -41,7 +39,7 @@ export async function prepareDragFile(w: DocumentWindow, options?: ExportOptions
     return null;
   }
   try {
-    if (isMoving(shown)) return await prepareMovingDrag(w, shown, snapshot);
+    if (isMoving(controller.workspace, shown)) return await prepareMovingDrag(w, shown, snapshot);
     // Busy from the start, so that a second press cannot slip in while the format is read.
     return await controller.whileBusy(async () => {
       const chosen = options ?? { format: await readDragFormat(backend.prefGet) };
@@ -56,9 +54,11 @@ export async function prepareDragFile(w: DocumentWindow, options?: ExportOptions
 }
 
 // Animations and videos keep their format and get the annotations drawn on every frame; a video
-// takes long enough to show its progress and be cancelled.
+// takes long enough to show its progress and be cancelled. The frames come from the file shown now
+// (after a turn or a trim, the new one), under the name the user opened.
 async function prepareMovingDrag(w: DocumentWindow, shown: ImageSummary, snapshot: ExportSnapshot): Promise<DragFile | null> {
-  const source = String(shown.path ?? '');
+  const media = w.annotator.displayDoc ?? shown;
+  const source = String(media.path ?? '');
   const prepare = () => w.backend.prepareAnimatedDrag(source, annotationRecords(snapshot.annotations), snapshot.crop, fileNameOf(shown));
-  return w.controller.whileBusy(() => (isVideo(shown) ? w.progress.run('Saving video…', prepare) : prepare()));
+  return w.controller.whileBusy(() => (isVideoPicture(w.controller.workspace, media) ? w.progress.run('Saving video…', prepare) : prepare()));
 }

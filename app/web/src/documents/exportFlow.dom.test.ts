@@ -126,19 +126,23 @@ describe('the export sheet flow', () => {
     expect(exported(w)).toEqual([]);
   });
 
-  it('offers the animation its own format, and tells that saving it is not available yet', async () => {
+  it('offers the animation its own format, which writes the annotated animation', async () => {
     const w = fakeWindow();
     w.files.set('/home/me/loop.gif', { size: 12_345, modifiedMs: 1 });
     w.calls.openImage.mockResolvedValueOnce(w.summaryOf('/home/me/loop.gif'));
     await w.controller.openPath('/home/me/loop.gif');
     w.annotator.add(outside);
     w.sheetAnswers.push({ ...png, extra: 'animation' });
+    w.saveAnswers.push('/home/me/loop-annotated.gif');
     await exportSheetFlow(w.flows);
     const [request] = w.sheetRequests;
     expect([request.destination, request.recommended, request.width]).toEqual([{ kind: 'animation', extension: 'gif' }, 'animation', 100]);
     expect(request.extras.map((e) => e.id)).toEqual(['animation', 'lorvane']);
     expect(await request.extras[0].estimate!()).toBe(12_345);
-    expect(w.controller.error).toEqual({ code: 'unsupported', message: 'export_animated is not available yet' });
+    expect(w.calls.pickMediaSavePath).toHaveBeenCalledExactlyOnceWith('/home/me/loop-annotated.gif', 'gif');
+    // Frames keep their size: the arrow past the edge is not moved by any growth of the picture.
+    expect(w.calls.exportAnimated).toHaveBeenCalledExactlyOnceWith('/home/me/loop.gif', [outside], null, '/home/me/loop-annotated.gif');
+    expect([w.controller.error, w.dirty()]).toEqual([null, []]);
   });
 
   it('recommends JPEG for a photo in simple mode and starts the full sheet in advanced mode', async () => {

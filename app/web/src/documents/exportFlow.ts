@@ -5,6 +5,8 @@ import { extensionOf } from '../backend/fileTypes';
 import { t } from '../i18n';
 import type { Confirmation } from '../main/dialogs';
 import type { ImageSummary } from '../backend/records';
+import type { Workspace } from '../main/workspace';
+import { saveAnnotatedMedia } from '../media/annotatedMediaSave';
 import { isAdvancedMode } from './advancedMode';
 import { annotationRecords, notAvailableYet, optionRecord, padRecord, whileClaimed, type DocumentFlows } from './documentFlows';
 import type { ExtraOption, SendTarget, SheetAnswer, SheetDestination, SheetRequest } from './exportSheet';
@@ -17,9 +19,9 @@ import { shownSubject, stillShown, type SaveSubject } from './saveSubject';
 
 const positive = (value: unknown, fallback: number) => (typeof value === 'number' && value >= 1 ? Math.floor(value) : fallback);
 
-function destinationOf(shown: ImageSummary): SheetDestination {
+function destinationOf(workspace: Workspace, shown: ImageSummary): SheetDestination {
   if (isPdfPage(shown)) return { kind: 'pdfPage', page: positive(shown.page, 1), pageCount: positive(shown.pageCount, 1) };
-  if (isMoving(shown)) return { kind: 'animation', extension: extensionOf(String(shown.path ?? '')) || String(shown.format) };
+  if (isMoving(workspace, shown)) return { kind: 'animation', extension: extensionOf(String(shown.path ?? '')) || String(shown.format) };
   return { kind: 'picture' };
 }
 
@@ -90,7 +92,7 @@ export async function exportSheetFlow(flows: DocumentFlows): Promise<void> {
   const subject = shownSubject(controller.workspace, annotator);
   if (!subject || controller.busy) return;
   const { shown, snapshot } = subject;
-  const destination = destinationOf(shown);
+  const destination = destinationOf(controller.workspace, shown);
   const source = ownFileOf(shown);
   const transparent = isTransparent(annotator, snapshot);
   const request: SheetRequest = {
@@ -124,7 +126,8 @@ async function act(flows: DocumentFlows, answer: SheetAnswer, destination: Sheet
   if (extra) {
     if (send) return;
     if (extra === 'lorvane') await saveLayered(flows, { dialog: true });
-    else notAvailableYet(controller, extra === 'pdf' ? 'export_pdf' : 'export_animated');
+    else if (extra === 'animation') await saveAnnotatedMedia(flows);
+    else notAvailableYet(controller, 'export_pdf');
     return;
   }
   const { format, quality, lossless, compress } = answer;

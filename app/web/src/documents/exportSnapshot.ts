@@ -79,7 +79,7 @@ export function shownSnapshot(workspace: Workspace, annotator: Annotator): Expor
   if (!opened || !shown || typeof shown.docId !== 'number') return null;
   const { present } = annotator.snapshot();
   const picture = { docId: shown.docId, width: Number(shown.width) || 0, height: Number(shown.height) || 0 };
-  const growth = !isPdfPicture(opened) && !isMoving(opened);
+  const growth = !isPdfPicture(opened) && !isMoving(workspace, opened);
   return exportSnapshot(picture, present.list, present.crop, growth, annotator.measure);
 }
 

@@ -86,15 +86,26 @@ export function fakeWindow(options: { prefs?: Record<string, Json> } = {}) {
     saveDocument: vi.fn(async (_docId: number, sourcePath: string | null, annotations: Json[], crop: Json, outPath: string) => {
       files.set(outPath, { size: 5000, modifiedMs: ++clock, document: { sourcePath, annotations, crop } });
     }),
+    pickMediaSavePath: vi.fn(async (_proposed: string, _extension: string) => saveAnswers.shift() ?? null),
+    exportAnimated: vi.fn(async (_source: string, _annotations: Json[], _crop: Json, outPath: string) => {
+      files.set(outPath, { size: 9000, modifiedMs: ++clock });
+    }),
   };
   const controller = new WindowController(calls as unknown as WindowCalls);
   const annotator = windowEditor(controller);
   const send = vi.fn(async () => undefined);
+  // Cancelled jobs answer null, as the progress box answers them.
+  const run = async <T>(_label: unknown, job: () => Promise<T>): Promise<T | null> => job().catch((caught: { code?: string }) => {
+    if (caught?.code === 'cancelled') return null;
+    throw caught;
+  });
+  const progress = { run: vi.fn(run) as typeof run & ReturnType<typeof vi.fn> };
   const flows: DocumentFlows = {
     controller, annotator, calls: calls as unknown as DocumentCalls, wait: async () => undefined,
     askSheet: async (request) => (sheetRequests.push(request), sheetAnswers.shift() ?? null),
     send,
     targets: async () => [],
+    progress,
   };
   // Answers the next confirmation once it is shown.
   const answerNext = (id: string) => vi.waitFor(() => {
@@ -105,5 +116,5 @@ export function fakeWindow(options: { prefs?: Record<string, Json> } = {}) {
   });
   const toasts = () => controller.notifications.toasts.map((n) => [n.category, n.text, n.detail ?? null]);
   const dirty = () => controller.workspace.dirtyDocuments().map((d) => d.key);
-  return { files, calls, controller, annotator, flows, send, saveAnswers, documentAnswers, sheetAnswers, sheetRequests, answerNext, toasts, dirty, summaryOf };
+  return { files, calls, controller, annotator, flows, progress, send, saveAnswers, documentAnswers, sheetAnswers, sheetRequests, answerNext, toasts, dirty, summaryOf };
 }

@@ -43,7 +43,7 @@ async function writeLayered(flows: DocumentFlows, subject: SaveSubject, dialog: 
   }
   if (path === null) return;
   // An edited picture exists only in the store: the core stores its pixels instead of a file.
-  const sourcePath = written.editedDocId !== null ? null : isMoving(shown) ? String(shown.path) : ownFileOf(shown);
+  const sourcePath = written.editedDocId !== null ? null : isMoving(workspace, shown) ? String(shown.path) : ownFileOf(shown);
   workspace.noteWrite(path);
   try {
     await calls.saveDocument(snapshot.docId, sourcePath, annotationRecords(snapshot.pictureAnnotations), snapshot.crop, path);

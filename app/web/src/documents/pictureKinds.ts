@@ -9,8 +9,13 @@ const formatOf = (summary: ImageSummary) => String(summary.format ?? '');
 
 export const isPdfPage = (summary: ImageSummary): boolean => formatOf(summary) === 'pdf';
 
-// Animations, videos and a recording's live view.
-export const isMoving = (summary: ImageSummary): boolean => MOVING_FORMATS.has(formatOf(summary)) && !isPdfPage(summary);
+// Animations, videos and a recording's live view. The core names a video's poster or an animated WebP by
+// its file's format, so the media view's record of the file decides as well.
+export const isMoving = (workspace: Pick<Workspace, 'mediaKind'>, summary: ImageSummary): boolean =>
+  workspace.mediaKind(summary) !== null || (MOVING_FORMATS.has(formatOf(summary)) && !isPdfPage(summary));
+
+export const isVideoPicture = (workspace: Pick<Workspace, 'mediaKind'>, summary: ImageSummary): boolean =>
+  workspace.mediaKind(summary) === 'video' || formatOf(summary) === 'video';
 
 // The page folder's name is matched exactly, as the core matches it.
 export const inPdfPageFolder = (path: string): boolean => path.split(/[\\/]/).includes('Lorvane-pdf');

@@ -158,7 +158,6 @@ describe('Save', () => {
 
   it.each([
     ['a PDF page', { format: 'pdf' }, 'export_pdf is not available yet'],
-    ['an animation', { format: 'gif' }, 'export_animated is not available yet'],
   ])('tells that saving %s is not available yet', async (_, summary, message) => {
     const w = fakeWindow();
     w.controller.workspace.show(w.summaryOf('/home/me/x.png', summary));

@@ -3,6 +3,7 @@
 import { t } from '../i18n';
 import type { Confirmation } from '../main/dialogs';
 import { fileNameOf, keyOf } from '../main/workspace';
+import { saveAnnotatedMedia } from '../media/annotatedMediaSave';
 import { isAdvancedMode } from './advancedMode';
 import { notAvailableYet, whileClaimed, type DocumentFlows } from './documentFlows';
 import { exportSheetFlow } from './exportFlow';
@@ -35,7 +36,7 @@ export async function save(flows: DocumentFlows): Promise<void> {
   if (!shown) return;
   if (isPdfPage(shown)) return notAvailableYet(controller, 'export_pdf');
   if (workspace.documentPath(keyOf(shown)) !== null) return saveLayered(flows, { dialog: false });
-  if (isMoving(shown)) return notAvailableYet(controller, 'export_animated');
+  if (isMoving(workspace, shown)) return saveAnnotatedMedia(flows);
   const subject = shownSubject(workspace, annotator);
   if (!subject || annotator.isEditing) return;
   // The sheet claims the window only once it writes, so it opens after this save let go of it.

@@ -5,6 +5,7 @@ import { testMock } from '../mock/testing';
 import { SAMPLE_FOLDER } from '../mock/samples';
 import type { DocumentFlows } from './documentFlows';
 import { windowEditor } from './flowsFixture';
+import { ProgressRunner } from './progressRunner';
 import { saveLayered } from './layeredSave';
 import { save } from './saveDispatch';
 
@@ -19,6 +20,7 @@ it('saves over the photo, then saves and reopens a layered document, against the
   const flows: DocumentFlows = {
     controller, annotator, calls: backend, wait: async () => undefined,
     askSheet: async () => null, send: async () => undefined, targets: async () => [],
+    progress: new ProgressRunner(backend, controller.notifications),
   };
   const answer = async (id: string) => {
     while (!controller.dialogs.shown) await new Promise((next) => setTimeout(next, 0));

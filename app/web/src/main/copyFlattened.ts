@@ -17,7 +17,7 @@ export type FlattenedCopyWindow = Pick<WindowController, 'workspace' | 'busy' | 
 export function copyAvailability(controller: Pick<FlattenedCopyWindow, 'workspace' | 'busy'>, annotator: Annotator): CopyAvailability {
   const shown = annotator.displayDoc;
   if (shown === null || shownSnapshot(controller.workspace, annotator) === null || annotator.isEditing || controller.busy) return 'refused';
-  return isMoving(shown) ? 'media' : 'available';
+  return isMoving(controller.workspace, shown) ? 'media' : 'available';
 }
 
 // The copy's detail lines (the core's warnings, unverified redactions) when the picture reached the

@@ -18,7 +18,10 @@ export function mockWindowActions(backend: Backend, controller: WindowController
   });
   return {
     togglePanel: vi.fn(), zoomTo: vi.fn(), zoomStep: vi.fn(), share: vi.fn(), progressShown: false, wheel: 'auto', setWheel: vi.fn(),
-    sheet: { askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []) },
+    sheet: {
+      askSheet: vi.fn(async () => null), send: vi.fn(async () => undefined), targets: vi.fn(async () => []),
+      progress: { run: vi.fn(async (_label: unknown, job: () => Promise<unknown>) => job()) as <T>(label: unknown, job: () => Promise<T>) => Promise<T> },
+    },
     openSettings: vi.fn(),
     support: {
       sendFeedback: vi.fn(), checkForUpdates: vi.fn(async () => undefined), copyDiagnostics: vi.fn(async () => undefined),

@@ -311,6 +311,10 @@ export class WindowController {
   // Videos and animations: the media view decides, by the core's probe, whether the file shows as a picture.
   attachMedia(media: MediaWindow): void {
     this.media = media;
+    this.workspace.lendMediaKinds((path) => {
+      const kind = media.infoOf(path)?.kind;
+      return typeof kind === 'string' ? kind : null;
+    });
   }
 
   private async openPicture(path: string, generation: number): Promise<ImageSummary | Exclude<Opened, 'shown'>> {

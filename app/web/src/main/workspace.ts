@@ -134,7 +134,19 @@ export class Workspace {
   // Normalised path → when the window last wrote it.
   private readonly written = new Map<string, number>();
 
+  // The window's media view knows which opened files are animations or videos; their pictures are frames.
+  private mediaKindOf: (path: string) => string | null = () => null;
+
   constructor(private readonly host: WorkspaceHost) {}
+
+  lendMediaKinds(lookup: (path: string) => string | null): void {
+    this.mediaKindOf = lookup;
+  }
+
+  // "video" or "animated" for a picture of a file the media view prepared, else null.
+  mediaKind(summary: ImageSummary | null): string | null {
+    return summary && typeof summary.path === 'string' ? this.mediaKindOf(summary.path) : null;
+  }
 
   get current(): ImageSummary | null {
     return this.live.current;

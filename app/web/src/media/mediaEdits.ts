@@ -74,7 +74,8 @@ export function annotatableMediaRuns(deps: MediaEditDeps, shown: () => ImageSumm
   return Object.fromEntries(TURNS.map((id) => [`image.${id}`, () => void runMediaEdit(deps, shown(), turnEdit(deps.calls, id)!)]));
 }
 
-const isCancel = (caught: unknown) => {
+// The core says "cancelled"; some of its video paths only say so in the message.
+export const isCancellation = (caught: unknown): boolean => {
   const { code, message } = normaliseError(caught);
   return code === 'cancelled' || /cancel/i.test(message);
 };
@@ -96,7 +97,7 @@ export async function runMediaEdit(deps: MediaEditDeps, picture: ImageSummary | 
       deps.applyImageEdit(summary, edit.follow ? pointMapForEdit(edit.follow as never, size(picture), size(summary)) : null);
     });
   } catch (caught) {
-    if (isCancel(caught)) deps.notify('edit', 'Edit cancelled');
+    if (isCancellation(caught)) deps.notify('edit', 'Edit cancelled');
     else deps.reportError(caught);
   }
 }

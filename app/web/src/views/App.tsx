@@ -201,6 +201,7 @@ export default function App({ backend }: { backend: Backend }) {
     askSheet: dialogs.askSheet,
     send: (target, answer) => sendToTarget(flows, target, answer),
     targets: () => sendTargets.gather(copyAvailability(controller, annotator)),
+    progress,
   };
   // The save the controller borrows is lent once; it reads the flows of the latest render when it runs.
   const leavingFlows = useRef<DocumentFlows>(null!);
@@ -370,7 +371,7 @@ export default function App({ backend }: { backend: Backend }) {
         dimensions={plain ? (plain.natural && turnedSize(plain.natural, plain.display.transform)) : current ? dimensionsOf(annotator.displayDoc ?? current) : null}
         hasListing={browsing.listing !== null} filmstripShown={browsing.filmstrip}
         drag={{
-          label: plainMedia && plain ? extensionOf(String(plain.info.path ?? ''), String(plain.info.format ?? '')).toUpperCase() : dragLabel(current, dragFormat),
+          label: plainMedia && plain ? extensionOf(String(plain.info.path ?? ''), String(plain.info.format ?? '')).toUpperCase() : dragLabel(workspace, current, dragFormat),
           canDrag: plainMedia !== null || (current !== null && canPrepareDrag(controller, annotator)),
           onDrag: () => void (plainMedia ? dragPlainMedia(plainMedia) : dragOut()),
           onExport: () => runCommand('file.saveAs'),
