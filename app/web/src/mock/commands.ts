@@ -3,6 +3,7 @@
 import type { Json, JsonRecord } from '../backend/records';
 import type { InvokeOptions } from '../shell/pageApi';
 import { EditSimulator, MAX_PIXELS } from './edits';
+import { mediaExportCommands } from './mediaExports';
 import type { EventBus } from './events';
 import type { MockParams } from './params';
 import { pdfPagePath } from './pdfPages';
@@ -331,11 +332,9 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     transform_animation: ({ path }) => tempPath(fileName(path)),
     trim_video: ({ path }) => tempPath(fileName(path)),
     save_media: () => null,
-    prepare_media_drag: ({ path }) => dragFile(fileName(path)),
     // No loopback server here: the asset address stands in for its address.
     media_url: ({ path }) => `asset://localhost/${encodeURIComponent(path)}`,
-    export_animated: () => null,
-    prepare_animated_drag: ({ fileName: name }) => dragFile(name),
+    ...mediaExportCommands(edits, clock),
 
     // --- PDF page editing
     // A copy each time: a reader may hand the bytes on to a worker, which leaves them empty here.

@@ -27,10 +27,16 @@ export class EditSimulator {
 
   // Resolves with the result's size after the simulated work; rejects as the core would.
   run(op: JsonRecord, source: Size): Promise<Size> {
-    if (this.running) return Promise.reject<Size>({ code: 'busy', message: 'another edit is still running' });
     const predicted = predictEditSize(op, source.width, source.height, MAX_PIXELS);
-    if ('error' in predicted) return Promise.reject<Size>(predicted.error);
-    return new Promise<Size>((resolve, reject) => {
+    if ('error' in predicted) return this.running ? this.busy() : Promise.reject<Size>(predicted.error);
+    return this.work(stageAt, { code: 'cancelled', message: 'cancelled' }).then(() => predicted.ok);
+  }
+
+  // A second of work in the one edit slot, with "edit-progress" events every 50 ms named by `stage`;
+  // a cancel rejects with `cancelled` and no event follows it.
+  work(stage: (fraction: number) => string, cancelled: CommandError): Promise<void> {
+    if (this.running) return this.busy();
+    return new Promise<void>((resolve, reject) => {
       let elapsed = 0;
       let timer: unknown;
       const finish = (outcome: () => void) => {
@@ -40,20 +46,23 @@ export class EditSimulator {
       const tick = () => {
         elapsed += PROGRESS_EVERY_MS;
         const fraction = Math.min(1, elapsed / EDIT_MS);
-        this.events.emit('edit-progress', { fraction, stage: stageAt(fraction) });
+        this.events.emit('edit-progress', { fraction, stage: stage(fraction) });
         if (fraction < 1) timer = this.clock.setTimeout(tick, PROGRESS_EVERY_MS);
-        else finish(() => resolve(predicted.ok));
+        else finish(resolve);
       };
       this.running = {
         cancel: () => {
           this.clock.clearTimeout(timer);
-          const cancelled: CommandError = { code: 'cancelled', message: 'cancelled' };
           finish(() => reject(cancelled));
         },
       };
-      this.events.emit('edit-progress', { fraction: 0, stage: stageAt(0) });
+      this.events.emit('edit-progress', { fraction: 0, stage: stage(0) });
       timer = this.clock.setTimeout(tick, PROGRESS_EVERY_MS);
     });
+  }
+
+  private busy<T>(): Promise<T> {
+    return Promise.reject<T>({ code: 'busy', message: 'another edit is still running' });
   }
 
   cancel(): void {
