@@ -24,7 +24,8 @@ export function useEditTools(controller: WindowController, backend: Backend, ann
     return () => annotator.setPixelLift(null);
   }, [annotator, tools, backend, controller]);
   const format = String(annotator.displayDoc?.format ?? '');
-  const allowed = !covered && !MOVING_FORMATS.has(format);
+  // A video's poster or an animated WebP carries its file's format: the media view knows them.
+  const allowed = !covered && !MOVING_FORMATS.has(format) && controller.workspace.mediaKind(annotator.displayDoc) === null;
   useEffect(() => annotator.setPixelAllowed(allowed), [annotator, allowed]);
   return tools;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { MediaWindow, type MediaCalls } from './mediaWindow';
-import { angleEdit, annotatableImageReason, annotatableMediaRuns, runMediaEdit, trimEdit, turnEdit, type MediaEditDeps } from './mediaEdits';
+import { angleEdit, annotatableImageReason, annotatableMediaRuns, resizeMedia, runMediaEdit, trimEdit, turnEdit, type MediaEditDeps } from './mediaEdits';
 
 const picture = (path: string, width = 40, height = 30) => ({ docId: 3, path, width, height });
 
@@ -66,6 +66,16 @@ describe('media edits', () => {
     expect(deps.applyImageEdit.mock.calls[0][1]).toBeNull();
   });
 
+  it('resizes every frame of a video under the progress box, the annotations scaled with the picture', async () => {
+    const { deps, calls, typed } = await setUp('/v/clip.mp4', 'video');
+    expect(await resizeMedia(typed, picture('/v/clip.mp4', 60, 80), 15, 20)).toBe(true);
+    expect(calls.editAnimation).toHaveBeenCalledExactlyOnceWith('/v/clip.mp4', { op: 'resize', width: 15, height: 20 });
+    expect(deps.progress.run.mock.calls[0][0]).toBe('Editing video…');
+    const [shown, map] = deps.applyImageEdit.mock.calls[0];
+    expect(shown.path).toBe('/tmp/Lorvane-animations/1-1/a.mp4');
+    expect(map({ x: 60, y: 80 })).toEqual({ x: 30, y: 40 }); // the far corner stays the far corner of the new file's picture
+  });
+
   it.each([
     [{ code: 'cancelled', message: 'cancelled' }],
     [{ code: 'io', message: 'ffmpeg: Operation Cancelled by the user' }],
@@ -94,6 +104,8 @@ describe('media edits', () => {
 describe('image commands on annotatable media', () => {
   it.each([
     ['rotateRight', 'video', false, null],
+    ['resize', 'animated', false, null],
+    ['resize', 'video', true, 'Another edit is running'],
     ['flipVertical', 'animated', true, 'Another edit is running'],
     ['adjust', 'video', false, 'Not available for videos'],
     ['crop', 'animated', false, 'Not available for animations and videos'],

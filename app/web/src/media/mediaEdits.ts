@@ -53,20 +53,33 @@ export function angleEdit(calls: MediaEditDeps['calls'], degrees: number): Media
   if (a % 90 === 0) {
     return transformed(calls, { rotate: a as MediaTransform['rotate'], flip: false }, { op: 'rotate', quarterTurns: (a / 90) as 1 | 2 | 3 });
   }
-  const op: EditOp = { op: 'rotateAngle', degrees: a > 180 ? a - 360 : a, fill: 'expand' };
-  return { run: (path) => calls.editAnimation(path, op as unknown as JsonRecord), follow: op, progress: 'Editing video…' };
+  return frameEdit(calls, { op: 'rotateAngle', degrees: a > 180 ? a - 360 : a, fill: 'expand' });
 }
+
+// An edit the core makes on every frame (a free turn, a resize); slow enough on a video to show progress.
+export const frameEdit = (calls: MediaEditDeps['calls'], op: EditOp): MediaEdit =>
+  ({ run: (path) => calls.editAnimation(path, op as unknown as JsonRecord), follow: op, progress: 'Editing video…' });
 
 export const trimEdit = (calls: MediaEditDeps['calls'], start: number, end: number): MediaEdit =>
   ({ run: (path) => calls.trimVideo(path, start, end), follow: null, progress: 'Trimming video…' });
 
 const TURNS: readonly string[] = ['rotateLeft', 'rotateRight', 'flipHorizontal', 'flipVertical'];
+const OFFERED: readonly string[] = [...TURNS, 'resize'];
 
-// Why an image command is refused on annotatable media; none for the turns and flips, which make a new
-// file. (Resizing would change only the first frame through the picture edits, so it waits.)
+// Why an image command is refused on annotatable media; none for the turns, the flips and the resize,
+// which make a new file.
 export function annotatableImageReason(id: string, info: MediaInfo, busy: boolean): string | null {
-  if (TURNS.includes(id)) return busy ? 'Another edit is running' : null;
+  if (OFFERED.includes(id)) return busy ? 'Another edit is running' : null;
   return isVideo(info) ? 'Not available for videos' : 'Not available for animations and videos';
+}
+
+// The resize sheet's answer and the viewer's turn by any angle, on the media file of the shown picture.
+export const resizeMedia = (deps: MediaEditDeps, picture: ImageSummary | null, width: number, height: number): Promise<boolean> =>
+  runMediaEdit(deps, picture, frameEdit(deps.calls, { op: 'resize', width, height }));
+
+export function turnMedia(deps: MediaEditDeps, picture: ImageSummary | null, degrees: number): void {
+  const edit = angleEdit(deps.calls, degrees);
+  if (edit) void runMediaEdit(deps, picture, edit);
 }
 
 // The image commands that act on the media file of the shown picture.
@@ -80,24 +93,27 @@ export const isCancellation = (caught: unknown): boolean => {
   return code === 'cancelled' || /cancel/i.test(message);
 };
 
-export async function runMediaEdit(deps: MediaEditDeps, picture: ImageSummary | null, edit: MediaEdit): Promise<void> {
-  if (!picture || typeof picture.path !== 'string' || deps.isBusy()) return;
+// True once the new file is the shown picture.
+export async function runMediaEdit(deps: MediaEditDeps, picture: ImageSummary | null, edit: MediaEdit): Promise<boolean> {
+  if (!picture || typeof picture.path !== 'string' || deps.isBusy()) return false;
   const path = picture.path;
   const info = deps.media.infoOf(path);
   try {
-    await deps.whileBusy(async () => {
+    return await deps.whileBusy(async () => {
       const work = () => edit.run(path);
       const made = edit.progress && info && isVideo(info) ? await deps.progress.run(edit.progress, work) : await work();
-      if (made === null) return; // cancelled: the runner said so
+      if (made === null) return false; // cancelled: the runner said so
       await deps.media.open(made);
       const summary = await deps.calls.openImage(made);
       deps.media.fileUnder(made, String(summary.path ?? made));
       deps.registerDerived(Number(summary.docId));
       const size = (s: ImageSummary) => ({ width: Number(s.width), height: Number(s.height) });
       deps.applyImageEdit(summary, edit.follow ? pointMapForEdit(edit.follow as never, size(picture), size(summary)) : null);
+      return true;
     });
   } catch (caught) {
     if (isCancellation(caught)) deps.notify('edit', 'Edit cancelled');
     else deps.reportError(caught);
+    return false;
   }
 }

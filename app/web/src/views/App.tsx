@@ -96,7 +96,7 @@ import { PlainMediaView } from '../media/PlainMediaView';
 import { dragPlainMedia, type PlainMediaDeps } from '../media/plainMediaFlows';
 import { MediaUnderlay } from '../media/MediaUnderlay';
 import { VideoTransport } from '../media/VideoTransport';
-import { runMediaEdit, trimEdit, type MediaEditDeps } from '../media/mediaEdits';
+import { resizeMedia, runMediaEdit, trimEdit, turnMedia, type MediaEditDeps } from '../media/mediaEdits';
 import { extensionOf } from '../media/mediaKinds';
 import { turnedSize } from '../media/mediaTransform';
 import '../main/main.css';
@@ -307,6 +307,7 @@ export default function App({ backend }: { backend: Backend }) {
               <>
                 <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
                   wheelMode={wheel} edits={edits} words={words} media={shownMedia ? media : null} onVideo={setMediaVideo}
+                  onMediaTurn={(degrees) => turnMedia(mediaEdits, annotator.displayDoc ?? current, degrees)}
                   onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
@@ -384,7 +385,11 @@ export default function App({ backend }: { backend: Backend }) {
       <ProgressBox runner={progress} />
       {edits.resizing && edits.picture && (
         <ResizeDialog picture={edits.picture} maxPixels={edits.capabilities?.maxPixels ?? null}
-          onResize={({ width, height }) => edits.resize(width, height)} onCancel={() => edits.closeMode()} />
+          onResize={({ width, height }) => {
+            if (!shownMedia) return edits.resize(width, height);
+            edits.closeMode();
+            void resizeMedia(mediaEdits, annotator.displayDoc ?? current, width, height);
+          }} onCancel={() => edits.closeMode()} />
       )}
       {dialogs.shown && <ConfirmDialog confirmation={dialogs.shown} answer={(id) => dialogs.answer(id)} />}
       {dialogs.password && <PasswordSheet key={dialogs.shownSerial} request={dialogs.password} answer={(password) => dialogs.answerPassword(password)} />}
@@ -400,7 +405,7 @@ export default function App({ backend }: { backend: Backend }) {
   );
 }
 
-function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, edits, words, onContextMenu, media, onVideo }: {
+function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, wheelMode, edits, words, onContextMenu, media, onVideo, onMediaTurn }: {
   controller: WindowController;
   editor: WindowEditor;
   crop: CropTool;
@@ -415,6 +420,8 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   // The window's media while the shown picture is an animation or a video: it plays under the annotations.
   media: MediaWindow | null;
   onVideo: (video: HTMLVideoElement | null) => void;
+  // A turn of annotatable media by the trackpad makes a new media file instead of a picture edit.
+  onMediaTurn: (degrees: number) => void;
 }) {
   const doc = editor.annotator.displayDoc ?? controller.workspace.current;
   const { annotator } = editor;
@@ -443,6 +450,7 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
       {...canvasBindings(editor)}
       {...cropViewerProps(crop, editor.annotator.tool === 'crop')}
       {...editBindings(edits)}
+      {...(media ? { onViewRotate: onMediaTurn } : {})}
     >
       {(view, viewport, layer) => (
         <>
