@@ -17,16 +17,23 @@ export function underlayBox(view: View, viewport: Viewport, picture: { width: nu
   };
 }
 
+// Each frame is drawn when the player moves on, straight from its listener: a render of the view in
+// between would show every frame late by as much as the page took to render.
 function AnimationFrames({ player, url }: { player: AnimationPlayer; url: string }) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const index = useSyncExternalStore((l) => player.subscribe(l), () => (player.info ? player.index : -1));
+  const loaded = useSyncExternalStore((l) => player.subscribe(l), () => player.info !== null);
   useEffect(() => {
     const context = canvas.current?.getContext('2d');
-    const bitmap = index >= 0 ? player.bitmap(index) : undefined;
-    if (!context || !bitmap || !player.info) return;
-    context.clearRect(0, 0, player.info.frameWidth, player.info.frameHeight);
-    context.drawImage(bitmap, 0, 0);
-  }, [player, index]);
+    if (!loaded || !context) return;
+    const draw = () => {
+      const bitmap = player.info ? player.bitmap(player.index) : undefined;
+      if (!bitmap || !player.info) return;
+      context.clearRect(0, 0, player.info.frameWidth, player.info.frameHeight);
+      context.drawImage(bitmap, 0, 0);
+    };
+    draw();
+    return player.subscribe(draw);
+  }, [player, loaded]);
   if (!player.info) return <img className="lv-media-underlay-fill" src={url} alt="" draggable={false} />;
   return <canvas ref={canvas} className="lv-media-underlay-fill" width={player.info.frameWidth} height={player.info.frameHeight} />;
 }

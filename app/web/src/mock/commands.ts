@@ -326,7 +326,7 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     },
     load_animation: () => ({
       id: 1, width: ANIMATION.width, height: ANIMATION.height, frameWidth: ANIMATION.width, frameHeight: ANIMATION.height,
-      delays: Array.from({ length: ANIMATION.frames }, () => ANIMATION.delayMs),
+      delays: [...ANIMATION.delays],
     }),
     edit_animation: ({ path }) => tempPath(fileName(path)),
     transform_animation: ({ path }) => tempPath(fileName(path)),

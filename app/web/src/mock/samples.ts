@@ -116,7 +116,8 @@ export function samplePdf(): Uint8Array {
   return new TextEncoder().encode(text);
 }
 
-export const ANIMATION = { width: 320, height: 240, frames: 12, delayMs: 80 };
+// Delays as GIFs carry them: from the shortest most viewers honour (20 ms) to a held frame.
+export const ANIMATION = { width: 320, height: 240, frames: 12, delays: [20, 40, 60, 80, 100, 20, 30, 50, 70, 90, 160, 500] };
 
 // Frame i of the animated drawing: a dot circling on white.
 export function animationFrame(index: number): Uint8Array {
