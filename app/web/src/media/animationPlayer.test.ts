@@ -78,6 +78,29 @@ describe('AnimationPlayer', () => {
     expect(player.index).toBe(0); // 1000 ms into a 200 ms loop
   });
 
+  it('plays an animation of 10,000 frames, and a player dropped while loading stops fetching and lets its frames go', async () => {
+    const { host, advance } = fakeHost();
+    const many = calls(info(Array.from({ length: 10_000 }, () => 10)));
+    const player = new AnimationPlayer('/long.gif', many, host);
+    player.subscribe(() => undefined);
+    await vi.waitFor(() => expect(player.info).not.toBeNull(), { timeout: 10_000 });
+    advance(55_555);
+    expect(player.index).toBe(5555);
+
+    const slow = calls(info(Array.from({ length: 10_000 }, () => 10)));
+    slow.fetchFrame.mockImplementation(async (_id: number, i: number) => {
+      await new Promise((r) => setTimeout(r, 1));
+      return new Uint8Array(16).fill(i);
+    });
+    const dropped = new AnimationPlayer('/long.gif', slow, host);
+    await vi.waitFor(() => expect(slow.fetchFrame.mock.calls.length).toBeGreaterThan(10));
+    dropped.drop();
+    const fetched = slow.fetchFrame.mock.calls.length;
+    await new Promise((r) => setTimeout(r, 20));
+    expect(slow.fetchFrame.mock.calls.length).toBeLessThanOrEqual(fetched + 1);
+    expect([dropped.info, dropped.frame(0)]).toEqual([null, undefined]);
+  });
+
   it.each([
     ['a frame of the wrong size', calls(info([100, 100]), (i) => new Uint8Array(i === 1 ? 15 : 16))],
     ['a failing load', { loadAnimation: async () => { throw { code: 'io', message: 'gone' }; }, fetchFrame: vi.fn() }],

@@ -77,14 +77,16 @@ export class AnimationPlayer {
       if (!info) return;
       const size = info.frameWidth * info.frameHeight * 4;
       for (let i = 0; i < info.delays.length; i += 1) {
-        if (this.dropped) return;
         const answer = await this.calls.fetchFrame(info.id, i);
         const bytes = new Uint8ClampedArray(answer.buffer, answer.byteOffset, answer.length);
         // A frame of another size means the core no longer holds what it announced: stop quietly and
         // let the view keep showing the file itself.
-        if (bytes.length !== size) return;
+        if (this.dropped || bytes.length !== size) return;
+        const bitmap = await this.host.bitmap(bytes, info.frameWidth, info.frameHeight);
+        // A player dropped meanwhile keeps nothing: its frames are what bounds the window's memory.
+        if (this.dropped) return;
         this.raw.push(bytes);
-        this.bitmaps.push(await this.host.bitmap(bytes, info.frameWidth, info.frameHeight));
+        this.bitmaps.push(bitmap);
       }
       if (this.dropped) return;
       this.info = info;
