@@ -90,6 +90,8 @@ describe('the sheet model', () => {
       ['Picture', pictures], ['Document', ['GIF: Keeps the animation', 'PDF: Portable document', 'Lorvane: Editable annotations']],
     ]);
     expect(groups(request(), full({ layout: 'simple', choice: 'jpeg' }))).toEqual([[null, ['JPEG: Small · photos']]]);
+    expect(groups(request({ destination: { kind: 'animation', extension: 'gif' }, extras: [gif, lorvane] })))
+      .toEqual([[null, ['GIF: Keeps the animation', 'Lorvane: Editable annotations']]]);
   });
 
   it('moves the choice with the arrow keys across both groups, wrapping at the ends', () => {

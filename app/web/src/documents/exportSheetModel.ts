@@ -90,9 +90,10 @@ export function initialState(request: SheetRequest): SheetState {
 const pick = ({ quality, lossless, compress }: SheetRequest['preferences']) => ({ quality, lossless, compress });
 
 // The picture cards first (labelled only when extra choices follow), then the extra ones; the simple
-// layout shows the chosen card alone.
+// layout shows the chosen card alone. An animation or a video is offered no picture format: it keeps its own.
 export function cardGroups(request: SheetRequest, state: SheetState): CardGroup[] {
   if (state.layout === 'simple') return [{ label: null, cards: [cardOf(request, state.choice)] }];
+  if (request.destination.kind === 'animation') return [{ label: null, cards: request.extras.map((extra) => cardOf(request, extra.id)) }];
   const pictures = FORMATS.map((f) => cardOf(request, f.id));
   if (request.extras.length === 0) return [{ label: null, cards: pictures }];
   return [
