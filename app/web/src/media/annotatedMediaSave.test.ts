@@ -44,7 +44,8 @@ describe('saving annotated media', () => {
     w.saveAnswers.push(proposed);
     await save(w.flows);
     expect(w.calls.pickMediaSavePath).toHaveBeenCalledExactlyOnceWith(proposed, extension);
-    expect(written(w).map((c) => [c[0], c[3]])).toEqual([[path, proposed]]);
+    // The arrow past the left edge stays where it is: a frame never grows.
+    expect(written(w).map((c) => [c[0], c[1], c[3]])).toEqual([[path, [arrow], proposed]]);
     expect(w.progress.run.mock.calls.map((c) => c[0])).toEqual(video ? ['Saving video…'] : []);
   });
 
