@@ -59,6 +59,8 @@ const NAMED_SIZE = /[ _-]([1-9][0-9]{0,5})x([1-9][0-9]{0,5})\.[a-z0-9]+$/i;
 // A sample's own size; else the size a name such as "Bench 6000x4000.png" gives (up to 999999 pixels a
 // side, so any size can be tried by name); else the generated picture's.
 export function pictureSize(path: string) {
+  // The animated drawing's picture is its first frame.
+  if (path === SAMPLE_ANIMATION) return { width: ANIMATION.width, height: ANIMATION.height };
   const entry = sampleEntry(path);
   if (entry?.width && entry.height) return { width: entry.width, height: entry.height };
   const named = NAMED_SIZE.exec(path);
