@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { MediaWindow, type MediaCalls } from './mediaWindow';
-import { angleEdit, annotatableImageReason, annotatableMediaRuns, resizeMedia, runMediaEdit, trimEdit, turnEdit, type MediaEditDeps } from './mediaEdits';
+import {
+  angleEdit, annotatableImageReason, annotatableMediaRuns, mediaEditOf, resizeMedia, runMediaEdit, trimEdit, turnEdit, type MediaEditDeps,
+} from './mediaEdits';
 
 const picture = (path: string, width = 40, height = 30) => ({ docId: 3, path, width, height });
 
@@ -52,6 +54,20 @@ describe('media edits', () => {
     void edit.run('/a.gif');
     expect(kind === 'transform' ? calls.transformAnimation : calls.editAnimation).toHaveBeenCalledWith('/a.gif', sent);
     expect(edit.progress).toBe(kind === 'edit' ? 'Editing video…' : null);
+  });
+
+  it.each([
+    [{ op: 'rotate', quarterTurns: 2 }, 'transform', { rotate: 180, flip: false }],
+    [{ op: 'flip', axis: 'vertical' }, 'transform', { rotate: 180, flip: true }],
+    [{ op: 'perspective', quad: [{ x: 1, y: 1 }, { x: 9, y: 1 }, { x: 9, y: 9 }, { x: 1, y: 9 }] }, 'edit', null],
+    [{ op: 'rotateAngle', degrees: 4, fill: 'crop' }, 'edit', null],
+  ] as const)('makes the picture tools\' %j a %s of the media file', (op, kind, transform) => {
+    const calls = { transformAnimation: vi.fn(), editAnimation: vi.fn() };
+    const edit = mediaEditOf(calls as never, op as never);
+    void edit.run('/v.mp4');
+    if (kind === 'transform') expect(calls.transformAnimation).toHaveBeenCalledWith('/v.mp4', transform);
+    else expect(calls.editAnimation).toHaveBeenCalledWith('/v.mp4', op);
+    expect([edit.follow, edit.progress]).toEqual([op, kind === 'edit' ? 'Editing video…' : null]);
   });
 
   it('does nothing for a turn of 0°', () => {

@@ -73,9 +73,17 @@ export function annotatableImageReason(id: string, info: MediaInfo, busy: boolea
   return isVideo(info) ? 'Not available for videos' : 'Not available for animations and videos';
 }
 
+// What an edit of the picture tools (the resize sheet, the crop tool's corrections and turns) does to the
+// media file: quarter turns and flips rewrite it as a transform, anything else redraws every frame.
+export function mediaEditOf(calls: MediaEditDeps['calls'], op: EditOp): MediaEdit {
+  if (op.op === 'rotate') return transformed(calls, { rotate: (op.quarterTurns * 90) as MediaTransform['rotate'], flip: false }, op);
+  if (op.op === 'flip') return turnEdit(calls, op.axis === 'horizontal' ? 'flipHorizontal' : 'flipVertical')!;
+  return frameEdit(calls, op);
+}
+
 // The resize sheet's answer and the viewer's turn by any angle, on the media file of the shown picture.
 export const resizeMedia = (deps: MediaEditDeps, picture: ImageSummary | null, width: number, height: number): Promise<boolean> =>
-  runMediaEdit(deps, picture, frameEdit(deps.calls, { op: 'resize', width, height }));
+  runMediaEdit(deps, picture, mediaEditOf(deps.calls, { op: 'resize', width, height }));
 
 export function turnMedia(deps: MediaEditDeps, picture: ImageSummary | null, degrees: number): void {
   const edit = angleEdit(deps.calls, degrees);

@@ -81,7 +81,7 @@ import type { CropTool } from '../crop/cropTool';
 import { useCropTool } from '../crop/useCropTool';
 import { cropViewerProps } from '../crop/viewerBindings';
 import { editBindings, useEditTools } from '../edit/useEditTools';
-import type { EditTools } from '../edit/editTools';
+import type { EditTools, RunEdit } from '../edit/editTools';
 import { EditOverlay } from '../edit/EditOverlay';
 import { ImageCommandBand } from '../edit/ImageCommandBand';
 import { ModeBar } from '../edit/ModeBar';
@@ -96,7 +96,7 @@ import { PlainMediaView } from '../media/PlainMediaView';
 import { dragPlainMedia, type PlainMediaDeps } from '../media/plainMediaFlows';
 import { MediaUnderlay } from '../media/MediaUnderlay';
 import { VideoTransport } from '../media/VideoTransport';
-import { resizeMedia, runMediaEdit, trimEdit, turnMedia, type MediaEditDeps } from '../media/mediaEdits';
+import { mediaEditOf, resizeMedia, runMediaEdit, trimEdit, turnMedia, type MediaEditDeps } from '../media/mediaEdits';
 import { extensionOf } from '../media/mediaKinds';
 import { turnedSize } from '../media/mediaTransform';
 import '../main/main.css';
@@ -176,7 +176,12 @@ export default function App({ backend }: { backend: Backend }) {
   const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen);
   const words = useTextRecognition(backend, annotator, (caught) => controller.reportError(caught));
   useEffect(() => controller.lendEditState(() => edits.running), [controller, edits]);
-  const crop = useCropTool(annotator, { runEdit: edits.runOp, tell: (text, detail) => void notifications.notify('edit', text, detail) }, advanced);
+  // The crop tool's corrections and turns remake the media file while an animation or a video is shown.
+  const mediaRun = useRef<RunEdit | null>(null);
+  mediaRun.current = shownMedia ? (op) => runMediaEdit(mediaEdits, annotator.displayDoc ?? current, mediaEditOf(backend, op)) : null;
+  const crop = useCropTool(annotator, {
+    runEdit: (op, options) => mediaRun.current?.(op) ?? edits.runOp(op, options), tell: (text, detail) => void notifications.notify('edit', text, detail),
+  }, advanced);
   const [dragFormat, setDragFormat] = useState(DEFAULT_PREFERENCES.format);
   const [settingsOpen, setSettingsOpen] = useState(false);
   // The stored format may change in the settings or the export sheet: read again whenever no dialog is open.
