@@ -119,9 +119,7 @@ class Encoder {
     frame->width = int(picture.width);
     frame->height = int(picture.height);
     if (av_frame_get_buffer(frame.get(), 0) < 0) return std::unexpected(Fail::declined("encoder: out of memory"));
-    Frame source = frame_over(picture);
-    if (!source) return std::unexpected(Fail::declined("encoder: out of memory"));
-    if (auto converted = convert_pixels(*scaler_, *source, *frame); !converted)
+    if (auto converted = convert_from_picture(*scaler_, picture, *frame, spare_); !converted)
       return std::unexpected(std::move(converted.error()));
     // An encoder takes only rising times; a frame stamped at or before the last one (a variable rate
     // that steps back) goes right after it.
@@ -176,6 +174,7 @@ class Encoder {
   AVStream* stream_;
   std::vector<SoundTrack> sound_;  // by the source's stream index
   Scaler scaler_;
+  Frame spare_;  // for pictures whose rows the converter cannot read in place
   Packet packet_;
   std::optional<std::int64_t> last_pts_;
 };
