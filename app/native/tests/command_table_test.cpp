@@ -85,10 +85,6 @@ TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
       "studio_camera_full",
       "studio_draw",
       "studio_blur",
-      // Animation and video
-      "export_animated",
-      "prepare_animated_drag",
-      "prepare_media_drag",
   };
   std::set<std::string_view> pending;
   for (const auto& command : commands::command_table().commands()) {

@@ -1,7 +1,9 @@
 // The in-process video back end beside the ffmpeg program doing the same work: a 10 s 1080p H.264
 // movie recorded in portrait, re-encoded upright and cropped (the target: at most 1.0 times the
-// program's time with the same encoder and bit rate), and a join of three parts without re-encoding
+// program's time with the same encoder settings: libx264, preset veryfast, the same bit rate, x264's
+// own choice of threads and lookahead on both sides), and a join of three parts without re-encoding
 // (at most 1.1 times `ffmpeg -f concat -c copy`); the process's peak memory is to stay under 300 MB.
+// The program's own peak is reported beside it.
 // The two sides take turns within each iteration, as the machine is shared; the counters are
 // medians, with the load average before and after.
 
@@ -122,6 +124,8 @@ void compare(benchmark::State& state, const std::function<void()>& reference,
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  state.counters["reference_peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
 }
 
 // The bit rate the re-encoding picks for a picture: the source's, and at least 8 Mbit/s per 1080p frame.
@@ -147,6 +151,8 @@ void BM_TurnedCropAgainstFfmpeg(benchmark::State& state) {
                      "crop=864:1536:108:192",
                      "-c:v",
                      "libx264",
+                     "-preset",
+                     "veryfast",
                      "-b:v",
                      bit_rate_for(864, 1536, w.source()),
                      "-pix_fmt",

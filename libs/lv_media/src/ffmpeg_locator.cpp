@@ -1,5 +1,7 @@
 #include "lv_media/ffmpeg_locator.hpp"
 
+#include "ffmpeg_locator_override.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,9 @@
 
 namespace lv_media {
 namespace {
+
+// Set only while a test's override lives.
+std::optional<std::optional<std::filesystem::path>> locator_answer_for_tests;
 
 std::vector<std::filesystem::path> candidate_folders() {
   std::vector<std::filesystem::path> folders;
@@ -35,7 +40,13 @@ bool is_executable_file(const std::filesystem::path& candidate) {
 
 }  // namespace
 
+FfmpegLocatorOverride::FfmpegLocatorOverride(std::optional<std::filesystem::path> answer) {
+  locator_answer_for_tests.emplace(std::move(answer));
+}
+FfmpegLocatorOverride::~FfmpegLocatorOverride() { locator_answer_for_tests.reset(); }
+
 std::optional<std::filesystem::path> find_ffmpeg() {
+  if (locator_answer_for_tests) return *locator_answer_for_tests;
   for (const std::filesystem::path& folder : candidate_folders()) {
     std::filesystem::path candidate = folder / "ffmpeg";
     if (is_executable_file(candidate)) return candidate;

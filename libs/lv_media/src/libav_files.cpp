@@ -1,5 +1,7 @@
 #include "libav_files.hpp"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -36,6 +38,15 @@ Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat 
   return scaler;
 }
 
+std::expected<void, Fail> convert_pixels(SwsContext& scaler, const AVFrame& from, AVFrame& to) {
+  if (int code = sws_scale_frame(&scaler, &to, &from); code < 0)
+    return std::unexpected(Fail::declined("pixel conversion: " + error_text(code)));
+  return {};
+}
+
+namespace {
+
+// A frame over the pixels of `picture`, which must outlive it and stay where they are.
 Frame frame_over(const Raster& picture) {
   Frame frame = new_frame();
   if (!frame) return frame;
@@ -52,10 +63,55 @@ Frame frame_over(const Raster& picture) {
   return frame;
 }
 
-std::expected<void, Fail> convert_pixels(SwsContext& scaler, const AVFrame& from, AVFrame& to) {
-  if (int code = sws_scale_frame(&scaler, &to, &from); code < 0)
-    return std::unexpected(Fail::declined("pixel conversion: " + error_text(code)));
+bool whole_blocks(std::uint32_t width) { return width % 16 == 0; }
+
+// `spare` as an RGBA frame of the picture's size with padded rows, made anew only for a new size.
+std::expected<AVFrame*, Fail> padded_for(const Raster& picture, Frame& spare) {
+  if (!spare || spare->width != int(picture.width) || spare->height != int(picture.height)) {
+    spare = new_frame();
+    if (!spare) return std::unexpected(Fail::declined("out of memory"));
+    spare->format = AV_PIX_FMT_RGBA;
+    spare->width = int(picture.width);
+    spare->height = int(picture.height);
+    if (av_frame_get_buffer(spare.get(), 64) < 0) {
+      spare.reset();
+      return std::unexpected(Fail::declined("out of memory"));
+    }
+  }
+  return spare.get();
+}
+
+}  // namespace
+
+std::expected<void, Fail> convert_to_picture(SwsContext& scaler, const AVFrame& from, Raster& picture,
+                                             Frame& spare) {
+  if (whole_blocks(picture.width)) {
+    Frame target = frame_over(picture);
+    if (!target) return std::unexpected(Fail::declined("out of memory"));
+    return convert_pixels(scaler, from, *target);
+  }
+  auto padded = padded_for(picture, spare);
+  if (!padded) return std::unexpected(std::move(padded.error()));
+  if (auto converted = convert_pixels(scaler, from, **padded); !converted) return converted;
+  const std::size_t row = std::size_t(picture.width) * 4;
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    std::memcpy(picture.rgba.data() + y * row, (*padded)->data[0] + std::size_t(y) * (*padded)->linesize[0], row);
   return {};
+}
+
+std::expected<void, Fail> convert_from_picture(SwsContext& scaler, const Raster& picture, AVFrame& to,
+                                               Frame& spare) {
+  if (whole_blocks(picture.width)) {
+    Frame source = frame_over(picture);
+    if (!source) return std::unexpected(Fail::declined("out of memory"));
+    return convert_pixels(scaler, *source, to);
+  }
+  auto padded = padded_for(picture, spare);
+  if (!padded) return std::unexpected(std::move(padded.error()));
+  const std::size_t row = std::size_t(picture.width) * 4;
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    std::memcpy((*padded)->data[0] + std::size_t(y) * (*padded)->linesize[0], picture.rgba.data() + y * row, row);
+  return convert_pixels(scaler, **padded, to);
 }
 
 Packet new_packet() { return Packet(av_packet_alloc()); }

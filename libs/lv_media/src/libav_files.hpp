@@ -46,11 +46,16 @@ using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat to, int colorspace,
                        bool full_range);
 
-// A frame over the pixels of `picture`, which must outlive it and stay where they are.
-Frame frame_over(const Raster& picture);
-
 // Converts `from` into `to`, whose planes are already there.
 std::expected<void, Fail> convert_pixels(SwsContext& scaler, const AVFrame& from, AVFrame& to);
+
+// Conversions into and out of a picture's own pixels. The converter's vector code reads and writes
+// whole blocks of 16 pixels, past the end of a row of any other width, and so past the end of the
+// picture: such a picture goes through a padded frame, kept in `spare` for the next one of its size.
+std::expected<void, Fail> convert_to_picture(SwsContext& scaler, const AVFrame& from, Raster& picture,
+                                             Frame& spare);
+std::expected<void, Fail> convert_from_picture(SwsContext& scaler, const Raster& picture, AVFrame& to,
+                                               Frame& spare);
 
 Packet new_packet();
 Frame new_frame();

@@ -38,6 +38,7 @@ FrameReader::FrameReader(FrameReader&& other) noexcept
       packet_(std::move(other.packet_)),
       frame_(std::move(other.frame_)),
       scaler_(std::move(other.scaler_)),
+      spare_(std::move(other.spare_)),
       scaled_(other.scaled_),
       turn_(other.turn_),
       drained_(other.drained_) {}
@@ -95,9 +96,7 @@ std::expected<TimedFrame, Fail> FrameReader::convert(const AVFrame& decoded) {
     scaled_ = {width, height, decoded.format, decoded.colorspace, decoded.color_range};
   }
   Raster picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
-  Frame target = frame_over(picture);
-  if (!target) return std::unexpected(Fail::declined("out of memory"));
-  if (auto converted = convert_pixels(*scaler_, decoded, *target); !converted)
+  if (auto converted = convert_to_picture(*scaler_, decoded, picture, spare_); !converted)
     return std::unexpected(std::move(converted.error()));
   const std::int64_t pts =
       decoded.best_effort_timestamp != AV_NOPTS_VALUE ? decoded.best_effort_timestamp : 0;

@@ -36,6 +36,7 @@ class FrameReader {
   Packet packet_;
   Frame frame_;
   Scaler scaler_;
+  Frame spare_;  // for frames whose rows the converter cannot write in place
   struct {
     std::uint32_t width = 0, height = 0;
     int format = -1;

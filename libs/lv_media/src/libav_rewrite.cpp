@@ -1,11 +1,14 @@
-// Re-encoding frame by frame in process: frames are decoded one at a time, go through the caller's
-// function, and are encoded in the order they came; the sound's packets are copied beside them. The
-// writer is made when the first answer gives the size.
+// Re-encoding frame by frame in process: frames are decoded, go through the caller's function and are
+// encoded in the order they came, the three on threads of their own with a few frames between them;
+// the sound's packets are copied beside them. The writer is made when the first answer gives the size.
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <variant>
 #include <vector>
 
 extern "C" {
@@ -13,11 +16,16 @@ extern "C" {
 }
 
 #include "libav_backend.hpp"
+#include "libav_handoff.hpp"
 #include "libav_reader.hpp"
 
 namespace lv_media::libav {
 
 namespace {
+
+// The x264 preset of the ffmpeg program back end, so that both back ends make the same video; a
+// slower one buys little at these bit rates and costs twice the time and memory.
+constexpr const char* encoder_preset = "veryfast";
 
 // Sound met before the first picture waits for the writer; this much and no more, so that a movie
 // whose picture never comes cannot fill the memory with it.
@@ -45,6 +53,14 @@ struct SoundTrack {
   AVStream* to = nullptr;
 };
 
+// A frame converted for the encoder, with its time in the source's video time base.
+struct Converted {
+  Frame frame;
+  std::int64_t pts = 0;
+};
+
+// The encoder and the muxer behind it. `convert` runs on the thread that calls the frame function;
+// `encode`, `sound` and `finish` on the writing thread: the two share nothing but the frame handed on.
 class Encoder {
  public:
   static std::expected<Encoder, Fail> start(const std::filesystem::path& temporary, const char* muxer,
@@ -67,8 +83,12 @@ class Encoder {
     codec->color_range = AVCOL_RANGE_MPEG;
     codec->thread_count = 0;
     if (output->get()->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (int code = avcodec_open2(codec.get(), encoder, nullptr); code < 0)
-      return std::unexpected(Fail::declined("the encoder rejects this video format: " + error_text(code)));
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "preset", encoder_preset, 0);
+    const int opened = avcodec_open2(codec.get(), encoder, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+      return std::unexpected(Fail::declined("the encoder rejects this video format: " + error_text(opened)));
 
     AVStream* stream = avformat_new_stream(output->get(), nullptr);
     if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, codec.get()) < 0)
@@ -89,29 +109,27 @@ class Encoder {
     Scaler scaler =
         pixel_converter(int(width), int(height), AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, SWS_CS_ITU709, false);
     if (!scaler) return std::unexpected(Fail::declined("no conversion from RGBA"));
-    Frame frame = new_frame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = int(width);
-    frame->height = int(height);
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
-      return std::unexpected(Fail::declined("encoder: out of memory"));
-    return Encoder(std::move(*output), std::move(codec), stream, std::move(sound), std::move(scaler),
-                   std::move(frame));
+    return Encoder(std::move(*output), std::move(codec), stream, std::move(sound), std::move(scaler));
   }
 
-  std::expected<void, Fail> picture(const Raster& picture, std::int64_t pts) {
-    if (av_frame_make_writable(frame_.get()) < 0)
-      return std::unexpected(Fail::declined("encoder: out of memory"));
-    Frame source = frame_over(picture);
-    if (!source) return std::unexpected(Fail::declined("encoder: out of memory"));
-    if (auto converted = convert_pixels(*scaler_, *source, *frame_); !converted) return converted;
+  std::expected<Converted, Fail> convert(const Raster& picture, std::int64_t pts) {
+    Frame frame = new_frame();
+    if (!frame) return std::unexpected(Fail::declined("encoder: out of memory"));
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = int(picture.width);
+    frame->height = int(picture.height);
+    if (av_frame_get_buffer(frame.get(), 0) < 0) return std::unexpected(Fail::declined("encoder: out of memory"));
+    if (auto converted = convert_from_picture(*scaler_, picture, *frame, spare_); !converted)
+      return std::unexpected(std::move(converted.error()));
     // An encoder takes only rising times; a frame stamped at or before the last one (a variable rate
     // that steps back) goes right after it.
     if (last_pts_ && pts <= *last_pts_) pts = *last_pts_ + 1;
     last_pts_ = pts;
-    frame_->pts = pts;
-    return encode(frame_.get());
+    frame->pts = pts;
+    return Converted{std::move(frame), pts};
   }
+
+  std::expected<void, Fail> picture(const Converted& converted) { return encode(converted.frame.get()); }
 
   std::expected<void, Fail> sound(AVPacket* packet) {
     const SoundTrack& track = sound_[std::size_t(packet->stream_index)];
@@ -128,14 +146,12 @@ class Encoder {
   }
 
  private:
-  Encoder(Output output, Codec codec, AVStream* stream, std::vector<SoundTrack> sound, Scaler scaler,
-          Frame frame)
+  Encoder(Output output, Codec codec, AVStream* stream, std::vector<SoundTrack> sound, Scaler scaler)
       : output_(std::move(output)),
         codec_(std::move(codec)),
         stream_(stream),
         sound_(std::move(sound)),
         scaler_(std::move(scaler)),
-        frame_(std::move(frame)),
         packet_(new_packet()) {}
 
   std::expected<void, Fail> encode(AVFrame* frame) {
@@ -158,9 +174,100 @@ class Encoder {
   AVStream* stream_;
   std::vector<SoundTrack> sound_;  // by the source's stream index
   Scaler scaler_;
-  Frame frame_;
+  Frame spare_;  // for pictures whose rows the converter cannot read in place
   Packet packet_;
   std::optional<std::int64_t> last_pts_;
+};
+
+// The first failure of any stage; the later ones (a stage stopped by the first) are dropped.
+class FirstFailure {
+ public:
+  void set(Fail fail) {
+    std::lock_guard lock(mutex_);
+    if (!fail_) fail_.emplace(std::move(fail));
+  }
+  std::optional<Fail> take() {
+    std::lock_guard lock(mutex_);
+    return std::move(fail_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<Fail> fail_;
+};
+
+// A few frames in flight between two stages: enough to keep both busy, little enough that a 4K movie
+// holds well under a hundred megabytes of them.
+constexpr std::size_t frames_in_flight = 3;
+
+using Read = std::variant<TimedFrame, Packet>;       // from the reading thread, in the order read
+using ToWrite = std::variant<Converted, Packet>;     // to the writing thread, in the order to write
+
+// The three stages of a re-encoding, each on its own thread: reading and decoding, the caller's
+// function with the conversion for the encoder (on the calling thread), and encoding with writing.
+// The frame function thus draws on one frame while the next is decoded and the last encoded.
+class Pipeline {
+ public:
+  Pipeline(FrameReader& reader, Movie& movie, Encoder& encoder)
+      : reading_([this, &reader, &movie] { read_on(reader, movie); }),
+        writing_([this, &encoder] { write_on(encoder); }) {}
+  ~Pipeline() {
+    read_.abort();
+    to_write_.abort();
+    join();
+  }
+
+  Handoff<Read>& read() { return read_; }
+  Handoff<ToWrite>& to_write() { return to_write_; }
+
+  // Any stage may call it; the threads are joined by the calling thread only.
+  void fail(Fail fail) {
+    failure_.set(std::move(fail));
+    read_.abort();
+    to_write_.abort();
+  }
+  // Waits for the writing thread to take everything handed to it; the first failure of any stage.
+  std::optional<Fail> finish() {
+    to_write_.finish();
+    if (writing_.joinable()) writing_.join();
+    read_.abort();
+    join();
+    return failure_.take();
+  }
+
+ private:
+  void join() {
+    if (reading_.joinable()) reading_.join();
+    if (writing_.joinable()) writing_.join();
+  }
+
+  void read_on(FrameReader& reader, Movie& movie) {
+    const PacketSink sound = [&](AVPacket* packet) -> std::expected<void, Fail> {
+      if (movie.input->streams[packet->stream_index]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) return {};
+      if (!read_.push(Packet(av_packet_clone(packet)))) return std::unexpected(Fail::declined("stopped"));
+      return {};
+    };
+    for (;;) {
+      auto next = reader.next(sound);
+      if (!next) return fail(std::move(next.error()));
+      if (!*next || !read_.push(std::move(**next))) break;
+    }
+    read_.finish();
+  }
+
+  void write_on(Encoder& encoder) {
+    for (ToWrite item; to_write_.pop(item);) {
+      auto written = std::holds_alternative<Converted>(item) ? encoder.picture(std::get<Converted>(item))
+                                                             : encoder.sound(std::get<Packet>(item).get());
+      if (!written) return fail(std::move(written.error()));
+    }
+  }
+
+  FirstFailure failure_;
+  Handoff<Read> read_{frames_in_flight};
+  Handoff<ToWrite> to_write_{frames_in_flight};
+  std::thread reading_;
+  std::thread writing_;
 };
 
 }  // namespace
@@ -183,48 +290,79 @@ std::expected<void, Fail> rewrite(const std::filesystem::path& source,
   const AVRational rate = av_guess_frame_rate(movie->input.get(), movie->video, nullptr);
   const double frame_time = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0;
 
-  std::optional<Encoder> encoder;
-  std::deque<Packet> waiting;  // sound read before the writer exists
+  // The first frame is read here, before any other thread runs: its answer gives the writer its size.
+  std::deque<Packet> waiting;  // sound read before it
   std::size_t waiting_bytes = 0;
-  const PacketSink sound = [&](AVPacket* packet) -> std::expected<void, Fail> {
+  const PacketSink hold_sound = [&](AVPacket* packet) -> std::expected<void, Fail> {
     if (movie->input->streams[packet->stream_index]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) return {};
-    if (encoder) return encoder->sound(packet);
     waiting_bytes += std::size_t(packet->size);
     if (waiting_bytes > max_waiting_sound_bytes)
       return std::unexpected(Fail::declined("the sound runs far ahead of the picture"));
     waiting.emplace_back(av_packet_clone(packet));
     return {};
   };
+  auto first = reader->next(hold_sound);
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (!*first) return std::unexpected(Fail::declined("the video has no frames"));
 
   std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
-  for (std::uint64_t index = 0;; ++index) {
-    auto next = reader->next(sound);
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) break;
-    const std::int64_t pts = (*next)->pts;
-    auto answer = frame(index, std::move((*next)->picture));
+  // The caller's answer for one frame, checked and cut to even sizes.
+  const auto answer_for = [&](std::uint64_t index, Raster picture) -> std::expected<Raster, Fail> {
+    auto answer = frame(index, std::move(picture));
     if (!answer) return std::unexpected(Fail::final_error(std::move(answer.error())));
-    const Raster out = trim_even(std::move(*answer));
+    Raster out = trim_even(std::move(*answer));
     if (out.width == 0 || out.height == 0 || !out.holds_its_pixels())
       return std::unexpected(Fail::final_error(EngineError::encode("empty frame")));
-    if (!size) {
-      size.emplace(out.width, out.height);
-      auto started = Encoder::start(temporary, muxer, *movie, out.width, out.height);
-      if (!started) return std::unexpected(std::move(started.error()));
-      encoder.emplace(std::move(*started));
-      for (Packet& packet : waiting)
-        if (auto copied = encoder->sound(packet.get()); !copied) return copied;
-      waiting.clear();
-    } else if (*size != std::pair(out.width, out.height)) {
+    if (size && *size != std::pair(out.width, out.height))
       return std::unexpected(Fail::final_error(EngineError::encode("frames changed size")));
-    }
-    if (auto encoded = encoder->picture(out, pts); !encoded) return encoded;
-    // How much of the movie is done once this frame is: up to where the frame ends.
+    size.emplace(out.width, out.height);
+    return out;
+  };
+  // How much of the movie is done once a frame is: up to where the frame ends.
+  const auto done_at = [&](std::int64_t pts) {
     const double t = double(pts - start_pts) * av_q2d(time_base) + frame_time;
-    const float fraction = float(std::min(0.99, std::max(0.0, std::isfinite(t) ? t / duration : 0.0)));
-    if (!progress(fraction)) return std::unexpected(Fail::final_error(EngineError::unsupported("cancelled")));
+    return float(std::min(0.99, std::max(0.0, std::isfinite(t) ? t / duration : 0.0)));
+  };
+  const auto cancelled = [] { return Fail::final_error(EngineError::unsupported("cancelled")); };
+
+  auto out = answer_for(0, std::move((*first)->picture));
+  if (!out) return std::unexpected(std::move(out.error()));
+  auto encoder = Encoder::start(temporary, muxer, *movie, out->width, out->height);
+  if (!encoder) return std::unexpected(std::move(encoder.error()));
+  for (Packet& packet : waiting)
+    if (auto copied = encoder->sound(packet.get()); !copied) return copied;
+  waiting.clear();
+  auto converted = encoder->convert(*out, (*first)->pts);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  if (auto written = encoder->picture(*converted); !written) return written;
+  if (!progress(done_at((*first)->pts))) return std::unexpected(cancelled());
+  first->reset();
+
+  Pipeline pipeline(*reader, *movie, *encoder);
+  std::uint64_t index = 0;
+  for (Read item; pipeline.read().pop(item);) {
+    if (auto* packet = std::get_if<Packet>(&item)) {
+      pipeline.to_write().push(std::move(*packet));
+      continue;
+    }
+    TimedFrame& next = std::get<TimedFrame>(item);
+    auto picture = answer_for(++index, std::move(next.picture));
+    if (!picture) {
+      pipeline.fail(std::move(picture.error()));
+      break;
+    }
+    auto ready = encoder->convert(*picture, next.pts);
+    if (!ready) {
+      pipeline.fail(std::move(ready.error()));
+      break;
+    }
+    if (!pipeline.to_write().push(std::move(*ready))) break;
+    if (!progress(done_at(next.pts))) {
+      pipeline.fail(cancelled());
+      break;
+    }
   }
-  if (!encoder) return std::unexpected(Fail::declined("the video has no frames"));
+  if (auto failed = pipeline.finish()) return std::unexpected(std::move(*failed));
   if (auto finished = encoder->finish(); !finished) return finished;
   progress(1.0f);
   return {};

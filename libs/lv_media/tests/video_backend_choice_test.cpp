@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "ffmpeg_locator_override.hpp"
 #include "lv_media/video.hpp"
 #include "lv_test/child_run.hpp"
 #include "lv_test/scratch_dir.hpp"
@@ -90,6 +91,39 @@ TEST_F(VideoBackendChoice, JoinsOfPartsThatDifferAndCodecsTheLibrariesLackGoToTh
       [](float) { return true; }));
   EXPECT_TRUE(program_asked());
   EXPECT_EQ(files(), (std::vector<std::string>{"a.webm", "large.mp4", "small.mp4"}));
+}
+
+TEST_F(VideoBackendChoice, WithoutTheProgramAJobTheLibrariesDeclineSaysWhyTheyDid) {
+  make_clip(at("in.mp4"), {.seconds = 2, .fps = 10});
+  const FfmpegLocatorOverride nowhere(std::nullopt);
+  const auto rewritten = rewrite_video(
+      at("in.mp4"), at("out.mkv"), [](std::uint64_t, Raster frame) { return frame; }, [](float) { return true; });
+  ASSERT_FALSE(rewritten);
+  EXPECT_EQ(rewritten.error().text(), "encode failed: video: this container is left to ffmpeg");
+  const auto trimmed = trim_video(at("in.mp4"), at("out.mkv"), 0.5, 1.5);
+  ASSERT_FALSE(trimmed);
+  EXPECT_TRUE(trimmed.error().text().starts_with("encode failed: video: ")) << trimmed.error().text();
+  EXPECT_EQ(files(), (std::vector<std::string>{"in.mp4"}));
+  // What the libraries do themselves needs no program.
+  EXPECT_TRUE(trim_video(at("in.mp4"), at("out.mp4"), 0.5, 1.5));
+}
+
+TEST_F(VideoBackendChoice, AnHevcSourceStaysHevc) {
+  const lv_test::ChildRun encoders =
+      lv_test::run_child({real_ffmpeg().string(), "-hide_banner", "-encoders"}, std::chrono::seconds(30));
+  if (std::string(encoders.output.begin(), encoders.output.end()).find("libx265") == std::string::npos)
+    GTEST_SKIP() << "this FFmpeg has no libx265";
+  const lv_test::ChildRun made = lv_test::run_child(
+      {real_ffmpeg().string(), "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10",
+       "-t", "1", "-c:v", "libx265", "-pix_fmt", "yuv420p", "-tag:v", "hvc1", at("in.mp4").string()},
+      std::chrono::seconds(60));
+  ASSERT_EQ(made.exit_code, 0);
+  const PathOverride path((programs_.path() / "bin").string());  // the program would fail
+  ASSERT_TRUE(rewrite_video(
+      at("in.mp4"), at("out.mov"), [](std::uint64_t, Raster frame) { return frame; }, [](float) { return true; }));
+  EXPECT_FALSE(program_asked());
+  EXPECT_EQ(video_stream(at("out.mov"))["codec_name"], "hevc");
+  EXPECT_NEAR(duration_of(at("out.mov")), 1.0, 0.1);
 }
 
 TEST_F(VideoBackendChoice, TheCallersFailuresAndACancelAreFinal) {

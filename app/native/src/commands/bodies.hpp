@@ -296,6 +296,22 @@ std::expected<std::filesystem::path, CmdError> edit_animation_impl(const AppStat
                                                                    const std::filesystem::path& source,
                                                                    const lv_edit::EditOp& op);
 
+// --- Annotated animations and videos, saved and dragged out (media_export.cpp, media_drag.cpp) ---
+
+// Writes the animation or video at `source_path` to `out_path` with the annotations drawn on every frame
+// and every frame cut to `crop`; a video's export holds the edit slot and sends "edit-progress".
+Outcome export_animated(Context& ctx, std::string window, std::shared_ptr<AppState> state,
+                        std::string source_path, std::vector<lv_annotate::model::Annotation> annotations,
+                        std::optional<lv_annotate::model::Rect> crop, std::string out_path);
+// {"path", "icon"}: the annotated copy under `file_name` in a fresh drag folder, or the one made for
+// the same request within the last 15 minutes.
+Outcome prepare_animated_drag(Context& ctx, std::string window, std::shared_ptr<AppState> state,
+                              std::string source_path, std::vector<lv_annotate::model::Annotation> annotations,
+                              std::optional<lv_annotate::model::Rect> crop, std::string file_name);
+// {"path", "icon"}: a turned or mirrored copy in a fresh drag folder, or the file itself when
+// `transform` changes nothing.
+Outcome prepare_media_drag(Context& ctx, std::string path, lv_media::MediaTransform transform);
+
 }  // namespace lv_app_lib::commands
 
 namespace lv_media {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "lv_base/json_write.hpp"
-#include "lv_base/json_write.hpp"
 
 namespace lv_app_lib::commands {
 
@@ -17,6 +16,26 @@ void ProgressThrottle::report(float fraction, std::string_view stage) {
   if (last_sent_ && now - *last_sent_ < kSpacing) return;
   last_sent_ = now;
   send_(progress_payload(fraction, stage));
+}
+
+void ProgressThrottle::report_now(float fraction, std::string_view stage) {
+  std::lock_guard lock(mutex_);
+  last_sent_ = clock_();
+  send_(progress_payload(fraction, stage));
+}
+
+ExportProgress::ExportProgress(const std::atomic<bool>& cancel, ProgressThrottle::Send send,
+                               ProgressThrottle::Clock clock)
+    : cancel_(cancel), throttle_(std::move(send), std::move(clock)) {}
+
+bool ExportProgress::operator()(float fraction) {
+  constexpr std::string_view stage = "Saving video";
+  if (cancel_.load()) return false;
+  if (fraction >= 1)
+    throttle_.report_now(fraction, stage);
+  else
+    throttle_.report(fraction, stage);
+  return true;
 }
 
 std::string progress_payload(float fraction, std::string_view stage) {

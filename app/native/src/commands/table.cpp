@@ -63,7 +63,6 @@ constexpr RecordForm pointer{Kind::unit_variants, "Pointer", pointers};
 constexpr RecordForm record_options{Kind::fields, "struct RecordOptions"};
 constexpr RecordForm sized_record{Kind::fields, "struct SizedRecord"};
 constexpr RecordForm css_rect{Kind::fields, "struct CssRect"};
-constexpr RecordForm media_transform{Kind::fields, "struct MediaTransform"};
 constexpr RecordForm blur_boxes{Kind::list_of_fields, "struct BlurBox"};
 
 using CaptureMode = RecordJson<capture_mode>;
@@ -74,7 +73,6 @@ using documents::Padding;
 using RecordOptions = RecordJson<record_options>;
 using SizedRecord = RecordJson<sized_record>;
 using CssRect = RecordJson<css_rect>;
-using MediaTransform = RecordJson<media_transform>;
 using BlurBoxes = RecordJson<blur_boxes>;
 using PdfPageSpecs = std::vector<pdf::PdfPageSpec>;
 
@@ -225,11 +223,12 @@ std::vector<Command> all_commands() {
               key<lv_media::MediaTransform>("transform")),
       command("edit_animation", S::job, edit_animation, state<AppState>(), key<Path>("path"), key<EditOp>("op")),
       command("load_animation", S::job, load_animation, state<AppState>(), key<Path>("path")),
-      command("export_animated", S::job, pending, window(), state<AppState>(), key<Path>("sourcePath"),
+      command("export_animated", S::job, export_animated, window(), state<AppState>(), key<Path>("sourcePath"),
               key<Annotations>("annotations"), optional_key<Rect>("crop"), key<Path>("outPath")),
-      command("prepare_animated_drag", S::job, pending, window(), state<AppState>(), key<Path>("sourcePath"),
+      command("prepare_animated_drag", S::job, prepare_animated_drag, window(), state<AppState>(), key<Path>("sourcePath"),
               key<Annotations>("annotations"), optional_key<Rect>("crop"), key<Path>("fileName")),
-      command("prepare_media_drag", S::job, pending, key<Path>("path"), key<MediaTransform>("transform")),
+      command("prepare_media_drag", S::job, prepare_media_drag, key<Path>("path"),
+              key<lv_media::MediaTransform>("transform")),
 
       command("media_url", S::job, media_url, state<media::MediaServing>(), key<Path>("path")),
 

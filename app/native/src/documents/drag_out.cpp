@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A new file only: the drag folder is ours, and nothing in it may be written through a link.
+}  // namespace
+
 std::expected<void, CmdError> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   auto failure = [] { return CmdError::from(lv_base::IoError::from_errno(errno)); };
@@ -33,8 +34,6 @@ std::expected<void, CmdError> write_new_file(const fs::path& path, std::span<con
   if (::close(fd) != 0) return std::unexpected(failure());
   return {};
 }
-
-}  // namespace
 
 std::string drag_file_name(std::string_view file_name) {
   const std::string name = fs::path(file_name).filename().string();

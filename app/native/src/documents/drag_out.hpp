@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace lv_app_lib::documents {
 
 // The largest side of a drag icon.
 inline constexpr std::uint32_t drag_icon_side = 160;
+
+// `bytes` as a new file: the drag folder is ours, and nothing in it may be written through a link.
+std::expected<void, CmdError> write_new_file(const std::filesystem::path& path,
+                                             std::span<const std::uint8_t> bytes);
 
 // The name a dragged file gets: the last component of `file_name`, or "image.png" when that is empty,
 // hidden (begins with ".") or not UTF-8.

@@ -1,0 +1,172 @@
+// Annotated exports of a video and of an animation against the same files without annotations: a
+// 10 s 1080p H.264 clip with 20 annotations against the ffmpeg program re-encoding it with the same
+// encoder settings (libx264, preset veryfast, the same bit rate, x264's own thread count on both
+// sides; target at most 1.3 times), and a 200-frame GIF with 20 annotations against its plain rewrite
+// (target at most 1.5 times). The annotations are drawn once and laid over each frame unless one of
+// them pixelates, which the third case times. The two sides take turns within each iteration, as the
+// machine is shared; the counters are medians, with the load average before and after.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "commands/media_export.hpp"
+#include "lv_annotate/annotation.hpp"
+#include "lv_app_lib/app_state.hpp"
+#include "lv_media/animation_rewrite.hpp"
+#include "lv_test/child_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+using lv_app_lib::AppState;
+
+std::string run(const Args& argv) {
+  const lv_test::ChildRun ran = lv_test::run_child(argv, std::chrono::minutes(10));
+  if (ran.exit_code != 0) throw std::runtime_error(argv.front() + " failed");
+  return std::string(ran.output.begin(), ran.output.end());
+}
+
+// 20 annotations spread over a 1080p frame: arrows, boxes, ellipses, texts, highlights and solid
+// redactions; with `pixelate`, one of the redactions pixelates instead.
+std::vector<lv_annotate::model::Annotation> twenty_annotations(bool pixelate) {
+  using lv_annotate::model::Annotation;
+  using lv_annotate::model::Color;
+  using lv_annotate::model::RedactionMethod;
+  std::vector<Annotation> made;
+  for (int i = 0; i < 20; ++i) {
+    const double x = 60 + (i % 5) * 360, y = 60 + (i / 5) * 250;
+    const std::string id = "a" + std::to_string(i);
+    const lv_annotate::model::Rect box{x, y, 240, 160};
+    switch (i % 6) {
+      case 0: made.push_back({Annotation::Arrow{.id = id, .start = {x, y}, .end = {x + 250, y + 150},
+                                                .stroke = {Color{230, 40, 40, 255}, 8}}}); break;
+      case 1: made.push_back({Annotation::Rect{.id = id, .bounds = box, .stroke = {{Color{20, 120, 240, 255}, 6}}}}); break;
+      case 2: made.push_back({Annotation::Ellipse{.id = id, .bounds = box, .stroke = {{Color{20, 200, 90, 255}, 6}}}}); break;
+      case 3: made.push_back({Annotation::Text{.id = id, .position = {x, y}, .content = "Look here: the build broke",
+                                               .color = Color{255, 255, 255, 255}, .size = 36}}); break;
+      case 4: made.push_back({Annotation::Highlight{.id = id, .bounds = {x, y, 280, 60}, .color = Color{255, 230, 0, 110}}}); break;
+      default:
+        made.push_back({Annotation::Redaction{
+            .id = id, .bounds = {x, y, 200, 60},
+            .method = pixelate && i == 5 ? RedactionMethod::pixelate : RedactionMethod::solid}});
+    }
+  }
+  return made;
+}
+
+class Workspace {
+ public:
+  Workspace() {
+    std::string pattern = (fs::temp_directory_path() / "lv-media-export-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    run({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=1920x1080:rate=30:duration=10", "-f", "lavfi", "-i", "sine=frequency=440:duration=10",
+         "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-pix_fmt", "yuv420p", "-c:a", "aac",
+         at("clip.mp4").string()});
+    run({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=480x270:rate=20", "-frames:v", "200", at("clip.gif").string()});
+    // The font scan happens once per process: not timed.
+    (void)state.font_set();
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path at(const char* name) const { return folder_ / name; }
+  AppState state{std::uint64_t{4} << 30};
+
+ private:
+  fs::path folder_;
+};
+
+Workspace& workspace() {
+  static Workspace made;
+  return made;
+}
+
+double seconds_of(const std::function<void()>& work) {
+  const auto started = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double load_now() {
+  double load[1] = {0};
+  return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+void compare(benchmark::State& state, const std::function<void()>& reference, const std::function<void()>& ours) {
+  std::vector<double> theirs_s, ours_s;
+  state.counters["load_before"] = load_now();
+  for (auto _ : state) {
+    theirs_s.push_back(seconds_of(reference));
+    ours_s.push_back(seconds_of(ours));
+  }
+  state.counters["load_after"] = load_now();
+  state.counters["reference_median_s"] = median(theirs_s);
+  state.counters["ours_median_s"] = median(ours_s);
+  state.counters["ratio"] = median(ours_s) / median(theirs_s);
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
+}
+
+void BM_VideoAgainstFfmpegReencode(benchmark::State& state, bool pixelate) {
+  Workspace& w = workspace();
+  const auto annotations = twenty_annotations(pixelate);
+  // The bit rate the in-process encoder picks for a 1080p frame whose source runs at 8 Mbit/s or less.
+  const Args by_hand{"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", w.at("clip.mp4").string(),
+                     "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8000000", "-pix_fmt", "yuv420p",
+                     "-c:a", "copy", w.at("by-hand.mp4").string()};
+  const lv_app_lib::commands::AnnotatedCopy job{w.at("clip.mp4"), annotations, std::nullopt, w.at("marked.mp4")};
+  compare(state, [&] { run(by_hand); },
+          [&] {
+            auto made = lv_app_lib::commands::export_video_impl(w.state, job, [](float) { return true; });
+            if (!made) throw std::runtime_error(made.error().message);
+          });
+}
+
+void BM_GifAgainstPlainRewrite(benchmark::State& state) {
+  Workspace& w = workspace();
+  const auto annotations = twenty_annotations(false);
+  const lv_app_lib::commands::AnnotatedCopy job{w.at("clip.gif"), annotations, std::nullopt, w.at("marked.gif")};
+  compare(
+      state,
+      [&] {
+        if (!lv_media::rewrite_animation(w.at("clip.gif"), w.at("plain.gif"),
+                                         [](std::uint64_t, lv_media::Raster frame) { return frame; }))
+          throw std::runtime_error("the plain rewrite failed");
+      },
+      [&] {
+        auto made = lv_app_lib::commands::export_animated_impl(w.state, job);
+        if (!made) throw std::runtime_error(made.error().message);
+      });
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_VideoAgainstFfmpegReencode, drawn_once, false)
+    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_VideoAgainstFfmpegReencode, pixelated_every_frame, true)
+    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GifAgainstPlainRewrite)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK_MAIN();
