@@ -11,6 +11,7 @@ import type { ExportSnapshot } from './exportSnapshot';
 export type DocumentCalls = Pick<
   Backend,
   'exportFlattened' | 'estimateExport' | 'fileStat' | 'recentAdd' | 'prefGet' | 'pickSavePath' | 'pickDocumentSavePath' | 'saveDocument'
+  | 'exportPdf' | 'pickPdfSavePath' | 'preparePdfDrag'
 >;
 
 // Hands a finished sheet answer to a target other than a file: the clipboard, a sharing service, a site.

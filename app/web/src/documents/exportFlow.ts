@@ -14,10 +14,13 @@ import { saveLayered } from './layeredSave';
 import { chooseAndWrite, statOf } from './pictureWrite';
 import { isMoving, isPdfPage, ownFileOf } from './pictureKinds';
 import { shownSubject, stillShown, type SaveSubject } from './saveSubject';
+import { savePdf, shownPdf } from '../pdf/savePdf';
 
 const positive = (value: unknown, fallback: number) => (typeof value === 'number' && value >= 1 ? Math.floor(value) : fallback);
 
-function destinationOf(shown: ImageSummary): SheetDestination {
+function destinationOf(flows: DocumentFlows, shown: ImageSummary): SheetDestination {
+  const pdf = shownPdf(flows);
+  if (pdf) return { kind: 'pdfPage', page: pdf.index + 1, pageCount: pdf.pdf.pages.length };
   if (isPdfPage(shown)) return { kind: 'pdfPage', page: positive(shown.page, 1), pageCount: positive(shown.pageCount, 1) };
   if (isMoving(shown)) return { kind: 'animation', extension: extensionOf(String(shown.path ?? '')) || String(shown.format) };
   return { kind: 'picture' };
@@ -90,7 +93,7 @@ export async function exportSheetFlow(flows: DocumentFlows): Promise<void> {
   const subject = shownSubject(controller.workspace, annotator);
   if (!subject || controller.busy) return;
   const { shown, snapshot } = subject;
-  const destination = destinationOf(shown);
+  const destination = destinationOf(flows, shown);
   const source = ownFileOf(shown);
   const transparent = isTransparent(annotator, snapshot);
   const request: SheetRequest = {
@@ -124,7 +127,8 @@ async function act(flows: DocumentFlows, answer: SheetAnswer, destination: Sheet
   if (extra) {
     if (send) return;
     if (extra === 'lorvane') await saveLayered(flows, { dialog: true });
-    else notAvailableYet(controller, extra === 'pdf' ? 'export_pdf' : 'export_animated');
+    else if (extra === 'pdf') await savePdf(flows, { forced: true });
+    else notAvailableYet(controller, 'export_animated');
     return;
   }
   const { format, quality, lossless, compress } = answer;

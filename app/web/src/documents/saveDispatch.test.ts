@@ -157,7 +157,6 @@ describe('Save', () => {
   });
 
   it.each([
-    ['a PDF page', { format: 'pdf' }, 'export_pdf is not available yet'],
     ['an animation', { format: 'gif' }, 'export_animated is not available yet'],
   ])('tells that saving %s is not available yet', async (_, summary, message) => {
     const w = fakeWindow();

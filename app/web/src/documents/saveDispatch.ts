@@ -11,7 +11,8 @@ import { exportOptions, formatOfPath, readExportPreferences, recommendedFormat }
 import { saveLayered } from './layeredSave';
 import { replaceOriginalQuestion } from './pathRules';
 import { chooseAndWrite, statOf, writePicture } from './pictureWrite';
-import { isMoving, isPdfPage, replaceableFileOf } from './pictureKinds';
+import { isMoving, replaceableFileOf } from './pictureKinds';
+import { savePdf, shownPdf } from '../pdf/savePdf';
 import { shownSubject, stillShown, type SaveSubject } from './saveSubject';
 import type { ExportFormat } from './exportSheet';
 
@@ -33,7 +34,7 @@ export async function save(flows: DocumentFlows): Promise<void> {
   const { workspace } = controller;
   const shown = workspace.current;
   if (!shown) return;
-  if (isPdfPage(shown)) return notAvailableYet(controller, 'export_pdf');
+  if (shownPdf(flows)) return savePdf(flows, { forced: false });
   if (workspace.documentPath(keyOf(shown)) !== null) return saveLayered(flows, { dialog: false });
   if (isMoving(shown)) return notAvailableYet(controller, 'export_animated');
   const subject = shownSubject(workspace, annotator);
