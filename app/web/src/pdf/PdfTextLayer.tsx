@@ -49,7 +49,12 @@ export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, 
         // The press on a line is the line's, so the text tool starts no new text there.
         onPointerDown={(e) => { if (lines?.clicks && e.target !== layer.current) e.stopPropagation(); }}
         onClick={(e) => { if (lines?.clicks && layer.current) editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, false); }}
-        onDoubleClick={(e) => { if (lines?.doubleClicks && layer.current) editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, true); }} />
+        onDoubleClick={(e) => {
+          if (!lines?.doubleClicks || !layer.current || e.target === layer.current) return;
+          // The line's, not the viewer's zoom.
+          e.stopPropagation();
+          editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, true);
+        }} />
     </>
   );
 }

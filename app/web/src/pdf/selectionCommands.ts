@@ -8,10 +8,40 @@ import { selectedParts, selectionInLayer } from './selectionText';
 
 export const shownTextLayer = () => document.querySelector<HTMLElement>('.pdf-text-layer');
 
-export const pageTextSelected = () => selectionStart(shownTextLayer()) !== null;
+// The last page text selected, kept while the focus moves into a text field (the palette's, say), so
+// that a command run from there still finds it; forgotten when the selection collapses elsewhere.
+let remembered: Range | null = null;
+let following = false;
+
+function followSelection(): void {
+  if (following) return;
+  following = true;
+  document.addEventListener('selectionchange', () => {
+    const selection = window.getSelection();
+    if (selectionInLayer(selection)) remembered = selection!.getRangeAt(0).cloneRange();
+    else if (!document.activeElement?.matches('input, textarea, [contenteditable="true"]')) remembered = null;
+  });
+}
+
+// The page text selected now, else the text selected before the focus moved into a field.
+function pageSelection(): Selection | null {
+  followSelection();
+  const selection = window.getSelection();
+  if (selectionInLayer(selection)) return selection;
+  if (!remembered || !remembered.startContainer.isConnected || !selection) return null;
+  selection.removeAllRanges();
+  selection.addRange(remembered);
+  return selectionInLayer(selection) ? selection : null;
+}
+
+export const pageTextSelected = () => {
+  followSelection();
+  return selectionInLayer(window.getSelection()) !== null || (remembered?.startContainer.isConnected ?? false);
+};
 
 export function editSelectedLine(editing: LineEditing): void {
-  const start = selectionStart(shownTextLayer());
+  const layer = selectionInLayer(pageSelection());
+  const start = selectionStart(layer);
   if (start) void editLineAt(editing, start.element, start.caret, false);
 }
 
@@ -28,7 +58,7 @@ function selectedBoxes(layer: HTMLElement, selection: Selection): Rect[] {
 
 export function addLinkToSelection(pdfs: PdfDocuments, picture: string | null): void {
   const page = pdfs.pageOf(picture);
-  const selection = window.getSelection();
+  const selection = pageSelection();
   const layer = selectionInLayer(selection);
   if (!page?.document || picture === null || !selection || !layer) return;
   const boxes = selectedBoxes(layer, selection);
