@@ -12,6 +12,7 @@ import type { ProgressRunner } from './progressRunner';
 export type DocumentCalls = Pick<
   Backend,
   'exportFlattened' | 'estimateExport' | 'fileStat' | 'recentAdd' | 'prefGet' | 'pickSavePath' | 'pickDocumentSavePath' | 'saveDocument'
+  | 'exportPdf' | 'pickPdfSavePath' | 'preparePdfDrag'
 > & Pick<Backend, 'exportAnimated' | 'pickMediaSavePath'>;
 
 // Hands a finished sheet answer to a target other than a file: the clipboard, a sharing service, a site.
@@ -51,9 +52,4 @@ export async function whileClaimed<T>(controller: WindowController, work: () => 
   } finally {
     controller.setBusy(false);
   }
-}
-
-// Flows whose commands the core does not offer yet fail the way those commands will until then.
-export function notAvailableYet(controller: WindowController, command: string): void {
-  controller.reportError({ code: 'unsupported', message: `${command} is not available yet` });
 }

@@ -6,6 +6,6 @@ import type { DocumentFlows } from './documentFlows';
 import type { ProgressRunner } from './progressRunner';
 
 export interface DocumentWindow extends Pick<DocumentFlows, 'controller' | 'annotator'> {
-  backend: Pick<Backend, 'prepareDrag' | 'prepareAnimatedDrag' | 'prefGet' | 'copyFlattened' | 'openUrl' | 'shareFile' | 'setDesktopPicture'>;
+  backend: Pick<Backend, 'prepareDrag' | 'prepareAnimatedDrag' | 'preparePdfDrag' | 'prefGet' | 'copyFlattened' | 'openUrl' | 'shareFile' | 'setDesktopPicture'>;
   progress: Pick<ProgressRunner, 'run'>;
 }

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Annotation } from '../annotate/geometry/types';
 import { documentWindow, DRAGGED as dragged, INSIDE as inside, PAST_LEFT_EDGE as past } from './documentWindowFixture';
 import { dragLabel, prepareDragFile } from './dragFile';
@@ -84,11 +84,17 @@ describe('preparing the drag file', () => {
     expect(backend.prepareAnimatedDrag).toHaveBeenCalledExactlyOnceWith('/tmp/Lorvane/2/clip.mp4', [inside], null, 'clip.mp4');
   });
 
-  it('reports that a PDF page cannot be dragged yet', async () => {
-    const { w, backend, errors } = setUp({ format: 'pdf', path: '/p/book.pdf', fileName: 'book.pdf' });
-    expect(await prepareDragFile(w)).toBeNull();
-    expect(errors()).toEqual([['unsupported', 'prepare_pdf_drag is not available yet']]);
+  it('drags a page of an open PDF out as the whole PDF, never as a picture', async () => {
+    const page = '/tmp/Lorvane-pdf/1-ab/book p0001.png';
+    const { w, backend, errors } = setUp({ format: 'png', path: page, fileName: 'book p0001.png' });
+    const preparePdfDrag = vi.fn(async () => ({ path: '/tmp/drag/book.pdf', icon: '' }));
+    Object.assign(backend, { preparePdfDrag });
+    w.controller.pdfs.pages.set(page, { pdf: '/p/book.pdf', index: 0, scale: 2 });
+    w.controller.pdfs.documents.set('/p/book.pdf', { pages: [page], out: null, proxy: {} as never });
+    expect(await prepareDragFile(w)).toEqual({ path: '/tmp/drag/book.pdf', icon: '' });
+    expect(preparePdfDrag.mock.calls[0]).toEqual(['/p/book.pdf', [expect.objectContaining({ index: 0, path: page, annotations: [inside] })], 'book.pdf']);
     expect(backend.prepareDrag).not.toHaveBeenCalled();
+    expect(errors()).toEqual([]);
   });
 });
 

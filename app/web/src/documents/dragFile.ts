@@ -5,7 +5,8 @@ import type { Annotator } from '../annotate/editor/annotator';
 import { extensionOf } from '../backend/fileTypes';
 import type { DragFile, ImageSummary } from '../backend/records';
 import { fileNameOf, type Workspace } from '../main/workspace';
-import { annotationRecords, notAvailableYet, optionRecord, padRecord } from './documentFlows';
+import { preparePdfDrag } from '../pdf/savePdf';
+import { annotationRecords, optionRecord, padRecord } from './documentFlows';
 import type { DocumentWindow } from './documentWindow';
 import type { ExportFormat, ExportOptions } from './exportSheet';
 import { shownSnapshot, type ExportSnapshot } from './exportSnapshot';
@@ -33,11 +34,8 @@ export async function prepareDragFile(w: DocumentWindow, options?: ExportOptions
   const shown = controller.workspace.current;
   const snapshot = shownSnapshot(controller.workspace, annotator);
   if (!shown || !snapshot || !canPrepareDrag(controller, annotator)) return null;
-  // PDF pages are written whole by the PDF editor's own drag, which this window does not have yet.
-  if (isPdfPage(shown)) {
-    notAvailableYet(controller, 'prepare_pdf_drag');
-    return null;
-  }
+  // A PDF page drags out as the whole edited PDF.
+  if (isPdfPage(shown)) return preparePdfDrag({ controller, annotator, calls: backend });
   try {
     if (isMoving(controller.workspace, shown)) return await prepareMovingDrag(w, shown, snapshot);
     // Busy from the start, so that a second press cannot slip in while the format is read.

@@ -5,10 +5,9 @@ import { extensionOf } from '../backend/fileTypes';
 import { t } from '../i18n';
 import type { Confirmation } from '../main/dialogs';
 import type { ImageSummary } from '../backend/records';
-import type { Workspace } from '../main/workspace';
 import { saveAnnotatedMedia } from '../media/annotatedMediaSave';
 import { isAdvancedMode } from './advancedMode';
-import { annotationRecords, notAvailableYet, optionRecord, padRecord, whileClaimed, type DocumentFlows } from './documentFlows';
+import { annotationRecords, optionRecord, padRecord, whileClaimed, type DocumentFlows } from './documentFlows';
 import type { ExtraOption, SendTarget, SheetAnswer, SheetDestination, SheetRequest } from './exportSheet';
 import { isTransparent, type ExportSnapshot } from './exportSnapshot';
 import { DEFAULT_PREFERENCES, exportOptions, formatOfPath, readExportPreferences, recommendedFormat } from './formats';
@@ -16,10 +15,14 @@ import { saveLayered } from './layeredSave';
 import { chooseAndWrite, statOf } from './pictureWrite';
 import { isMoving, isPdfPage, ownFileOf } from './pictureKinds';
 import { shownSubject, stillShown, type SaveSubject } from './saveSubject';
+import { savePdf, shownPdf } from '../pdf/savePdf';
 
 const positive = (value: unknown, fallback: number) => (typeof value === 'number' && value >= 1 ? Math.floor(value) : fallback);
 
-function destinationOf(workspace: Workspace, shown: ImageSummary): SheetDestination {
+function destinationOf(flows: DocumentFlows, shown: ImageSummary): SheetDestination {
+  const { workspace } = flows.controller;
+  const pdf = shownPdf(flows);
+  if (pdf) return { kind: 'pdfPage', page: pdf.index + 1, pageCount: pdf.pdf.pages.length };
   if (isPdfPage(shown)) return { kind: 'pdfPage', page: positive(shown.page, 1), pageCount: positive(shown.pageCount, 1) };
   if (isMoving(workspace, shown)) return { kind: 'animation', extension: extensionOf(String(shown.path ?? '')) || String(shown.format) };
   return { kind: 'picture' };
@@ -92,7 +95,7 @@ export async function exportSheetFlow(flows: DocumentFlows): Promise<void> {
   const subject = shownSubject(controller.workspace, annotator);
   if (!subject || controller.busy) return;
   const { shown, snapshot } = subject;
-  const destination = destinationOf(controller.workspace, shown);
+  const destination = destinationOf(flows, shown);
   const source = ownFileOf(shown);
   const transparent = isTransparent(annotator, snapshot);
   const request: SheetRequest = {
@@ -127,7 +130,7 @@ async function act(flows: DocumentFlows, answer: SheetAnswer, destination: Sheet
     if (send) return;
     if (extra === 'lorvane') await saveLayered(flows, { dialog: true });
     else if (extra === 'animation') await saveAnnotatedMedia(flows);
-    else notAvailableYet(controller, 'export_pdf');
+    else await savePdf(flows, { forced: true });
     return;
   }
   const { format, quality, lossless, compress } = answer;

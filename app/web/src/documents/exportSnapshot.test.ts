@@ -21,7 +21,7 @@ const cases: Array<[string, Annotation[], Rect | null, boolean, object | null, [
   ['redactions never grow the picture',
     [{ id: 'r', kind: 'redaction', bounds: { x: -30, y: -30, width: 200, height: 200 } }], null, true, null, [100, 80]],
   ['link notes never grow the picture',
-    [{ id: 'l', kind: 'highlight', bounds: { x: 90, y: 0, width: 40, height: 10 }, color: yellow, link: 'https://x.test' }],
+    [{ id: 'l', kind: 'highlight', bounds: { x: 90, y: 0, width: 40, height: 10 }, color: yellow, link: { url: 'https://x.test' } }],
     null, true, null, [100, 80]],
   ['a plain highlight does', [{ id: 'h', kind: 'highlight', bounds: { x: 90, y: 0, width: 40, height: 10 }, color: yellow, link: null }],
     null, true, { left: 0, top: 0, right: 30, bottom: 0 }, [130, 80]],

@@ -3,11 +3,14 @@
 
 import { MOVING_FORMATS } from '../annotate/editor/annotator';
 import type { ImageSummary } from '../backend/records';
+import { isPdfPagePicturePath } from '../main/lastOpened';
 import { keyOf, type Workspace } from '../main/workspace';
 
 const formatOf = (summary: ImageSummary) => String(summary.format ?? '');
 
-export const isPdfPage = (summary: ImageSummary): boolean => formatOf(summary) === 'pdf';
+// A page picture the PDF view rendered is known by its path alone.
+export const isPdfPage = (summary: ImageSummary): boolean =>
+  formatOf(summary) === 'pdf' || (typeof summary.path === 'string' && isPdfPagePicturePath(summary.path));
 
 // Animations, videos and a recording's live view. The core names a video's poster or an animated WebP by
 // its file's format, so the media view's record of the file decides as well.

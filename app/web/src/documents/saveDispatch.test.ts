@@ -156,16 +156,6 @@ describe('Save', () => {
     expect(w.controller.workspace.lastExport('/home/me/a.tif')).toEqual({ path: '/home/me/a.tif', size: 2048, modifiedMs: null, options: { format: 'tiff' } });
   });
 
-  it.each([
-    ['a PDF page', { format: 'pdf' }, 'export_pdf is not available yet'],
-  ])('tells that saving %s is not available yet', async (_, summary, message) => {
-    const w = fakeWindow();
-    w.controller.workspace.show(w.summaryOf('/home/me/x.png', summary));
-    await save(w.flows);
-    expect(w.controller.error).toEqual({ code: 'unsupported', message });
-    expect(exported(w)).toEqual([]);
-  });
-
   it('does nothing while text is edited', async () => {
     const w = await openAnnotated('/home/me/shot.png');
     w.annotator.openNewText({ x: 5, y: 5 });

@@ -5,14 +5,15 @@ import type { Confirmation } from '../main/dialogs';
 import { fileNameOf, keyOf } from '../main/workspace';
 import { saveAnnotatedMedia } from '../media/annotatedMediaSave';
 import { isAdvancedMode } from './advancedMode';
-import { notAvailableYet, whileClaimed, type DocumentFlows } from './documentFlows';
+import { whileClaimed, type DocumentFlows } from './documentFlows';
 import { exportSheetFlow } from './exportFlow';
 import { isTransparent } from './exportSnapshot';
 import { exportOptions, formatOfPath, readExportPreferences, recommendedFormat } from './formats';
 import { saveLayered } from './layeredSave';
 import { replaceOriginalQuestion } from './pathRules';
 import { chooseAndWrite, statOf, writePicture } from './pictureWrite';
-import { isMoving, isPdfPage, replaceableFileOf } from './pictureKinds';
+import { isMoving, replaceableFileOf } from './pictureKinds';
+import { savePdf, shownPdf } from '../pdf/savePdf';
 import { shownSubject, stillShown, type SaveSubject } from './saveSubject';
 import type { ExportFormat } from './exportSheet';
 
@@ -34,7 +35,7 @@ export async function save(flows: DocumentFlows): Promise<void> {
   const { workspace } = controller;
   const shown = workspace.current;
   if (!shown) return;
-  if (isPdfPage(shown)) return notAvailableYet(controller, 'export_pdf');
+  if (shownPdf(flows)) return savePdf(flows, { forced: false });
   if (workspace.documentPath(keyOf(shown)) !== null) return saveLayered(flows, { dialog: false });
   if (isMoving(workspace, shown)) return saveAnnotatedMedia(flows);
   const subject = shownSubject(workspace, annotator);

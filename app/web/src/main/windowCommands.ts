@@ -23,6 +23,7 @@ import type { WheelMode } from '../viewer/wheel';
 import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { PAGE_INPUT_ID } from '../pdf/PageInput';
+import { addLinkToSelection, editSelectedLine, pageTextSelected } from '../pdf/selectionCommands';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { SupportLayer } from '../support/supportLayer';
@@ -177,6 +178,10 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       controller.pdfs.find.show();
       document.querySelector<HTMLInputElement>('.lv-pdf-find input')?.select();
     },
+    'edit.pdfText': () => editSelectedLine({
+      annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath,
+    }),
+    'edit.pdfLink': () => addLinkToSelection(controller.pdfs, shownPath),
     'edit.findNext': () => controller.pdfs.find.step(1),
     'edit.findPrevious': () => controller.pdfs.find.step(-1),
     'listing.next': () => step(1),
@@ -234,7 +239,7 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const mediaUndo = plainMedia !== null && (plainMedia.media.plain?.display.undo.length ?? 0) > 0;
   return {
     state: {
-      ...IDLE_STATE, pdfPage: pdfPage !== null, findMatches: controller.pdfs.find.matches.length > 0, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture: picture || plainMedia !== null, covered: controller.comparison.pair !== null || actions.grid.open,
+      ...IDLE_STATE, pdfPage: pdfPage !== null, pdfTextSelected: pdfPage !== null && pageTextSelected(), findMatches: controller.pdfs.find.matches.length > 0, ...captureState(actions.capture), ...recovery.state, advanced: isAdvancedMode(), picture: picture || plainMedia !== null, covered: controller.comparison.pair !== null || actions.grid.open,
       listing: browsing.listing !== null, wheel: actions.wheel, theme: storedTheme(), selected, lastOpened: controller.lastOpened.resumable?.path ?? null,
       annotations: annotator.annotations.filter((a) => !isLinkNote(a)).length,
       imageCommands: IMAGE_COMMANDS.map((c) => ({ ...c, reason: imageReason(c.id) })),

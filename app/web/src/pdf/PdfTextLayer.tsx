@@ -7,13 +7,17 @@ import type { View, Viewport } from '../viewer/viewMath';
 import { copiedText } from './copiedText';
 import { selectedParts, selectionInLayer } from './selectionText';
 import { layoutPdfText } from './textLayer';
+import { editLineAtPoint, type LineEditing } from './lineEditing';
 import { FindHighlights } from './FindHighlights';
 import type { PdfFind } from './pdfFind';
 import './pdf.css';
 
-export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, reveal }: {
+export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, reveal, lines }: {
   doc: PDFDocumentProxy; index: number; scale: number; view: View; viewport: Viewport; active: boolean;
   find: PdfFind; reveal: (box: { x: number; y: number; width: number; height: number }) => void;
+  // Retyping lines: `clicks` while the text tool is on (a click on text opens its line), double-clicks
+  // with the select tool.
+  lines?: { editing: LineEditing; clicks: boolean; doubleClicks: boolean };
 }) {
   const layer = useRef<HTMLDivElement>(null);
 
@@ -41,7 +45,16 @@ export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, 
   return (
     <>
       <FindHighlights find={find} page={index} layer={layer} view={view} transform={transform} reveal={reveal} />
-      <div ref={layer} className={`pdf-text-layer${active ? ' active' : ''}`} style={{ transform }} />
+      <div ref={layer} className={`pdf-text-layer${active ? ' active' : ''}${lines?.clicks ? ' edit' : ''}`} style={{ transform }}
+        // The press on a line is the line's, so the text tool starts no new text there.
+        onPointerDown={(e) => { if (lines?.clicks && e.target !== layer.current) e.stopPropagation(); }}
+        onClick={(e) => { if (lines?.clicks && layer.current) editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, false); }}
+        onDoubleClick={(e) => {
+          if (!lines?.doubleClicks || !layer.current || e.target === layer.current) return;
+          // The line's, not the viewer's zoom.
+          e.stopPropagation();
+          editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, true);
+        }} />
     </>
   );
 }

@@ -9,6 +9,7 @@ import type { FolderListing } from '../main/listing';
 import { refreshesListingAfter } from './listingCadence';
 import { pageFindItems } from './findItems';
 import { PdfFind, type FindSource } from './pdfFind';
+import { LinkEditorState } from './linkEditorState';
 import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
 import { renderPdfPages, type RenderedPage } from './renderPages';
 
@@ -50,6 +51,7 @@ export class PdfDocuments {
   readonly withText = new Set<string>();
 
   readonly find: PdfFind;
+  readonly linkEditor = new LinkEditorState();
 
   constructor(private readonly host: PdfHost, private readonly engine = { load: loadPdf, render: renderPdfPages }) {
     const shown = () => this.pageOf(host.shownPath());

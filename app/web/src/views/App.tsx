@@ -11,6 +11,8 @@ import { PageInput } from '../pdf/PageInput';
 import { PdfTextLayer } from '../pdf/PdfTextLayer';
 import { FindBar } from '../pdf/FindBar';
 import { PdfUnderlay } from '../pdf/PdfUnderlay';
+import { doubleClickEdits } from '../pdf/lineEditing';
+import { LinkEditorHost } from '../pdf/LinkEditorHost';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
@@ -470,7 +472,14 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
           {/* Over the annotations: the viewer gives a press on a word to the text selection only when no annotation is under it. */}
           {pdfPage?.document && unedited && (
             <PdfTextLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
-              active={annotator.tool === 'select' && !annotator.editor} find={controller.pdfs.find} reveal={(box) => handle.current?.reveal(box)} />
+              active={annotator.tool === 'select' && !annotator.editor} find={controller.pdfs.find} reveal={(box) => handle.current?.reveal(box)}
+              lines={{
+                editing: { annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath },
+                clicks: annotator.tool === 'text' && !annotator.editor, doubleClicks: !annotator.editor && doubleClickEdits(annotator.tool),
+              }} />
+          )}
+          {pdfPage?.document && unedited && (
+            <LinkEditorHost state={controller.pdfs.linkEditor} picture={typeof shownPath === 'string' ? shownPath : null} annotator={annotator} view={view} viewport={viewport} />
           )}
           <WordHighlights text={words} view={view} viewport={viewport} />
           <EditOverlay tools={edits} view={view} viewport={viewport} />

@@ -7,7 +7,8 @@ import { t } from '../../i18n';
 import type { View, Viewport } from '../../viewer/viewMath';
 import { toScreen } from '../../viewer/viewMath';
 import { annotationFont } from '../layer/measure';
-import { cssColour } from '../layer/paint';
+import { cssColour, opaque } from '../layer/paint';
+import { lineFont, lineTextStyle } from '../../pdf/lineFont';
 import type { TextEdit } from './annotator';
 
 // Enter this soon after a composition ended still belongs to it.
@@ -19,10 +20,10 @@ const LINE_HEIGHT = 1.25;
 const BASELINE = 0.8;
 
 // Where the baseline lies inside a line box of the text's size, as a canvas measures the font.
-function baselineOffset(size: number): number {
+function baselineOffset(fontOf: (size: number) => string, size: number): number {
   const context = document.createElement('canvas').getContext?.('2d');
   if (context) {
-    context.font = annotationFont(size);
+    context.font = fontOf(size);
     const m = context.measureText('x');
     const ascent = m.fontBoundingBoxAscent;
     const descent = m.fontBoundingBoxDescent;
@@ -54,8 +55,9 @@ export function TextEditor({ edit, view, viewport, widest, onCommit, onCancel }:
     openedAt.current = performance.now();
     const element = field.current!;
     element.focus();
-    element.setSelectionRange(element.value.length, element.value.length);
-  }, []);
+    const { start, end } = edit.selection ?? { start: element.value.length, end: element.value.length };
+    element.setSelectionRange(start, end);
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const finish = (commit: boolean) => {
     if (done.current) return;
@@ -91,10 +93,16 @@ export function TextEditor({ edit, view, viewport, widest, onCommit, onCancel }:
 
   const scale = view.scale;
   const size = edit.size * scale;
-  const raise = (baselineOffset(edit.size) - BASELINE * edit.size) * scale;
+  const { line } = edit;
+  const fontOf = line ? (px: number) => lineFont(line, px) : annotationFont;
+  const raise = (baselineOffset(fontOf, edit.size) - BASELINE * edit.size) * scale;
   const at = toScreen(view, viewport, edit.anchor);
   const lines = content.split('\n');
-  const width = (Math.max(2 * edit.size, widest(content)) + 0.3 * edit.size) * scale;
+  const width = (Math.max(2 * edit.size, widest(content), line?.box.width ?? 0) + 0.3 * edit.size) * scale;
+  // A retyped PDF line is typed on the page's paper, in the page's font and ink.
+  const lineLook: CSSProperties = line
+    ? { ...lineTextStyle(line, size), lineHeight: LINE_HEIGHT, background: opaque(line.paper), color: opaque(edit.color), WebkitTextStroke: undefined, textShadow: 'none' }
+    : {};
   const style: CSSProperties = {
     position: 'absolute', left: at.x, top: at.y - raise, width, height: lines.length * LINE_HEIGHT * size,
     font: annotationFont(size), lineHeight: LINE_HEIGHT, padding: 0, margin: 0, border: 'none', resize: 'none', overflow: 'hidden',
@@ -103,6 +111,7 @@ export function TextEditor({ edit, view, viewport, widest, onCommit, onCancel }:
     paintOrder: 'stroke fill', textShadow: `0 ${0.06 * size}px ${0.06 * size}px rgba(0,0,0,0.35)`,
     outline: `1px dashed var(--lv-accent, #0a84ff)`, outlineOffset: 4, whiteSpace: 'pre', pointerEvents: 'auto',
     transform: edit.rotation ? `rotate(${edit.rotation}deg)` : undefined, transformOrigin: `0 ${raise}px`,
+    ...lineLook,
   };
   return (
     <textarea ref={field} className="lv-text-editor" aria-label={t('Annotation text')} spellCheck={false} rows={lines.length}

@@ -188,7 +188,7 @@ describe('selection operations', () => {
 
   it('duplicates the selection two units down and right, and clears all but link notes', () => {
     const { annotator } = editor();
-    const note: Annotation = { id: 'n', kind: 'highlight', bounds: { x: 0, y: 0, width: 5, height: 5 }, color: red, link: 'https://example.org/' };
+    const note: Annotation = { id: 'n', kind: 'highlight', bounds: { x: 0, y: 0, width: 5, height: 5 }, color: red, link: { url: 'https://example.org/' } };
     annotator.insertAnnotations([arrow('a'), note], false);
     annotator.select(['a']);
     annotator.duplicateSelected();

@@ -7,7 +7,7 @@ import { t } from '../../i18n';
 import type { PointMap } from '../geometry/editMap';
 import { selectionPivot } from '../geometry/selection';
 import { translateAnnotation } from '../geometry/drag';
-import { estimateMeasure, isLinkNote, newAnnotationId, ROTATABLE, withRotation, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
+import { estimateMeasure, isLineEdit, isLinkNote, newAnnotationId, type PdfLine, ROTATABLE, withRotation, type Annotation, type Color, type Measure, type Point, type Rect } from '../geometry/types';
 import { clipboardText, isPngData, readClipboardText } from './clipboard';
 import { commit, goToStep, guardedDrop, historyOf, redo, replacePresent, timeline, undo, EMPTY_STATE, type DocState, type History, type Timeline } from './history';
 import { nextStepNumber, renumberMarkers, withNextStep, withStepNumber, FIRST_STEP, LAST_STEP } from './markers';
@@ -34,9 +34,26 @@ export interface TextEdit {
   outline: Color;
   rotation: number;
   background: Color | null;
+  // Set while a line of a PDF page is retyped: the line as the page had it.
+  line?: PdfLine;
+  // The part of the content selected when the field opens; the end of the text when absent.
+  selection?: { start: number; end: number };
   // Answers from an editor that has since been replaced are told apart by it.
   key: number;
 }
+
+// A line of a PDF page read for retyping: where and how its text stands, and where the caret goes.
+export interface LinePick {
+  line: PdfLine;
+  size: number;
+  color: Color;
+  // The top left of the first text line: x where the text starts, y = baseline − 0.8 × size.
+  at: Point;
+  caret: number;
+  word: { start: number; end: number };
+}
+
+const CLEAR: Color = { r: 0, g: 0, b: 0, a: 0 };
 
 export interface AnnotatorHost {
   now(): number;
@@ -576,8 +593,27 @@ export class Annotator {
     this.selectedIds = [id];
     this.openText({
       id, anchor: a.position, content: a.content, size: a.size, color: a.color, outline: a.outline ?? this.style.outline,
-      rotation: a.rotation ?? 0, background: a.background ?? null,
+      rotation: a.rotation ?? 0, background: a.background ?? null, ...(isLineEdit(a) ? { line: a.line } : {}),
     });
+  }
+
+  // Retypes a line of the PDF page in place; a line retyped before opens again rather than twice.
+  editPdfLine(pick: LinePick, selectWord: boolean): void {
+    const { box, baseline } = pick.line;
+    const earlier = this.annotations.find((a) => isLineEdit(a) && Math.abs(a.line.baseline - baseline) <= 0.3 * pick.size
+      && a.line.box.x < box.x + box.width && box.x < a.line.box.x + a.line.box.width);
+    if (earlier) return this.editText(earlier.id);
+    const word = selectWord && pick.word.end > pick.word.start ? pick.word : { start: pick.caret, end: pick.caret };
+    this.openText({
+      id: null, anchor: pick.at, content: pick.line.text, size: pick.size, color: pick.color, outline: CLEAR, rotation: 0,
+      background: null, line: pick.line, selection: word,
+    });
+  }
+
+  // One undoable change of the link notes (or of anything else the update touches).
+  changeLinks(update: (list: readonly Annotation[]) => readonly Annotation[]): void {
+    const next = update(this.h.present.list);
+    if (next !== this.h.present.list) this.changeList(next);
   }
 
   editSelectedText(): void {
@@ -590,6 +626,7 @@ export class Annotator {
     if (!edit || edit.key !== key) return;
     this.closeEditor();
     const list = this.h.present.list;
+    if (edit.line) return this.commitLine(edit, edit.line, content);
     if (edit.id === null) {
       if (!content.trim()) return;
       const text: Annotation = {
@@ -602,6 +639,23 @@ export class Annotator {
     const id = edit.id;
     if (!content.trim()) this.changeList(list.filter((a) => a.id !== id));
     else this.changeList(list.map((a) => (a.id === id && a.kind === 'text' ? { ...a, content, background: edit.background } : a)));
+  }
+
+  // The old text typed back gives the page its own line again; a blank line stays, covered by paper.
+  private commitLine(edit: TextEdit, line: PdfLine, content: string): void {
+    const list = this.h.present.list;
+    if (edit.id === null) {
+      if (content === line.text) return;
+      const text: Annotation = {
+        id: newAnnotationId(), kind: 'text', position: edit.anchor, content, color: edit.color, size: edit.size, outline: CLEAR, rotation: 0,
+        background: null, line,
+      };
+      this.changeList([...list, text]);
+      return;
+    }
+    const id = edit.id;
+    if (content === line.text) this.changeList(list.filter((a) => a.id !== id));
+    else this.changeList(list.map((a) => (a.id === id && a.kind === 'text' ? { ...a, content } : a)));
   }
 
   cancelText(key: number): void {

@@ -6,7 +6,7 @@ import { pastedCopies } from './placement';
 
 const red = { r: 232, g: 48, b: 48, a: 255 };
 const arrow: Annotation = { id: 'a1', kind: 'arrow', start: { x: 10, y: 10 }, end: { x: 50, y: 30 }, stroke: { color: red, width: 6 } };
-const note: Annotation = { id: 'n1', kind: 'highlight', bounds: { x: 0, y: 0, width: 9, height: 9 }, color: red, link: 'https://example.org/' };
+const note: Annotation = { id: 'n1', kind: 'highlight', bounds: { x: 0, y: 0, width: 9, height: 9 }, color: red, link: { url: 'https://example.org/' } };
 const picture = (src: string): Annotation => ({ id: 'p1', kind: 'image', bounds: { x: 0, y: 0, width: 4, height: 4 }, src });
 const pasted = (records: unknown) => readClipboardText(`${CLIPBOARD_PREFIX}\n${JSON.stringify(records)}`);
 

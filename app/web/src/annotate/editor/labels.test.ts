@@ -8,7 +8,7 @@ const arrow: Annotation = { id: 'a', kind: 'arrow', start: { x: 0, y: 0 }, end: 
 const line: Annotation = { ...arrow, id: 'l', head: false };
 const box: Annotation = { id: 'r', kind: 'rect', bounds: { x: 0, y: 0, width: 5, height: 5 }, stroke: { color: black, width: 2 } };
 const text: Annotation = { id: 't', kind: 'text', position: { x: 1, y: 1 }, content: 'Hi', color: black, size: 12 };
-const note: Annotation = { id: 'n', kind: 'highlight', bounds: { x: 0, y: 0, width: 5, height: 5 }, color: black, link: 'https://example.org/' };
+const note: Annotation = { id: 'n', kind: 'highlight', bounds: { x: 0, y: 0, width: 5, height: 5 }, color: black, link: { url: 'https://example.org/' } };
 const of = (...list: Annotation[]): DocState => ({ ...EMPTY_STATE, list });
 
 describe('history labels', () => {

@@ -45,7 +45,7 @@ describe('restyling', () => {
   });
 
   it('leaves a link note a highlight', () => {
-    const note: Annotation = { id: 'n', kind: 'highlight', bounds, color: blue, link: 'https://example.org/' };
+    const note: Annotation = { id: 'n', kind: 'highlight', bounds, color: blue, link: { url: 'https://example.org/' } };
     expect(apply(note, { shape: 'rect' })).toBe(note);
   });
 

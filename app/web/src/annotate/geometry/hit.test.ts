@@ -38,7 +38,7 @@ it('draws pictures, then pixelations, then other redactions, then the rest in li
 
 it('catches with a marquee what it touches once turned, link notes never', () => {
   const turned: Annotation = { kind: 'rect', id: 'turned', bounds: { x: 100, y: 100, width: 200, height: 20 }, rotation: 90, fill: black };
-  const note: Annotation = { kind: 'highlight', id: 'note', bounds: { x: 0, y: 0, width: 400, height: 400 }, color: black, link: 'x' };
+  const note: Annotation = { kind: 'highlight', id: 'note', bounds: { x: 0, y: 0, width: 400, height: 400 }, color: black, link: { url: 'x' } };
   // Turned upright about its centre (200, 110), it reaches up to y = 10.
   expect(marqueeHits([turned, note], { x: 195, y: 0, width: 10, height: 10 }, estimateMeasure)).toEqual(['turned']);
   expect(marqueeHits([turned, note], { x: 195, y: 0, width: 10, height: 9.5 }, estimateMeasure)).toEqual([]);

@@ -69,6 +69,34 @@ export interface TextAnnotation extends Base {
   background?: Color | null;
   rotation?: number;
   outline?: Color;
+  // Set on a retyped line of a PDF page: the text it replaces, drawn over in the page's own look.
+  line?: PdfLine | null;
+}
+
+// A line of a PDF page as it was before the user retyped it, in picture pixels.
+export interface PdfLine {
+  // The old text's area, padded.
+  box: Rect;
+  baseline: number;
+  text: string;
+  // A CSS font-family list, the page's own face first.
+  family: string;
+  bold: boolean;
+  // CSS weight, 1 to 1000.
+  weight: number;
+  italic: boolean;
+  // Extra space per character, as a fraction of the size.
+  tracking: number;
+  paper: Color;
+}
+
+// Where a link note leads: a web or mail address, or a 0-based page of the same PDF. A note that
+// `replaces` a link of the page overrides it, or, `removed`, takes it away.
+export interface LinkTarget {
+  url?: string;
+  page?: number;
+  replaces?: string;
+  removed?: boolean;
 }
 
 export interface MarkerAnnotation extends Base {
@@ -106,8 +134,8 @@ export interface HighlightAnnotation extends Base {
   bounds: Rect;
   color: Color;
   rotation?: number;
-  // A link note carries the address it leads to.
-  link?: string | null;
+  // A link note carries where it leads instead of a colour of its own.
+  link?: LinkTarget | null;
 }
 
 export type RedactionMethod = 'solid' | 'pixelate' | 'erase';
@@ -149,7 +177,11 @@ export const estimateMeasure: Measure = (text, size) => [...text].length * size 
 
 export const isBoxKind = (a: Annotation): a is BoxAnnotation => 'bounds' in a;
 
-export const isLinkNote = (a: Annotation) => a.kind === 'highlight' && typeof a.link === 'string' && a.link !== '';
+export const isLinkNote = (a: Annotation): a is HighlightAnnotation & { link: LinkTarget } =>
+  a.kind === 'highlight' && typeof a.link === 'object' && a.link !== null;
+
+export const isLineEdit = (a: Annotation): a is TextAnnotation & { line: PdfLine } =>
+  a.kind === 'text' && typeof a.line === 'object' && a.line !== null;
 
 export const ROTATABLE: ReadonlySet<Annotation['kind']> =
   new Set(['rect', 'ellipse', 'highlight', 'image', 'text', 'marker', 'stamp', 'emoji']);

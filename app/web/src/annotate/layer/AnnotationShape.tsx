@@ -13,6 +13,7 @@ import { annotationFonts } from './measure';
 import { castsShadow, cssColour, DEFAULT_OUTLINE, finishOf, opaque } from './paint';
 import { Lettering } from './Lettering';
 import { StampFace } from './StampFace';
+import { LineEditShape } from '../../pdf/LineEditShape';
 import { RedactionPreview, type PreviewSource } from '../redaction/RedactionPreview';
 
 export interface ShapeProps {
@@ -154,6 +155,7 @@ function body(a: Annotation, measure: Measure, outlineWidth: number, emojiOutlin
       );
     }
     case 'text': {
+      if (a.line) return <LineEditShape a={a} line={a.line} />;
       const layout = textLayout(a.position, a.content, a.size, false, 0);
       const outline = outlineOf(a);
       return (

@@ -8,7 +8,7 @@ const pixels: Annotation = { kind: 'redaction', id: 'pix', bounds: { x: 0, y: 0,
 const solid: Annotation = { kind: 'redaction', id: 'sol', bounds: { x: 0, y: 0, width: 10, height: 10 } };
 const text: Annotation = { kind: 'text', id: 'txt', position: { x: 0, y: 0 }, content: 'a', color: black, size: 10 };
 const arrow: Annotation = { kind: 'arrow', id: 'arr', start: { x: 0, y: 0 }, end: { x: 9, y: 9 }, stroke: { color: black, width: 2 } };
-const note: Annotation = { kind: 'highlight', id: 'note', bounds: { x: 0, y: 0, width: 1, height: 1 }, color: black, link: 'https://a.example/' };
+const note: Annotation = { kind: 'highlight', id: 'note', bounds: { x: 0, y: 0, width: 1, height: 1 }, color: black, link: { url: 'https://a.example/' } };
 const draft = (method: 'solid' | 'pixelate' | 'erase'): Annotation => ({ kind: 'redaction', id: 'new', bounds: { x: 1, y: 1, width: 5, height: 5 }, method });
 
 it.each([

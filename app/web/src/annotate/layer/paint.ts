@@ -51,6 +51,9 @@ export function castsShadow(a: Annotation): boolean {
     case 'rect':
     case 'ellipse':
       return !!a.stroke || !!a.fill;
+    case 'text':
+      // A retyped PDF line is part of the page, not laid on it.
+      return !a.line;
     default:
       return true;
   }

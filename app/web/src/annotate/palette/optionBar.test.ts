@@ -14,7 +14,7 @@ const A: Record<string, Annotation> = {
   image: { id: 'i', kind: 'image', bounds: box } as unknown as Annotation,
   pixelate: { id: 'p', kind: 'redaction', bounds: box, method: 'pixelate' } as unknown as Annotation,
   solid: { id: 'q', kind: 'redaction', bounds: box, method: 'solid' } as unknown as Annotation,
-  link: { id: 'l', kind: 'highlight', bounds: box, color: red, link: 'https://example.org' } as unknown as Annotation,
+  link: { id: 'l', kind: 'highlight', bounds: box, color: red, link: { url: 'https://example.org' } } as unknown as Annotation,
 };
 
 const scene = (over: Partial<OptionScene>): OptionScene => ({ full: true, tool: 'select', cropDraft: false, selection: [], stampArmed: false, ...over });

@@ -1,0 +1,66 @@
+// "Edit text" and "Add link…" on the page text the user selected.
+
+import type { Rect } from '../annotate/geometry/types';
+import { editLineAt, selectionStart, type LineEditing } from './lineEditing';
+import { lineBoxes } from './linkEditorState';
+import type { PdfDocuments } from './pdfDocuments';
+import { selectedParts, selectionInLayer } from './selectionText';
+
+export const shownTextLayer = () => document.querySelector<HTMLElement>('.pdf-text-layer');
+
+// The last page text selected, kept while the focus moves into a text field (the palette's, say), so
+// that a command run from there still finds it; forgotten when the selection collapses elsewhere.
+let remembered: Range | null = null;
+let following = false;
+
+function followSelection(): void {
+  if (following) return;
+  following = true;
+  document.addEventListener('selectionchange', () => {
+    const selection = window.getSelection();
+    if (selectionInLayer(selection)) remembered = selection!.getRangeAt(0).cloneRange();
+    else if (!document.activeElement?.matches('input, textarea, [contenteditable="true"]')) remembered = null;
+  });
+}
+
+// The page text selected now, else the text selected before the focus moved into a field.
+function pageSelection(): Selection | null {
+  followSelection();
+  const selection = window.getSelection();
+  if (selectionInLayer(selection)) return selection;
+  if (!remembered || !remembered.startContainer.isConnected || !selection) return null;
+  selection.removeAllRanges();
+  selection.addRange(remembered);
+  return selectionInLayer(selection) ? selection : null;
+}
+
+export const pageTextSelected = () => {
+  followSelection();
+  return selectionInLayer(window.getSelection()) !== null || (remembered?.startContainer.isConnected ?? false);
+};
+
+export function editSelectedLine(editing: LineEditing): void {
+  const layer = selectionInLayer(pageSelection());
+  const start = selectionStart(layer);
+  if (start) void editLineAt(editing, start.element, start.caret, false);
+}
+
+// The selected text's line boxes in picture pixels.
+function selectedBoxes(layer: HTMLElement, selection: Selection): Rect[] {
+  const frame = layer.getBoundingClientRect();
+  if (frame.width < 1 || frame.height < 1) return [];
+  const sx = (parseFloat(layer.style.width) || layer.offsetWidth) / frame.width;
+  const sy = (parseFloat(layer.style.height) || layer.offsetHeight) / frame.height;
+  return lineBoxes(selectedParts(selection, layer).map((p) => ({
+    x: (p.left - frame.left) * sx, y: (p.top - frame.top) * sy, width: (p.right - p.left) * sx, height: (p.bottom - p.top) * sy,
+  })));
+}
+
+export function addLinkToSelection(pdfs: PdfDocuments, picture: string | null): void {
+  const page = pdfs.pageOf(picture);
+  const selection = pageSelection();
+  const layer = selectionInLayer(selection);
+  if (!page?.document || picture === null || !selection || !layer) return;
+  const boxes = selectedBoxes(layer, selection);
+  if (boxes.length > 0) pdfs.linkEditor.open({ picture, boxes, link: null, pageCount: page.document.pages.length });
+}
