@@ -6,12 +6,13 @@ import type { Backend } from '../backend/client';
 import { coreIndex } from '../main/listing';
 import type { WindowController } from '../main/windowController';
 import { keyOf } from '../main/workspace';
+import { pdfThumbnailsFor, type PdfThumbnails } from '../pdf/pdfThumbnails';
 import { DiskWatch } from './diskWatch';
 import { GridView } from './GridView';
 import { readSort, readThumbSize, thumbSize, writeThumbSize, type Sort } from './gridPrefs';
 import { ListingSorter } from './listingSorter';
 
-export type BrowseCalls = Pick<Backend, 'listFolder' | 'listPaths' | 'watchPaths' | 'onFsChange' | 'thumbUrl'>;
+export type BrowseCalls = Pick<Backend, 'listFolder' | 'listPaths' | 'watchPaths' | 'onFsChange' | 'thumbUrl' | 'readPdf'>;
 
 export interface FolderBrowser {
   gridOpen: boolean;
@@ -20,6 +21,7 @@ export interface FolderBrowser {
   grid: ReactNode;
   // The address of the thumbnail shown at an index of the window's listing.
   thumbFor: (listingId: number, index: number) => string;
+  pdfThumbs: PdfThumbnails;
 }
 
 const pageTimers = {
@@ -56,6 +58,7 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
   }, [calls, controller, watch]);
 
   const thumbFor = (listingId: number, index: number) => calls.thumbUrl(listingId, coreIndex(browsing, index));
+  const pdfThumbs = pdfThumbnailsFor(calls);
   // The grid and the comparison cover the same stage: one closes the other.
   const toggleGrid = () => {
     if (gridOpen) setOpenedOver(undefined);
@@ -69,7 +72,7 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
 
   const grid = gridOpen && listing && (
     <GridView listing={listing} current={browsing.index} annotated={workspace.annotatedPaths()}
-      thumbFor={(index) => thumbFor(listing.listingId, index)} sort={sort} thumb={thumb} showKeys={options.showKeys}
+      thumbFor={(index) => thumbFor(listing.listingId, index)} pdfThumbs={pdfThumbs} sort={sort} thumb={thumb} showKeys={options.showKeys}
       onSort={(next) => {
         setSort(next);
         void sorter.change(next).then(() => setSort(readSort()));
@@ -85,5 +88,5 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
       }}
       onClose={close} />
   );
-  return { gridOpen, toggleGrid, grid, thumbFor };
+  return { gridOpen, toggleGrid, grid, thumbFor, pdfThumbs };
 }

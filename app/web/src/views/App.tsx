@@ -353,7 +353,7 @@ export default function App({ backend }: { backend: Backend }) {
       {browsing.listing && browsing.filmstrip && (
         <FolderStrips pageStrip={null} showKeys={hints} onGrid={browser.toggleGrid} folderStrip={
           <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
-            thumbUrl={browser.thumbFor} onOpen={(index) => void controller.openEntry(index)}
+            thumbUrl={browser.thumbFor} pdfThumbs={browser.pdfThumbs} onOpen={(index) => void controller.openEntry(index)}
             onMenu={(index, clientX, clientY) => {
               const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
               showMenu(listingMenuEntries(browsing.listing!, index, {
