@@ -39,7 +39,8 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
   // picture, or losing the listing, closes it.
   const [openedOver, setOpenedOver] = useState<string | null | undefined>(undefined);
   const { workspace } = controller;
-  const browsing = workspace.browsing;
+  // A PDF opened from a folder with its page strip closed browses that folder.
+  const browsing = controller.browsed;
   const currentKey = workspace.current ? keyOf(workspace.current) : null;
   const listing = browsing.listing;
   const gridOpen = listing !== null && openedOver !== undefined && openedOver === currentKey;
@@ -57,7 +58,11 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
     };
   }, [calls, controller, watch]);
 
-  const thumbFor = (listingId: number, index: number) => calls.thumbUrl(listingId, coreIndex(browsing, index));
+  // The strips show the window's listing and the folder around a PDF: each has its own index map.
+  const thumbFor = (listingId: number, index: number) => {
+    const shown = [workspace.browsing, controller.pdfFolder.context?.parent].find((b) => b?.listing?.listingId === listingId);
+    return calls.thumbUrl(listingId, coreIndex(shown ?? workspace.browsing, index));
+  };
   const pdfThumbs = pdfThumbnailsFor(calls);
   // The grid and the comparison cover the same stage: one closes the other.
   const toggleGrid = () => {
@@ -81,7 +86,7 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
         setThumb(thumbSize(size));
         writeThumbSize(size);
       }}
-      onOpen={(index) => (index === browsing.index ? close() : void controller.openEntry(index))}
+      onOpen={(index) => (index === browsing.index ? close() : void controller.openBrowsed(index))}
       onCompare={(first, second) => {
         close();
         void controller.comparison.compare(listing.entries[first].path, listing.entries[second].path);

@@ -18,9 +18,11 @@ export interface FilmstripProps {
   onMenu: (index: number, clientX: number, clientY: number) => void;
   // Draws the PDFs' thumbnails, which the core does not make.
   pdfThumbs?: PdfThumbnails;
+  // A PDF's pages: each cell shows its page number.
+  numbered?: boolean;
 }
 
-export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen, onMenu, pdfThumbs }: FilmstripProps) {
+export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen, onMenu, pdfThumbs, numbered = false }: FilmstripProps) {
   const strip = useRef<HTMLDivElement>(null);
   const count = listing.entries.length;
   const [range, setRange] = useState<CellRange>(() => firstDrawRange(count));
@@ -62,6 +64,7 @@ export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen, onMenu,
         {pdfThumbs && isPdfPath(entry.path)
           ? <PdfThumbnail entry={entry} loader={pdfThumbs} badgeClass="lv-filmbadge" />
           : <img src={thumbUrl(listing.listingId, i)} alt="" loading="lazy" decoding="async" draggable={false} />}
+        {numbered && <span className="lv-filmpage">{i + 1}</span>}
         {annotated.has(entry.path) && <span className="lv-filmdot" aria-label={t('Has annotations')} />}
         <span className="lv-filmname">{entry.name}</span>
       </button>,
