@@ -24,6 +24,7 @@ import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { PAGE_INPUT_ID } from '../pdf/PageInput';
 import { hasPageStrip } from '../pdf/pdfInFolder';
+import { selectAllPageText } from '../pdf/pageTextSelection';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { SupportLayer } from '../support/supportLayer';
@@ -187,7 +188,10 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'filmstrip.hide': () => controller.showFilmstrip(false),
     'pageStrip.open': () => controller.pdfFolder.setStripOpen(true),
     'pageStrip.close': () => controller.pdfFolder.setStripOpen(false),
-    'arrange.selectAll': () => annotator.selectAll(),
+    // On a PDF page with nothing selected, all of the page's text; else every annotation.
+    'arrange.selectAll': () => {
+      if (!(pdfPage && annotator.tool === 'select' && selected === 0 && selectAllPageText())) annotator.selectAll();
+    },
     'arrange.duplicate': () => annotator.duplicateSelected(),
     'arrange.delete': () => annotator.deleteSelected(),
     'arrange.front': () => annotator.arrange('front'),

@@ -8,12 +8,14 @@ import { copiedText } from './copiedText';
 import { selectedParts, selectionInLayer } from './selectionText';
 import { layoutPdfText } from './textLayer';
 import { FindHighlights } from './FindHighlights';
+import { SelectionBar, type SelectionActions } from './SelectionBar';
 import type { PdfFind } from './pdfFind';
 import './pdf.css';
 
-export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, reveal }: {
+export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, reveal, selectionActions }: {
   doc: PDFDocumentProxy; index: number; scale: number; view: View; viewport: Viewport; active: boolean;
   find: PdfFind; reveal: (box: { x: number; y: number; width: number; height: number }) => void;
+  selectionActions: SelectionActions;
 }) {
   const layer = useRef<HTMLDivElement>(null);
 
@@ -42,6 +44,7 @@ export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, 
     <>
       <FindHighlights find={find} page={index} layer={layer} view={view} transform={transform} reveal={reveal} />
       <div ref={layer} className={`pdf-text-layer${active ? ' active' : ''}`} style={{ transform }} />
+      <SelectionBar layer={layer} active={active} view={view} viewport={viewport} actions={selectionActions} />
     </>
   );
 }

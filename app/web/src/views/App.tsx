@@ -471,7 +471,8 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
           {/* Over the annotations: the viewer gives a press on a word to the text selection only when no annotation is under it. */}
           {pdfPage?.document && unedited && (
             <PdfTextLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
-              active={annotator.tool === 'select' && !annotator.editor} find={controller.pdfs.find} reveal={(box) => handle.current?.reveal(box)} />
+              active={annotator.tool === 'select' && !annotator.editor} find={controller.pdfs.find} reveal={(box) => handle.current?.reveal(box)}
+              selectionActions={{ onCopyFailed: (caught) => controller.reportError(caught) }} />
           )}
           <WordHighlights text={words} view={view} viewport={viewport} />
           <EditOverlay tools={edits} view={view} viewport={viewport} />
