@@ -110,7 +110,7 @@ void spread_marks(lv_pdf::Overlay& overlay) {
 
 std::vector<lv_pdf::PageEdit> edits(Paint draw) {
   lv_pdf::Overlay drawn{std::nullopt, kOverlayWidth, kOverlayHeight,
-                        std::vector<std::uint8_t>(std::size_t{kOverlayWidth} * kOverlayHeight * 4, 0)};
+                        std::vector<std::uint8_t>(std::size_t{kOverlayWidth} * kOverlayHeight * 4, 0), {}};
   draw(drawn);
   std::vector<lv_pdf::PageEdit> list;
   for (std::size_t i = 0; i < kPages; ++i) list.push_back({i, drawn, std::nullopt});

@@ -3,11 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "lv_engine/encode.hpp"
 #include "lv_test/child_run.hpp"
@@ -24,6 +29,55 @@ std::string program(const char* path) {
         "a PDF checking program is missing; scripts/install-deps installs qpdf and poppler-utils");
   }
   return path;
+}
+
+// Pages whose media box has no area: the writer keeps such a box as the source had it, and other
+// readers say so.
+std::size_t empty_boxes(const Opened& opened) {
+  return static_cast<std::size_t>(std::ranges::count_if(opened.pages, [](QPDFObjectHandle page) {
+    const auto box = QPDFPageObjectHelper(page).getMediaBox().getArrayAsRectangle();
+    return (box.urx - box.llx) * (box.ury - box.lly) == 0;
+  }));
+}
+
+// The text poppler reads on each page within its crop box, which other readers keep to: a crop box
+// smaller than the media box is read as the area it leaves, in points from the media box's top left.
+std::string cropped_text(const std::filesystem::path& path, const Opened& opened) {
+  std::string text;
+  for (std::size_t i = 0; i < opened.pages.size(); ++i) {
+    QPDFPageObjectHelper page(opened.pages[i]);
+    const auto media = page.getMediaBox().getArrayAsRectangle();
+    const auto crop = page.getCropBox().getArrayAsRectangle();
+    const std::string number = std::to_string(i + 1);
+    std::vector<std::string> command{program(LV_PDFTOTEXT_PROGRAM), "-f", number, "-l", number, "-enc", "UTF-8"};
+    if (crop.llx != media.llx || crop.lly != media.lly || crop.urx != media.urx || crop.ury != media.ury) {
+      const auto points = [](double v) { return std::to_string(std::lround(v)); };
+      command.insert(command.end(), {"-x", points(crop.llx - media.llx), "-y", points(media.ury - crop.ury), "-W",
+                                     points(crop.urx - crop.llx), "-H", points(crop.ury - crop.lly)});
+    }
+    command.push_back(path.string());
+    command.push_back("-");
+    text += lv_test::run_child(command, kToolTime).output;
+  }
+  return text;
+}
+
+// With LV_PDF_READER_OUTPUTS naming a folder, every file that passes `qpdf --check` is kept there for
+// another reader to open (tests/pdfjs_reads_outputs.cmake): its page count, its pages without area and
+// the text poppler reads within its crop boxes go beside it as "<name>.json".
+void keep_for_other_readers(const std::filesystem::path& path) {
+  const char* folder = std::getenv("LV_PDF_READER_OUTPUTS");
+  if (folder == nullptr || *folder == '\0') return;
+  static int kept = 0;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      fmt::format("{}.{}.{}", test ? test->test_suite_name() : "outside", test ? test->name() : "test", ++kept);
+  const std::filesystem::path target = std::filesystem::path(folder) / name;
+  std::filesystem::copy_file(path, target.string() + ".pdf", std::filesystem::copy_options::overwrite_existing);
+  const Opened opened = open_file(path);
+  const nlohmann::json facts{
+      {"pages", opened.pages.size()}, {"emptyBoxes", empty_boxes(opened)}, {"text", cropped_text(path, opened)}};
+  std::ofstream(target.string() + ".json") << facts.dump();
 }
 
 }  // namespace
@@ -85,6 +139,7 @@ Opened open_file(const std::filesystem::path& path) { return open_bytes(read_fil
 
 Check qpdf_check(const std::filesystem::path& path) {
   const auto run = lv_test::run_child({program(LV_QPDF_PROGRAM), "--check", path.string()}, kToolTime);
+  if (run.exit_code == 0) keep_for_other_readers(path);
   return {run.exit_code.value_or(-1), run.output};
 }
 

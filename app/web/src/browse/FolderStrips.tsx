@@ -1,5 +1,5 @@
 // The bar under the stage: the grid button, then the strips. A PDF opened from the folder stacks its
-// page strip over the folder's strip; until PDFs open as pages the folder strip stands alone.
+// page strip over the folder's strip.
 
 import type { ReactNode } from 'react';
 import { LayoutGrid } from 'lucide-react';

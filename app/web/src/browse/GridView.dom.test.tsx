@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import type { FolderListing } from '../main/listing';
 import { GridView, type GridViewProps } from './GridView';
+import { PdfThumbnails } from '../pdf/pdfThumbnails';
 
 // jsdom lays nothing out: the grid's body is 1200 by 700 px, and its scroll offset is kept as set.
 beforeEach(() => {
@@ -22,8 +23,17 @@ const folder = (count: number): FolderListing => ({
   selectedIndex: null,
 });
 
+// PDFs draw as three-page documents, each into an address named after the file.
+const pdfThumbs = () => new PdfThumbnails({
+  readPdf: async (path) => new TextEncoder().encode(path).buffer as ArrayBuffer,
+  draw: async (bytes) => ({ jpeg: new Blob([bytes]), pages: 3 }),
+  createUrl: () => 'blob:drawn',
+  revokeUrl: () => undefined,
+});
+
 function showGrid(over: Partial<GridViewProps> = {}) {
   const props: GridViewProps = {
+    pdfThumbs: pdfThumbs(),
     listing: folder(1000), current: 600, annotated: new Set(['/home/u/trip/p601.jpg']), thumbFor: (i) => `lv://localhost/thumb/3/${i}`,
     sort: { key: 'name', descending: false }, onSort: vi.fn(), thumb: 160, onThumb: vi.fn(), showKeys: false,
     onOpen: vi.fn(), onClose: vi.fn(), onCompare: vi.fn(), ...over,
@@ -148,4 +158,17 @@ it('shows names with line breaks and direction marks isolated, and a thumbnail t
   expect(picture.classList.contains('lv-thumb-failed')).toBe(true);
   expect(screen.getAllByRole('option')).toHaveLength(3);
   expect(screen.getByRole('option', { name: 'p0.jpg' }).getAttribute('title')).toBe('p0.jpg\n2.0 KB · May 6, 2025');
+});
+
+it('draws a PDF\'s thumbnail in the page, badged with its page count, and leaves pictures to the core', async () => {
+  const listing = folder(3);
+  listing.entries[1] = { ...listing.entries[1], path: '/home/u/trip/notes.PDF', name: 'notes.PDF' };
+  showGrid({ listing, current: 0 });
+  const cell = () => screen.getAllByRole('option')[1];
+  expect(cell().querySelector('img')).toBeNull();
+  expect(cell().textContent).toContain('PDF');
+  await act(async () => new Promise((done) => setTimeout(done, 0)));
+  expect(cell().querySelector('img')?.getAttribute('src')).toBe('blob:drawn');
+  expect(cell().querySelector('.lv-gridbadge')?.textContent).toBe('PDF · 3');
+  expect(screen.getAllByRole('option')[2].querySelector('img')?.getAttribute('src')).toBe('lv://localhost/thumb/3/2');
 });

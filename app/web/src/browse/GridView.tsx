@@ -12,6 +12,8 @@ import {
 } from './gridLayout';
 import type { Sort } from './gridPrefs';
 import { GridToolbar } from './GridToolbar';
+import { PdfThumbnail } from '../pdf/PdfThumbnail';
+import type { PdfThumbnails } from '../pdf/pdfThumbnails';
 import './browse.css';
 
 export interface GridViewProps {
@@ -30,6 +32,8 @@ export interface GridViewProps {
   onClose: () => void;
   // ⌘-click or Ctrl-click: the selected (or shown) entry beside the clicked one.
   onCompare?: (first: number, second: number) => void;
+  // Draws the PDFs' thumbnails, which the core does not make.
+  pdfThumbs: PdfThumbnails;
 }
 
 interface Size {
@@ -46,9 +50,10 @@ interface CellProps {
   current: boolean;
   annotated: boolean;
   locale: string;
+  pdfThumbs: PdfThumbnails;
 }
 
-const GridCell = memo(function GridCell({ entry, index, layout, src, selected, current, annotated, locale }: CellProps) {
+const GridCell = memo(function GridCell({ entry, index, layout, src, selected, current, annotated, locale, pdfThumbs }: CellProps) {
   const facts = sizeAndDate(entry, locale);
   const tooltip = facts === '' ? entry.name : `${entry.name}\n${facts}`;
   const column = index % layout.columns;
@@ -59,9 +64,10 @@ const GridCell = memo(function GridCell({ entry, index, layout, src, selected, c
       aria-label={annotated ? `${entry.name}${t(', has annotations')}` : entry.name}
       style={{ left: cellLeft(layout, column), top: rowTop(layout, row), width: layout.cellWidth, height: layout.cellHeight }}>
       <div className="lv-gridthumb" style={{ height: layout.cellHeight - 22 }}>
-        <img src={src} alt="" loading="lazy" decoding="async" draggable={false}
-          onError={(e) => e.currentTarget.classList.add('lv-thumb-failed')} />
-        {isPdfPath(entry.path) && <span className="lv-gridbadge">PDF</span>}
+        {isPdfPath(entry.path) ? <PdfThumbnail entry={entry} loader={pdfThumbs} badgeClass="lv-gridbadge" /> : (
+          <img src={src} alt="" loading="lazy" decoding="async" draggable={false}
+            onError={(e) => e.currentTarget.classList.add('lv-thumb-failed')} />
+        )}
         {annotated && <span className="lv-griddot" aria-hidden="true" />}
         {facts !== '' && <span className="lv-gridfacts">{facts}</span>}
       </div>
@@ -202,7 +208,7 @@ export function GridView(props: GridViewProps) {
       const src = thumbFor(i);
       cells.push(
         <GridCell key={`${listing.listingId}/${src}`} entry={entry} index={i} layout={layout} src={src}
-          selected={i === selected} current={i === current} annotated={annotated.has(entry.path)} locale={locale} />,
+          selected={i === selected} current={i === current} annotated={annotated.has(entry.path)} locale={locale} pdfThumbs={props.pdfThumbs} />,
       );
     }
   }

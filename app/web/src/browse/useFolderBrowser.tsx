@@ -6,12 +6,13 @@ import type { Backend } from '../backend/client';
 import { coreIndex } from '../main/listing';
 import type { WindowController } from '../main/windowController';
 import { keyOf } from '../main/workspace';
+import { pdfThumbnailsFor, type PdfThumbnails } from '../pdf/pdfThumbnails';
 import { DiskWatch } from './diskWatch';
 import { GridView } from './GridView';
 import { readSort, readThumbSize, thumbSize, writeThumbSize, type Sort } from './gridPrefs';
 import { ListingSorter } from './listingSorter';
 
-export type BrowseCalls = Pick<Backend, 'listFolder' | 'listPaths' | 'watchPaths' | 'onFsChange' | 'thumbUrl'>;
+export type BrowseCalls = Pick<Backend, 'listFolder' | 'listPaths' | 'watchPaths' | 'onFsChange' | 'thumbUrl' | 'readPdf'>;
 
 export interface FolderBrowser {
   gridOpen: boolean;
@@ -20,6 +21,7 @@ export interface FolderBrowser {
   grid: ReactNode;
   // The address of the thumbnail shown at an index of the window's listing.
   thumbFor: (listingId: number, index: number) => string;
+  pdfThumbs: PdfThumbnails;
 }
 
 const pageTimers = {
@@ -37,7 +39,8 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
   // picture, or losing the listing, closes it.
   const [openedOver, setOpenedOver] = useState<string | null | undefined>(undefined);
   const { workspace } = controller;
-  const browsing = workspace.browsing;
+  // A PDF opened from a folder with its page strip closed browses that folder.
+  const browsing = controller.browsed;
   const currentKey = workspace.current ? keyOf(workspace.current) : null;
   const listing = browsing.listing;
   const gridOpen = listing !== null && openedOver !== undefined && openedOver === currentKey;
@@ -55,7 +58,12 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
     };
   }, [calls, controller, watch]);
 
-  const thumbFor = (listingId: number, index: number) => calls.thumbUrl(listingId, coreIndex(browsing, index));
+  // The strips show the window's listing and the folder around a PDF: each has its own index map.
+  const thumbFor = (listingId: number, index: number) => {
+    const shown = [workspace.browsing, controller.pdfFolder.context?.parent].find((b) => b?.listing?.listingId === listingId);
+    return calls.thumbUrl(listingId, coreIndex(shown ?? workspace.browsing, index));
+  };
+  const pdfThumbs = pdfThumbnailsFor(calls);
   // The grid and the comparison cover the same stage: one closes the other.
   const toggleGrid = () => {
     if (gridOpen) setOpenedOver(undefined);
@@ -69,7 +77,7 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
 
   const grid = gridOpen && listing && (
     <GridView listing={listing} current={browsing.index} annotated={workspace.annotatedPaths()}
-      thumbFor={(index) => thumbFor(listing.listingId, index)} sort={sort} thumb={thumb} showKeys={options.showKeys}
+      thumbFor={(index) => thumbFor(listing.listingId, index)} pdfThumbs={pdfThumbs} sort={sort} thumb={thumb} showKeys={options.showKeys}
       onSort={(next) => {
         setSort(next);
         void sorter.change(next).then(() => setSort(readSort()));
@@ -78,12 +86,12 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
         setThumb(thumbSize(size));
         writeThumbSize(size);
       }}
-      onOpen={(index) => (index === browsing.index ? close() : void controller.openEntry(index))}
+      onOpen={(index) => (index === browsing.index ? close() : void controller.openBrowsed(index))}
       onCompare={(first, second) => {
         close();
         void controller.comparison.compare(listing.entries[first].path, listing.entries[second].path);
       }}
       onClose={close} />
   );
-  return { gridOpen, toggleGrid, grid, thumbFor };
+  return { gridOpen, toggleGrid, grid, thumbFor, pdfThumbs };
 }

@@ -163,7 +163,7 @@ const WHEEL_MODES = [['auto', 'Auto'], ['zoom', 'Zoom'], ['pan', 'Pan']] as cons
 const THEMES = [['system', 'Appearance: Match system'], ['light', 'Appearance: Light'], ['dark', 'Appearance: Dark']] as const;
 
 const ARRANGE_AND_PANELS: readonly Entry[] = [
-  { id: 'arrange.selectAll', title: 'Select all', group: 'Arrange', shortcut: '⌘A', when: needsAnnotations },
+  { id: 'arrange.selectAll', title: 'Select all', group: 'Arrange', shortcut: '⌘A', when: (s) => (s.pdfPage ? covered(s) : needsAnnotations(s)) },
   { id: 'arrange.duplicate', title: 'Duplicate selection', group: 'Arrange', shortcut: '⌘D', when: needsSelection },
   { id: 'arrange.delete', title: 'Delete selection', group: 'Arrange', shortcut: '⌫', keywords: ['remove'], when: needsSelection },
   { id: 'arrange.front', title: 'Bring to front', group: 'Arrange', shortcut: '⇧⌘]', when: needsSelection },

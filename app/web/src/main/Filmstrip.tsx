@@ -4,7 +4,9 @@
 import { useLayoutEffect, useRef, useState } from 'react';
 import { t } from '../i18n';
 import { CELL_PITCH, CELL_WIDTH, centringScroll, drawnRange, firstDrawRange, type CellRange } from './filmstripRange';
-import type { FolderListing } from './listing';
+import { isPdfPath, type FolderListing } from './listing';
+import { PdfThumbnail } from '../pdf/PdfThumbnail';
+import type { PdfThumbnails } from '../pdf/pdfThumbnails';
 
 export interface FilmstripProps {
   listing: FolderListing;
@@ -14,9 +16,13 @@ export interface FilmstripProps {
   onOpen: (index: number) => void;
   // A right click on an entry: its context menu at the pointer.
   onMenu: (index: number, clientX: number, clientY: number) => void;
+  // Draws the PDFs' thumbnails, which the core does not make.
+  pdfThumbs?: PdfThumbnails;
+  // A PDF's pages: each cell shows its page number.
+  numbered?: boolean;
 }
 
-export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen, onMenu }: FilmstripProps) {
+export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen, onMenu, pdfThumbs, numbered = false }: FilmstripProps) {
   const strip = useRef<HTMLDivElement>(null);
   const count = listing.entries.length;
   const [range, setRange] = useState<CellRange>(() => firstDrawRange(count));
@@ -55,7 +61,10 @@ export function Filmstrip({ listing, index, annotated, thumbUrl, onOpen, onMenu 
           e.preventDefault();
           onMenu(i, e.clientX, e.clientY);
         }}>
-        <img src={thumbUrl(listing.listingId, i)} alt="" loading="lazy" decoding="async" draggable={false} />
+        {pdfThumbs && isPdfPath(entry.path)
+          ? <PdfThumbnail entry={entry} loader={pdfThumbs} badgeClass="lv-filmbadge" />
+          : <img src={thumbUrl(listing.listingId, i)} alt="" loading="lazy" decoding="async" draggable={false} />}
+        {numbered && <span className="lv-filmpage">{i + 1}</span>}
         {annotated.has(entry.path) && <span className="lv-filmdot" aria-label={t('Has annotations')} />}
         <span className="lv-filmname">{entry.name}</span>
       </button>,

@@ -8,10 +8,12 @@ import { afterEach, beforeEach, expect, it } from 'vitest';
 import type { Annotator } from '../annotate/editor/annotator';
 import { useAnnotator } from '../annotate/editor/useAnnotator';
 import type { Annotation } from '../annotate/geometry/types';
+import type { PDFDocumentProxy } from 'pdfjs-dist';
 import type { Backend } from '../backend/client';
 import type { Command } from '../commands/registry';
 import { useCommandLayer } from '../commands/useCommandLayer';
 import { setTheme } from '../theme';
+import { PageInput } from '../pdf/PageInput';
 import { NO_BROWSING } from './listing';
 import { actionCalls, mockWindowActions } from './windowActionsFixture';
 import { windowCommandHost } from './windowCommands';
@@ -62,13 +64,15 @@ function mountWindow() {
     edits = useEditTools(controller, backend, annotator, progress, false);
     const layer = useCommandLayer(windowCommandHost(controller, backend, annotator, { ...actions, edits }));
     commands = layer.commands;
-    return layer.layer;
+    // The status bar's page field, which "Go to Page…" takes the keys to.
+    const pdfPage = controller.pdfs.pageOf(String(controller.workspace.current?.path));
+    return <>{layer.layer}{pdfPage && <PageInput page={pdfPage.index + 1} count={2} onGo={() => undefined} />}</>;
   }
   render(<Window />);
   const seen = () => JSON.stringify({
     annotations: annotator.annotations, selected: annotator.selectedIds, tool: annotator.tool, text: annotator.editor?.key ?? null,
     current: controller.workspace.current?.docId ?? null, browsing: controller.workspace.browsing,
-    comparison: controller.comparison.pair, busy: controller.busy, edit: [edits.mode, edits.resizing, annotator.tool], error: controller.error, asked: controller.dialogs.shown?.title ?? null,
+    comparison: controller.comparison.pair, pdfFolder: controller.pdfFolder.context, find: [controller.pdfs.find.open, controller.pdfs.find.query], focus: document.activeElement?.id ?? null, busy: controller.busy, edit: [edits.mode, edits.resizing, annotator.tool], error: controller.error, asked: controller.dialogs.shown?.title ?? null,
     notes: controller.notifications.entries.map((e) => [e.text, e.detail]), called,
     actions: actionCalls(actions), stored: { ...localStorage }, page: document.body.innerHTML,
   });
@@ -90,6 +94,19 @@ const STATES: readonly [string, (w: Shown) => Promise<void> | void][] = [
     w.annotator.setTool('arrow');
     w.controller.workspace.setBrowsing({ ...NO_BROWSING, listing: { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('2.png')], selectedIndex: 0 },
       index: 0 });
+  }],
+  ['a page of a PDF chosen in a folder, with annotations', (w) => {
+    const pages = ['/tmp/Lorvane-pdf/1/doc p0001.png', '/tmp/Lorvane-pdf/1/doc p0002.png'];
+    const proxy = { numPages: 2, getPage: () => new Promise(() => undefined) } as unknown as PDFDocumentProxy;
+    w.controller.pdfs.documents.set('/p/doc.pdf', { pages, out: null, proxy });
+    pages.forEach((path, index) => w.controller.pdfs.pages.set(path, { pdf: '/p/doc.pdf', index, scale: 2 }));
+    w.controller.workspace.show(picture(1, pages[0]));
+    w.annotator.setTool('arrow');
+    ['a', 'b'].forEach((id) => w.annotator.add(rect(id)));
+    const folder = { ...NO_BROWSING, listing: { listingId: 1, folder: '/p', entries: [entry('1.png'), entry('doc.pdf'), entry('3.png')], selectedIndex: 1 }, index: 1 };
+    w.controller.workspace.setBrowsing({ ...NO_BROWSING, listing: { listingId: 2, folder: '', entries: pages.map((path) => ({ ...entry('p'), path })), selectedIndex: 0 }, index: 0 });
+    w.controller.pdfFolder.enter({ parent: folder, pdf: '/p/doc.pdf', pages: 2 });
+    w.controller.pdfs.followShown();
   }],
   ['the stage covered by a comparison', async (w) => {
     w.controller.workspace.show(picture(1));

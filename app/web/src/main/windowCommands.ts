@@ -24,6 +24,8 @@ import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { PAGE_INPUT_ID } from '../pdf/PageInput';
 import { addLinkToSelection, editSelectedLine, pageTextSelected } from '../pdf/selectionCommands';
+import { hasPageStrip } from '../pdf/pdfInFolder';
+import { selectAllPageText } from '../pdf/pageTextSelection';
 import { paste, pasteNewPicture } from './pastePicture';
 import type { PanelTab } from './sidePanel';
 import type { SupportLayer } from '../support/supportLayer';
@@ -133,9 +135,10 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const stepPage = (by: 1 | -1) => {
     if (pdfPage && shownPath !== null) void controller.pdfs.goTo(shownPath, pdfPage.index + by);
   };
+  const pdfFolder = controller.pdfFolder.context;
   const step = (by: 1 | -1) => {
-    const index = steppedIndex(browsing, by);
-    if (index !== null) void controller.openEntry(index);
+    const index = steppedIndex(controller.browsed, by);
+    if (index !== null) void controller.openBrowsed(index);
   };
   const flows: DocumentFlows = { controller, annotator, calls: backend, wait: waitFor, ...actions.sheet };
   const tools = Object.fromEntries(TOOLS.map((tool) => [`tool.${tool.id}`, () => annotator.setTool(tool.id)]));
@@ -188,7 +191,12 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     'listing.previous': () => step(-1),
     'filmstrip.show': () => controller.showFilmstrip(true),
     'filmstrip.hide': () => controller.showFilmstrip(false),
-    'arrange.selectAll': () => annotator.selectAll(),
+    'pageStrip.open': () => controller.pdfFolder.setStripOpen(true),
+    'pageStrip.close': () => controller.pdfFolder.setStripOpen(false),
+    // On a PDF page with nothing selected, all of the page's text; else every annotation.
+    'arrange.selectAll': () => {
+      if (!(pdfPage && annotator.tool === 'select' && selected === 0 && selectAllPageText())) annotator.selectAll();
+    },
     'arrange.duplicate': () => annotator.duplicateSelected(),
     'arrange.delete': () => annotator.deleteSelected(),
     'arrange.front': () => annotator.arrange('front'),
@@ -249,8 +257,8 @@ export function windowCommandHost(controller: WindowController, backend: Backend
     scene: {
       sheetOpen: controller.dialogs.open || actions.progressShown || edits.mode !== null || edits.resizing, pdfSelectMode: false, pageTextSelected: false, findBarOpen: pdfPage !== null && controller.pdfs.find.open,
       transferring: controller.busy, editingText: annotator.editor !== null,
-      annotationsSelected: selected > 0, pixelSelection: annotator.pixelSelection !== null, listing: listingSteps(browsing), pdfFromFolder: false, filmstripShown: browsing.filmstrip,
-      selectTool: annotator.tool === 'select', cropDraft: picture && annotator.tool === 'crop', pageStripOpen: false,
+      annotationsSelected: selected > 0, pixelSelection: annotator.pixelSelection !== null, listing: listingSteps(controller.browsed), pdfFromFolder: hasPageStrip(pdfFolder), filmstripShown: browsing.filmstrip,
+      selectTool: annotator.tool === 'select', cropDraft: picture && annotator.tool === 'crop', pageStripOpen: hasPageStrip(pdfFolder) && pdfFolder.stripOpen,
     },
     perform: (id) => runs[id]?.(),
     editing: annotator.isEditing,

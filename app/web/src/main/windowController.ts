@@ -13,8 +13,9 @@ import { Comparison } from './comparison';
 import { DialogQueue, type Confirmation } from './dialogs';
 import { LastOpenedRecord, recordOfShown, type RecordStorage } from './lastOpened';
 import { readSort } from '../browse/gridPrefs';
-import { arranged, entryAt, indexOfPath, isPdfPath, neighbourPaths, normalisePath, type Arranged, type FolderListing } from './listing';
+import { arranged, entryAt, type Browsing, indexOfPath, isPdfPath, neighbourPaths, normalisePath, type Arranged, type FolderListing } from './listing';
 import { PdfDocuments } from '../pdf/pdfDocuments';
+import { browsedListing, hasPageStrip, PdfFolderContext } from '../pdf/pdfInFolder';
 import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin } from './workspace';
 import type { SelfTestMode } from '../selftest/selfTest';
 import { Recovery, type RecoveryCalls } from '../recovery/recovery';
@@ -88,6 +89,8 @@ export class WindowController {
   readonly comparison: Comparison;
   readonly recovery: Recovery;
   readonly pdfs: PdfDocuments;
+  // The folder around a PDF opened from it, while its pages are shown.
+  readonly pdfFolder = new PdfFolderContext();
   // An open, a listing step, or a write or edit under way.
   busy = false;
   error: ReportedError | null = null;
@@ -132,11 +135,10 @@ export class WindowController {
         const index = listing ? indexOfPath(listing, path) : null;
         if (index !== null) await this.openEntry(index);
       },
-      shownPath: () => {
-        const path = this.workspace.current?.path;
-        return typeof path === 'string' ? path : null;
-      },
+      shownPath: () => this.shownPath(),
+      nestInFolder: (context) => this.pdfFolder.enter(context),
     });
+    this.workspace.subscribe(() => this.pdfFolder.follow(this.pdfs.pageOf(this.shownPath())?.pdf ?? null));
     this.workspace.subscribe(() => this.recentOnFirstChange());
     this.workspace.subscribe(() => this.recordShown());
   }
@@ -173,7 +175,7 @@ export class WindowController {
 
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);
-    const stops = [this.workspace, this.dialogs, this.notifications, this.comparison, this.recovery].map((source) => source.subscribe(listener));
+    const stops = [this.workspace, this.dialogs, this.notifications, this.comparison, this.recovery, this.pdfFolder].map((source) => source.subscribe(listener));
     return () => {
       this.listeners.delete(listener);
       stops.forEach((s) => s());
@@ -270,11 +272,20 @@ export class WindowController {
     this.preloadAround(index);
   }
 
+  private shownPath(): string | null {
+    const path = this.workspace.current?.path;
+    return typeof path === 'string' ? path : null;
+  }
+
   // A step through the listing (filmstrip, grid, arrow keys).
   async openEntry(index: number): Promise<Opened> {
     const browsing = this.workspace.browsing;
     const entry = entryAt(browsing, index);
     if (!entry) return 'failed';
+    if (isPdfPath(entry.path)) {
+      await this.pdfs.open(entry.path, 0, { ...browsing, index });
+      return this.pdfFolder.context?.pdf === entry.path ? 'shown' : 'failed';
+    }
     const generation = this.workspace.beginNavigation();
     this.workspace.setBrowsing({ ...browsing, index });
     this.setState(true, null);
@@ -291,6 +302,34 @@ export class WindowController {
     }
     if (now.listing === browsing.listing) this.preloadAround(index);
     return 'shown';
+  }
+
+  // An entry of the folder a PDF was opened from, while its pages are the window's listing: the PDF's
+  // own entry opens or closes its page strip; another one leaves the PDF for the folder, and when it
+  // cannot be opened the pages are listed again.
+  async openFolderEntry(index: number): Promise<Opened> {
+    const context = this.pdfFolder.context;
+    if (!context) return this.openEntry(index);
+    if (index === context.parent.index) {
+      if (hasPageStrip(context)) this.pdfFolder.setStripOpen(!context.stripOpen);
+      return 'shown';
+    }
+    const pages = this.workspace.browsing;
+    this.workspace.setBrowsing({ ...context.parent, filmstrip: pages.filmstrip });
+    const opened = await this.openEntry(index);
+    if (opened === 'failed' && this.workspace.browsing.listing === context.parent.listing) this.workspace.setBrowsing(pages);
+    return opened;
+  }
+
+  // What the grid and the left and right keys browse: the folder around a PDF opened from it while
+  // its page strip is closed, else the window's listing.
+  get browsed(): Browsing {
+    return browsedListing(this.workspace.browsing, this.pdfFolder.context);
+  }
+
+  openBrowsed(index: number): Promise<Opened> {
+    const context = this.pdfFolder.context;
+    return context && this.browsed === context.parent ? this.openFolderEntry(index) : this.openEntry(index);
   }
 
   showFilmstrip(shown: boolean): void {

@@ -37,13 +37,16 @@ export interface ListingMenuHost {
   controller: WindowController;
   openInNewWindow: (path: string) => void;
   showMenu: (entries: MenuEntry[]) => void;
+  // How an entry of this listing opens, when not as an entry of the window's listing (the folder
+  // around a PDF opened from it).
+  open?: (index: number) => void;
 }
 
 export function listingMenuEntries(listing: FolderListing, index: number, host: ListingMenuHost): MenuEntry[] {
   const { controller } = host;
   const entries = listing.entries.map((e) => ({ path: e.path, name: e.name, picture: isPicture(e.path) }));
   return listingEntryMenu(entries[index], entries, {
-    open: () => void controller.openEntry(index),
+    open: () => (host.open ? host.open(index) : void controller.openEntry(index)),
     openInNewWindow: host.openInNewWindow,
     compare: (path, other) => void controller.comparison.compare(path, other),
     showMenu: host.showMenu,

@@ -9,12 +9,14 @@ import { selectedParts, selectionInLayer } from './selectionText';
 import { layoutPdfText } from './textLayer';
 import { editLineAtPoint, type LineEditing } from './lineEditing';
 import { FindHighlights } from './FindHighlights';
+import { SelectionBar, type SelectionActions } from './SelectionBar';
 import type { PdfFind } from './pdfFind';
 import './pdf.css';
 
-export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, reveal, lines }: {
+export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, reveal, selectionActions, lines }: {
   doc: PDFDocumentProxy; index: number; scale: number; view: View; viewport: Viewport; active: boolean;
   find: PdfFind; reveal: (box: { x: number; y: number; width: number; height: number }) => void;
+  selectionActions: SelectionActions;
   // Retyping lines: `clicks` while the text tool is on (a click on text opens its line), double-clicks
   // with the select tool.
   lines?: { editing: LineEditing; clicks: boolean; doubleClicks: boolean };
@@ -55,6 +57,7 @@ export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, 
           e.stopPropagation();
           editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, true);
         }} />
+      <SelectionBar layer={layer} active={active} view={view} viewport={viewport} actions={selectionActions} />
     </>
   );
 }

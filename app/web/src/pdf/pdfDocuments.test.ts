@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { PDFDocumentProxy } from 'pdfjs-dist';
-import type { FolderListing } from '../main/listing';
+import { NO_BROWSING, type FolderListing } from '../main/listing';
 import { PdfDocuments, type PdfHost } from './pdfDocuments';
 import { PdfPasswordCancelled } from './loadPdf';
 import type { RenderedPage } from './renderPages';
@@ -33,12 +33,13 @@ function windowOf(count: number) {
     listing: () => listing,
     openListed: vi.fn(async (path: string) => void (shown = path)),
     shownPath: () => shown,
+    nestInFolder: vi.fn(),
   };
   const render = vi.fn(async (_doc: PDFDocumentProxy, onPage: (p: RenderedPage) => Promise<boolean> | boolean) => {
     for (let i = 0; i < count; i++) if ((await onPage(page(i, count))) === false) break;
     return count;
   });
-  const proxy = {} as PDFDocumentProxy;
+  const proxy = { numPages: count } as PDFDocumentProxy;
   const load = vi.fn(async () => proxy);
   return { host, listed, render, load, shown: () => shown, leave: () => void (listing = null), documents: new PdfDocuments(host, { load, render }) };
 }
@@ -54,6 +55,18 @@ describe('opening a PDF', () => {
     expect(w.documents.pageOf(last)).toMatchObject({ pdf: '/d/Doc.pdf', index: 99, scale: 2.85 });
     expect(w.documents.withText.has(last)).toBe(false);
     expect(w.host.setLoading).toHaveBeenLastCalledWith(false);
+  });
+
+  it('stays within the folder it was chosen in, which it tells instead of adding itself to the recent files', async () => {
+    const w = windowOf(5);
+    const folder = { ...NO_BROWSING, listing: { listingId: 9, folder: '/d', entries: [], selectedIndex: 0 }, index: 3 };
+    await w.documents.open('/d/Doc.pdf', 0, folder);
+    expect(w.host.nestInFolder).toHaveBeenCalledExactlyOnceWith({ parent: folder, pdf: '/d/Doc.pdf', pages: 5 });
+    expect(w.host.calls.recentAdd).not.toHaveBeenCalled();
+    await w.documents.open('/d/Doc.pdf', 0, folder);
+    expect(w.host.nestInFolder).toHaveBeenLastCalledWith({ parent: folder, pdf: '/d/Doc.pdf', pages: 5 });
+    await w.documents.open('/d/Doc.pdf');
+    expect(w.host.nestInFolder).toHaveBeenCalledTimes(2);
   });
 
   it('lists a one-page PDF once', async () => {

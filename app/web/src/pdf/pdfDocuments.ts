@@ -5,7 +5,8 @@
 import type { PDFDocumentProxy } from 'pdfjs-dist';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
-import type { FolderListing } from '../main/listing';
+import type { Browsing, FolderListing } from '../main/listing';
+import type { PdfInFolder } from './pdfInFolder';
 import { refreshesListingAfter } from './listingCadence';
 import { pageFindItems } from './findItems';
 import { PdfFind, type FindSource } from './pdfFind';
@@ -40,6 +41,8 @@ export interface PdfHost {
   // Opens a page picture that is in the window's listing.
   openListed: (path: string) => Promise<void>;
   shownPath: () => string | null;
+  // The PDF, opened from the folder listing `parent`, shows its first page.
+  nestInFolder: (context: Omit<PdfInFolder, 'stripOpen'>) => void;
 }
 
 const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
@@ -68,11 +71,13 @@ export class PdfDocuments {
     if (!proxy) this.find.close();
   }
 
-  // `page`: the 0-based page to show once it exists.
-  async open(path: string, page = 0): Promise<void> {
+  // `page`: the 0-based page to show once it exists; `from`: the folder listing it was chosen in.
+  async open(path: string, page = 0, from: Browsing | null = null): Promise<void> {
     const known = this.documents.get(path);
     if (known && known.pages.length > 0) {
-      if (await this.host.listPages(known.pages, true)) await this.showPage(known, page);
+      if (!(await this.host.listPages(known.pages, true))) return;
+      if (from) this.host.nestInFolder({ parent: from, pdf: path, pages: known.proxy.numPages });
+      await this.showPage(known, page);
       return;
     }
     this.host.setLoading(true);
@@ -91,7 +96,7 @@ export class PdfDocuments {
       }
       return;
     }
-    await this.render(path, { pages: [], out: null, proxy }, page);
+    await this.render(path, { pages: [], out: null, proxy }, page, from);
   }
 
   private async showPage(pdf: OpenPdf, page: number): Promise<void> {
@@ -99,7 +104,7 @@ export class PdfDocuments {
     if (page > 0 && wanted) await this.host.openListed(wanted);
   }
 
-  private async render(path: string, pdf: OpenPdf, page: number): Promise<void> {
+  private async render(path: string, pdf: OpenPdf, page: number, from: Browsing | null): Promise<void> {
     this.documents.set(path, pdf);
     let mine: FolderListing | null = null;
     let requestedShown = page <= 0;
@@ -117,7 +122,8 @@ export class PdfDocuments {
       if (rendered.index === 0) {
         mine = await this.host.listPages([stored], true);
         if (!mine) return false;
-        void this.host.calls.recentAdd(path, { fileType: 'pdf', width: Math.round(rendered.width), height: Math.round(rendered.height) }).catch(() => undefined);
+        if (from) this.host.nestInFolder({ parent: from, pdf: path, pages: rendered.count });
+        else void this.host.calls.recentAdd(path, { fileType: 'pdf', width: Math.round(rendered.width), height: Math.round(rendered.height) }).catch(() => undefined);
       } else if (refreshesListingAfter(rendered.index, rendered.count)) await relist();
       if (!requestedShown && rendered.index === page && this.host.shownPath() === pdf.pages[0] && stillMine()) {
         requestedShown = true;

@@ -26,12 +26,12 @@ async function hasText(page: PDFPageProxy): Promise<boolean> {
   }
 }
 
-export function encodePng(canvas: HTMLCanvasElement): Promise<Uint8Array> {
+export function encodeCanvas(canvas: HTMLCanvasElement, type = 'image/png', quality?: number): Promise<Blob> {
   return new Promise((resolve, reject) => {
     canvas.toBlob((blob) => {
       if (!blob || blob.size === 0) reject(new Error('could not encode the page'));
-      else void blob.arrayBuffer().then((buffer) => resolve(new Uint8Array(buffer)), reject);
-    }, 'image/png');
+      else resolve(blob);
+    }, type, quality);
   });
 }
 
@@ -72,7 +72,7 @@ export async function renderPdfPages(doc: PDFDocumentProxy, onPage: (page: Rende
       const canvas = await renderPageCanvas(page, scale, width, height);
       try {
         const text = await hasText(page);
-        rendered = { index, count, png: await encodePng(canvas), width, height, hasText: text, scale };
+        rendered = { index, count, png: new Uint8Array(await (await encodeCanvas(canvas)).arrayBuffer()), width, height, hasText: text, scale };
       } finally {
         releaseCanvas(canvas);
       }

@@ -70,6 +70,8 @@ import { CaptureSheets } from '../capture/CaptureSheets';
 import { CaptureStatus } from '../capture/CaptureStatus';
 import { useCaptureLayer } from '../capture/useCaptureLayer';
 import { FolderStrips } from '../browse/FolderStrips';
+import { PdfFolderStrip, PdfPageStrip } from '../pdf/PdfFolderStrips';
+import type { Browsing } from '../main/listing';
 import { newBlankPicture } from '../browse/newBlankPicture';
 import { StartScreen } from '../browse/StartScreen';
 import { useFolderBrowser } from '../browse/useFolderBrowser';
@@ -279,6 +281,18 @@ export default function App({ backend }: { backend: Backend }) {
 
   // The layered document a picture was saved to or opened from is the file the user knows, else the picture's own.
   const pdfPage = controller.pdfs.pageOf(typeof current?.path === 'string' ? current.path : null);
+  const pdfFolder = controller.pdfFolder.context;
+  // A strip of `shown`'s entries; `open` opens one of them (the folder around a PDF opens its own way).
+  const filmstrip = (shown: Browsing, open: (index: number) => void, numbered = false) => shown.listing && (
+    <Filmstrip listing={shown.listing} index={shown.index} annotated={workspace.annotatedPaths()} numbered={numbered}
+      thumbUrl={browser.thumbFor} pdfThumbs={browser.pdfThumbs} onOpen={open}
+      onMenu={(index, clientX, clientY) => {
+        const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
+        showMenu(listingMenuEntries(shown.listing!, index, {
+          controller, showMenu, open, openInNewWindow: (path) => void backend.newWindow([path]).catch((caught) => controller.reportError(caught)),
+        }));
+      }} />
+  );
   const pdfTitle = controller.pdfs.titleOf(typeof current?.path === 'string' ? current.path : null);
   const titled = current && name !== null ? {
     name: pdfTitle?.name ?? name,
@@ -360,16 +374,17 @@ export default function App({ backend }: { backend: Backend }) {
       </div>
       {host.stampItem && current && <StampPreview item={host.stampItem} stage={stage} size={onScreen(annotator.style.size)} />}
       {browsing.listing && browsing.filmstrip && (
-        <FolderStrips pageStrip={null} showKeys={hints} onGrid={browser.toggleGrid} folderStrip={
-          <Filmstrip listing={browsing.listing} index={browsing.index} annotated={workspace.annotatedPaths()}
-            thumbUrl={browser.thumbFor} onOpen={(index) => void controller.openEntry(index)}
-            onMenu={(index, clientX, clientY) => {
-              const showMenu = (entries: MenuEntry[]) => openMenuAt(clientX, clientY, entries);
-              showMenu(listingMenuEntries(browsing.listing!, index, {
-                controller, showMenu, openInNewWindow: (path) => void backend.newWindow([path]).catch((caught) => controller.reportError(caught)),
-              }));
-            }} />
-        } />
+        <FolderStrips showKeys={hints} onGrid={browser.toggleGrid}
+          pageStrip={pdfFolder && (
+            <PdfPageStrip context={pdfFolder} pdfThumbs={browser.pdfThumbs} onClose={() => controller.pdfFolder.setStripOpen(false)}>
+              {filmstrip(browsing, (index) => void controller.openEntry(index), true)}
+            </PdfPageStrip>
+          )}
+          folderStrip={pdfFolder ? (
+            <PdfFolderStrip context={pdfFolder} onOpen={() => controller.pdfFolder.setStripOpen(true)}>
+              {filmstrip(pdfFolder.parent, (index) => void controller.openFolderEntry(index))}
+            </PdfFolderStrip>
+          ) : filmstrip(browsing, (index) => void controller.openEntry(index))} />
       )}
       <StatusBar zoom={current && !plain ? zoom : null} fileName={plain ? String(plain.info.fileName ?? '') : pdfPage ? pdfPage.pdf.split(/[\\/]/).pop() ?? name : name}
         page={pdfPage && pageCount > 0 && current ? (
@@ -476,7 +491,8 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
               lines={{
                 editing: { annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath },
                 clicks: annotator.tool === 'text' && !annotator.editor, doubleClicks: !annotator.editor && doubleClickEdits(annotator.tool),
-              }} />
+              }}
+              selectionActions={{ onCopyFailed: (caught) => controller.reportError(caught) }} />
           )}
           {pdfPage?.document && unedited && (
             <LinkEditorHost state={controller.pdfs.linkEditor} picture={typeof shownPath === 'string' ? shownPath : null} annotator={annotator} view={view} viewport={viewport} />
