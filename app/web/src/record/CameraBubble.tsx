@@ -70,7 +70,7 @@ export default function CameraBubble({ backend }: { backend: Backend }) {
     const recorded = await area();
     if (!recorded) return;
     if (full) {
-      s.before = frames.frame;
+      s.before = await frames.current().catch(() => null);
       await frames.change(() => recorded);
     } else {
       const back = s.before ?? defaultFrame(recorded);

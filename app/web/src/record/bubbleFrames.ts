@@ -16,6 +16,12 @@ export class BubbleFrames {
 
   constructor(private readonly window: FrameWindow, private readonly applied: (frame: Box) => void) {}
 
+  // The frame as it is now, read from the window when none is known.
+  async current(): Promise<Box> {
+    this.frame ??= await this.window.read();
+    return this.frame;
+  }
+
   change(next: (current: Box) => Box): Promise<void> {
     this.waiting = next;
     this.running ??= this.run().finally(() => {
@@ -29,8 +35,7 @@ export class BubbleFrames {
       const next = this.waiting;
       this.waiting = null;
       try {
-        const current = this.frame ?? (await this.window.read());
-        const frame = next(current);
+        const frame = next(await this.current());
         await this.window.apply(frame);
         this.frame = frame;
         this.applied(frame);
