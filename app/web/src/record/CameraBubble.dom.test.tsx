@@ -65,3 +65,14 @@ it('sends its frame to the selection overlay only while selected', async () => {
   act(() => b.studio.deliver('studio-camera-selected', { on: false }));
   expect(b.studio.to('rec-ui', 'studio-camera-box').at(-1)!.payload).toEqual({ box: null });
 });
+
+it('shows the camera until it disappears, then says it is unavailable', async () => {
+  const track = new EventTarget() as EventTarget & { stop: () => void };
+  track.stop = vi.fn();
+  const stream = { getTracks: () => [track], getVideoTracks: () => [track] } as unknown as MediaStream;
+  const b = await bubble(async () => stream);
+  await waitFor(() => expect(b.root.querySelector('video')).not.toBeNull());
+  act(() => void track.dispatchEvent(new Event('ended')));
+  expect(b.root.querySelector('video')).toBeNull();
+  expect(screen.getByText('Camera unavailable')).toBeTruthy();
+});

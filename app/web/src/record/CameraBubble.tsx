@@ -103,7 +103,14 @@ export default function CameraBubble({ backend }: { backend: Backend }) {
       current = opened;
       setStream(opened);
       setUnavailable(opened === null);
-      if (opened) void rememberCameras(navigator.mediaDevices);
+      if (!opened) return;
+      void rememberCameras(navigator.mediaDevices);
+      // A camera unplugged during the take ends its track: the disc says so, and the bubble stays.
+      opened.getVideoTracks().forEach((track) => track.addEventListener('ended', () => {
+        if (current !== opened) return;
+        setStream(null);
+        setUnavailable(true);
+      }));
     };
     void start(readStored(RECORD_CAMERA_DEVICE));
     // Snapping and full screen need the recorded area, which does not change during the take.
