@@ -89,7 +89,8 @@ export default function LiveDraw({ backend }: { backend: Backend }) {
           }, CLEAR_FADE_MS);
         }
       }),
-      backend.listenHere<{ x: number; y: number } | null>('studio-pointer', (p) => setBigPointer(p && typeof p.x === 'number' ? p : null)),
+      backend.listenHere<{ x?: unknown; y?: unknown } | null>('studio-pointer', (p) => setBigPointer(
+        p && Number.isFinite(p.x) && Number.isFinite(p.y) ? { x: p.x as number, y: p.y as number } : null)),
     ];
     const stopHello = sayHello(backend, DRAW);
     backend.studioBlur([]).then((available) => setBlurLive(available === true), () => setBlurLive(false));

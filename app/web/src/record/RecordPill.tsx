@@ -6,6 +6,7 @@ import type { CaptureMode } from '../commands/registry';
 import type { RecordingCalls } from './recordingState';
 import { recordTimeText } from './recordingState';
 import { useRecording } from './useRecording';
+import './recordPill.css';
 
 const RECORDING: Readonly<Record<CaptureMode, string>> = {
   region: 'Recording region…', window: 'Recording window…', screen: 'Recording screen…',
@@ -17,7 +18,7 @@ export function RecordPill({ calls, mode }: { calls: RecordingCalls; mode: Captu
   if (phase === 'stopping') {
     return (
       <div className="lv-capture-pill" role="status" data-kind="record">
-        <span className="lv-spinner" aria-hidden="true" />
+        <span className="lv-record-spinner" aria-hidden="true" />
         <span>{t('Stopping recording…')}</span>
       </div>
     );
