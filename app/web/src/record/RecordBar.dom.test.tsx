@@ -86,3 +86,20 @@ it('lists the microphones with the system default checked when the chosen one is
   expect(b.calls.studioAudio).toHaveBeenCalledWith(true);
   expect(screen.queryByRole('menu')).toBeNull();
 });
+
+it('picks a live emoji from the search, keeps it first among the recent ones and draws with it', async () => {
+  localStorage.setItem('tavrik.recentEmoji', JSON.stringify(['1f600', '1f525']));
+  const b = await bar();
+  const emojiGroup = screen.getByRole('button', { name: 'Emoji: thumbs up' }).parentElement!;
+  fireEvent.click(emojiGroup.querySelector('button[aria-label="More choices"]')!);
+  const search = await screen.findByRole('searchbox', { name: 'Search emoji' });
+  expect(document.activeElement).toBe(search);
+  expect(screen.getByRole('tab', { name: 'Gestures' }).getAttribute('aria-selected')).toBe('true');
+  fireEvent.change(search, { target: { value: 'fire' } });
+  fireEvent.click(screen.getByRole('button', { name: 'fire' }));
+  expect(screen.queryByRole('searchbox')).toBeNull();
+  expect(JSON.parse(localStorage.getItem('tavrik.recentEmoji')!)).toEqual(['1f525', '1f600']);
+  expect(localStorage.getItem('tavrik.liveEmoji')).toBe('"1f525"');
+  expect(b.studio.to('rec-draw', 'studio-style').at(-1)!.payload).toMatchObject({ tool: 'stamp', emoji: '1f525' });
+  expect(b.calls.studioDraw).toHaveBeenLastCalledWith(true);
+});
