@@ -76,3 +76,15 @@ it('shows the camera until it disappears, then says it is unavailable', async ()
   expect(b.root.querySelector('video')).toBeNull();
   expect(screen.getByText('Camera unavailable')).toBeTruthy();
 });
+
+it('snaps a dragged bubble 24 points from the area\'s left edge, and a click without moving picks it', async () => {
+  const b = await bubble(async () => Promise.reject(new Error('no camera')));
+  await waitFor(() => expect(b.backend.windowFrame).toHaveBeenCalled());
+  const at = (screenX: number, screenY: number) => ({ button: 0, clientX: 106, clientY: 106, screenX, screenY });
+  fireEvent.pointerDown(b.root, at(406, 606));
+  fireEvent.pointerMove(b.root, at(300, 600));
+  fireEvent.pointerMove(b.root, at(126, 606));
+  fireEvent.pointerUp(b.root, at(126, 606));
+  await waitFor(() => expect(b.frames.at(-2)).toEqual(['place', 8, 500]));
+  expect(b.studio.to('rec-bar', 'studio-camera-pick')).toHaveLength(0);
+});

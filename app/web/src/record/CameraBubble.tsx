@@ -113,8 +113,10 @@ export default function CameraBubble({ backend }: { backend: Backend }) {
       }));
     };
     void start(readStored(RECORD_CAMERA_DEVICE));
-    // Snapping and full screen need the recorded area, which does not change during the take.
+    // Snapping and full screen need the recorded area, which does not change during the take; a drag
+    // needs the window's frame on the screen from its first move.
     backend.studioInfo().then((info) => void (state.current.area ??= readArea(info)), () => undefined);
+    frames.current().catch(() => undefined);
     const changed = () => void rememberCameras(navigator.mediaDevices);
     navigator.mediaDevices?.addEventListener?.('devicechange', changed);
     const stops = [
@@ -141,7 +143,7 @@ export default function CameraBubble({ backend }: { backend: Backend }) {
       navigator.mediaDevices?.removeEventListener?.('devicechange', changed);
       stops.forEach((s) => void s.then((stop) => stop(), () => undefined));
     };
-  }, [backend]);
+  }, [backend, frames]);
 
   useEffect(() => {
     if (video.current) video.current.srcObject = stream;
