@@ -7,6 +7,7 @@ import { GuideLines, MarqueeBox, SelectionChrome, type RegionShape } from '../an
 import type { Guide } from '../annotate/geometry/guides';
 import type { Annotation, Rect } from '../annotate/geometry/types';
 import { pageMeasure } from '../annotate/layer/measure';
+import { isReadableAnnotation } from '../annotate/editor/clipboard';
 import { INSET, type Box } from './bubbleGeometry';
 import { CHROME, sayHello } from './studio';
 import './record.css';
@@ -25,7 +26,8 @@ function readChrome(p: unknown): Chrome {
   const c = p as Partial<Chrome> | null;
   if (typeof c !== 'object' || c === null) return NONE;
   return {
-    sel: Array.isArray(c.sel) ? c.sel : [],
+    // Only what the editor itself could read: a broken record would take the overlay down with it.
+    sel: Array.isArray(c.sel) ? c.sel.filter(isReadableAnnotation) : [],
     guides: Array.isArray(c.guides) ? c.guides : [],
     marquee: c.marquee ?? null,
     marqueeShape: c.marqueeShape === 'ellipse' ? 'ellipse' : 'rect',

@@ -98,6 +98,9 @@ describe('live tools', () => {
     bar.cycleSize();
     expect(bar.style.size).toBe('xl');
     studio.deliver('studio-selection', { item: { id: 'a', kind: 'arrow' }, size: 'xxl' });
+    expect(bar.shownSize).toBe('xl');
+    const arrow = { id: 'a', kind: 'arrow', start: { x: 0, y: 0 }, end: { x: 90, y: 0 }, stroke: { color: { r: 0, g: 0, b: 0, a: 255 }, width: 9 } };
+    studio.deliver('studio-selection', { item: arrow, size: 'xxl' });
     expect(bar.shownSize).toBe('xxl');
     bar.cycleSize();
     expect([bar.shownSize, bar.style.size]).toEqual(['s', 's']);

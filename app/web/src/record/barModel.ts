@@ -5,6 +5,7 @@
 import type { Backend } from '../backend/client';
 import type { Json } from '../backend/records';
 import type { Annotation } from '../annotate/geometry/types';
+import { isReadableAnnotation } from '../annotate/editor/clipboard';
 import { readToolStyle, SIZE_KEYS, writeToolStyle, type SizeKey, type ToolId, type ToolStyle } from '../annotate/editor/style';
 import { readAudioInputs, type AudioInput } from './devices';
 import { activeItem, keyChoice, type LiveItem } from './liveTools';
@@ -59,7 +60,7 @@ function readArea(value: unknown): Box | null {
 
 function readSelection(value: unknown): LiveSelection | null {
   const v = value as Record<string, unknown> | null;
-  if (typeof v !== 'object' || v === null || typeof v.item !== 'object' || v.item === null) return null;
+  if (typeof v !== 'object' || v === null || !isReadableAnnotation(v.item)) return null;
   return SIZE_KEYS.includes(v.size as SizeKey) ? { item: v.item as Annotation, size: v.size as SizeKey } : null;
 }
 
