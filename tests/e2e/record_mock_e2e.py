@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A screen recording in WebKit with the browser stand-in for the core: started from the main window's
 capture menu, the stand-in opens the recording bar and the two overlays as frames over the page, as the
-core opens them as windows; an arrow is drawn live with the real pointer, the take is paused, resumed
-and stopped from the bar, and the finished take opens in the main window.
+core opens them as windows; an arrow is drawn live with the real pointer, the take is paused and resumed,
+the camera bubble shows a test pattern and fills the area, the take is stopped from the bar, and the
+finished take opens in the main window.
 
 Run under a display and a private session bus, with LV_WEB_MOCK_DIST naming the development build:
     record_mock_e2e.py --browser /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser --scenario region_take
@@ -99,6 +100,26 @@ def scenario_region_take(driver, args, world):
     wait_until(lambda: driver.run(FRAME + "return !frame('rec-draw').querySelector('.lv-rec-paused-frame');"),
                "the paused frame to go")
     wait_until(lambda: bar_time(driver) != held, "the time to run on")
+
+    # The camera bubble opens over the recorded area with the stand-in's test pattern, fills the area on the
+    # bar's full-screen button and goes back to its place when asked again.
+    click_in_bar(driver, "Camera")
+    shown = wait_until(lambda: driver.run(FRAME + """
+        const bubble = frame('rec-camera')?.querySelector('[data-view=CameraBubble]');
+        if (!bubble) return null;
+        const video = bubble.querySelector('video');
+        if (video && video.videoWidth > 0) return 'video';
+        return bubble.textContent.includes('Camera unavailable') ? 'unavailable' : null;"""), "the camera bubble")
+    check(shown == "video", f"the bubble shows {shown}")
+    side = lambda: driver.run("return document.querySelector(\"iframe[data-window='rec-camera']\").getBoundingClientRect().width;")
+    check(side() == 212, f"the bubble's window is {side()} wide")
+    click_in_bar(driver, "Fullscreen")
+    wait_until(lambda: driver.run(FRAME + "return !!frame('rec-bar').querySelector('button[aria-label=\"Exit fullscreen\"]');"),
+               "the bar to offer leaving full screen")
+    area = driver.run("return window.screen.width;")
+    check(side() == area, f"the full-screen bubble is {side()} wide, the area {area}")
+    click_in_bar(driver, "Exit fullscreen")
+    wait_until(lambda: side() == 212, "the bubble back at its size")
 
     click_in_bar(driver, "Stop")
     wait_until(lambda: driver.run("return !document.querySelector('iframe[data-window]');"), "the recording windows to close")

@@ -47,6 +47,8 @@ export interface MockStudioWindows {
   close(): void;
   // The drawing window takes the pointer, or lets it through.
   draw(on: boolean): void;
+  // Opens or closes the camera bubble.
+  camera(show: boolean): void;
 }
 
 export interface MockContext {
@@ -315,7 +317,7 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
         pointer: 'normal', canHidePointer: true,
       };
     },
-    studio_camera: () => null,
+    studio_camera: ({ show }) => ctx.page.studio?.camera(show === true) ?? null,
     studio_camera_full: () => null,
     studio_draw: ({ on }) => ctx.page.studio?.draw(on === true) ?? null,
     studio_blur: () => true,

@@ -11,7 +11,7 @@ import type { Raster } from './raster';
 import { thumbnailAddress } from './samples';
 import { loadShowcase, type Showcase } from './showcase';
 import { createMockShell, type MockShell } from './shell';
-import { studioParent, studioWindows } from './studioWindows';
+import { installFakeCamera, studioParent, studioWindows } from './studioWindows';
 import type { MockStudioWindows } from './commands';
 import { localStore } from './store';
 import { realClock, type Clock } from './timing';
@@ -84,7 +84,10 @@ export function stagedPicture(): string | null {
 export function installMock(): Backend {
   // A recording window in a frame of the stand-in's page talks through that page's stand-in.
   const parent = studioParent(window);
-  if (parent) return { ...createClient(parent), isMock: true };
+  if (parent) {
+    if (parent.label === 'rec-camera') installFakeCamera(window);
+    return { ...createClient(parent), isMock: true };
+  }
   let studio: MockStudioWindows | null = null;
   const mock = createMock({
     address: window.location.href,
@@ -96,7 +99,9 @@ export function installMock(): Backend {
       setTitle: (title) => void (document.title = title),
       frame: () => ({ x: window.screenX, y: window.screenY, width: window.outerWidth, height: window.outerHeight }),
       screen: () => ({ width: window.screen.width, height: window.screen.height, scale: window.devicePixelRatio || 1 }),
-      studio: { open: () => studio?.open(), close: () => studio?.close(), draw: (on) => studio?.draw(on) },
+      studio: {
+        open: () => studio?.open(), close: () => studio?.close(), draw: (on) => studio?.draw(on), camera: (show) => studio?.camera(show),
+      },
     },
   });
   studio = studioWindows(window, mock.windows);

@@ -7,6 +7,8 @@ import type { MockStudioWindows } from './commands';
 import type { WindowHost } from './shell';
 
 const BAR = { width: 400, height: 44 };
+// The core's stacking, bottom to top: the bar stays above everything, the selection above the drawing.
+const STACK = ['rec-draw', 'rec-camera', 'rec-ui', 'rec-bar'];
 
 interface Connector {
   connect: (label: string, host: WindowHost) => PageApi;
@@ -50,7 +52,7 @@ export function studioWindows(page: Window, shell: Connector): MockStudioWindows
     const frame = page.document.createElement('iframe');
     frame.title = label;
     frame.dataset.window = label;
-    Object.assign(frame.style, { position: 'fixed', border: '0', background: 'transparent', zIndex: '1000', ...style });
+    Object.assign(frame.style, { position: 'fixed', border: '0', background: 'transparent', zIndex: String(1000 + STACK.indexOf(label)), ...style });
     frames.set(label, frame);
     frame.src = windowAddress(page.location.href, label);
     page.document.body.append(frame);
@@ -75,6 +77,16 @@ export function studioWindows(page: Window, shell: Connector): MockStudioWindows
       const frame = frames.get('rec-draw');
       if (frame) frame.style.pointerEvents = on ? 'auto' : 'none';
     },
+    camera(show) {
+      const frame = frames.get('rec-camera');
+      if (!show) {
+        shell.disconnect('rec-camera');
+        frame?.remove();
+        frames.delete('rec-camera');
+      } else if (!frame && frames.size) {
+        add('rec-camera', { left: '8px', top: `${Math.max(0, page.innerHeight - 220)}px`, width: '212px', height: '212px' });
+      }
+    },
   };
 }
 
@@ -87,4 +99,36 @@ export function studioParent(self: Window): PageApi | null {
   } catch {
     return null;
   }
+}
+
+// A camera for the bubble in a browser without one: a moving test pattern drawn on a canvas, as
+// GStreamer's test source would show it.
+export function installFakeCamera(self: Window): void {
+  const canvas = self.document.createElement('canvas');
+  if (typeof canvas.captureStream !== 'function') return;
+  canvas.width = 320;
+  canvas.height = 180;
+  const context = canvas.getContext('2d');
+  const bars = ['#c0c0c0', '#c0c000', '#00c0c0', '#00c000', '#c000c0', '#c00000', '#0000c0'];
+  let shift = 0;
+  const draw = () => {
+    if (!context) return;
+    bars.forEach((colour, i) => {
+      context.fillStyle = colour;
+      context.fillRect(((i * 320) / 7 + shift) % 320, 0, 320 / 7 + 1, 180);
+    });
+    shift = (shift + 2) % 320;
+    self.requestAnimationFrame(draw);
+  };
+  draw();
+  const device = { kind: 'videoinput', deviceId: 'test-pattern', groupId: 'test', label: 'Test pattern camera', toJSON: () => ({}) };
+  Object.defineProperty(self.navigator, 'mediaDevices', {
+    configurable: true,
+    value: {
+      getUserMedia: async () => canvas.captureStream(30),
+      enumerateDevices: async () => [device],
+      addEventListener: () => undefined,
+      removeEventListener: () => undefined,
+    },
+  });
 }
