@@ -48,5 +48,8 @@ it.each([
   expect(root.lang).toBe('en');
   expect(root.classList.contains('rec-window')).toBe(recording);
   await waitFor(() => expect(root.classList.contains('rec-dim')).toBe(false));
-  if (view === 'ScreenPicker') expect(document.querySelector('[data-screen-index]')?.textContent).toBe('2');
+  if (view === 'ScreenPicker') {
+    expect(document.querySelector('[data-screen-index]')?.getAttribute('data-screen-index')).toBe('2');
+    expect(document.querySelector('[data-screen-index]')?.textContent).toContain('Screen 3');
+  }
 }, 120_000);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <memory>
 #include <optional>
@@ -173,6 +174,23 @@ SchemeReply set_full_screen(ShellHost& host, std::string_view caller, std::strin
     return std::move(*refusal);
   return done(host.act_on_window(caller, full_screen ? WindowAction::enter_full_screen
                                                      : WindowAction::leave_full_screen));
+}
+
+// A window's own place or size, in logical points: {"x", "y"} or {"width", "height"}.
+SchemeReply place_window(ShellHost& host, std::string_view caller, std::string_view interface,
+                         const json::Json& args) {
+  const bool sizing = interface == "window:set_size";
+  double a = 0;
+  double b = 0;
+  if (auto refusal = read_fields(interface, args, {json::required(sizing ? "width" : "x", a),
+                                                   json::required(sizing ? "height" : "y", b)}))
+    return std::move(*refusal);
+  // Beyond any desktop: a page's arithmetic gone wrong, not a place.
+  constexpr double reach = 100000;
+  if (!std::isfinite(a) || !std::isfinite(b) || std::abs(a) > reach || std::abs(b) > reach)
+    return invalid_arguments(interface, "the numbers must be finite and within 100000");
+  if (sizing && (a < 1 || b < 1)) return invalid_arguments(interface, "the size must be at least 1 by 1");
+  return done(sizing ? host.size_window(caller, a, b) : host.move_window(caller, a, b));
 }
 
 SchemeReply start_resize_drag(ShellHost& host, std::string_view caller, std::string_view interface,
@@ -401,10 +419,10 @@ SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_labe
   if (interface == "window:title") return answer_json(host.window_title(caller_label).value_or(""));
   if (auto answered = answer_plain_window_interface(host, caller_label, interface)) return std::move(*answered);
 
-  constexpr std::array<std::string_view, 7> with_arguments{
+  constexpr std::array<std::string_view, 9> with_arguments{
       "event:emit",       "event:emit_to",         "event:listen",
       "event:unlisten",   "window:set_title",      "window:set_fullscreen",
-      "window:start_resize_dragging"};
+      "window:start_resize_dragging", "window:set_position", "window:set_size"};
   if (std::find(with_arguments.begin(), with_arguments.end(), interface) == with_arguments.end()) {
     return refusal_reply(fmt::format("shell interface {} is not supported", interface), 501);
   }
@@ -416,6 +434,8 @@ SchemeReply answer_shell_interface(ShellHost& host, std::string_view caller_labe
   if (interface == "event:unlisten") return unlisten(host, caller_label, interface, *args);
   if (interface == "window:set_fullscreen") return set_full_screen(host, caller_label, interface, *args);
   if (interface == "window:start_resize_dragging") return start_resize_drag(host, caller_label, interface, *args);
+  if (interface == "window:set_position" || interface == "window:set_size")
+    return place_window(host, caller_label, interface, *args);
   return set_title(host, caller_label, interface, *args);
 }
 

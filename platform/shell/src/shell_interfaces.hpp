@@ -55,6 +55,9 @@ class ShellHost {
                                                           std::function<void(DragEnd)> ended) = 0;
   // Where the pointer is on the desktop, in physical pixels.
   virtual std::expected<PixelPoint, ShellError> cursor_position() = 0;
+  // The windows that place themselves (the recording bar, the camera bubble): logical points.
+  virtual std::expected<void, ShellError> move_window(std::string_view label, double x, double y) = 0;
+  virtual std::expected<void, ShellError> size_window(std::string_view label, double width, double height) = 0;
   // Shows a file dialog or a message over window `label`; `done` runs once, when it closes.
   virtual void choose_paths(std::string_view label, const FileChoice& choice, ChosenPaths done) = 0;
   virtual void show_message(std::string_view label, const MessageBox& box, std::function<void()> done) = 0;

@@ -56,6 +56,16 @@ class FakeHost final : public ShellHost {
     if (gone) return std::unexpected(ShellError{"no pointer"});
     return pointer;
   }
+  std::expected<void, ShellError> move_window(std::string_view label, double x, double y) override {
+    if (gone) return std::unexpected(ShellError{"window " + std::string(label) + " is gone"});
+    placed.push_back({std::string(label), "position", x, y});
+    return {};
+  }
+  std::expected<void, ShellError> size_window(std::string_view label, double width, double height) override {
+    if (gone) return std::unexpected(ShellError{"window " + std::string(label) + " is gone"});
+    placed.push_back({std::string(label), "size", width, height});
+    return {};
+  }
   void choose_paths(std::string_view label, const FileChoice& choice, ChosenPaths done) override {
     choices.emplace_back(std::string(label), choice);
     answer_choice = std::move(done);
@@ -65,7 +75,16 @@ class FakeHost final : public ShellHost {
     close_message = std::move(done);
   }
 
+  struct Placed {
+    std::string label;
+    std::string what;
+    double a;
+    double b;
+    bool operator==(const Placed&) const = default;
+  };
+
   EventRoutes routes;
+  std::vector<Placed> placed;
   std::vector<std::pair<std::string, std::string>> delivered;
   std::map<std::string, std::string> titles;
   bool gone = false;
@@ -246,6 +265,40 @@ TEST(ShellInterfaces, ResizeDragsNameTheirEdge) {
   EXPECT_EQ(text_of(missing), "invalid arguments for window:set_fullscreen: missing field `fullscreen`");
   EXPECT_EQ(host.resize_drags.size(), 2u);
   EXPECT_TRUE(host.actions.empty());
+}
+
+TEST(ShellInterfaces, AWindowPlacesAndSizesItselfInLogicalPoints) {
+  FakeHost host;
+  EXPECT_EQ(text_of(call(host, "rec-bar", "window:set_position", R"({"x":520.5,"y":-40})")), "null");
+  EXPECT_EQ(text_of(call(host, "rec-bar", "window:set_size", R"({"width":612,"height":88})")), "null");
+  EXPECT_EQ(host.placed, (std::vector<FakeHost::Placed>{{"rec-bar", "position", 520.5, -40}, {"rec-bar", "size", 612, 88}}));
+
+  struct Case {
+    const char* interface;
+    const char* json;
+    const char* message;
+  };
+  const Case refused[] = {
+      {"window:set_position", R"({"x":1})", "invalid arguments for window:set_position: missing field `y`"},
+      {"window:set_position", R"({"x":1e300,"y":0})",
+       "invalid arguments for window:set_position: the numbers must be finite and within 100000"},
+      {"window:set_size", R"({"width":0,"height":44})",
+       "invalid arguments for window:set_size: the size must be at least 1 by 1"},
+      {"window:set_size", R"({"width":"400","height":44})",
+       "invalid arguments for window:set_size: invalid type: string \"400\", expected f64"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.interface) + " " + c.json);
+    SchemeReply reply = call(host, "rec-bar", c.interface, c.json);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(text_of(reply), c.message);
+  }
+  EXPECT_EQ(host.placed.size(), 2u);
+
+  host.gone = true;
+  SchemeReply failed = call(host, "rec-bar", "window:set_size", R"({"width":10,"height":10})");
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(text_of(failed), "window rec-bar is gone");
 }
 
 TEST(ShellInterfaces, AnswersWindowFactsAndScreens) {

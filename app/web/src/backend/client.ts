@@ -32,6 +32,13 @@ const DRAG_SAFETY_MS = 60_000;
 
 type Opt<T> = T | null | undefined;
 
+// A screen as the shell describes it: physical pixels and the factor to logical points.
+interface MonitorAnswer {
+  position: { x: number; y: number };
+  size: { width: number; height: number };
+  scaleFactor: number;
+}
+
 export function createClient(api: PageApi, options: ClientOptions = {}) {
   const fetchBytes = options.fetch ?? ((input, init) => fetch(input, init));
   const later = options.setTimeout ?? ((run, ms) => setTimeout(run, ms));
@@ -306,6 +313,15 @@ export function createClient(api: PageApi, options: ClientOptions = {}) {
     // The screen the window is on, its size in device pixels; null when the desktop names none.
     currentMonitor: () => api.invoke(SHELL.currentMonitor) as Promise<{ size: { width: number; height: number } } | null>,
     startWindowDrag: () => run(SHELL.startDragging),
+    // The screen the window is on, in logical points; null when the desktop names none.
+    monitorFrame: async () => {
+      const m = (await api.invoke(SHELL.currentMonitor)) as MonitorAnswer | null;
+      if (!m) return null;
+      const k = m.scaleFactor > 0 ? m.scaleFactor : 1;
+      return { x: m.position.x / k, y: m.position.y / k, w: m.size.width / k, h: m.size.height / k };
+    },
+    setWindowPlace: (x: number, y: number) => run(SHELL.setPosition, { x, y }),
+    setWindowSize: (width: number, height: number) => run(SHELL.setSize, { width, height }),
     // Where the pointer is on the desktop, in logical points.
     cursorPosition: async () => {
       const at = (await api.invoke(SHELL.cursorPosition)) as { x: number; y: number };

@@ -1,27 +1,24 @@
 // The pill over the stage while a capture or recording runs, with the way to end it.
 
+import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import type { CaptureMode } from '../commands/registry';
+import { RecordPill } from '../record/RecordPill';
 import type { CaptureLayer } from './captureLayer';
 import './capture.css';
 
 const CAPTURING: Readonly<Record<CaptureMode, string>> = {
   region: 'Capturing region…', window: 'Capturing window…', screen: 'Capturing screen…',
 };
-const RECORDING: Readonly<Record<CaptureMode, string>> = {
-  region: 'Recording region…', window: 'Recording window…', screen: 'Recording screen…',
-};
 
-export function CaptureStatus({ layer }: { layer: CaptureLayer }) {
+export function CaptureStatus({ layer, backend }: { layer: CaptureLayer; backend: Backend }) {
   const running = layer.running;
   if (!running?.shown) return null;
-  const recording = running.kind === 'record';
+  if (running.kind === 'record') return <RecordPill calls={backend} mode={running.mode} />;
   return (
     <div className="lv-capture-pill" role="status" data-kind={running.kind}>
-      <span>{t((recording ? RECORDING : CAPTURING)[running.mode])}</span>
-      {recording && <button onClick={() => layer.cancelRunning()}>{t('Discard')}</button>}
-      {recording && <button className="lv-primary" onClick={() => layer.stopRecording()}>{t('Stop')}</button>}
-      {!recording && running.cancellable && <button onClick={() => layer.cancelRunning()}>{t('Cancel')}</button>}
+      <span>{t(CAPTURING[running.mode])}</span>
+      {running.cancellable && <button onClick={() => layer.cancelRunning()}>{t('Cancel')}</button>}
     </div>
   );
 }

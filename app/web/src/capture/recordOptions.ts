@@ -2,32 +2,18 @@
 // as this system can record them.
 
 import type { JsonRecord } from '../backend/records';
-import { readSetting } from '../storage';
+import {
+  readStored, RECORD_AUDIO, RECORD_CAMERA, RECORD_MIC_DEVICE, RECORD_POINTER, RECORD_SYSTEM_AUDIO,
+} from '../record/recordStore';
 import type { Capabilities } from './capabilities';
-
-export type Pointer = 'normal' | 'big' | 'hidden';
-
-// A stored value that is missing, unreadable or fails its check gives the default.
-function stored<T>(key: string, valid: (value: unknown) => value is T, fallback: T): T {
-  try {
-    const value: unknown = JSON.parse(readSetting(key) ?? 'null');
-    return valid(value) ? value : fallback;
-  } catch {
-    return fallback;
-  }
-}
-
-const isBoolean = (v: unknown): v is boolean => typeof v === 'boolean';
-const isDevice = (v: unknown): v is string | null => v === null || (typeof v === 'string' && v !== '');
-const isPointer = (v: unknown): v is Pointer => v === 'normal' || v === 'big' || v === 'hidden';
 
 export function recordOptions(capabilities: Capabilities | null): JsonRecord {
   const audioPossible = capabilities?.videoAudio === true;
   return {
-    audio: audioPossible && stored('tavrik.recordAudio', isBoolean, false),
-    micDevice: audioPossible ? stored('tavrik.recordMicDevice', isDevice, null) : null,
-    systemAudio: capabilities?.videoSystemAudio === true && stored('tavrik.recordSystemAudio', isBoolean, false),
-    camera: stored('tavrik.recordCamera', isBoolean, false),
-    pointer: capabilities?.videoHidePointer === true ? stored('tavrik.recordPointer', isPointer, 'normal') : 'normal',
+    audio: audioPossible && readStored(RECORD_AUDIO),
+    micDevice: audioPossible ? readStored(RECORD_MIC_DEVICE) : null,
+    systemAudio: capabilities?.videoSystemAudio === true && readStored(RECORD_SYSTEM_AUDIO),
+    camera: readStored(RECORD_CAMERA),
+    pointer: capabilities?.videoHidePointer === true ? readStored(RECORD_POINTER) : 'normal',
   };
 }

@@ -4,7 +4,7 @@ import type { Json, JsonRecord } from '../backend/records';
 import type { InvokeOptions } from '../shell/pageApi';
 import { EditSimulator, MAX_PIXELS } from './edits';
 import { mediaExportCommands } from './mediaExports';
-import type { EventBus } from './events';
+import type { EventSink } from './events';
 import type { MockParams } from './params';
 import { pdfPagePath } from './pdfPages';
 import { pyramidLevels, TILE_SIZE } from './picture';
@@ -39,10 +39,21 @@ export interface MockPage {
   setTitle: (title: string) => void;
   frame: () => { x: number; y: number; width: number; height: number };
   screen: () => { width: number; height: number; scale: number };
+  // The recording windows the core opens during a take, where the page can show them.
+  studio?: MockStudioWindows;
+}
+
+export interface MockStudioWindows {
+  open(): void;
+  close(): void;
+  // The drawing window takes the pointer, or lets it through.
+  draw(on: boolean): void;
+  // Opens or closes the camera bubble.
+  camera(show: boolean): void;
 }
 
 export interface MockContext {
-  events: EventBus;
+  events: EventSink;
   clock: Clock;
   store: MockStore;
   params: MockParams;
@@ -92,7 +103,7 @@ export function summaryOf(docId: number, picture: OpenPicture): JsonRecord {
 export function mockCommands(ctx: MockContext): Record<string, Handler> {
   const { events, clock, store, params, pictures } = ctx;
   const edits = new EditSimulator(events, clock);
-  const recording = new RecordingSimulator(events, clock);
+  const recording = new RecordingSimulator(events, clock, (open) => (open ? ctx.page.studio?.open() : ctx.page.studio?.close()));
   let nextDocId = 1;
   let nextListing = 1;
   let fullScreen = false;
@@ -307,9 +318,9 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
         pointer: 'normal', canHidePointer: true,
       };
     },
-    studio_camera: () => null,
+    studio_camera: ({ show }) => ctx.page.studio?.camera(show === true) ?? null,
     studio_camera_full: () => null,
-    studio_draw: () => null,
+    studio_draw: ({ on }) => ctx.page.studio?.draw(on === true) ?? null,
     studio_blur: () => true,
     studio_audio: () => null,
     studio_system_audio: () => null,
@@ -391,7 +402,10 @@ export function mockCommands(ctx: MockContext): Record<string, Handler> {
     'window:set_title': ({ title }) => ctx.page.setTitle(title),
     'window:is_fullscreen': () => fullScreen,
     'window:scale_factor': () => 1,
-    'window:current_monitor': () => ({ name: 'Screen 1', size: { width: 1920, height: 1080 } }),
+    'window:current_monitor': () => ({ name: 'Screen 1', position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, scaleFactor: 1 }),
+    // Only the recording windows place themselves; the stand-in's own page stays where it is.
+    'window:set_position': () => null,
+    'window:set_size': () => null,
     'window:start_dragging': () => null,
     'window:cursor_position': () => ({ x: 0, y: 0 }),
   };

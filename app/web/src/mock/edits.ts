@@ -4,7 +4,7 @@
 import type { CommandError } from '../backend/errors';
 import type { JsonRecord } from '../backend/records';
 import { predictEditSize, type Size } from '../edit/resultSize';
-import type { EventBus } from './events';
+import type { EventSink } from './events';
 import type { Clock } from './timing';
 
 const EDIT_MS = 1000;
@@ -21,7 +21,7 @@ export class EditSimulator {
   private running: { cancel: () => void } | null = null;
 
   constructor(
-    private readonly events: EventBus,
+    private readonly events: EventSink,
     private readonly clock: Clock,
   ) {}
 

@@ -21,3 +21,6 @@ export class EventBus {
     for (const handler of [...(this.handlers.get(event) ?? [])]) handler({ event, payload });
   }
 }
+
+// Where the stand-in core raises its events: every window hears them.
+export type EventSink = Pick<EventBus, 'emit'>;

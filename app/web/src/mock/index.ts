@@ -10,7 +10,9 @@ import { newTabAddress, readParams } from './params';
 import type { Raster } from './raster';
 import { thumbnailAddress } from './samples';
 import { loadShowcase, type Showcase } from './showcase';
-import { createMockShell } from './shell';
+import { createMockShell, type MockShell } from './shell';
+import { installFakeCamera, studioParent, studioWindows } from './studioWindows';
+import type { MockStudioWindows } from './commands';
 import { localStore } from './store';
 import { realClock, type Clock } from './timing';
 
@@ -34,6 +36,8 @@ async function loadAddress(address: string): Promise<ArrayBuffer> {
 
 export interface Mock {
   backend: Backend;
+  // The page interfaces of the recording windows this page shows in frames.
+  windows: Pick<MockShell, 'connect' | 'disconnect'>;
   emit: (event: string, payload?: Json) => void;
   // The page interface under the client, as the shell's would be.
   invoke: PageApi['invoke'];
@@ -62,7 +66,7 @@ export function createMock(options: MockOptions): Mock {
       return (entry && shown?.pictureAddresses.get(entry.path)) ?? thumbnailAddress(index);
     },
   };
-  return { backend, emit: (event, payload = null) => shell.events.emit(event, payload), invoke: shell.api.invoke };
+  return { backend, windows: shell, emit: (event, payload = null) => shell.events.emit(event, payload), invoke: shell.api.invoke };
 }
 
 declare global {
@@ -78,6 +82,13 @@ export function stagedPicture(): string | null {
 
 // The stand-in for this page, with the console's handle `window.__lvMock`.
 export function installMock(): Backend {
+  // A recording window in a frame of the stand-in's page talks through that page's stand-in.
+  const parent = studioParent(window);
+  if (parent) {
+    if (parent.label === 'rec-camera') installFakeCamera(window);
+    return { ...createClient(parent), isMock: true };
+  }
+  let studio: MockStudioWindows | null = null;
   const mock = createMock({
     address: window.location.href,
     storage: window.localStorage,
@@ -88,8 +99,12 @@ export function installMock(): Backend {
       setTitle: (title) => void (document.title = title),
       frame: () => ({ x: window.screenX, y: window.screenY, width: window.outerWidth, height: window.outerHeight }),
       screen: () => ({ width: window.screen.width, height: window.screen.height, scale: window.devicePixelRatio || 1 }),
+      studio: {
+        open: () => studio?.open(), close: () => studio?.close(), draw: (on) => studio?.draw(on), camera: (show) => studio?.camera(show),
+      },
     },
   });
+  studio = studioWindows(window, mock.windows);
   window.__lvMock = { emit: mock.emit, backend: mock.backend };
   if (readParams(window.location.search).bigPointer) {
     window.addEventListener('pointermove', (e) => mock.emit('studio-pointer', { x: e.clientX, y: e.clientY }));

@@ -1,7 +1,7 @@
 // A simulated screen recording: it runs from `record_screen` until stopped or cancelled, tells every
 // window its phase, and saves a sample video.
 
-import type { EventBus } from './events';
+import type { EventSink } from './events';
 import type { Clock } from './timing';
 
 export interface RecordStatusPayload {
@@ -21,8 +21,10 @@ export class RecordingSimulator {
   private count = 0;
 
   constructor(
-    private readonly events: EventBus,
+    private readonly events: EventSink,
     private readonly clock: Clock,
+    // Opens the recording windows when a take starts, closes them when it ends.
+    private readonly windows: (open: boolean) => void = () => undefined,
   ) {}
 
   start(): Promise<string | null> {
@@ -30,6 +32,7 @@ export class RecordingSimulator {
     return new Promise((finish, fail) => {
       this.take = { startedMs: this.clock.now(), pausedMs: 0, pausedAt: null, finish, fail };
       this.announce('recording');
+      this.windows(true);
     });
   }
 
@@ -54,6 +57,7 @@ export class RecordingSimulator {
     if (!take) return;
     this.announce('stopping');
     this.take = null;
+    this.windows(false);
     this.count += 1;
     take.finish(`/Movies/Recording ${this.count}.mp4`);
   }
@@ -62,6 +66,7 @@ export class RecordingSimulator {
     const take = this.take;
     if (!take) return;
     this.take = null;
+    this.windows(false);
     take.fail({ code: 'cancelled', message: 'recording cancelled' });
   }
 

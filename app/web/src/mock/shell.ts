@@ -17,9 +17,30 @@ const ANSWER_DELAY_MS = 15;
 
 export interface MockShell {
   api: PageApi;
+  // This window's own events.
   events: EventBus;
   fetch: typeof fetch;
+  // The page interface of another window of the same page (a recording window in a frame), whose
+  // frame commands its host answers.
+  connect: (label: string, host: WindowHost) => PageApi;
+  disconnect: (label: string) => void;
 }
+
+// A window that places itself: its frame in logical points.
+export interface WindowHost {
+  frame(): { x: number; y: number; width: number; height: number };
+  place(x: number, y: number): void;
+  size(width: number, height: number): void;
+  monitor(): { width: number; height: number };
+}
+
+// What a window asks about its own frame, answered by its host.
+const FRAME_COMMANDS: Readonly<Record<string, (host: WindowHost, args: Record<string, number>) => unknown>> = {
+  window_frame: (host) => host.frame(),
+  'window:set_position': (host, { x, y }) => host.place(x, y),
+  'window:set_size': (host, { width, height }) => host.size(width, height),
+  'window:current_monitor': (host) => ({ name: 'Page', position: { x: 0, y: 0 }, size: host.monitor(), scaleFactor: 1 }),
+};
 
 const bytesResponse = (bytes: Uint8Array) =>
   new Response(bytes as Uint8Array<ArrayBuffer>, { status: 200, headers: { 'content-type': 'application/octet-stream' } });
@@ -27,11 +48,15 @@ const missing = () => new Response(null, { status: 404 });
 
 export function createMockShell(context: Omit<MockContext, 'events' | 'pictures'>): MockShell {
   const events = new EventBus();
+  // Every window's events by its label: the core's events reach them all, a window's sends reach one.
+  const windows = new Map<string, EventBus>([[context.params.label, events]]);
+  const everyWindow = { emit: (event: string, payload?: unknown) => windows.forEach((bus) => bus.emit(event, payload)) };
   const pictures: MockContext['pictures'] = new Map();
-  const commands = mockCommands({ ...context, events, pictures });
+  const commands = mockCommands({ ...context, events: everyWindow, pictures });
 
-  const invoke = async (command: string, args?: unknown, options?: InvokeOptions) => {
+  const invokeAs = (host: WindowHost | null) => async (command: string, args?: unknown, options?: InvokeOptions) => {
     await pause(context.clock, ANSWER_DELAY_MS);
+    if (host && Object.hasOwn(FRAME_COMMANDS, command)) return FRAME_COMMANDS[command](host, (args ?? {}) as Record<string, number>) ?? null;
     const handler = Object.hasOwn(commands, command) ? commands[command] : undefined;
     if (!handler) throw { code: 'unsupported', message: `unknown command ${command}` };
     // Answers leave the stand-in as they would leave the core: as JSON, never as shared objects.
@@ -68,20 +93,27 @@ export function createMockShell(context: Omit<MockContext, 'events' | 'pictures'
     return lvAnswer(address.slice(LV_BASE.length + 1).split('/'));
   }) as typeof fetch;
 
-  const api: PageApi = {
-    label: context.params.label,
+  const apiFor = (label: string, bus: EventBus, host: WindowHost | null): PageApi => ({
+    label,
     version: '0.0.0-browser',
     site: context.params.site ?? MOCK_SITE,
-    invoke,
-    listen: async (event, handler) => events.listen(event, handler),
-    listenEverywhere: async (event, handler) => events.listen(event, handler),
-    // Other windows do not exist in a plain browser; what is sent to this one arrives.
+    invoke: invokeAs(host),
+    listen: async (event, handler) => bus.listen(event, handler),
+    listenEverywhere: async (event, handler) => bus.listen(event, handler),
+    // Only the windows of this page exist; a send to any other is lost, as to a closed window.
     emitTo: async (target, event, payload) => {
-      if (target === context.params.label) events.emit(event, payload);
+      windows.get(target)?.emit(event, payload);
       return null;
     },
     convertFileSrc: (path, scheme = 'asset') =>
       scheme === 'lv' ? `${LV_BASE}/${encodeURIComponent(path)}` : `${scheme}://localhost/${encodeURIComponent(path)}`,
+  });
+  const connect = (label: string, host: WindowHost) => {
+    const bus = new EventBus();
+    windows.set(label, bus);
+    return apiFor(label, bus, host);
   };
-  return { api, events, fetch: fetchMock };
+  return {
+    api: apiFor(context.params.label, events, null), events, fetch: fetchMock, connect, disconnect: (label) => void windows.delete(label),
+  };
 }

@@ -47,6 +47,9 @@ export const SHELL = {
   scaleFactor: 'window:scale_factor',
   currentMonitor: 'window:current_monitor',
   cursorPosition: 'window:cursor_position',
+  // The recording windows place and size themselves, in logical points.
+  setPosition: 'window:set_position',
+  setSize: 'window:set_size',
   // Hands a move of the window to the desktop, from where the pointer is.
   startDragging: 'window:start_dragging',
   // Sent by the shell to a window whose close was asked for; the page decides.

@@ -360,7 +360,7 @@ export default function App({ backend }: { backend: Backend }) {
             )}
             {browser.grid}
             {controller.busy && <div className="lv-busy" role="status">{t('Working…')}</div>}
-            <CaptureStatus layer={capture} />
+            <CaptureStatus layer={capture} backend={backend} />
             <ToastStack store={notifications} />
           </main>
         </div>

@@ -34,11 +34,34 @@ WebKitUserContentManager* content_manager_with_shim(const WindowConfig& config) 
   return manager;
 }
 
+// The camera bubble shows the camera and the recording bar lists the cameras: the only windows that
+// see the page's media devices. Only the bubble may open one, and for pictures only.
+bool lists_cameras(std::string_view label) { return label == "rec-camera" || label == "rec-bar"; }
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), label_key));
+  const std::string_view window = label ? label : "";
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    if (lists_cameras(window)) webkit_permission_request_allow(request);
+    else webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+  const bool pictures_only = webkit_user_media_permission_is_for_video_device(media) &&
+                             !webkit_user_media_permission_is_for_audio_device(media) &&
+                             !webkit_user_media_permission_is_for_display_device(media);
+  if (window == "rec-camera" && pictures_only) webkit_permission_request_allow(request);
+  else webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 WebKitWebView* new_web_view(const WindowConfig& config, const ViewSettings& view) {
   WebKitUserContentManager* manager = content_manager_with_shim(config);
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-write-console-messages-to-stdout", TRUE, "media-playback-requires-user-gesture", FALSE,
-      "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr);
+      "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+      "enable-media-stream", lists_cameras(config.label) ? TRUE : FALSE, nullptr);
   // Autoplay allowed: the default refuses an unmuted play() from script.
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -70,6 +93,7 @@ AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig
   g_object_set_data_full(G_OBJECT(view_), label_key, g_strdup(label_.c_str()), g_free);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   // Before the view's own handlers: the page's drop event carries File objects without their paths.
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);

@@ -160,6 +160,14 @@ std::expected<void, ShellError> Shell::Impl::act_on_window(std::string_view labe
   return {};
 }
 
+std::expected<void, ShellError> Shell::Impl::move_window(std::string_view label, double x, double y) {
+  return Window(shell, std::string(label)).set_position(x, y);
+}
+
+std::expected<void, ShellError> Shell::Impl::size_window(std::string_view label, double width, double height) {
+  return Window(shell, std::string(label)).set_size(width, height);
+}
+
 std::expected<void, ShellError> Shell::Impl::start_resize_drag(std::string_view label, ResizeEdge edge) {
   return Window(shell, std::string(label)).start_resize_drag(edge);
 }

@@ -92,6 +92,8 @@ struct Shell::Impl final : detail::ShellHost, detail::WindowOwner {
   std::expected<void, ShellError> start_file_drag(std::string_view label, detail::FileDrag drag,
                                                   std::function<void(detail::DragEnd)> ended) override;
   std::expected<PixelPoint, ShellError> cursor_position() override;
+  std::expected<void, ShellError> move_window(std::string_view label, double x, double y) override;
+  std::expected<void, ShellError> size_window(std::string_view label, double width, double height) override;
   void choose_paths(std::string_view label, const FileChoice& choice, ChosenPaths done) override {
     Window(shell, std::string(label)).choose_paths(choice, std::move(done));
   }
