@@ -1,10 +1,10 @@
 // Annotated exports of a video and of an animation against the same files without annotations: a
 // 10 s 1080p H.264 clip with 20 annotations against the ffmpeg program re-encoding it with the same
-// encoder settings (libx264, preset veryfast, the same bit rate, x264's own thread count on both
-// sides; target at most 1.3 times), and a 200-frame GIF with 20 annotations against its plain rewrite
+// encoder settings (libx264, preset veryfast, the same bit rate, 4 encoder threads on both sides;
+// target at most 1.3 times), and a 200-frame GIF with 20 annotations against its plain rewrite
 // (target at most 1.5 times). The annotations are drawn once and laid over each frame unless one of
-// them pixelates, which the third case times. The two sides take turns within each iteration, as the
-// machine is shared; the counters are medians, with the load average before and after.
+// them pixelates, which the second case times. The two sides take turns within each iteration, as
+// the machine is shared; the counters are medians, with the load average before and after.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -50,17 +50,44 @@ std::vector<lv_annotate::model::Annotation> twenty_annotations(bool pixelate) {
     const std::string id = "a" + std::to_string(i);
     const lv_annotate::model::Rect box{x, y, 240, 160};
     switch (i % 6) {
-      case 0: made.push_back({Annotation::Arrow{.id = id, .start = {x, y}, .end = {x + 250, y + 150},
-                                                .stroke = {Color{230, 40, 40, 255}, 8}}}); break;
-      case 1: made.push_back({Annotation::Rect{.id = id, .bounds = box, .stroke = {{Color{20, 120, 240, 255}, 6}}}}); break;
-      case 2: made.push_back({Annotation::Ellipse{.id = id, .bounds = box, .stroke = {{Color{20, 200, 90, 255}, 6}}}}); break;
-      case 3: made.push_back({Annotation::Text{.id = id, .position = {x, y}, .content = "Look here: the build broke",
-                                               .color = Color{255, 255, 255, 255}, .size = 36}}); break;
-      case 4: made.push_back({Annotation::Highlight{.id = id, .bounds = {x, y, 280, 60}, .color = Color{255, 230, 0, 110}}}); break;
-      default:
-        made.push_back({Annotation::Redaction{
-            .id = id, .bounds = {x, y, 200, 60},
-            .method = pixelate && i == 5 ? RedactionMethod::pixelate : RedactionMethod::solid}});
+      case 0: {
+        Annotation::Arrow arrow;
+        arrow.id = id, arrow.start = {x, y}, arrow.end = {x + 250, y + 150};
+        arrow.stroke = {Color{230, 40, 40, 255}, 8};
+        made.push_back({arrow});
+        break;
+      }
+      case 1: {
+        Annotation::Rect rect;
+        rect.id = id, rect.bounds = box, rect.stroke = {{Color{20, 120, 240, 255}, 6}};
+        made.push_back({rect});
+        break;
+      }
+      case 2: {
+        Annotation::Ellipse ellipse;
+        ellipse.id = id, ellipse.bounds = box, ellipse.stroke = {{Color{20, 200, 90, 255}, 6}};
+        made.push_back({ellipse});
+        break;
+      }
+      case 3: {
+        Annotation::Text text;
+        text.id = id, text.position = {x, y}, text.content = "Look here: the build broke";
+        text.color = Color{255, 255, 255, 255}, text.size = 36;
+        made.push_back({text});
+        break;
+      }
+      case 4: {
+        Annotation::Highlight highlight;
+        highlight.id = id, highlight.bounds = {x, y, 280, 60}, highlight.color = Color{255, 230, 0, 110};
+        made.push_back({highlight});
+        break;
+      }
+      default: {
+        Annotation::Redaction redaction;
+        redaction.id = id, redaction.bounds = {x, y, 200, 60};
+        redaction.method = pixelate && i == 5 ? RedactionMethod::pixelate : RedactionMethod::solid;
+        made.push_back({redaction});
+      }
     }
   }
   return made;
@@ -109,6 +136,18 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// CPU time of this process and of the programs it waited for, every thread counted: on a loaded
+// machine the work done says more than the wall time.
+double cpu_seconds() {
+  const auto of = [](int who) {
+    struct rusage usage {};
+    ::getrusage(who, &usage);
+    const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+  };
+  return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
+}
+
 double load_now() {
   double load[1] = {0};
   return ::getloadavg(load, 1) == 1 ? load[0] : -1;
@@ -117,10 +156,17 @@ double load_now() {
 void compare(benchmark::State& state, const std::function<void()>& reference, const std::function<void()>& ours) {
   std::vector<double> theirs_s, ours_s;
   state.counters["load_before"] = load_now();
+  std::vector<double> theirs_cpu, ours_cpu;
   for (auto _ : state) {
+    const double before_theirs = cpu_seconds();
     theirs_s.push_back(seconds_of(reference));
+    const double before_ours = cpu_seconds();
     ours_s.push_back(seconds_of(ours));
+    theirs_cpu.push_back(before_ours - before_theirs);
+    ours_cpu.push_back(cpu_seconds() - before_ours);
   }
+  state.counters["reference_cpu_s"] = median(theirs_cpu);
+  state.counters["ours_cpu_s"] = median(ours_cpu);
   state.counters["load_after"] = load_now();
   state.counters["reference_median_s"] = median(theirs_s);
   state.counters["ours_median_s"] = median(ours_s);
@@ -135,7 +181,7 @@ void BM_VideoAgainstFfmpegReencode(benchmark::State& state, bool pixelate) {
   const auto annotations = twenty_annotations(pixelate);
   // The bit rate the in-process encoder picks for a 1080p frame whose source runs at 8 Mbit/s or less.
   const Args by_hand{"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", w.at("clip.mp4").string(),
-                     "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8000000", "-pix_fmt", "yuv420p",
+                     "-c:v", "libx264", "-preset", "veryfast", "-threads:v", "4", "-b:v", "8000000", "-pix_fmt", "yuv420p",
                      "-c:a", "copy", w.at("by-hand.mp4").string()};
   const lv_app_lib::commands::AnnotatedCopy job{w.at("clip.mp4"), annotations, std::nullopt, w.at("marked.mp4")};
   compare(state, [&] { run(by_hand); },

@@ -1,9 +1,9 @@
 // The in-process video back end beside the ffmpeg program doing the same work: a 10 s 1080p H.264
 // movie recorded in portrait, re-encoded upright and cropped (the target: at most 1.0 times the
-// program's time with the same encoder settings: libx264, preset veryfast, the same bit rate, x264's
-// own choice of threads and lookahead on both sides), and a join of three parts without re-encoding
-// (at most 1.1 times `ffmpeg -f concat -c copy`); the process's peak memory is to stay under 300 MB.
-// The program's own peak is reported beside it.
+// program's time with the same encoder settings: libx264, preset veryfast with its lookahead, the
+// same bit rate, 4 encoder threads on both sides), and a join of three parts without re-encoding (at
+// most 1.1 times `ffmpeg -f concat -c copy`); the process's peak memory is to stay under 300 MB. The
+// largest peak of the programs it ran is reported beside it.
 // The two sides take turns within each iteration, as the machine is shared; the counters are
 // medians, with the load average before and after.
 
@@ -98,6 +98,18 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// CPU time of this process and of the programs it waited for, every thread counted: on a loaded
+// machine the work done says more than the wall time.
+double cpu_seconds() {
+  const auto of = [](int who) {
+    struct rusage usage {};
+    ::getrusage(who, &usage);
+    const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+  };
+  return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
+}
+
 double load_now() {
   double load[1] = {0};
   return ::getloadavg(load, 1) == 1 ? load[0] : -1;
@@ -113,10 +125,17 @@ void compare(benchmark::State& state, const std::function<void()>& reference,
              const std::function<void()>& ours) {
   std::vector<double> theirs_s, ours_s;
   state.counters["load_before"] = load_now();
+  std::vector<double> theirs_cpu, ours_cpu;
   for (auto _ : state) {
+    const double before_theirs = cpu_seconds();
     theirs_s.push_back(seconds_of(reference));
+    const double before_ours = cpu_seconds();
     ours_s.push_back(seconds_of(ours));
+    theirs_cpu.push_back(before_ours - before_theirs);
+    ours_cpu.push_back(cpu_seconds() - before_ours);
   }
+  state.counters["reference_cpu_s"] = median(theirs_cpu);
+  state.counters["ours_cpu_s"] = median(ours_cpu);
   state.counters["load_after"] = load_now();
   state.counters["reference_median_s"] = median(theirs_s);
   state.counters["ours_median_s"] = median(ours_s);
@@ -153,6 +172,8 @@ void BM_TurnedCropAgainstFfmpeg(benchmark::State& state) {
                      "libx264",
                      "-preset",
                      "veryfast",
+                     "-threads:v",
+                     "4",
                      "-b:v",
                      bit_rate_for(864, 1536, w.source()),
                      "-pix_fmt",

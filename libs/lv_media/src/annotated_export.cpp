@@ -1,6 +1,6 @@
 // The drawing meets the frames here: drawn on each frame where it follows the picture, else drawn once
-// on a transparent canvas whose cut is laid over each cut frame, so that a long video costs one
-// drawing and, per frame, a cut and a blend.
+// on a transparent canvas whose cut is laid over each cut frame, so that a long video or animation
+// costs one drawing and, per frame, a cut and a blend.
 
 #include <optional>
 
@@ -27,9 +27,9 @@ std::expected<Raster, EngineError> drawn_on(const FrameDrawing& drawing, Raster 
   return cut_to_crop(drawing, std::move(picture), mismatch);
 }
 
-// The frame function of a video: the overlay is made from the first frame's size and kept for the
-// rest of the export (frames of one movie share one size).
-FrameFunction video_frames(const FrameDrawing& drawing) {
+// The overlay is made from the first frame's size and kept for the rest of the export: the frames of
+// one movie, and the canvas of one animation, keep one size.
+FrameFunction drawn_frames(const FrameDrawing& drawing) {
   if (drawing.follows_picture)
     return [&drawing](std::uint64_t, Raster frame) { return drawn_on(drawing, std::move(frame), "frame size mismatch"); };
   return [&drawing, overlay = std::optional<Raster>()](std::uint64_t,
@@ -52,15 +52,13 @@ std::expected<void, EngineError> export_annotated_video(const std::filesystem::p
                                                         const std::filesystem::path& destination,
                                                         const FrameDrawing& drawing,
                                                         const ProgressFunction& progress) {
-  return rewrite_video(source, destination, video_frames(drawing), progress);
+  return rewrite_video(source, destination, drawn_frames(drawing), progress);
 }
 
 std::expected<void, EngineError> export_annotated_animation(const std::filesystem::path& source,
                                                             const std::filesystem::path& destination,
                                                             const FrameDrawing& drawing) {
-  return rewrite_animation(source, destination, [&drawing](std::uint64_t, Raster frame) {
-    return drawn_on(drawing, std::move(frame), "frame size mismatch");
-  });
+  return rewrite_animation(source, destination, drawn_frames(drawing));
 }
 
 }  // namespace lv_media

@@ -18,7 +18,8 @@ std::expected<FrameReader, Fail> FrameReader::open(Movie& movie) {
   Codec codec(avcodec_alloc_context3(decoder));
   if (!codec || avcodec_parameters_to_context(codec.get(), &parameters) < 0)
     return std::unexpected(Fail::declined("decoder: cannot take the stream's parameters"));
-  codec->thread_count = 0;
+  // Decoding is far faster than encoding; more frame threads would only hold more frames.
+  codec->thread_count = 4;
   codec->pkt_timebase = movie.video->time_base;
   if (int code = avcodec_open2(codec.get(), decoder, nullptr); code < 0)
     return std::unexpected(Fail::declined("decoder: " + error_text(code)));

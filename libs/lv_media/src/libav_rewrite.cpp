@@ -23,9 +23,14 @@ namespace lv_media::libav {
 
 namespace {
 
-// The x264 preset of the ffmpeg program back end, so that both back ends make the same video; a
-// slower one buys little at these bit rates and costs twice the time and memory.
+// The x264 preset of the ffmpeg program back end, so that both back ends make the same video. Medium,
+// the library's default, took three times as long for a 1080p portrait clip cut to 864 x 1536 and held
+// 136 MB more.
 constexpr const char* encoder_preset = "veryfast";
+// Each of x264's frame threads holds a full set of frames: at 864 x 1536 the encoder alone peaked at
+// 359 MB with its default of 1.5 threads a core on 8 cores and at 231 MB with 4, which encoded the
+// clip in about the same time at this preset.
+constexpr int encoder_threads = 4;
 
 // Sound met before the first picture waits for the writer; this much and no more, so that a movie
 // whose picture never comes cannot fill the memory with it.
@@ -81,7 +86,7 @@ class Encoder {
     codec->color_trc = AVCOL_TRC_BT709;
     codec->colorspace = AVCOL_SPC_BT709;
     codec->color_range = AVCOL_RANGE_MPEG;
-    codec->thread_count = 0;
+    codec->thread_count = encoder_threads;
     if (output->get()->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", encoder_preset, 0);

@@ -115,13 +115,16 @@ TEST_F(AnnotatedExport, FailuresAndStopsLeaveTheDestinationAsItWas) {
   }
 }
 
-TEST_F(AnnotatedExport, AnimationFramesAreEachDrawnOnAndCutInTheSourceFormat) {
+TEST_F(AnnotatedExport, AnimationFramesAreDrawnOnAndCutInTheSourceFormat) {
   write_bytes(at("flat.gif"), gif_bytes(flat_gif(20, 16, 5)));
-  std::atomic<int> drawn = 0;
-  FrameDrawing drawing = inked_square(drawn);
-  drawing.cut = keep_left_half;
-  ASSERT_TRUE(export_annotated_animation(at("flat.gif"), at("out.gif"), drawing));
-  EXPECT_EQ(drawn, 5);
+  for (const bool follows : {false, true}) {
+    std::atomic<int> drawn = 0;
+    FrameDrawing drawing = inked_square(drawn);
+    drawing.follows_picture = follows;
+    drawing.cut = keep_left_half;
+    ASSERT_TRUE(export_annotated_animation(at("flat.gif"), at("out.gif"), drawing));
+    EXPECT_EQ(drawn, follows ? 5 : 1);
+  }
   const DecodedAnimation animation = decoded(at("out.gif"));
   ASSERT_EQ(animation.frames.size(), 5u);
   for (const Raster& frame : animation.frames) {

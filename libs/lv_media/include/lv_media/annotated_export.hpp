@@ -32,7 +32,8 @@ std::expected<void, EngineError> export_annotated_video(const std::filesystem::p
                                                         const FrameDrawing& drawing,
                                                         const ProgressFunction& progress);
 
-// The animation encoded again in its own format and timing, every frame drawn on and then cut.
+// The animation encoded again in its own format and timing, with the drawing on every frame as for a
+// video.
 std::expected<void, EngineError> export_annotated_animation(const std::filesystem::path& source,
                                                             const std::filesystem::path& destination,
                                                             const FrameDrawing& drawing);
