@@ -197,6 +197,7 @@ TEST_F(MediaExport, BadInputIsRefusedAndTheDestinationKept) {
        failure("io", "encode failed: a redaction could not be verified; nothing was written")},
       {at("clip.mp4"), R"([{"kind":"rect"}])", "null", at("kept.mp4"), {}},
       {at("missing.mp4"), "[]", "null", at("kept.mp4"), failure("not_found", "io error: No such file or directory")},
+      {at("clip.mp4"), "[]", "null", at("kept.mp4").string() + std::string(1, '\0') + ".mov", {}},
   };
   for (const auto& c : cases) {
     const Reply reply = export_animated(c.source, c.annotations, c.crop, c.out);
