@@ -17,6 +17,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 import lv_e2e
 from lv_e2e import check, run_scenarios, wait_for_page, wait_until
@@ -29,7 +30,7 @@ GIF_FRAMES = 10
 
 
 class World(lv_e2e.World):
-    """A folder of three moving files made for this run; the program starts on the folder."""
+    """A folder of three moving files made for this run; the program starts on the first and browses the folder."""
 
     def __init__(self, root):
         super().__init__(root)
@@ -46,12 +47,13 @@ class World(lv_e2e.World):
              os.path.join(self.media, "b loop.gif"))
         make("-i", "testsrc=size=200x150:rate=10:duration=1", "-c:v", "libwebp_anim", "-loop", "0",
              os.path.join(self.media, "c wave.webp"))
-        # The program's own new files (trims, turns) go to a temporary folder of this run.
-        self.scratch = os.path.join(root, "tmp")
-        os.makedirs(self.scratch)
-        self.env["TMPDIR"] = self.scratch
+        # The program's own new files (trims, turns) go to the private runtime folder of this run.
+        runtime = os.path.join(root, "run")
+        os.makedirs(runtime, mode=0o700)
+        self.env["XDG_RUNTIME_DIR"] = runtime
+        self.scratch = os.path.join(runtime, "lorvane")
         self.cwd = self.media
-        self.launch_args = (self.media,)
+        self.launch_args = ("a clip.mp4",)
         self.window_manager = True
 
 
@@ -114,7 +116,7 @@ def play_seek_and_trim(driver, screen, world):
 def turn_draw_and_save(driver, screen, world):
     width, height = GIF_SIZE
     wait_until(lambda: driver.run("return !!document.querySelector('.lv-media-underlay canvas');"), "the GIF's frames")
-    driver.run("document.querySelector('[data-command=\"image.rotateRight\"]').click();")
+    screen.key("ctrl+r")
     wait_until(lambda: dimensions(driver) == f"{height} × {width}", "the turned GIF", deadline_s=60)
     wait_until(lambda: driver.run("return !!document.querySelector('.lv-media-underlay canvas');"), "the turned GIF's frames")
     screen.key("a")
@@ -169,7 +171,7 @@ class BadWorld(World):
         subprocess.run([shutil.which("ffmpeg"), "-v", "error", "-f", "lavfi", "-i", "testsrc=size=16x16:rate=100:duration=100",
                         "-loop", "0", os.path.join(self.bad, "c long.gif")], check=True, timeout=120)
         self.cwd = self.bad
-        self.launch_args = (self.bad,)
+        self.launch_args = ("a broken.mp4",)
         self.window_manager = True
 
 
@@ -190,18 +192,28 @@ def resident_mib(name):
 def scenario_bad_input(driver, args, world):
     """Each bad file ends in a clear state within the deadline, and the page keeps answering."""
     wait_for_page(driver)
-    screen = Screen(driver, world)
     banner = "return document.querySelector('.lv-banner[role=alert]')?.textContent ?? '';"
+
+    def launch(name):
+        """A later launch hands the file to the running window, as a user's second open does."""
+        subprocess.run([args.program, name], cwd=world.bad, env=world.env, timeout=60, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for name in ("a broken.mp4", "b huge.mp4"):
         if name != "a broken.mp4":
-            screen.key("Right")
+            launch(name)
         told = wait_until(lambda: name in driver.run(banner) and driver.run(banner), f"the refusal of {name}", deadline_s=60)
         keep_screenshot(driver, f"bad-{name.split()[0]}")
         check("could not" in told or "cannot" in told, f"{name} is told as {told!r}")
-    screen.key("Right")
+    launch("c long.gif")
     wait_until(lambda: shown_name(driver) == "c long.gif", "the long GIF to show", deadline_s=60)
-    wait_until(lambda: driver.run("return !!document.querySelector('.lv-media-underlay canvas');"),
-               "the long GIF's 10,000 frames", deadline_s=75)
+    # While its frames load one by one the file itself shows, and the page keeps answering at once.
+    wait_until(lambda: driver.run("return !!document.querySelector('.lv-media-underlay img, .lv-media-underlay canvas');"),
+               "the long GIF under the annotations")
+    for _ in range(5):
+        started = time.monotonic()
+        driver.run("await new Promise((done) => requestAnimationFrame(done));")
+        check(time.monotonic() - started < 2, "the page took more than 2 s to draw a frame")
+        time.sleep(1)
     keep_screenshot(driver, "bad-long-gif")
     used = resident_mib("lorvane") + resident_mib("WebKitWebProces")
     check(used < 2048, f"the program holds {used} MiB")

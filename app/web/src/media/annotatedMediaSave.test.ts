@@ -58,6 +58,7 @@ describe('saving annotated media', () => {
     await save(w.flows);
     expect(w.calls.pickMediaSavePath.mock.calls[0][0]).toBe('/home/me/loop-annotated.gif');
     expect(written(w).map((c) => c[0])).toEqual([turned]);
+    expect(w.dirty()).toEqual([]);
   });
 
   it.each([

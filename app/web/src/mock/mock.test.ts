@@ -206,10 +206,10 @@ describe('the generated picture', () => {
 });
 
 describe('samples', () => {
-  it('lists a folder of 300 photos, two PDFs and the generated picture, and selects a file\'s entry', async () => {
+  it('lists a folder of 300 photos, two PDFs, the animated drawing, the video and the generated picture, and selects a file\'s entry', async () => {
     const { backend } = testMock();
     const folder = (await backend.listFolder(SAMPLE_FOLDER)) as { entries: Array<{ name: string }>; selectedIndex: number | null };
-    expect(folder.entries).toHaveLength(303);
+    expect(folder.entries).toHaveLength(305);
     expect(folder.entries.filter((e) => e.name.endsWith('.pdf')).map((e) => e.name)).toEqual(['Brochure.pdf', 'Manual.pdf']);
     expect(folder.entries.slice(-3).map((e) => e.name)).toEqual(['Photo 298.jpg', 'Photo 299.jpg', 'Photo 300.jpg']);
     expect(folder.selectedIndex).toBeNull();

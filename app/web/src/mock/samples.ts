@@ -35,6 +35,10 @@ const pdfEntry = (path: string): SampleEntry => ({
   path, name: path.slice(path.lastIndexOf('/') + 1), size: 48_213, modifiedMs: SAMPLE_TIME_MS, width: null, height: null,
 });
 
+const mediaEntry = (path: string, size: number): SampleEntry => ({
+  path, name: path.slice(path.lastIndexOf('/') + 1), size, modifiedMs: SAMPLE_TIME_MS, width: null, height: null,
+});
+
 // Names sort naturally as the core sorts them.
 export const byName = (a: SampleEntry, b: SampleEntry) => a.name.localeCompare(b.name, 'en', { numeric: true, sensitivity: 'base' });
 
@@ -43,6 +47,8 @@ export const SAMPLE_ENTRIES: readonly SampleEntry[] = [
   ...Array.from({ length: PHOTO_COUNT }, (_, i) => photo(i)),
   pdfEntry(SAMPLE_PDF),
   pdfEntry(`${SAMPLE_FOLDER}/Manual.pdf`),
+  mediaEntry(SAMPLE_ANIMATION, 184_320),
+  mediaEntry(SAMPLE_VIDEO, 2_400_000),
   {
     path: GENERATED_PICTURE, name: GENERATED_PICTURE.slice(SAMPLE_FOLDER.length + 1), size: 96_000_000,
     modifiedMs: SAMPLE_TIME_MS, width: GENERATED_SIZE.width, height: GENERATED_SIZE.height,
