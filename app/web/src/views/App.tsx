@@ -13,6 +13,7 @@ import { FindBar } from '../pdf/FindBar';
 import { PdfUnderlay } from '../pdf/PdfUnderlay';
 import { doubleClickEdits } from '../pdf/lineEditing';
 import { LinkEditorHost } from '../pdf/LinkEditorHost';
+import { PdfLinkLayer } from '../pdf/PdfLinkLayer';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
@@ -47,6 +48,7 @@ import { useCommandLayer } from '../commands/useCommandLayer';
 import { ToolHintsPanel } from '../commands/ToolHintsPanel';
 import type { MenuEntry } from '../commands/ContextMenu';
 import { listingMenuEntries, stageMenuEntries } from '../main/windowMenus';
+import { pdfStage } from '../pdf/selectionCommands';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import { ProgressBox, useProgressShown } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
@@ -308,7 +310,7 @@ export default function App({ backend }: { backend: Backend }) {
               <>
                 <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
                   wheelMode={wheel} edits={edits} words={words} media={shownMedia ? media : null} onVideo={setMediaVideo}
-                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
+                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform, pdfStage(controller.pdfs, annotator)))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
                 {pdfPage && !comparison && !browser.gridOpen && <FindBar find={controller.pdfs.find} />}
@@ -462,6 +464,13 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
               lines={{
                 editing: { annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath },
                 clicks: annotator.tool === 'text' && !annotator.editor, doubleClicks: !annotator.editor && doubleClickEdits(annotator.tool),
+              }} />
+          )}
+          {pdfPage?.document && unedited && typeof shownPath === 'string' && (
+            <PdfLinkLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
+              annotator={annotator} state={controller.pdfs.linkEditor} opener={{
+                goToPage: (page) => void controller.pdfs.goTo(shownPath, page), openUrl: (url) => backend.openUrl(url),
+                notify: (category, text, detail) => void controller.notifications.notify(category, text, detail), reportError: (caught) => controller.reportError(caught),
               }} />
           )}
           {pdfPage?.document && unedited && (
