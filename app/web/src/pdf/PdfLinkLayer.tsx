@@ -83,7 +83,8 @@ export function PdfLinkLayer({ doc, index, scale, view, viewport, annotator, sta
   const shown = hovered && links.find((l) => l.x === hovered.x && l.y === hovered.y && l.w === hovered.w && l.h === hovered.h) ? hovered : null;
   const a = shown ? toScreen(view, viewport, { x: shown.x, y: shown.y }) : null;
   return (
-    <div ref={host} className="lv-pdf-links" aria-hidden={!shown}>
+    // Inline: the viewer's stage lets its direct children take the pointer, and this one must not.
+    <div ref={host} className="lv-pdf-links" aria-hidden={!shown} style={{ pointerEvents: 'none' }}>
       {shown && a && (
         <>
           <div className="lv-pdf-link-hover" style={{ left: a.x, top: a.y, width: shown.w * view.scale, height: shown.h * view.scale }} />
