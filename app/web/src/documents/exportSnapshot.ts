@@ -7,6 +7,7 @@ import { translateAnnotation } from '../annotate/geometry/drag';
 import { isLinkNote, type Annotation, type Measure, type Rect } from '../annotate/geometry/types';
 import type { Workspace } from '../main/workspace';
 import { isMoving, isPdfPicture } from './pictureKinds';
+import { withLinesAsDrawn } from '../pdf/lineBaking';
 
 export interface Padding {
   left: number;
@@ -80,7 +81,9 @@ export function shownSnapshot(workspace: Workspace, annotator: Annotator): Expor
   const { present } = annotator.snapshot();
   const picture = { docId: shown.docId, width: Number(shown.width) || 0, height: Number(shown.height) || 0 };
   const growth = !isPdfPicture(opened) && !isMoving(workspace, opened);
-  return exportSnapshot(picture, present.list, present.crop, growth, annotator.measure);
+  const snapshot = exportSnapshot(picture, present.list, present.crop, growth, annotator.measure);
+  // The core draws a PDF page's retyped lines as the page shows them only when it knows them as lines.
+  return isPdfPicture(opened) ? { ...snapshot, annotations: withLinesAsDrawn(snapshot.annotations) } : snapshot;
 }
 
 // Room added around the picture is transparent, like the picture's own alpha.

@@ -23,7 +23,7 @@ import type { WheelMode } from '../viewer/wheel';
 import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { PAGE_INPUT_ID } from '../pdf/PageInput';
-import { addLinkToSelection, editSelectedLine, pageTextSelected } from '../pdf/selectionCommands';
+import { addLinkToSelection, editSelectedLine, linkRuns, pageTextSelected } from '../pdf/selectionCommands';
 import { hasPageStrip } from '../pdf/pdfInFolder';
 import { selectAllPageText } from '../pdf/pageTextSelection';
 import { paste, pasteNewPicture } from './pastePicture';
@@ -132,6 +132,9 @@ export function windowCommandHost(controller: WindowController, backend: Backend
   const browsing = controller.workspace.browsing;
   const shownPath = typeof controller.workspace.current?.path === 'string' ? controller.workspace.current.path : null;
   const pdfPage = controller.pdfs.pageOf(shownPath);
+  const stepPageTo = (page: number) => {
+    if (shownPath !== null) void controller.pdfs.goTo(shownPath, page);
+  };
   const stepPage = (by: 1 | -1) => {
     if (pdfPage && shownPath !== null) void controller.pdfs.goTo(shownPath, pdfPage.index + by);
   };
@@ -185,6 +188,13 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath,
     }),
     'edit.pdfLink': () => addLinkToSelection(controller.pdfs, shownPath),
+    ...linkRuns({
+      pdfs: controller.pdfs, picture: shownPath, annotator, copy: (text) => backend.writeClipboardText(text),
+      opener: {
+        goToPage: (page) => stepPageTo(page), openUrl: (url) => backend.openUrl(url), reportError: failed,
+        notify: (category, text, detail) => void controller.notifications.notify(category, text, detail),
+      },
+    }),
     'edit.findNext': () => controller.pdfs.find.step(1),
     'edit.findPrevious': () => controller.pdfs.find.step(-1),
     'listing.next': () => step(1),

@@ -5,7 +5,7 @@ import type { Annotator } from '../annotate/editor/annotator';
 import { isLinkNote } from '../annotate/geometry/types';
 import { isPdfPicture } from '../documents/pictureKinds';
 import type { MenuEntry } from '../commands/ContextMenu';
-import { listingEntryMenu, stageMenu } from '../commands/contextMenus';
+import { listingEntryMenu, stageMenu, type StageMenuScene } from '../commands/contextMenus';
 import type { Command, Perform } from '../commands/registry';
 import type { FolderListing } from './listing';
 import type { WindowController } from './windowController';
@@ -13,7 +13,9 @@ import type { WindowController } from './windowController';
 // The window has no tool of its own for these yet.
 const NO_IMAGE_TOOL = 'Not available here';
 
-export function stageMenuEntries(annotator: Annotator, commands: readonly Command[], perform: Perform): MenuEntry[] {
+// `pdf`: what a PDF page adds under the pointer, when one is shown.
+export function stageMenuEntries(annotator: Annotator, commands: readonly Command[], perform: Perform,
+  pdf: Pick<StageMenuScene, 'link' | 'pageTextSelected' | 'selectMode'> | null = null): MenuEntry[] {
   const selected = annotator.selected;
   const reasonOf = (id: string) => {
     const command = commands.find((c) => c.id === id);
@@ -23,7 +25,7 @@ export function stageMenuEntries(annotator: Annotator, commands: readonly Comman
     selected: selected.length,
     oneTextSelected: selected.length === 1 && selected[0].kind === 'text',
     bentArrowSelected: selected.some((a) => a.kind === 'arrow' && !!a.via),
-    link: null, pageTextSelected: false, selectMode: false, editableLineUnder: false,
+    link: null, pageTextSelected: false, selectMode: false, editableLineUnder: false, ...pdf,
     annotations: annotator.annotations.some((a) => !isLinkNote(a)),
     rotateLeftReason: reasonOf('image.rotateLeft'),
     rotateRightReason: reasonOf('image.rotateRight'),

@@ -36,6 +36,8 @@ export function lineBoxes(rects: readonly Rect[]): Rect[] {
 
 export class LinkEditorState {
   current: LinkEditorRequest | null = null;
+  // The link under the pointer, which the stage's context menu acts on.
+  hovered: PdfLinkBox | null = null;
   private readonly listeners = new Set<() => void>();
 
   subscribe(listener: () => void): () => void {

@@ -1,10 +1,14 @@
 // "Edit text" and "Add link…" on the page text the user selected.
 
+import type { Annotator } from '../annotate/editor/annotator';
 import type { Rect } from '../annotate/geometry/types';
+import { openLink, type LinkOpener } from './linkOpening';
+import { withoutLink } from './linkNotes';
 import { editLineAt, selectionStart, type LineEditing } from './lineEditing';
 import { lineBoxes } from './linkEditorState';
 import type { PdfDocuments } from './pdfDocuments';
 import { selectedParts, selectionInLayer } from './selectionText';
+import { copiedText } from './copiedText';
 
 export const shownTextLayer = () => document.querySelector<HTMLElement>('.pdf-text-layer');
 
@@ -63,4 +67,40 @@ export function addLinkToSelection(pdfs: PdfDocuments, picture: string | null): 
   if (!page?.document || picture === null || !selection || !layer) return;
   const boxes = selectedBoxes(layer, selection);
   if (boxes.length > 0) pdfs.linkEditor.open({ picture, boxes, link: null, pageCount: page.document.pages.length });
+}
+
+// What the stage's context menu offers on a PDF page: the link under the pointer, the selected text.
+export function pdfStage(pdfs: PdfDocuments, annotator: Pick<Annotator, 'tool'>) {
+  const link = pdfs.linkEditor.hovered;
+  return { link: link ? { address: link.url ?? null } : null, pageTextSelected: pageTextSelected(), selectMode: annotator.tool === 'select' };
+}
+
+export interface LinkCommands {
+  pdfs: PdfDocuments;
+  picture: string | null;
+  annotator: Pick<Annotator, 'changeLinks'>;
+  opener: LinkOpener;
+  copy: (text: string) => Promise<unknown>;
+}
+
+// The context menu's entries for the link under the pointer and the selected page text.
+export function linkRuns({ pdfs, picture, annotator, opener, copy }: LinkCommands): Record<string, () => void> {
+  const hovered = () => pdfs.linkEditor.hovered;
+  return {
+    'pageText.copy': () => {
+      const selection = pageSelection();
+      const layer = selectionInLayer(selection);
+      if (selection && layer) copy(copiedText(selectedParts(selection, layer))).catch(opener.reportError);
+    },
+    'link.open': () => { const link = hovered(); if (link) openLink(link, opener); },
+    'link.copyAddress': () => { const url = hovered()?.url; if (url) copy(url).catch(opener.reportError); },
+    'link.edit': () => {
+      const link = hovered();
+      const page = pdfs.pageOf(picture);
+      if (link && page?.document && picture !== null) {
+        pdfs.linkEditor.open({ picture, boxes: [{ x: link.x, y: link.y, width: link.w, height: link.h }], link, pageCount: page.document.pages.length });
+      }
+    },
+    'link.remove': () => { const link = hovered(); if (link) annotator.changeLinks((list) => withoutLink(list, link)); },
+  };
 }

@@ -11,8 +11,9 @@ import { PageInput } from '../pdf/PageInput';
 import { PdfTextLayer } from '../pdf/PdfTextLayer';
 import { FindBar } from '../pdf/FindBar';
 import { PdfUnderlay } from '../pdf/PdfUnderlay';
-import { doubleClickEdits } from '../pdf/lineEditing';
+import { doubleClickEdits, type LineEditing } from '../pdf/lineEditing';
 import { LinkEditorHost } from '../pdf/LinkEditorHost';
+import { PdfLinkLayer } from '../pdf/PdfLinkLayer';
 import { ErrorBanner } from '../main/ErrorBanner';
 import { ExportSheet } from '../documents/ExportSheet';
 import { SendTargets } from '../documents/sendTargets';
@@ -47,6 +48,7 @@ import { useCommandLayer } from '../commands/useCommandLayer';
 import { ToolHintsPanel } from '../commands/ToolHintsPanel';
 import type { MenuEntry } from '../commands/ContextMenu';
 import { listingMenuEntries, stageMenuEntries } from '../main/windowMenus';
+import { addLinkToSelection, editSelectedLine, pdfStage } from '../pdf/selectionCommands';
 import { clearWithToast, windowCommandHost } from '../main/windowCommands';
 import { ProgressBox, useProgressShown } from '../main/ProgressBox';
 import type { DocumentWindow } from '../documents/documentWindow';
@@ -329,7 +331,7 @@ export default function App({ backend }: { backend: Backend }) {
                 <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
                   wheelMode={wheel} edits={edits} words={words} media={shownMedia ? media : null} onVideo={setMediaVideo}
                   onMediaTurn={(degrees) => turnMedia(mediaEdits, annotator.displayDoc ?? current, degrees)}
-                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform))} />
+                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform, pdfStage(controller.pdfs, annotator)))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
                 {pdfPage && !comparison && !browser.gridOpen && <FindBar find={controller.pdfs.find} />}
@@ -451,6 +453,9 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
   const shownPath = controller.workspace.current?.path;
   const pdfPage = controller.pdfs.pageOf(typeof shownPath === 'string' ? shownPath : null);
+  const lineEditing: LineEditing = {
+    annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath,
+  };
   // An edit's picture replaces the page: the PDF's own layers no longer match it.
   const unedited = annotator.displayDoc?.docId === controller.workspace.current?.docId;
   useEffect(() => {
@@ -488,11 +493,19 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
           {pdfPage?.document && unedited && (
             <PdfTextLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
               active={annotator.tool === 'select' && !annotator.editor} find={controller.pdfs.find} reveal={(box) => handle.current?.reveal(box)}
-              lines={{
-                editing: { annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath },
-                clicks: annotator.tool === 'text' && !annotator.editor, doubleClicks: !annotator.editor && doubleClickEdits(annotator.tool),
-              }}
-              selectionActions={{ onCopyFailed: (caught) => controller.reportError(caught) }} />
+              lines={{ editing: lineEditing, clicks: annotator.tool === 'text' && !annotator.editor, doubleClicks: !annotator.editor && doubleClickEdits(annotator.tool) }}
+              selectionActions={{
+                onCopyFailed: (caught) => controller.reportError(caught),
+                onEditText: () => editSelectedLine(lineEditing),
+                onAddLink: () => addLinkToSelection(controller.pdfs, typeof shownPath === 'string' ? shownPath : null),
+              }} />
+          )}
+          {pdfPage?.document && unedited && typeof shownPath === 'string' && (
+            <PdfLinkLayer doc={pdfPage.document.proxy} index={pdfPage.index} scale={pdfPage.scale} view={view} viewport={viewport}
+              annotator={annotator} state={controller.pdfs.linkEditor} opener={{
+                goToPage: (page) => void controller.pdfs.goTo(shownPath, page), openUrl: (url) => backend.openUrl(url),
+                notify: (category, text, detail) => void controller.notifications.notify(category, text, detail), reportError: (caught) => controller.reportError(caught),
+              }} />
           )}
           {pdfPage?.document && unedited && (
             <LinkEditorHost state={controller.pdfs.linkEditor} picture={typeof shownPath === 'string' ? shownPath : null} annotator={annotator} view={view} viewport={viewport} />
