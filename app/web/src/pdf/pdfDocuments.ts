@@ -12,6 +12,7 @@ import { pageFindItems } from './findItems';
 import { PdfFind, type FindSource } from './pdfFind';
 import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
 import { renderPdfPages, type RenderedPage } from './renderPages';
+import { pdfWorker } from './pdfLibrary';
 
 export interface PdfPageInfo {
   pdf: string;
@@ -44,6 +45,12 @@ export interface PdfHost {
   nestInFolder: (context: Omit<PdfInFolder, 'stripOpen'>) => void;
 }
 
+export interface PdfEngine {
+  load: typeof loadPdf;
+  render: typeof renderPdfPages;
+  warm?: () => void;
+}
+
 const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 export class PdfDocuments {
@@ -54,7 +61,7 @@ export class PdfDocuments {
 
   readonly find: PdfFind;
 
-  constructor(private readonly host: PdfHost, private readonly engine = { load: loadPdf, render: renderPdfPages }) {
+  constructor(private readonly host: PdfHost, private readonly engine: PdfEngine = { load: loadPdf, render: renderPdfPages, warm: () => void pdfWorker() }) {
     const shown = () => this.pageOf(host.shownPath());
     this.find = new PdfFind((page) => {
       const path = host.shownPath();
@@ -79,6 +86,8 @@ export class PdfDocuments {
       return;
     }
     this.host.setLoading(true);
+    // The worker starts while the file is read.
+    this.engine.warm?.();
     let proxy: PDFDocumentProxy;
     try {
       const bytes = await this.host.calls.readPdf(path);
