@@ -4,8 +4,8 @@ here, side by side with poppler's tools on the same file in the same run:
 
 - first page: from the open to page 1 shown as the window's picture (read, parsed, rendered at the page
   scale, encoded and stored), against `pdftoppm -f 1 -l 1` at the same resolution; target at most 2x;
-- find: from typing a word to the count of its matches over all 300 pages, against `pdftotext` on the
-  whole file; target at most 2x.
+- find: from a word put into the find field to the count of its matches over all 300 pages (the search's
+  120 ms wait after the last change included), against `pdftotext` on the whole file; target at most 2x.
 
 Run by `make bench` under a display and a private session bus, with LV_WEB_MOCK_DIST naming the
 development build:
@@ -86,9 +86,12 @@ def main():
         wait_until(lambda: driver.run("return document.body.innerText.includes('page 1 of %d');" % PAGES), "all pages listed", 600)
         press_keys(driver, CONTROL, "f")
         wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Find';"), "the find field")
-        driver.run("document.addEventListener('input', () => { window.__benchFind ??= performance.now(); }, true);")
-        driver.call("POST", f"/session/{driver.session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
-            a for k in "zephyr" for a in ({"type": "keyDown", "value": k}, {"type": "keyUp", "value": k})]}]})
+        # The word arrives whole, as a paste would: what is timed is the search, not the typing through the driver.
+        driver.run("""
+            const field = document.activeElement;
+            Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, 'zephyr');
+            window.__benchFind = performance.now();
+            field.dispatchEvent(new Event('input', { bubbles: true }));""")
         find = wait_until(lambda: driver.run("""
             const count = document.querySelector('.lv-pdf-find span')?.textContent;
             return count?.endsWith(' of %d') ? (performance.now() - window.__benchFind) / 1000 : null;""" % (PAGES // 10)), "the matches", 600)

@@ -851,7 +851,8 @@ def copy_selection(driver, start, end):
 
 def scenario_pdf_text(driver, args, world):
     """A PDF opened as its page picture with the text layer over it: a selection across two lines copies two
-    lines, a turned line copies as its own text, and find marks a word typed in other capitals."""
+    lines and brings its bar, which copies it too, a turned line copies as its own text, Ctrl+A selects the
+    page's text, and find marks a word typed in other capitals."""
     start_page(driver, world, "window=main&open=%2FSamples%2FLines.pdf&pdf=%2Fpdf%2Flines.pdf")
     spans = wait_until(lambda: driver.run("""
         const s = [...document.querySelectorAll('.pdf-text-layer.active span')].map((e) => e.textContent);
@@ -861,8 +862,31 @@ def scenario_pdf_text(driver, args, world):
     check("Lines.pdf — page 1 of 1" in title, f"the window reads {title!r}")
     two = copy_selection(driver, ("First line of text", 6), ("Second line below", 6))
     check(two == "line of text\nSecond", f"two lines copy as {two!r}")
+    bar = wait_until(lambda: driver.run("""
+        const bar = document.querySelector('.lv-pdf-selection-bar');
+        const end = [...document.querySelectorAll('.pdf-text-layer span')].find((s) => s.textContent === 'Second line below');
+        if (!bar || !end) return null;
+        const range = document.createRange();
+        range.setStart(end.firstChild, 0);
+        range.setEnd(end.firstChild, 6);
+        const r = range.getBoundingClientRect();
+        const b = bar.getBoundingClientRect();
+        return { text: bar.textContent, dx: b.left - r.right, dy: b.top - r.bottom };"""), "the selection's bar")
+    check("Copy text" in bar["text"], f"the selection's bar reads {bar['text']!r}")
+    check(abs(bar["dx"] - 6) < 1.5 and abs(bar["dy"] - 6) < 1.5, f"the bar stands {bar['dx']:.1f}, {bar['dy']:.1f} px from the selection's end")
+    click_element(driver, ".lv-pdf-selection-bar button:last-child")
+    wait_until(lambda: driver.run("return document.querySelector('.lv-pdf-selection-bar')?.textContent.includes('Copied');"), "Copied on the bar")
+    check(driver.run("return getSelection().toString();").startswith("line of text"), "copying from the bar kept the selection")
     turned = copy_selection(driver, ("Turned words", 0), ("Turned words", 12))
     check(turned == "Turned words", f"the turned line copies as {turned!r}")
+    check(driver.run("return document.querySelector('.lv-pdf-selection-bar')?.textContent.includes('Copy text');"),
+          "the bar forgets Copied once the selection changes")
+    click_element(driver, ".pdf-text-layer")
+    press_keys(driver, CONTROL, "a")
+    everything = wait_until(lambda: driver.run("""
+        const text = getSelection().toString();
+        return text.includes('First line') && text.includes('Turned words') ? text : null;"""), "all the page's text selected by Ctrl+A")
+    check("Second line below" in everything, f"Ctrl+A selects {everything!r}")
     press_keys(driver, CONTROL, "f")
     wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Find';"), "the find field")
     driver.call("POST", f"/session/{driver.session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [

@@ -1,7 +1,7 @@
 // Opening a PDF from its bytes, asking for a password as often as the user keeps trying.
 
 import type { PDFDocumentProxy } from 'pdfjs-dist';
-import { documentOptions, pdfLibrary, type PdfLib } from './pdfLibrary';
+import { documentOptions, pdfLibrary, pdfWorker, type PdfLib } from './pdfLibrary';
 
 // The user closed the password sheet: nothing opens and nothing is reported.
 export class PdfPasswordCancelled extends Error {
@@ -17,11 +17,12 @@ export type AskPassword = (wrong: boolean) => Promise<string | null>;
 // PDF.js's answer to a password callback: 2 means the last one was wrong (PasswordResponses).
 const INCORRECT_PASSWORD = 2;
 
+// `lib`: another build of PDF.js (Node's), which then runs its own worker.
 export async function loadPdf(bytes: Uint8Array | ArrayBuffer, ask?: AskPassword, lib?: PdfLib): Promise<PDFDocumentProxy> {
-  const pdfjs = lib ?? (await pdfLibrary());
+  const [pdfjs, worker] = lib ? [lib, undefined] : await Promise.all([pdfLibrary(), pdfWorker()]);
   // PDF.js hands the bytes over to its worker, which leaves the caller's buffer empty.
   const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  const task = pdfjs.getDocument({ ...documentOptions(), data });
+  const task = pdfjs.getDocument({ ...documentOptions(), data, worker });
   let cancelled = false;
   if (ask) {
     task.onPassword = (answer: (password: string) => void, reason: number) => {

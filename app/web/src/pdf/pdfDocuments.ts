@@ -13,6 +13,7 @@ import { PdfFind, type FindSource } from './pdfFind';
 import { LinkEditorState } from './linkEditorState';
 import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
 import { renderPdfPages, type RenderedPage } from './renderPages';
+import { pdfWorker } from './pdfLibrary';
 
 export interface PdfPageInfo {
   pdf: string;
@@ -45,6 +46,12 @@ export interface PdfHost {
   nestInFolder: (context: Omit<PdfInFolder, 'stripOpen'>) => void;
 }
 
+export interface PdfEngine {
+  load: typeof loadPdf;
+  render: typeof renderPdfPages;
+  warm?: () => void;
+}
+
 const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 export class PdfDocuments {
@@ -56,7 +63,7 @@ export class PdfDocuments {
   readonly find: PdfFind;
   readonly linkEditor = new LinkEditorState();
 
-  constructor(private readonly host: PdfHost, private readonly engine = { load: loadPdf, render: renderPdfPages }) {
+  constructor(private readonly host: PdfHost, private readonly engine: PdfEngine = { load: loadPdf, render: renderPdfPages, warm: () => void pdfWorker() }) {
     const shown = () => this.pageOf(host.shownPath());
     this.find = new PdfFind((page) => {
       const path = host.shownPath();
@@ -81,6 +88,8 @@ export class PdfDocuments {
       return;
     }
     this.host.setLoading(true);
+    // The worker starts while the file is read.
+    this.engine.warm?.();
     let proxy: PDFDocumentProxy;
     try {
       const bytes = await this.host.calls.readPdf(path);

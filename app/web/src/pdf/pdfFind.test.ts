@@ -32,6 +32,25 @@ describe('find in a PDF', () => {
     expect(items).toHaveBeenCalledTimes(PAGES.length);
   });
 
+  it('asks for the next four pages while one is matched, each page once, and asks no more once cancelled', async () => {
+    const answer: ((items: FindItem[]) => void)[] = [];
+    const items = vi.fn((page: number) => new Promise<FindItem[]>((done) => (answer[page] = done)));
+    const find = new PdfFind(vi.fn(), () => 0);
+    find.setSource({ pageCount: 20, items });
+    find.show();
+    find.setQuery('cafe');
+    const asked = () => items.mock.calls.map(([page]) => page).toSorted((a, b) => a - b);
+    await vi.advanceTimersByTimeAsync(120);
+    expect(asked()).toEqual([0, 1, 2, 3, 4]);
+    answer[0](PAGES[1]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(asked()).toEqual([0, 1, 2, 3, 4, 5]);
+    find.setQuery('other');
+    answer[1](PAGES[2]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(asked()).toEqual([0, 1, 2, 3, 4, 5]);
+  });
+
   it('steps round the matches, going to another page only when the match is there', async () => {
     const { find, goTo } = finder(0);
     find.setQuery('cafe');

@@ -5,6 +5,10 @@ import type { FindItem, FindMatch } from './findRecords';
 import { findInLines } from './findMatches';
 import { readingLines } from './readingLines';
 
+// Pages asked for ahead of the one being matched, so that the worker reads them while it is matched;
+// a cancelled search leaves at most these read for nothing.
+const READ_AHEAD = 4;
+
 export interface FindSource {
   pageCount: number;
   items: (page: number) => Promise<FindItem[]>;
@@ -85,8 +89,16 @@ export class PdfFind {
 
   private async search(run: number, source: FindSource): Promise<void> {
     const found: FindMatch[] = [];
+    const reads = new Map<number, Promise<FindItem[]>>();
+    const read = (page: number) => {
+      let reading = reads.get(page);
+      if (!reading) reads.set(page, (reading = source.items(page).catch(() => [] as FindItem[])));
+      return reading;
+    };
     for (let page = 0; page < source.pageCount; page++) {
-      const items = await source.items(page).catch(() => [] as FindItem[]);
+      for (let ahead = page + 1; ahead <= Math.min(source.pageCount - 1, page + READ_AHEAD); ahead++) void read(ahead);
+      const items = await read(page);
+      reads.delete(page);
       if (run !== this.run) return;
       found.push(...findInLines(this.query, page, readingLines(items)));
     }

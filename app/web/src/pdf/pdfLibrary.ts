@@ -33,6 +33,16 @@ export function pdfLibrary(): Promise<PdfLib> {
   return loading;
 }
 
+let starting: Promise<PdfJs.PDFWorker> | null = null;
+
+// One worker for every document the page opens, started on first use: starting a worker (fetching and
+// compiling its script) takes longer than reading a small PDF, and each thumbnail would pay it again.
+// Documents opened on it leave it running when they close.
+export function pdfWorker(): Promise<PdfJs.PDFWorker> {
+  starting ??= pdfLibrary().then((lib) => new lib.PDFWorker());
+  return starting;
+}
+
 // The folder the build copies PDF.js's script decoders to under their own names (vite.config.ts): the
 // worker imports them by name when an image needs one.
 export const DECODERS_FOLDER = 'pdfjs-decoders/';

@@ -2,7 +2,7 @@
 // on before the next starts, so only one page's canvas is alive at a time.
 
 import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
-import { isTextItem, readTextContent } from './findItems';
+import { pageFindItems } from './findItems';
 import { pictureScale } from './pageScale';
 
 export interface RenderedPage {
@@ -16,10 +16,11 @@ export interface RenderedPage {
   scale: number;
 }
 
-async function hasText(page: PDFPageProxy): Promise<boolean> {
+// Read as a search reads it and kept for the search: a find over pages already shown reads nothing again.
+async function hasText(doc: PDFDocumentProxy, index: number): Promise<boolean> {
   try {
-    const content = await readTextContent(page);
-    return content.items.some((item) => isTextItem(item) && item.str.trim() !== '');
+    const items = await pageFindItems(doc, index);
+    return items.some((item) => item.str.trim() !== '');
   } catch {
     console.warn('PDF text could not be read');
     return false;
@@ -69,10 +70,12 @@ export async function renderPdfPages(doc: PDFDocumentProxy, onPage: (page: Rende
       const plain = page.getViewport({ scale: 1 });
       const scale = pictureScale(plain.width, plain.height);
       const { width, height } = page.getViewport({ scale });
+      // The worker reads the text while the page draws and encodes here.
+      const text = hasText(doc, index);
       const canvas = await renderPageCanvas(page, scale, width, height);
       try {
-        const text = await hasText(page);
-        rendered = { index, count, png: new Uint8Array(await (await encodeCanvas(canvas)).arrayBuffer()), width, height, hasText: text, scale };
+        const png = new Uint8Array(await (await encodeCanvas(canvas)).arrayBuffer());
+        rendered = { index, count, png, width, height, hasText: await text, scale };
       } finally {
         releaseCanvas(canvas);
       }
