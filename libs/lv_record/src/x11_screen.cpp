@@ -11,10 +11,48 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace lv_record {
 namespace {
+
+// Xlib ends the process when any of its connections breaks. The connections of this file are let go
+// instead (their recorder stops and says why); every other one is left to the handler that was there
+// before, the toolkit's in the application.
+class BrokenConnections {
+ public:
+  static BrokenConnections& instance() {
+    static BrokenConnections* connections = new BrokenConnections();  // Xlib may call it until the end
+    return *connections;
+  }
+  void watch(::Display* display) {
+    std::lock_guard lock(mutex_);
+    ours_.push_back(display);
+  }
+  void forget(::Display* display) {
+    std::lock_guard lock(mutex_);
+    std::erase(ours_, display);
+  }
+
+ private:
+  BrokenConnections() { earlier_ = XSetIOErrorHandler(&BrokenConnections::on_broken); }
+
+  static int on_broken(::Display* display) {
+    BrokenConnections& self = instance();
+    {
+      std::lock_guard lock(self.mutex_);
+      if (std::ranges::find(self.ours_, display) != self.ours_.end()) return 0;
+    }
+    return self.earlier_ ? self.earlier_(display) : 0;
+  }
+
+  std::mutex mutex_;
+  std::vector<::Display*> ours_;
+  XIOErrorHandler earlier_ = nullptr;
+};
 
 template <typename Reply>
 struct Freed {
@@ -48,6 +86,7 @@ struct X11Screen::Parts {
       if (damage) XDamageDestroy(xlib, damage);
       XCloseDisplay(xlib);
     }
+    if (xlib) BrokenConnections::instance().forget(xlib);
     // A broken Xlib connection is left as it is: closing it would run into its error handling again.
     if (xcb) {
       if (attached && !xcb_connection_has_error(xcb)) xcb_shm_detach(xcb, segment);
@@ -101,6 +140,7 @@ struct X11Screen::Parts {
   std::expected<void, std::string> open_watch(const std::string& display) {
     xlib = XOpenDisplay(display.c_str());
     if (!xlib) return std::unexpected(fmt::format("cannot open the display {}", display));
+    BrokenConnections::instance().watch(xlib);
     XSetIOErrorExitHandler(xlib, &Parts::on_broken, this);
     int event_base = 0, error_base = 0, major = 4, minor = 0;
     has_fixes = XFixesQueryExtension(xlib, &event_base, &error_base) && XFixesQueryVersion(xlib, &major, &minor) &&

@@ -1,7 +1,10 @@
 #pragma once
 // Movies read back by the ffmpeg suite's own programs, as a user's player would read them: their facts
-// from ffprobe, their frames decoded by ffmpeg.
+// from ffprobe, their frames decoded by ffmpeg; and the join and cut that end a real take.
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +12,9 @@
 #include <vector>
 
 #include "lv_base/child_process.hpp"
+#include "lv_media/ffmpeg_backend.hpp"
 #include "lv_media/ffmpeg_locator.hpp"
+#include "lv_record/recording.hpp"
 
 namespace lv_record::test_support {
 
@@ -79,6 +84,27 @@ inline int stored_frames(const std::filesystem::path& movie) {
   return std::atoi(program_output("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                                               "stream=nb_read_packets", "-of", "csv=p=0", movie.string()})
                        .c_str());
+}
+
+inline Join ffmpeg_join() {
+  return [](std::span<const std::filesystem::path> parts, const std::filesystem::path& output) -> std::expected<void, std::string> {
+    auto joined = lv_media::concat_ffmpeg(parts, output, output);
+    if (!joined) return std::unexpected(joined.error().text());
+    return {};
+  };
+}
+
+inline Cut ffmpeg_cut() {
+  return [](const std::filesystem::path& input, const std::filesystem::path& output, const Rect& crop) -> std::expected<void, std::string> {
+    const Probe source = probe(input);
+    const std::string filter = fmt::format(
+        "crop={}:{}:{}:{}:exact=1", std::lround(crop.w * source.width), std::lround(crop.h * source.height),
+        std::lround(crop.x * source.width), std::lround(crop.y * source.height));
+    program_output("ffmpeg", {"-v", "error", "-nostdin", "-i", input.string(), "-vf", filter, "-c:v", "libx264",
+                              "-preset", "ultrafast", "-crf", "12", "-pix_fmt", "yuv420p", output.string()});
+    if (!std::filesystem::exists(output)) return std::unexpected("the cut wrote nothing");
+    return {};
+  };
 }
 
 }  // namespace lv_record::test_support
