@@ -50,7 +50,6 @@ bool has_bytes(const fs::path& file) {
 struct Recording::Take {
   Screen screen;
   Waits waits;
-  Rect wanted;
   Target target;
   bool show_pointer = true;
   bool big_pointer = false;
@@ -262,7 +261,6 @@ std::expected<Recording, CaptureError> Recording::start(const Rect& wanted, bool
   auto take = std::make_unique<Take>();
   take->screen = std::move(screen);
   take->waits = waits;
-  take->wanted = wanted;
   take->target = *target;
   take->show_pointer = show_pointer;
   take->change_stream();
@@ -307,12 +305,12 @@ void Recording::set_big_pointer(bool big) {
 
 bool Recording::draws_pointer() const { return take_->screen.in_process; }
 
-void Recording::set_blur(std::span<const Rect> boxes, double scale) {
+void Recording::set_blur(std::span<const Rect> boxes) {
   Take& take = *take_;
   const PixelBox grabbed = grabbed_area(take.target.area);
   std::vector<PixelBox> in_frame;
   for (const Rect& box : boxes) {
-    auto placed = blur_in_frame(box, take.wanted.x - grabbed.x, take.wanted.y - grabbed.y, scale, {grabbed.w, grabbed.h});
+    auto placed = blur_in_frame(box, -grabbed.x, -grabbed.y, 1, {grabbed.w, grabbed.h});
     if (placed) in_frame.push_back(*placed);
   }
   take.stream_settings.blur = std::move(in_frame);

@@ -113,9 +113,9 @@ TEST(StreamTake, TheStudiosBlurBoxesAreBlurredInEveryFrameOfARegion) {
   ASSERT_EQ(pattern.line(), "ready");
   auto recording = Recording::start(region, false, this_screen());
   ASSERT_TRUE(recording);
-  // CSS pixels of a layer over the region at scale 1: (40, 40) of the region, 160 by 120.
-  const Rect boxes[] = {{40, 40, 160, 120}};
-  recording->set_blur(boxes, 1);
+  // (40, 40) of the region, 160 by 120.
+  const Rect boxes[] = {{140, 110, 160, 120}};
+  recording->set_blur(boxes);
   ASSERT_TRUE(recording->resume());
   std::this_thread::sleep_for(1500ms);
   const fs::path movie = dir / "take.mov";

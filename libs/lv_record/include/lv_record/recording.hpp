@@ -88,9 +88,9 @@ class Recording {
   // The in-process recorder draws the pointer into its frames: the desktop's own pointer is then to be
   // left as it is. False once the ffmpeg program records, which records the pointer the desktop shows.
   bool draws_pointer() const;
-  // The studio's blur boxes, in CSS pixels of a layer laid over the wanted area with `scale` device
-  // pixels to a CSS pixel; blurred in every frame of the in-process recorder from its next frame on.
-  void set_blur(std::span<const Rect> boxes, double scale);
+  // The studio's blur boxes, in root-window pixels: blurred in every frame of the in-process recorder
+  // from its next frame on.
+  void set_blur(std::span<const Rect> boxes);
   // Adopted by the next segment, like the pointer.
   void set_sound(Sound sound);
 
