@@ -1,6 +1,6 @@
 #pragma once
-// A program that runs beside a test until the test ends, and whose standard output the test reads:
-// the test pattern says "ready" once it is drawn, Xvfb its display number.
+// A program that runs beside a test or a benchmark until it is stopped, and whose standard output is
+// read: the test pattern says "ready" once it is drawn, Xvfb its display number.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,7 +29,7 @@ class RunningChild {
     ::close(out[1]);
     output_ = out[0];
   }
-  // Killed.
+  // Killed, unless it was stopped.
   ~RunningChild() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
@@ -40,6 +40,15 @@ class RunningChild {
   }
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
+
+  // Sends `signal` and waits for the end (SIGINT lets the ffmpeg program close its movie).
+  void stop(int signal) {
+    if (pid_ <= 0) return;
+    ::kill(pid_, signal);
+    int status;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
 
   // The next line it writes, without its end; what there is when it ends first.
   std::string line() const {
