@@ -49,12 +49,14 @@ std::vector<double> flashes(const fs::path& movie) {
     pts.push_back(std::atof(stamps.substr(at, end - at).c_str()));
     at = end + 1;
   }
-  bool white = false;
+  // A screen already white in the first frame is no flash that began in the take: its beep may have
+  // played before the sound was recorded.
+  std::optional<bool> white;
   for (std::size_t frame = 0; frame < pts.size() && (frame + 1) * 48 <= gray.size(); ++frame) {
     int sum = 0;
     for (int i = 0; i < 48; ++i) sum += static_cast<unsigned char>(gray[frame * 48 + std::size_t(i)]);
     const bool now = sum / 48 > 128;
-    if (now && !white) times.push_back(pts[frame]);
+    if (white && now && !*white) times.push_back(pts[frame]);
     white = now;
   }
   return times;
