@@ -119,10 +119,9 @@ FrameEncoder::FrameEncoder(FrameEncoder&&) noexcept = default;
 FrameEncoder& FrameEncoder::operator=(FrameEncoder&&) noexcept = default;
 FrameEncoder::~FrameEncoder() = default;
 
-AVFrame& FrameEncoder::canvas() {
+AVFrame* FrameEncoder::canvas() {
   // The encoder may still hold the last frame's pixels; then the canvas gets pixels of its own.
-  av_frame_make_writable(parts_->canvas);
-  return *parts_->canvas;
+  return av_frame_make_writable(parts_->canvas) < 0 ? nullptr : parts_->canvas;
 }
 
 std::expected<void, std::string> FrameEncoder::add(std::chrono::nanoseconds at) {

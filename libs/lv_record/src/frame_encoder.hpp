@@ -27,8 +27,9 @@ class FrameEncoder {
   FrameEncoder& operator=(FrameEncoder&&) noexcept;
   ~FrameEncoder();  // a movie not closed is left as it is: the caller removes it
 
-  // A frame of the movie's size in 4:2:0, to be filled and handed to `add`.
-  AVFrame& canvas();
+  // A frame of the movie's size in 4:2:0, to be filled and handed to `add`; none without the memory
+  // for it.
+  AVFrame* canvas();
   // Encodes the canvas at `at` after the movie's start; times that do not grow are moved one tick on.
   std::expected<void, std::string> add(std::chrono::nanoseconds at);
   // Ends the movie at `end` after its start (at least one tick after its last frame).

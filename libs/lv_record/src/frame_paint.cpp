@@ -6,29 +6,57 @@
 namespace lv_record {
 namespace {
 
-// One pass of a running mean of 2 × radius + 1 samples along a line of `count` samples `stride` apart,
-// the line's ends repeated beyond it.
-void mean_pass(std::uint8_t* line, int count, std::ptrdiff_t stride, int radius, std::vector<std::uint8_t>& copy) {
-  copy.resize(std::size_t(count));
-  for (int i = 0; i < count; ++i) copy[std::size_t(i)] = line[i * stride];
-  const auto at = [&](int i) { return int(copy[std::size_t(std::clamp(i, 0, count - 1))]); };
+// One running mean of 2 × radius + 1 samples along each row of the box, the row's ends repeated beyond
+// it. `line` holds one row with its repeated ends, so the inner loop has no bounds to check.
+void mean_rows(std::uint8_t* plane, int pitch, const PixelBox& box, int radius, std::vector<std::uint8_t>& line) {
   const int width = 2 * radius + 1;
-  int sum = 0;
-  for (int i = -radius; i <= radius; ++i) sum += at(i);
-  for (int i = 0; i < count; ++i) {
-    line[i * stride] = std::uint8_t((sum + width / 2) / width);
-    sum += at(i + radius + 1) - at(i - radius);
+  line.resize(std::size_t(box.w + 2 * radius + 1));
+  for (int y = box.y; y < box.y + box.h; ++y) {
+    std::uint8_t* row = plane + std::ptrdiff_t(y) * pitch + box.x;
+    std::fill_n(line.begin(), radius, row[0]);
+    std::copy_n(row, box.w, line.begin() + radius);
+    std::fill(line.begin() + radius + box.w, line.end(), row[box.w - 1]);
+    int sum = 0;
+    for (int i = 0; i < width; ++i) sum += line[std::size_t(i)];
+    for (int x = 0; x < box.w; ++x) {
+      row[x] = std::uint8_t((sum + radius) / width);
+      sum += line[std::size_t(x + width)] - line[std::size_t(x)];
+    }
+  }
+}
+
+// The same down the columns, a row at a time: a sum per column moves down the box, which reads the
+// plane in the order it lies in memory. `rows` holds the box's rows as they were before.
+void mean_columns(std::uint8_t* plane, int pitch, const PixelBox& box, int radius, std::vector<std::uint8_t>& rows,
+                  std::vector<int>& sums) {
+  const int width = 2 * radius + 1;
+  const std::size_t w = std::size_t(box.w);
+  rows.resize(w * std::size_t(box.h));
+  for (int y = 0; y < box.h; ++y) std::copy_n(plane + std::ptrdiff_t(box.y + y) * pitch + box.x, box.w, rows.begin() + std::ptrdiff_t(y * w));
+  const auto original = [&](int y) { return rows.data() + std::size_t(std::clamp(y, 0, box.h - 1)) * w; };
+  sums.assign(w, 0);
+  for (int y = -radius; y <= radius; ++y) {
+    const std::uint8_t* from = original(y);
+    for (std::size_t x = 0; x < w; ++x) sums[x] += from[x];
+  }
+  for (int y = 0; y < box.h; ++y) {
+    std::uint8_t* out = plane + std::ptrdiff_t(box.y + y) * pitch + box.x;
+    const std::uint8_t* entering = original(y + radius + 1);
+    const std::uint8_t* leaving = original(y - radius);
+    for (std::size_t x = 0; x < w; ++x) {
+      out[x] = std::uint8_t((sums[x] + radius) / width);
+      sums[x] += entering[x] - leaving[x];
+    }
   }
 }
 
 void blur_plane(std::uint8_t* plane, int pitch, const PixelBox& box, int radius) {
   if (radius < 1 || box.w < 2 || box.h < 2) return;
-  std::vector<std::uint8_t> copy;
+  std::vector<std::uint8_t> line, rows;
+  std::vector<int> sums;
   for (int pass = 0; pass < 3; ++pass) {
-    for (int y = box.y; y < box.y + box.h; ++y)
-      mean_pass(plane + std::ptrdiff_t(y) * pitch + box.x, box.w, 1, std::min(radius, box.w), copy);
-    for (int x = box.x; x < box.x + box.w; ++x)
-      mean_pass(plane + std::ptrdiff_t(box.y) * pitch + x, box.h, pitch, std::min(radius, box.h), copy);
+    mean_rows(plane, pitch, box, std::min(radius, box.w), line);
+    mean_columns(plane, pitch, box, std::min(radius, box.h), rows, sums);
   }
 }
 

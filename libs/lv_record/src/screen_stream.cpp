@@ -65,12 +65,12 @@ struct ScreenStream::Running {
     lost_at = at;
   }
 
-  // Turns the pixels last read into the clean frame, with the blur boxes over them.
+  // Turns the pixels last read into the clean frame, with the blur boxes over them. The clean frame is
+  // never handed to the encoder, so its pixels are its own.
   void convert(std::span<const std::uint8_t> pixels, const StreamSettings& now) {
     const PixelBox area = source->area();
     const std::uint8_t* planes[1] = {pixels.data()};
     const int pitches[1] = {area.w * 4};
-    av_frame_make_writable(clean.get());
     sws_scale(scaler.get(), planes, pitches, 0, area.h, clean->data, clean->linesize);
     for (const PixelBox& box : now.blur)
       if (auto inside = lv_record::clip(box, {area.w, area.h})) blur_box(*clean, *inside);
@@ -101,10 +101,11 @@ struct ScreenStream::Running {
   }
 
   std::expected<void, std::string> write_frame(const StreamSettings& now, Instant at) {
-    AVFrame& canvas = encoder.canvas();
-    av_frame_copy(&canvas, clean.get());
+    AVFrame* canvas = encoder.canvas();
+    if (!canvas) return std::unexpected(std::string("video file: out of memory"));
+    av_frame_copy(canvas, clean.get());
     pointer_drawn = where_pointer(now);
-    if (pointer_drawn) draw_over(canvas, {pointer.w, pointer.h, pointer.pixels}, *pointer_drawn);
+    if (pointer_drawn) draw_over(*canvas, {pointer.w, pointer.h, pointer.pixels}, *pointer_drawn);
     return encoder.add(at - *first);
   }
 
