@@ -18,7 +18,9 @@
 #include <cstring>
 #include <thread>
 
+#include "../tests/movie_reading.hpp"
 #include "../tests/pulse_server.hpp"
+#include "../tests/running_child.hpp"
 #include "lv_media/ffmpeg_backend.hpp"
 #include "lv_media/ffmpeg_locator.hpp"
 #include "lv_record/recording.hpp"
@@ -30,52 +32,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 constexpr double kPeriod = 10;
 
-struct Child {
-  pid_t pid = -1;
-  int output = -1;
-};
-
-Child spawn(const std::vector<std::string>& words) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  return {pid, out[0]};
-}
-
-std::string output_of(const std::vector<std::string>& words) {
-  Child child = spawn(words);
-  std::string text;
-  char buffer[1 << 16];
-  for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
-  ::close(child.output);
-  int status;
-  ::waitpid(child.pid, &status, 0);
-  return text;
-}
-
-void stop(Child& child, int signal) {
-  ::kill(child.pid, signal);
-  int status;
-  ::waitpid(child.pid, &status, 0);
-  ::close(child.output);
-}
+using lv_record::test_support::program_output;
+using lv_record::test_support::RunningChild;
 
 // The moments the screen turns white, from the frames' own times.
 std::vector<double> flashes(const fs::path& movie) {
   std::vector<double> times;
-  const std::string stamps = output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+  const std::string stamps = program_output("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                         "frame=pts_time", "-of", "csv=p=0", movie.string()});
-  const std::string gray = output_of({"ffmpeg", "-v", "error", "-nostdin", "-i", movie.string(), "-map", "0:v:0",
+  const std::string gray = program_output("ffmpeg", {"-v", "error", "-nostdin", "-i", movie.string(), "-map", "0:v:0",
                                       "-vf", "scale=8:6,format=gray", "-fps_mode", "passthrough", "-f", "rawvideo",
                                       "pipe:1"});
   std::vector<double> pts;
@@ -84,12 +49,14 @@ std::vector<double> flashes(const fs::path& movie) {
     pts.push_back(std::atof(stamps.substr(at, end - at).c_str()));
     at = end + 1;
   }
-  bool white = false;
+  // A screen already white in the first frame is no flash that began in the take: its beep may have
+  // played before the sound was recorded.
+  std::optional<bool> white;
   for (std::size_t frame = 0; frame < pts.size() && (frame + 1) * 48 <= gray.size(); ++frame) {
     int sum = 0;
     for (int i = 0; i < 48; ++i) sum += static_cast<unsigned char>(gray[frame * 48 + std::size_t(i)]);
     const bool now = sum / 48 > 128;
-    if (now && !white) times.push_back(pts[frame]);
+    if (white && now && !*white) times.push_back(pts[frame]);
     white = now;
   }
   return times;
@@ -97,7 +64,7 @@ std::vector<double> flashes(const fs::path& movie) {
 
 // The moments a beep starts: the first loud millisecond after half a second of quiet.
 std::vector<double> beeps(const fs::path& movie) {
-  const std::string raw = output_of({"ffmpeg", "-v", "error", "-nostdin", "-i", movie.string(), "-map", "0:a:0",
+  const std::string raw = program_output("ffmpeg", {"-v", "error", "-nostdin", "-i", movie.string(), "-map", "0:a:0",
                                      "-f", "s16le", "-ac", "1", "-ar", "48000", "pipe:1"});
   std::vector<double> times;
   double last_loud = -1;
@@ -118,7 +85,7 @@ std::vector<double> beeps(const fs::path& movie) {
 }
 
 double stream_fact(const fs::path& movie, const char* which, const char* fact) {
-  return std::atof(output_of({"ffprobe", "-v", "error", "-select_streams", which, "-show_entries",
+  return std::atof(program_output("ffprobe", {"-v", "error", "-select_streams", which, "-show_entries",
                               fmt::format("stream={}", fact), "-of", "csv=p=0", movie.string()})
                        .c_str());
 }
@@ -126,6 +93,10 @@ double stream_fact(const fs::path& movie, const char* which, const char* fact) {
 void report(const std::string& name, const fs::path& movie, double seconds) {
   const auto seen = flashes(movie);
   auto heard = beeps(movie);
+  // Beeps are counted in samples from the sound's own start; flashes carry the pictures' times. The
+  // two are put on one time line before any beep is paired with a flash.
+  const double sound_starts = stream_fact(movie, "a:0", "start_time");
+  for (double& beep : heard) beep += sound_starts;
   double worst_first = 0, worst_last = 0, worst = 0;
   std::size_t paired = 0;
   for (double flash : seen) {
@@ -138,26 +109,22 @@ void report(const std::string& name, const fs::path& movie, double seconds) {
     if (flash > seconds - 60 && std::abs(off) > std::abs(worst_last)) worst_last = off;
   }
   const double video = stream_fact(movie, "v:0", "duration"), sound = stream_fact(movie, "a:0", "duration");
-  // Beeps are counted in samples from the sound's own start; flashes carry the pictures' times.
-  const double sound_starts = stream_fact(movie, "a:0", "start_time");
-  for (double& beep : heard) beep += sound_starts;
   fmt::print("{:<34} flashes {:>3}  beeps {:>3}  paired {:>3}  worst beep-flash {:+7.1f} ms  first minute {:+7.1f} ms  "
              "last minute {:+7.1f} ms  sound-picture {:+7.1f} ms\n",
              name, seen.size(), heard.size(), paired, worst, worst_first, worst_last, (sound - video) * 1000);
 }
 
-Child pattern(bool quiet) {
+std::unique_ptr<RunningChild> pattern(bool quiet) {
   std::vector<std::string> words = {LV_FLASH_BEEP, fmt::format("{}", kPeriod)};
   if (quiet) words.emplace_back("quiet");
-  Child child = spawn(words);
-  char said[8] = {};
-  if (::read(child.output, said, 6) != 6) throw std::runtime_error("the pattern did not start");
+  auto child = std::make_unique<RunningChild>(words);
+  if (child->line() != "ready") throw std::runtime_error("the pattern did not start");
   return child;
 }
 
-fs::path ours(const fs::path& folder, double seconds) {
+fs::path ours(const fs::path& folder, double seconds, bool in_process) {
   const char* display = std::getenv("DISPLAY");
-  lv_record::Screen screen{lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays};
+  lv_record::Screen screen{lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays, in_process};
   auto recording = lv_record::Recording::start({0, 0, 640, 480}, false, screen);
   if (!recording) throw std::runtime_error(recording.error().text());
   recording->set_sound({true, std::nullopt});
@@ -178,11 +145,11 @@ fs::path ours(const fs::path& folder, double seconds) {
 
 fs::path theirs(const fs::path& folder, double seconds) {
   const fs::path movie = folder / "ffmpeg.mov";
-  Child child = spawn({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "x11grab", "-framerate", "30", "-i",
+  RunningChild child({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "x11grab", "-framerate", "30", "-i",
                        std::getenv("DISPLAY"), "-f", "pulse", "-i", "lvsink.monitor", "-c:v", "libx264", "-preset",
                        "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "48000", movie.string()});
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  stop(child, SIGINT);
+  child.stop(SIGINT);
   return movie;
 }
 
@@ -208,15 +175,14 @@ int main(int argc, char** argv) {
   fmt::print("record sync: takes of {} s, a flash and a beep every {} s\n", seconds, kPeriod);
   for (const bool quiet : {false, true}) {
     const std::string kind = quiet ? "long silences" : "steady sound";
-    {
-      Child shown = pattern(quiet);
-      report("Lorvane, " + kind, ours(dir.path(), seconds), seconds);
-      stop(shown, SIGKILL);
+    for (const bool in_process : {true, false}) {
+      const auto shown = pattern(quiet);
+      report(fmt::format("Lorvane ({}), {}", in_process ? "in process" : "ffmpeg recorder", kind),
+             ours(dir.path(), seconds, in_process), seconds);
     }
     {
-      Child shown = pattern(quiet);
+      const auto shown = pattern(quiet);
       report("ffmpeg x11grab + pulse, " + kind, theirs(dir.path(), seconds), seconds);
-      stop(shown, SIGKILL);
     }
   }
   return 0;

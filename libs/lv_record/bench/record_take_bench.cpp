@@ -1,9 +1,11 @@
 // A 30 s take of a 1920x1080 screen at 30 frames a second while four other cores are busy: Lorvane's
-// take (segment start with its watch, interrupt, keep) against the ffmpeg program run by hand with the
-// same arguments. Reported side by side: frames dropped (a frame that repeats the one before: the
-// test pattern's square moves every frame), processor time of the recording, and the time from the
-// start command to the first frame recorded (read from the square's position in that frame), the
-// median of seven short takes of each, taken in turn.
+// take against the ffmpeg program run by hand with the arguments of Lorvane's own ffmpeg recorder.
+// Lorvane's take is recorded in the process, with the big pointer drawn and two blur boxes blurred in
+// every frame, and, for the record, by its ffmpeg recorder (segment start with its watch, interrupt,
+// keep). Reported side by side: frames dropped (a frame that repeats the one before: the test pattern's
+// square moves every frame), processor time of the recording, and the time from the start command to
+// the first frame recorded (read from the square's position in that frame), the median of seven short
+// takes of each, taken in turn. A still screen's take shows what unchanged frames cost.
 // Runs itself on a private Xvfb.  LV_RECORD_BENCH_SECONDS shortens the take for a quick look.
 
 #include <benchmark/benchmark.h>
@@ -22,9 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/running_child.hpp"
+#include "lv_base/child_process.hpp"
 #include "lv_media/ffmpeg_locator.hpp"
 #include "lv_record/recording.hpp"
 #include "lv_x11/screen_layout.hpp"
+
+// After the headers above: Xlib's macros would clash with their names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -48,34 +55,7 @@ double cpu_now() {
   return cpu_seconds(self) + cpu_seconds(children);
 }
 
-struct Child {
-  pid_t pid = -1;
-  int output = -1;
-};
-
-Child spawn(const std::vector<std::string>& words) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  return {pid, out[0]};
-}
-
-void end(Child& child) {
-  ::kill(child.pid, SIGKILL);
-  int status;
-  ::waitpid(child.pid, &status, 0);
-  ::close(child.output);
-}
+using lv_record::test_support::RunningChild;
 
 // Four cores kept busy by a process of their own, so that their time is not the recording's.
 pid_t busy_cores() {
@@ -90,41 +70,40 @@ pid_t busy_cores() {
 }
 
 struct Pattern {
-  Child child;
+  std::unique_ptr<RunningChild> child;
   Steady::time_point started;
 };
 
 Pattern start_pattern() {
-  Pattern pattern{spawn({LV_TEST_PATTERN, "0", std::to_string(kBandY), std::to_string(kWidth)}), {}};
-  char said[8] = {};
-  if (::read(pattern.child.output, said, 6) != 6) std::abort();
+  Pattern pattern{std::make_unique<RunningChild>(std::vector<std::string>{LV_TEST_PATTERN, "0", std::to_string(kBandY),
+                                                                          std::to_string(kWidth)}),
+                  {}};
+  if (pattern.child->line() != "ready") std::abort();
   pattern.started = Steady::now();
   return pattern;
 }
 
 // The square's left edge in each frame, from the one row of the band the frames are decoded to.
 std::vector<int> square_positions(const fs::path& movie) {
-  Child decoder = spawn({"ffmpeg", "-v", "error", "-nostdin", "-i", movie.string(), "-vf",
-                         fmt::format("format=rgb24,crop={}:1:0:{}", kWidth, kBandY + kCell / 2), "-f", "rawvideo", "-pix_fmt",
-                         "rgb24", "pipe:1"});
+  lv_base::ChildRequest decode;
+  decode.program = lv_media::find_ffmpeg().value_or("/usr/bin/ffmpeg");
+  decode.arguments = {"-v", "error", "-nostdin", "-i", movie.string(), "-vf",
+                      fmt::format("format=rgb24,crop={}:1:0:{}", kWidth, kBandY + kCell / 2), "-r", "30", "-f",
+                      "rawvideo", "-pix_fmt", "rgb24", "pipe:1"};
+  decode.max_output = std::size_t(1) << 30;
+  decode.time_limit = std::chrono::minutes(5);
+  const auto decoded = lv_base::run_child(decode);
   std::vector<int> where;
-  std::vector<std::uint8_t> row(kWidth * 3);
-  for (;;) {
-    std::size_t have = 0;
-    while (have < row.size()) {
-      const ssize_t got = ::read(decoder.output, row.data() + have, row.size() - have);
-      if (got <= 0) break;
-      have += std::size_t(got);
-    }
-    if (have < row.size()) break;
+  if (!decoded) return where;
+  const std::vector<std::uint8_t>& rows = decoded->output;
+  for (std::size_t at = 0; at + kWidth * 3 <= rows.size(); at += kWidth * 3) {
     int found = -1;
-    for (int x = 0; x < kWidth && found < 0; ++x)
-      if (row[x * 3] > 150 && row[x * 3 + 1] < 90 && row[x * 3 + 2] < 90) found = x;
+    for (int x = 0; x < kWidth && found < 0; ++x) {
+      const std::uint8_t* p = rows.data() + at + std::size_t(x) * 3;
+      if (p[0] > 150 && p[1] < 90 && p[2] < 90) found = x;
+    }
     where.push_back(found);
   }
-  int status;
-  ::waitpid(decoder.pid, &status, 0);
-  ::close(decoder.output);
   return where;
 }
 
@@ -150,16 +129,36 @@ Outcome measure(const fs::path& movie, const Pattern& pattern, Steady::time_poin
           first_frame_ms(where, pattern, command), where.size()};
 }
 
-lv_record::Screen screen() {
+lv_record::Screen this_screen() {
   const char* display = std::getenv("DISPLAY");
   return {lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays};
 }
 
-Outcome lorvane_take(const Pattern& pattern, const fs::path& folder, double seconds) {
+// Which of Lorvane's recorders takes, and with what in its frames.
+enum class Ours { in_process_big_pointer_two_blurs, ffmpeg_recorder };
+
+// Where the pointer is while the in-process recorder draws it big: inside the band's view, away from it.
+void pointer_to_the_middle() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 900, 700);
+  XCloseDisplay(display);
+}
+
+Outcome lorvane_take(const Pattern* pattern, const fs::path& folder, double seconds, Ours which) {
   const double cpu_before = cpu_now();
   const auto command = Steady::now();
-  auto recording = lv_record::Recording::start({0, 0, kWidth, 1080}, false, screen());
-  if (!recording || !recording->resume()) std::abort();
+  lv_record::Screen screen = this_screen();
+  screen.in_process = which == Ours::in_process_big_pointer_two_blurs;
+  auto recording = lv_record::Recording::start({0, 0, kWidth, 1080}, screen.in_process, screen);
+  if (!recording) std::abort();
+  if (screen.in_process) {
+    pointer_to_the_middle();
+    recording->set_big_pointer(true);
+    const lv_record::Rect boxes[] = {{100, 100, 400, 300}, {1200, 600, 500, 300}};
+    recording->set_blur(boxes);
+  }
+  if (!recording->resume()) std::abort();
   std::this_thread::sleep_until(command + std::chrono::duration<double>(seconds));
   const fs::path movie = folder / "lorvane.mov";
   auto no_join = [](std::span<const fs::path>, const fs::path&) -> std::expected<void, std::string> {
@@ -169,10 +168,12 @@ Outcome lorvane_take(const Pattern& pattern, const fs::path& folder, double seco
     return std::unexpected("no region");
   };
   if (!std::move(*recording).finish(movie, no_join, no_cut)) std::abort();
-  return measure(movie, pattern, command, cpu_now() - cpu_before);
+  const double cpu = cpu_now() - cpu_before;
+  if (!pattern) return {0, cpu, NAN, 0};
+  return measure(movie, *pattern, command, cpu);
 }
 
-Outcome ffmpeg_take(const Pattern& pattern, const fs::path& folder, double seconds) {
+Outcome ffmpeg_take(const Pattern* pattern, const fs::path& folder, double seconds) {
   const fs::path movie = folder / "ffmpeg.mov";
   const auto plan = lv_record::plan(*lv_media::find_ffmpeg(), std::getenv("DISPLAY"), {0, 0, kWidth, 1080}, false,
                                     movie);
@@ -180,13 +181,20 @@ Outcome ffmpeg_take(const Pattern& pattern, const fs::path& folder, double secon
   words.insert(words.end(), plan.args.begin(), plan.args.end());
   const double cpu_before = cpu_now();
   const auto command = Steady::now();
-  Child ffmpeg = spawn(words);
-  std::this_thread::sleep_until(command + std::chrono::duration<double>(seconds));
-  ::kill(ffmpeg.pid, SIGINT);
+  {
+    RunningChild ffmpeg(words);
+    std::this_thread::sleep_until(command + std::chrono::duration<double>(seconds));
+    ffmpeg.stop(SIGINT);
+  }
+  const double cpu = cpu_now() - cpu_before;
+  if (!pattern) return {0, cpu, NAN, 0};
+  return measure(movie, *pattern, command, cpu);
+}
+
+void end_busy(pid_t busy) {
+  ::kill(busy, SIGKILL);
   int status;
-  ::waitpid(ffmpeg.pid, &status, 0);
-  ::close(ffmpeg.output);
-  return measure(movie, pattern, command, cpu_now() - cpu_before);
+  ::waitpid(busy, &status, 0);
 }
 
 void BM_RecordTake1080p(benchmark::State& state) {
@@ -195,16 +203,14 @@ void BM_RecordTake1080p(benchmark::State& state) {
   fs::create_directories(folder);
   Pattern pattern = start_pattern();
   const pid_t busy = busy_cores();
-  Outcome ours, theirs;
+  Outcome ours, theirs, ours_ffmpeg;
   for (auto _ : state) {
-    ours = lorvane_take(pattern, folder, seconds);
-    theirs = ffmpeg_take(pattern, folder, seconds);
+    ours = lorvane_take(&pattern, folder, seconds, Ours::in_process_big_pointer_two_blurs);
+    theirs = ffmpeg_take(&pattern, folder, seconds);
+    ours_ffmpeg = lorvane_take(&pattern, folder, seconds, Ours::ffmpeg_recorder);
     state.SetIterationTime(seconds);
   }
-  ::kill(busy, SIGKILL);
-  int status;
-  ::waitpid(busy, &status, 0);
-  end(pattern.child);
+  end_busy(busy);
   fs::remove_all(folder);
   state.counters["frames"] = double(ours.frames);
   state.counters["dropped_%"] = ours.dropped_pct;
@@ -212,8 +218,29 @@ void BM_RecordTake1080p(benchmark::State& state) {
   state.counters["cpu_s"] = ours.cpu_s;
   state.counters["ffmpeg_cpu_s"] = theirs.cpu_s;
   state.counters["cpu_ratio"] = ours.cpu_s / theirs.cpu_s;
+  state.counters["ffmpeg_recorder_cpu_ratio"] = ours_ffmpeg.cpu_s / theirs.cpu_s;
+  state.counters["ffmpeg_recorder_dropped_%"] = ours_ffmpeg.dropped_pct;
 }
 BENCHMARK(BM_RecordTake1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Nothing moves on the screen but the pointer's place stays, so no frame changes: what is left is the
+// cost of watching.
+void BM_RecordStillScreen1080p(benchmark::State& state) {
+  const double seconds = seconds_of_take();
+  const fs::path folder = fs::temp_directory_path() / fmt::format("lv-record-bench-{}", ::getpid());
+  fs::create_directories(folder);
+  Outcome ours, theirs;
+  for (auto _ : state) {
+    ours = lorvane_take(nullptr, folder, seconds, Ours::in_process_big_pointer_two_blurs);
+    theirs = ffmpeg_take(nullptr, folder, seconds);
+    state.SetIterationTime(seconds);
+  }
+  fs::remove_all(folder);
+  state.counters["cpu_s"] = ours.cpu_s;
+  state.counters["ffmpeg_cpu_s"] = theirs.cpu_s;
+  state.counters["cpu_ratio"] = ours.cpu_s / theirs.cpu_s;
+}
+BENCHMARK(BM_RecordStillScreen1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Of the takes that recorded a frame.
 double median(std::vector<double> values) {
@@ -233,15 +260,12 @@ void BM_RecordFirstFrame1080p(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < 7; ++round) {
       // Long enough for a loaded machine's ffmpeg to have written a frame before it is interrupted.
-      ours.push_back(lorvane_take(pattern, folder, 3).first_frame_ms);
-      theirs.push_back(ffmpeg_take(pattern, folder, 3).first_frame_ms);
+      ours.push_back(lorvane_take(&pattern, folder, 3, Ours::in_process_big_pointer_two_blurs).first_frame_ms);
+      theirs.push_back(ffmpeg_take(&pattern, folder, 3).first_frame_ms);
     }
     state.SetIterationTime(median(ours) / 1000);
   }
-  ::kill(busy, SIGKILL);
-  int status;
-  ::waitpid(busy, &status, 0);
-  end(pattern.child);
+  end_busy(busy);
   fs::remove_all(folder);
   state.counters["first_frame_ms"] = median(ours);
   state.counters["ffmpeg_first_frame_ms"] = median(theirs);

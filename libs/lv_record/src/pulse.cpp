@@ -238,8 +238,12 @@ struct Tap::Running {
   }
 
   void place(const std::uint8_t* bytes, std::size_t count) {
-    sound_arrived = true;
     const long long at = clock_frames(pulse::Steady::now()) - static_cast<long long>(count / pulse::frame_bytes);
+    // The first sound is put exactly where the clock says: joined on within the slack, it would leave
+    // every later sound up to the slack early against the pictures, for as long as the source keeps
+    // time.
+    if (!sound_arrived && at > frames) silence(at - frames);
+    sound_arrived = true;
     if (stand_in_from && at < frames - pulse::slack_frames) rewind_to(std::max(at, *stand_in_from));
     stand_in_from.reset();
     if (at - frames > pulse::slack_frames) silence(at - frames);

@@ -12,7 +12,9 @@
 
 #include "log_tail.hpp"
 #include "lv_record/mix.hpp"
+#include "lv_record/screen_stream.hpp"
 #include "lv_record/sound.hpp"
+#include "lv_record/x11_cursor.hpp"
 #include "movie_length.hpp"
 #include "lv_base/private_temp.hpp"
 #include "recorder_process.hpp"
@@ -25,6 +27,9 @@ using Steady = std::chrono::steady_clock;
 
 CaptureError failed(std::string text) { return CaptureError::failed(std::move(text)); }
 CaptureError unavailable(std::string text) { return {CaptureError::Kind::unavailable, std::move(text)}; }
+
+// The in-process recorder's name in its messages.
+constexpr const char* kStreamName = "XShm";
 
 std::expected<fs::path, CaptureError> make_take_folder() {
   auto base = lv_base::private_temp_base();
@@ -47,6 +52,9 @@ struct Recording::Take {
   Waits waits;
   Target target;
   bool show_pointer = true;
+  bool big_pointer = false;
+  StreamSettings stream_settings;
+  std::optional<ScreenStream> stream;
   Plan plan;
   fs::path dir;
   fs::path log;
@@ -61,6 +69,7 @@ struct Recording::Take {
 
   ~Take() {
     runner.reset();  // kills one that still runs
+    stream.reset();
     std::error_code ignored;
     if (!keep_dir && !dir.empty()) fs::remove_all(dir, ignored);
   }
@@ -80,7 +89,7 @@ struct Recording::Take {
     std::error_code ignored;
     fs::remove(segment, ignored);
     start_taps();
-    auto started_recorder = start_recorder();
+    auto started_recorder = screen.in_process ? start_stream() : start_recorder();
     if (!started_recorder) end_taps(false);
     return started_recorder;
   }
@@ -109,7 +118,67 @@ struct Recording::Take {
     return {};
   }
 
+  // The rest of the take goes to the ffmpeg program.
+  void fall_back(const std::string& why) {
+    std::fprintf(stderr, "recording: the ffmpeg program records from here on: %s\n", why.c_str());
+    screen.in_process = false;
+  }
+
+  std::expected<void, CaptureError> start_stream() {
+    auto source = x11_pictures(screen.display, target.area);
+    if (!source) {
+      fall_back(source.error());
+      return start_recorder();
+    }
+    auto started_stream = ScreenStream::start(std::move(*source), segment, stream_settings);
+    if (!started_stream) {
+      fall_back(started_stream.error());
+      return start_recorder();
+    }
+    stream.emplace(std::move(*started_stream));
+    const auto from = Steady::now();
+    while (!stream->first_frame() && !stream->lost() && Steady::now() - from < waits.first_frame_limit)
+      std::this_thread::sleep_for(std::min(waits.poll, std::chrono::milliseconds(10)));
+    started = stream->first_frame().value_or(Steady::now());
+    return {};
+  }
+
+  std::expected<void, CaptureError> end_stream() {
+    // The movie ends on a tick of its frames, and the sound taps end there too, so that the two line up
+    // by their ends to the sample.
+    const Instant end_at = stream->tick_from(Steady::now());
+    std::this_thread::sleep_until(end_at);
+    std::vector<fs::path> sounds = stop_taps();
+    auto ended = stream->end(true, end_at);
+    stream.reset();
+    started.reset();
+    if (!ended) return std::unexpected(failed(fmt::format("{}: {}", kStreamName, ended.error())));
+    keep_segment(sounds);
+    return {};
+  }
+
+  void keep_segment(std::span<const fs::path> sounds) {
+    mix_into_segment(sounds);
+    parts.push_back(segment);
+    last_part_length = movie_length(segment);
+  }
+
+  // A stream that lost the screen keeps what it recorded, and the ffmpeg program takes over.
+  std::expected<void, CaptureError> replace_lost_stream() {
+    const std::string why = *stream->lost();
+    if (auto kept = end_stream(); !kept)
+      std::fprintf(stderr, "recording: a part is lost: %s\n", kept.error().detail.c_str());
+    fall_back(why);
+    return spawn();
+  }
+
+  void change_stream() {
+    stream_settings.pointer = !show_pointer ? Pointer::hidden : big_pointer ? Pointer::big : Pointer::normal;
+    if (stream) stream->change(stream_settings);
+  }
+
   std::expected<void, CaptureError> end_segment() {
+    if (stream) return end_stream();
     // The sound stops with the last picture, not when the recorder has finished writing its movie
     // (seconds later on a busy machine): the mix aligns the two by their ends.
     std::vector<fs::path> sounds = stop_taps();
@@ -125,9 +194,7 @@ struct Recording::Take {
     runner.reset();
     started.reset();
     if (!has_bytes(segment)) return std::unexpected(failure("produced no video"));
-    mix_into_segment(sounds);
-    parts.push_back(segment);
-    last_part_length = movie_length(segment);
+    keep_segment(sounds);
     return {};
   }
 
@@ -196,6 +263,7 @@ std::expected<Recording, CaptureError> Recording::start(const Rect& wanted, bool
   take->waits = waits;
   take->target = *target;
   take->show_pointer = show_pointer;
+  take->change_stream();
   take->dir = *dir;
   take->log = *dir / "recorder.log";
   take->segment = *dir / "part-0.mov";
@@ -209,12 +277,12 @@ Recording& Recording::operator=(Recording&&) noexcept = default;
 Recording::~Recording() = default;
 
 std::expected<void, CaptureError> Recording::pause() {
-  if (!take_->runner) return {};
+  if (!take_->runner && !take_->stream) return {};
   return take_->end_segment();
 }
 
 std::expected<void, CaptureError> Recording::resume() {
-  if (take_->runner) return {};
+  if (take_->runner || take_->stream) return {};
   return take_->spawn();
 }
 
@@ -222,13 +290,41 @@ void Recording::set_pointer(bool show_pointer) {
   if (show_pointer == take_->show_pointer) return;
   take_->show_pointer = show_pointer;
   take_->replan();
+  take_->change_stream();
+}
+
+void Recording::set_big_pointer(bool big) {
+  if (big && !take_->big_pointer) {
+    const auto cursor = x11_cursor_size();
+    take_->stream_settings.big_scale =
+        cursor ? big_pointer_scale(cursor->standard(), cursor->current()) : big_pointer_scale(std::nullopt, std::nullopt);
+  }
+  take_->big_pointer = big;
+  take_->change_stream();
+}
+
+bool Recording::draws_pointer() const { return take_->screen.in_process; }
+
+void Recording::set_blur(std::span<const Rect> boxes) {
+  Take& take = *take_;
+  const PixelBox grabbed = grabbed_area(take.target.area);
+  std::vector<PixelBox> in_frame;
+  for (const Rect& box : boxes) {
+    auto placed = blur_in_frame(box, -grabbed.x, -grabbed.y, 1, {grabbed.w, grabbed.h});
+    if (placed) in_frame.push_back(*placed);
+  }
+  take.stream_settings.blur = std::move(in_frame);
+  take.change_stream();
 }
 
 bool Recording::shows_pointer() const { return take_->show_pointer; }
 void Recording::set_sound(Sound sound) { take_->sound = std::move(sound); }
-bool Recording::is_recording() const { return take_->runner.has_value(); }
+bool Recording::is_recording() const { return take_->runner.has_value() || take_->stream.has_value(); }
 std::optional<Instant> Recording::segment_started() const { return take_->started; }
-bool Recording::has_exited() { return take_->runner && take_->runner->has_exited(); }
+bool Recording::has_exited() {
+  if (take_->stream && take_->stream->lost()) return !take_->replace_lost_stream();
+  return take_->runner && take_->runner->has_exited();
+}
 CaptureError Recording::failure(const std::string& message) const { return take_->failure(message); }
 std::optional<std::chrono::nanoseconds> Recording::last_part_length() const { return take_->last_part_length; }
 const Target& Recording::target() const { return take_->target; }
@@ -238,7 +334,7 @@ const fs::path& Recording::folder() const { return take_->dir; }
 std::expected<void, CaptureError> Recording::finish(const fs::path& destination, const Join& join,
                                                     const Cut& cut) && {
   const std::unique_ptr<Take> take = std::move(take_);
-  if (take->runner) {
+  if (take->runner || take->stream) {
     auto ended = take->end_segment();
     if (!ended) {
       if (take->parts.empty()) return std::unexpected(ended.error());

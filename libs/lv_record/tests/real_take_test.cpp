@@ -1,7 +1,7 @@
-// Real takes: ffmpeg grabbing an X server that shows the test pattern, paused and resumed, joined and
+// Real takes: either recorder grabbing an X server that shows the test pattern, paused and resumed, joined and
 // cut. The movie is measured with ffprobe and its frames are read back: the checkerboard must sit
 // where the chosen pixels were, and the moving square must move as it did on the screen.
-//   RealTake.*: on Xvfb (640x480).  SeveralMonitorsTake.*: on the three-monitor Xorg desk.
+//   RealTake.*: on Xvfb (640x480).  SeveralMonitors*.*: on the three-monitor Xorg desk.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +19,8 @@
 #include "lv_record/recording.hpp"
 #include "lv_test/scratch_dir.hpp"
 #include "lv_x11/screen_layout.hpp"
+#include "movie_reading.hpp"
+#include "running_child.hpp"
 #include "pulse_server.hpp"
 #include "sound_files.hpp"
 
@@ -27,119 +29,43 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::ffmpeg_cut;
+using test_support::ffmpeg_join;
+using test_support::Frames;
+using test_support::frames_of;
+using test_support::Probe;
+using test_support::probe;
+using test_support::program_output;
 
-struct Spawned {
-  pid_t pid = -1;
-  int output = -1;
-};
-
-Spawned spawn(const std::vector<std::string>& words) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  return {pid, out[0]};
-}
-
-std::string output_of(const std::vector<std::string>& words) {
-  const Spawned child = spawn(words);
-  std::string text;
-  char buffer[1 << 16];
-  for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
-  ::close(child.output);
-  int status;
-  ::waitpid(child.pid, &status, 0);
-  return text;
-}
-
-struct Probe {
-  int width = 0, height = 0;
-  std::string rate;
-  double duration = 0;
-};
-
-Probe probe(const fs::path& movie) {
-  const std::string text = output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                      "stream=width,height,r_frame_rate:format=duration", "-of", "default=nw=1",
-                                      movie.string()});
-  Probe facts;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "width") facts.width = std::atoi(value.c_str());
-    if (key == "height") facts.height = std::atoi(value.c_str());
-    if (key == "r_frame_rate") facts.rate = value;
-    if (key == "duration") facts.duration = std::atof(value.c_str());
-  }
-  return facts;
+void xrandr(const std::vector<std::string>& arguments) {
+  lv_base::ChildRequest request{"/usr/bin/xrandr", arguments, {}, 1 << 20, 10s};
+  (void)lv_base::run_child(request);
 }
 
 // The pattern window, killed when the test ends.
 class Pattern {
  public:
-  Pattern(int band_x, int band_y, int band_w) {
-    child_ = spawn({LV_TEST_PATTERN, std::to_string(band_x), std::to_string(band_y), std::to_string(band_w)});
-    char said[8] = {};
-    ready_ = ::read(child_.output, said, 6) == 6 && std::string(said, 5) == "ready";
-  }
-  ~Pattern() {
-    ::kill(child_.pid, SIGKILL);
-    int status;
-    ::waitpid(child_.pid, &status, 0);
-    ::close(child_.output);
-  }
+  Pattern(int band_x, int band_y, int band_w)
+      : child_({LV_TEST_PATTERN, std::to_string(band_x), std::to_string(band_y), std::to_string(band_w)}),
+        ready_(child_.line() == "ready") {}
   bool ready() const { return ready_; }
 
  private:
-  Spawned child_;
+  test_support::RunningChild child_;
   bool ready_ = false;
 };
-
-Join ffmpeg_join() {
-  return [](std::span<const fs::path> parts, const fs::path& output) -> std::expected<void, std::string> {
-    auto joined = lv_media::concat_ffmpeg(parts, output, output);
-    if (!joined) return std::unexpected(joined.error().text());
-    return {};
-  };
-}
-
-Cut ffmpeg_cut() {
-  return [](const fs::path& input, const fs::path& output, const Rect& crop) -> std::expected<void, std::string> {
-    const Probe source = probe(input);
-    const std::string filter = fmt::format(
-        "crop={}:{}:{}:{}:exact=1", std::lround(crop.w * source.width), std::lround(crop.h * source.height),
-        std::lround(crop.x * source.width), std::lround(crop.y * source.height));
-    output_of({"ffmpeg", "-v", "error", "-nostdin", "-i", input.string(), "-vf", filter, "-c:v", "libx264",
-               "-preset", "ultrafast", "-crf", "12", "-pix_fmt", "yuv420p", output.string()});
-    if (!fs::exists(output)) return std::unexpected("the cut wrote nothing");
-    return {};
-  };
-}
 
 struct Take {
   fs::path movie;
   double recorded_s = 0;
 };
 
-// Records `stretches` with a pause of `gap` between them, keeping the clock as the take's loop does.
-Take record(const Rect& region, std::initializer_list<std::chrono::milliseconds> stretches,
+// Records `stretches` with a pause of `gap` between them, keeping the clock as the take's loop does; inside
+// this process or with the ffmpeg program.
+Take record(bool in_process, const Rect& region, std::initializer_list<std::chrono::milliseconds> stretches,
             std::chrono::milliseconds gap, const fs::path& folder, const Sound& sound = {}) {
   const char* display = std::getenv("DISPLAY");
-  Screen screen{lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays};
+  Screen screen{lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays, in_process};
   auto recording = Recording::start(region, false, screen);
   if (!recording) throw std::runtime_error(recording.error().text());
   recording->set_sound(sound);
@@ -160,21 +86,6 @@ Take record(const Rect& region, std::initializer_list<std::chrono::milliseconds>
   if (auto done = std::move(*recording).finish(movie, ffmpeg_join(), ffmpeg_cut()); !done)
     throw std::runtime_error(done.error().text());
   return {movie, double(clock.status(std::chrono::steady_clock::now())->recorded_ms) / 1000};
-}
-
-struct Frames {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::size_t count() const { return rgb.size() / std::size_t(width * height * 3); }
-  const std::uint8_t* at(std::size_t frame, int x, int y) const {
-    return rgb.data() + ((frame * std::size_t(height) + std::size_t(y)) * std::size_t(width) + std::size_t(x)) * 3;
-  }
-};
-
-Frames frames_of(const fs::path& movie, const Probe& facts) {
-  const std::string raw = output_of({"ffmpeg", "-v", "error", "-nostdin", "-i", movie.string(), "-f", "rawvideo",
-                                     "-pix_fmt", "rgb24", "pipe:1"});
-  return {facts.width, facts.height, std::vector<std::uint8_t>(raw.begin(), raw.end())};
 }
 
 // Checks the movie against the pattern drawn under `region`, whose band starts `band_y` rows into it.
@@ -248,27 +159,33 @@ void check_take(const Take& take, const Rect& region, int band_y) {
   EXPECT_LT(speed, 13.0) << "the square did not move as drawn";
 }
 
-TEST(RealTake, ARegionPausedAndResumedShowsThePatternAsDrawn) {
+// Each take is recorded by either recorder: true for the in-process one.
+class RealTake : public testing::TestWithParam<bool> {};
+class SeveralMonitorsTake : public testing::TestWithParam<bool> {};
+
+std::string recorder_name(const testing::TestParamInfo<bool>& info) { return info.param ? "InProcess" : "FfmpegProgram"; }
+
+TEST_P(RealTake, ARegionPausedAndResumedShowsThePatternAsDrawn) {
   lv_test::ScratchDir dir;
   const Rect region{100, 70, 320, 240};
   Pattern pattern(int(region.x), int(region.y) + 120, int(region.w));
   ASSERT_TRUE(pattern.ready());
-  const Take take = record(region, {1200ms, 1200ms}, 500ms, dir.path());
+  const Take take = record(GetParam(), region, {1200ms, 1200ms}, 500ms, dir.path());
   check_take(take, region, 120);
 }
 
-TEST(RealTake, TheWholeScreenIsSavedWithoutACut) {
+TEST_P(RealTake, TheWholeScreenIsSavedWithoutACut) {
   lv_test::ScratchDir dir;
   const Rect screen{0, 0, 640, 480};
   Pattern pattern(0, 200, 640);
   ASSERT_TRUE(pattern.ready());
-  const Take take = record(screen, {1500ms}, 0ms, dir.path());
+  const Take take = record(GetParam(), screen, {1500ms}, 0ms, dir.path());
   check_take(take, screen, 200);
 }
 
 // The computer's sound and a microphone that goes away in the second part: both parts keep their
 // pictures and one sound track as long as they are.
-TEST(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
+TEST_P(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
   test_support::PulseServer server;
   if (!server.why_not().empty()) GTEST_SKIP() << server.why_not();
   lv_test::ScratchDir dir;
@@ -285,7 +202,7 @@ TEST(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
     std::this_thread::sleep_for(2800ms);
     test_support::PulseServer::pactl({"unload-module", "module-remap-source"});
   });
-  const Take take = record(region, {1500ms, 1500ms}, 300ms, dir.path(), Sound{true, "lvmic"});
+  const Take take = record(GetParam(), region, {1500ms, 1500ms}, 300ms, dir.path(), Sound{true, "lvmic"});
   unplug.join();
   for (pid_t child : {system, microphone}) {
     ::kill(child, SIGTERM);
@@ -293,13 +210,13 @@ TEST(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
     ::waitpid(child, &status, 0);
   }
   check_take(take, region, 120);
-  EXPECT_EQ(output_of({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+  EXPECT_EQ(program_output("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
                        "stream=codec_name,sample_rate,channels", "-of", "compact=p=0", take.movie.string()}),
             "codec_name=aac|sample_rate=48000|channels=2\n");
-  const double sound_s = std::atof(output_of({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+  const double sound_s = std::atof(program_output("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
                                               "stream=duration", "-of", "csv=p=0", take.movie.string()}).c_str());
   EXPECT_NEAR(sound_s, probe(take.movie).duration, 0.2);
-  const std::string raw = output_of({"ffmpeg", "-v", "error", "-nostdin", "-i", take.movie.string(), "-map", "0:a",
+  const std::string raw = program_output("ffmpeg", {"-v", "error", "-nostdin", "-i", take.movie.string(), "-map", "0:a",
                                      "-f", "s16le", "-ac", "1", "-ar", "48000", "pipe:1"});
   std::vector<std::int16_t> sound(raw.size() / 2);
   std::memcpy(sound.data(), raw.data(), sound.size() * 2);
@@ -307,36 +224,41 @@ TEST(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
   EXPECT_GT(test_support::loudness(sound, 2.0, 2.8), 0.05) << "the tone in the second part";
 }
 
-TEST(SeveralMonitorsTake, ARegionOnTheMonitorSetLower) {
+INSTANTIATE_TEST_SUITE_P(, RealTake, testing::Bool(), recorder_name);
+
+TEST_P(SeveralMonitorsTake, ARegionOnTheMonitorSetLower) {
   lv_test::ScratchDir dir;
   const Rect region{2000, 400, 640, 480};
   Pattern pattern(int(region.x), int(region.y) + 100, int(region.w));
   ASSERT_TRUE(pattern.ready());
-  check_take(record(region, {1200ms, 800ms}, 300ms, dir.path()), region, 100);
+  check_take(record(GetParam(), region, {1200ms, 800ms}, 300ms, dir.path()), region, 100);
 }
 
-TEST(SeveralMonitorsTake, ARegionAcrossTwoMonitors) {
+TEST_P(SeveralMonitorsTake, ARegionAcrossTwoMonitors) {
   lv_test::ScratchDir dir;
   const Rect region{1800, 350, 400, 200};
   Pattern pattern(int(region.x), int(region.y) + 100, int(region.w));
   ASSERT_TRUE(pattern.ready());
-  check_take(record(region, {1500ms}, 0ms, dir.path()), region, 100);
+  check_take(record(GetParam(), region, {1500ms}, 0ms, dir.path()), region, 100);
 }
 
-// Last of its suite: it takes monitor C away from the desk for good.
-TEST(SeveralMonitorsTake, AMonitorUnpluggedDuringTheTakeKeepsWhatWasRecorded) {
+INSTANTIATE_TEST_SUITE_P(, SeveralMonitorsTake, testing::Bool(), recorder_name);
+
+// On a desk of its own: it takes monitor C away for good. The ffmpeg program records: the
+// in-process recorder's loss of a screen has a test of its own.
+TEST(SeveralMonitorsUnplugged, AMonitorUnpluggedDuringTheTakeKeepsWhatWasRecorded) {
   lv_test::ScratchDir dir;
   const Rect region{3300, 100, 640, 480};
   Pattern pattern(int(region.x), int(region.y) + 100, int(region.w));
   ASSERT_TRUE(pattern.ready());
   const char* display = std::getenv("DISPLAY");
   auto recording =
-      Recording::start(region, false, {lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays});
+      Recording::start(region, false, {lv_media::find_ffmpeg(), display ? display : "", lv_x11::screen_layout().displays, false});
   ASSERT_TRUE(recording);
   ASSERT_TRUE(recording->resume());
   std::this_thread::sleep_for(1500ms);
-  output_of({"xrandr", "--delmonitor", "C"});
-  output_of({"xrandr", "--fb", "3200x1440"});
+  xrandr({"--delmonitor", "C"});
+  xrandr({"--fb", "3200x1440"});
   const auto until = std::chrono::steady_clock::now() + 5s;
   while (!recording->has_exited() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(recording->has_exited()) << "the recorder went on grabbing a monitor that is gone";

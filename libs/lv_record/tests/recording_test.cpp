@@ -83,7 +83,8 @@ class RecordingTest : public ::testing::Test {
                           "while :; do sleep 0.02; done\n");
   }
 
-  Screen screen(const fs::path& program) { return {program, ":99", {{0, 0, 1440, 900, true}}}; }
+  // The ffmpeg program records: these takes run scripts in its place.
+  Screen screen(const fs::path& program) { return {program, ":99", {{0, 0, 1440, 900, true}}, false}; }
 
   Recording take(const fs::path& program, Rect wanted = {0, 0, 1440, 900}, Waits waits = fast()) {
     auto made = Recording::start(wanted, true, screen(program), waits);

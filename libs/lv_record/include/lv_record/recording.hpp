@@ -1,6 +1,7 @@
 #pragma once
-// One take of a screen recording: a series of segments, each one run of the ffmpeg program writing one
-// movie into the take's private temporary folder. Pausing ends the running segment and resuming starts
+// One take of a screen recording: a series of segments, each one movie in the take's private temporary
+// folder, written by the in-process recorder (`ScreenStream`) where the display allows it, else by a run
+// of the ffmpeg program. Pausing ends the running segment and resuming starts
 // the next; changing whether the pointer shows does the same through the caller. At the end the kept
 // segments are joined, cut to the wanted area and saved at the destination.
 //
@@ -29,6 +30,10 @@ struct Screen {
   std::optional<std::filesystem::path> ffmpeg;  // none: "ffmpeg is missing"
   std::string display;                          // the X display to grab, ":0"
   std::vector<lv_capture::DisplayRect> monitors;
+  // Segments may be recorded inside this process. The ffmpeg program records them when this is false,
+  // and for the rest of the take once the in-process recorder cannot start or loses the screen (no XShm,
+  // a display on another machine, the screen resized or closed).
+  bool in_process = true;
 };
 
 // The sound a segment records beside its pictures, mixed into its movie when it ends. A source that fails
@@ -78,6 +83,14 @@ class Recording {
   // Adopted by the next segment; a running one is not touched.
   void set_pointer(bool show_pointer);
   bool shows_pointer() const;
+  // A shown pointer drawn big; taken up at once by the in-process recorder.
+  void set_big_pointer(bool big);
+  // The in-process recorder draws the pointer into its frames: the desktop's own pointer is then to be
+  // left as it is. False once the ffmpeg program records, which records the pointer the desktop shows.
+  bool draws_pointer() const;
+  // The studio's blur boxes, in root-window pixels: blurred in every frame of the in-process recorder
+  // from its next frame on.
+  void set_blur(std::span<const Rect> boxes);
   // Adopted by the next segment, like the pointer.
   void set_sound(Sound sound);
 

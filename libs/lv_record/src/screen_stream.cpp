@@ -1,0 +1,228 @@
+#include "lv_record/screen_stream.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include "frame_encoder.hpp"
+#include "frame_paint.hpp"
+
+namespace lv_record {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+constexpr std::int64_t kFramesPerSecond = 30;
+
+}  // namespace
+
+struct ScreenStream::Running {
+  struct ScalerFreer {
+    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+  };
+  struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  };
+
+  std::unique_ptr<PictureSource> source;
+  fs::path movie;
+  FrameEncoder encoder;
+  std::unique_ptr<SwsContext, ScalerFreer> scaler;
+  // The screen as read, blurred, without the pointer: what a frame with only a moved pointer starts from.
+  std::unique_ptr<AVFrame, FrameFreer> clean;
+  PointerPicture pointer;
+  std::optional<PixelBox> pointer_drawn;
+
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  StreamSettings settings;
+  bool settings_changed = true;
+  bool stopping = false;
+  std::optional<Instant> first;
+  std::optional<Instant> lost_at;
+  std::optional<std::string> lost;
+  std::thread thread;
+
+  Running(std::unique_ptr<PictureSource> from, fs::path path, FrameEncoder movie_encoder, StreamSettings wanted)
+      : source(std::move(from)), movie(std::move(path)), encoder(std::move(movie_encoder)), settings(std::move(wanted)) {}
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+
+  void lose(std::string why, Instant at) {
+    std::lock_guard lock(mutex);
+    lost = std::move(why);
+    lost_at = at;
+  }
+
+  // Turns the pixels last read into the clean frame, with the blur boxes over them. The clean frame is
+  // never handed to the encoder, so its pixels are its own.
+  void convert(std::span<const std::uint8_t> pixels, const StreamSettings& now) {
+    const PixelBox area = source->area();
+    const std::uint8_t* planes[1] = {pixels.data()};
+    const int pitches[1] = {area.w * 4};
+    sws_scale(scaler.get(), planes, pitches, 0, area.h, clean->data, clean->linesize);
+    for (const PixelBox& box : now.blur)
+      if (auto inside = lv_record::clip(box, {area.w, area.h})) blur_box(*clean, *inside);
+  }
+
+  // Whether the pointer as it is now would be drawn elsewhere or otherwise than in the last frame.
+  bool pointer_moved(const StreamSettings& now) {
+    if (now.pointer == Pointer::hidden) return pointer_drawn.has_value();
+    auto seen = source->pointer(pointer.serial);
+    if (!seen) return pointer_drawn.has_value();
+    if (!seen->pixels.empty() || seen->serial != pointer.serial) {
+      pointer = std::move(*seen);
+    } else {
+      pointer.x = seen->x;
+      pointer.y = seen->y;
+    }
+    return where_pointer(now) != pointer_drawn;
+  }
+
+  std::optional<PixelBox> where_pointer(const StreamSettings& now) const {
+    if (now.pointer == Pointer::hidden || pointer.pixels.empty()) return std::nullopt;
+    const PixelBox area = source->area();
+    const double scale = now.pointer == Pointer::big ? now.big_scale : 1.0;
+    const PixelBox box =
+        pointer_box(pointer.x - area.x, pointer.y - area.y, pointer.w, pointer.h, pointer.hot_x, pointer.hot_y, scale);
+    if (!clip(box, {area.w, area.h})) return std::nullopt;
+    return box;
+  }
+
+  std::expected<void, std::string> write_frame(const StreamSettings& now, Instant at) {
+    AVFrame* canvas = encoder.canvas();
+    if (!canvas) return std::unexpected(std::string("video file: out of memory"));
+    av_frame_copy(canvas, clean.get());
+    pointer_drawn = where_pointer(now);
+    if (pointer_drawn) draw_over(*canvas, {pointer.w, pointer.h, pointer.pixels}, *pointer_drawn);
+    return encoder.add(at - *first);
+  }
+
+  void run(Instant begun) {
+    // Ticks are counted whole from the start, so that no rounding adds up over a long take.
+    const auto tick = [&](std::int64_t n) { return begun + std::chrono::nanoseconds(n * 1'000'000'000 / kFramesPerSecond); };
+    std::optional<std::span<const std::uint8_t>> pixels;
+    for (std::int64_t n = 0;; ++n) {
+      StreamSettings now;
+      bool resettled = false;
+      {
+        std::unique_lock lock(mutex);
+        if (wake.wait_until(lock, tick(n), [&] { return stopping; })) return;
+        now = settings;
+        resettled = std::exchange(settings_changed, false);
+      }
+      // A frame read late is not made up for: it takes the last tick that has come. Frames carry their
+      // tick's moment, so that the movie keeps 30 frames a second to the sample.
+      const std::int64_t come = (Steady::now() - begun).count() * kFramesPerSecond / 1'000'000'000;
+      n = std::max(n, come);
+      const Instant due = tick(n);
+      const bool screen_changed = source->changed() || !pixels;
+      if (screen_changed) {
+        auto grabbed = source->grab();
+        if (!grabbed) return lose(grabbed.error(), due);
+        pixels = *grabbed;
+      }
+      // Unchanged pixels are not converted again, and an unchanged picture makes no frame.
+      if (screen_changed || resettled) convert(*pixels, now);
+      const bool pointer_changed = pointer_moved(now);
+      if (!(screen_changed || resettled || pointer_changed)) continue;
+      if (!first) {
+        std::lock_guard lock(mutex);
+        first = due;
+      }
+      if (auto written = write_frame(now, due); !written) return lose(written.error(), due);
+    }
+  }
+};
+
+std::expected<ScreenStream, std::string> ScreenStream::start(std::unique_ptr<PictureSource> source,
+                                                             const fs::path& movie, StreamSettings settings) {
+  const PixelBox area = source->area();
+  std::error_code ignored;
+  fs::remove(movie, ignored);
+  auto encoder = FrameEncoder::open(movie, {area.w, area.h});
+  if (!encoder) {
+    fs::remove(movie, ignored);
+    return std::unexpected(encoder.error());
+  }
+  auto running = std::make_unique<Running>(std::move(source), movie, std::move(*encoder), std::move(settings));
+  running->scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P,
+                                       SWS_BICUBIC, nullptr, nullptr, nullptr));
+  running->clean.reset(av_frame_alloc());
+  if (running->clean) {
+    running->clean->format = AV_PIX_FMT_YUV420P;
+    running->clean->width = area.w;
+    running->clean->height = area.h;
+  }
+  if (!running->scaler || !running->clean || av_frame_get_buffer(running->clean.get(), 0) < 0) {
+    running.reset();
+    fs::remove(movie, ignored);
+    return std::unexpected(std::string("video file: out of memory"));
+  }
+  Running& r = *running;
+  r.thread = std::thread([&r, begun = Steady::now()] { r.run(begun); });
+  return ScreenStream(std::move(running));
+}
+
+ScreenStream::ScreenStream(std::unique_ptr<Running> running) : running_(std::move(running)) {}
+ScreenStream::ScreenStream(ScreenStream&&) noexcept = default;
+ScreenStream& ScreenStream::operator=(ScreenStream&&) noexcept = default;
+ScreenStream::~ScreenStream() { (void)end(false); }
+
+void ScreenStream::change(StreamSettings settings) {
+  if (!running_) return;
+  std::lock_guard lock(running_->mutex);
+  if (settings == running_->settings) return;
+  running_->settings = std::move(settings);
+  running_->settings_changed = true;
+}
+
+std::optional<Instant> ScreenStream::first_frame() const {
+  if (!running_) return std::nullopt;
+  std::lock_guard lock(running_->mutex);
+  return running_->first;
+}
+
+Instant ScreenStream::tick_from(Instant at) const {
+  const auto first = first_frame();
+  if (!first || at <= *first) return at;
+  const std::int64_t n = ((at - *first).count() * kFramesPerSecond + 999'999'999) / 1'000'000'000;
+  return *first + std::chrono::nanoseconds(n * 1'000'000'000 / kFramesPerSecond);
+}
+
+std::optional<std::string> ScreenStream::lost() const {
+  if (!running_) return std::nullopt;
+  std::lock_guard lock(running_->mutex);
+  return running_->lost;
+}
+
+std::expected<void, std::string> ScreenStream::end(bool keep, Instant at) {
+  if (!running_) return {};
+  std::unique_ptr<Running> running = std::move(running_);
+  running->stop();
+  const fs::path movie = running->movie;
+  std::error_code ignored;
+  if (!keep || !running->first) {
+    running.reset();  // closes the movie's file before it goes
+    fs::remove(movie, ignored);
+    if (!keep) return {};
+    return std::unexpected(std::string("no picture arrived"));
+  }
+  if (running->lost_at) at = std::min(at, *running->lost_at);
+  auto closed = running->encoder.close(std::max(at, *running->first) - *running->first);
+  if (!closed) fs::remove(movie, ignored);
+  return closed;
+}
+
+}  // namespace lv_record

@@ -1,0 +1,219 @@
+// The in-process recorder's stream over a picture source of the test's own: the movie's timeline,
+// frames only for changes, the ends of a stream, a lost screen, and the pointer and blur boxes drawn
+// into the frames. The movies are read back by ffprobe and ffmpeg.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "lv_record/screen_stream.hpp"
+#include "lv_test/scratch_dir.hpp"
+#include "movie_reading.hpp"
+
+namespace lv_record {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::Frames;
+using test_support::probe;
+
+// A checkerboard of single pixels, so that any blur shows; a red pointer of 8 by 8 pixels whose hot spot
+// is its top-left corner.
+class Board final : public PictureSource {
+ public:
+  struct Behaviour {
+    bool keeps_changing = true;
+    int grabs_before_loss = -1;  // the grab after this many fails, when not negative
+  };
+  Board(PixelBox area, Behaviour behaviour) : area_(area), behaviour_(behaviour) {
+    pixels_.resize(std::size_t(area.w) * std::size_t(area.h) * 4);
+    for (int y = 0; y < area.h; ++y)
+      for (int x = 0; x < area.w; ++x)
+        for (int c = 0; c < 3; ++c) pixels_[(std::size_t(y) * std::size_t(area.w) + std::size_t(x)) * 4 + std::size_t(c)] = (x + y) % 2 ? 255 : 0;
+  }
+  PixelBox area() const override { return area_; }
+  bool changed() override { return behaviour_.keeps_changing; }
+  std::expected<std::span<const std::uint8_t>, std::string> grab() override {
+    if (behaviour_.grabs_before_loss >= 0 && grabs >= behaviour_.grabs_before_loss)
+      return std::unexpected(std::string("the screen changed size"));
+    ++grabs;
+    return pixels_;
+  }
+  std::optional<PointerPicture> pointer(unsigned long known) override {
+    PointerPicture at{area_.x + 200, area_.y + 100, 7, 8, 8, 0, 0, {}};
+    if (known != at.serial) at.pixels.assign(64, 0xffff0000u);
+    return at;
+  }
+  std::atomic<int> grabs{0};
+
+ private:
+  PixelBox area_;
+  Behaviour behaviour_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+constexpr PixelBox kArea{50, 30, 320, 240};
+
+struct Started {
+  Board* board;
+  ScreenStream stream;
+};
+
+Started start(const fs::path& movie, Board::Behaviour behaviour, StreamSettings settings = {Pointer::hidden, 3, {}}) {
+  auto board = std::make_unique<Board>(kArea, behaviour);
+  Board* seen = board.get();
+  auto stream = ScreenStream::start(std::move(board), movie, std::move(settings));
+  if (!stream) throw std::runtime_error(stream.error());
+  return {seen, std::move(*stream)};
+}
+
+Instant first_frame_of(const ScreenStream& stream) {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!stream.first_frame() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  if (!stream.first_frame()) throw std::runtime_error("no first frame");
+  return *stream.first_frame();
+}
+
+TEST(ScreenStream, AStillScreenIsReadOnceAndItsMovieLastsUntilTheEnd) {
+  lv_test::ScratchDir dir;
+  const fs::path movie = dir / "still.mov";
+  auto [board, stream] = start(movie, {.keeps_changing = false});
+  const Instant first = first_frame_of(stream);
+  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(stream.end(true, first + 700ms));
+  EXPECT_EQ(board->grabs.load(), 1) << "an unchanged screen was read again";
+  EXPECT_EQ(test_support::stored_frames(movie), 1);
+  const auto facts = probe(movie);
+  EXPECT_NEAR(facts.duration, 0.7, 0.012);
+  EXPECT_EQ(facts.width, 320);
+  EXPECT_EQ(facts.height, 240);
+}
+
+TEST(ScreenStream, AChangingScreenMakesThirtyFramesASecondOnTheirTicks) {
+  lv_test::ScratchDir dir;
+  const fs::path movie = dir / "moving.mov";
+  auto [board, stream] = start(movie, {});
+  const Instant first = first_frame_of(stream);
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(stream.end(true, first + 1000ms));
+  const auto facts = probe(movie);
+  EXPECT_EQ(facts.rate, "30/1");
+  EXPECT_NEAR(facts.duration, 1.0, 0.012);
+  // A loaded machine may skip a few ticks; it never adds one.
+  EXPECT_GE(test_support::stored_frames(movie), 20);
+  EXPECT_LE(test_support::stored_frames(movie), 31);
+  const std::string stamps = test_support::program_output(
+      "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of", "csv=p=0", movie.string()});
+  // Every frame sits on a tick of 1/30 s from the first.
+  for (std::size_t at = 0, end; at < stamps.size(); at = end + 1) {
+    end = std::min(stamps.find('\n', at), stamps.size());
+    const double t = std::atof(stamps.substr(at, end - at).c_str());
+    EXPECT_NEAR(t * 30, std::round(t * 30), 0.01) << t;
+  }
+}
+
+TEST(ScreenStream, TheEndsOfAStream) {
+  lv_test::ScratchDir dir;
+  {
+    // The screen went before its first picture: nothing to keep, and no file.
+    const fs::path movie = dir / "none.mov";
+    auto [board, stream] = start(movie, {.grabs_before_loss = 0});
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!stream.lost() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    const auto ended = stream.end(true);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), "no picture arrived");
+    EXPECT_FALSE(fs::exists(movie));
+    EXPECT_TRUE(stream.end(true)) << "a second end does nothing";
+  }
+  {
+    const fs::path movie = dir / "dropped.mov";
+    auto [board, stream] = start(movie, {});
+    first_frame_of(stream);
+    EXPECT_TRUE(stream.end(false));
+    EXPECT_FALSE(fs::exists(movie));
+  }
+  {
+    const fs::path movie = dir / "twice.mov";
+    auto [board, stream] = start(movie, {});
+    const Instant first = first_frame_of(stream);
+    ASSERT_TRUE(stream.end(true, first + 300ms));
+    EXPECT_TRUE(stream.end(false)) << "a second end does nothing";
+    EXPECT_NEAR(probe(movie).duration, 0.3, 0.012) << "and leaves the movie as it was";
+  }
+}
+
+TEST(ScreenStream, AStreamThatLosesTheScreenStopsAndKeepsItsFramesUpToThen) {
+  lv_test::ScratchDir dir;
+  const fs::path movie = dir / "lost.mov";
+  auto [board, stream] = start(movie, {.grabs_before_loss = 10});
+  const Instant first = first_frame_of(stream);
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!stream.lost() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(stream.lost(), "the screen changed size");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(stream.end(true, first + 5s));
+  EXPECT_EQ(test_support::stored_frames(movie), 10);
+  // It ends where the screen was lost, not when it was ended.
+  EXPECT_LT(probe(movie).duration, 2.0);
+  EXPECT_GE(probe(movie).duration, 10.0 / 30 - 0.001);
+}
+
+double luma(const std::uint8_t* p) { return (p[0] + p[1] + p[2]) / 3.0; }
+
+// The variance of the brightness over a box of one frame.
+double variance(const Frames& frames, std::size_t frame, const PixelBox& box) {
+  double sum = 0, squares = 0;
+  for (int y = box.y; y < box.y + box.h; ++y)
+    for (int x = box.x; x < box.x + box.w; ++x) {
+      const double v = luma(frames.at(frame, x, y));
+      sum += v;
+      squares += v * v;
+    }
+  const double n = double(box.w) * box.h;
+  return squares / n - (sum / n) * (sum / n);
+}
+
+bool red(const Frames& frames, std::size_t frame, int x, int y) {
+  const std::uint8_t* p = frames.at(frame, x, y);
+  return p[0] > 150 && p[1] < 90 && p[2] < 90;
+}
+
+TEST(ScreenStream, ThePointerAndTheBlurBoxesAreDrawnIntoTheFramesAndChangeWithoutANewMovie) {
+  lv_test::ScratchDir dir;
+  const fs::path movie = dir / "drawn.mov";
+  const PixelBox blurred{40, 40, 100, 80};
+  auto [board, stream] = start(movie, {.keeps_changing = false}, {Pointer::normal, 3, {blurred}});
+  const Instant first = first_frame_of(stream);
+  std::this_thread::sleep_until(first + 400ms);
+  stream.change({Pointer::big, 3, {blurred}});
+  std::this_thread::sleep_until(first + 800ms);
+  stream.change({Pointer::hidden, 3, {}});
+  std::this_thread::sleep_until(first + 1200ms);
+  ASSERT_TRUE(stream.end(true, first + 1200ms));
+
+  const Frames frames = test_support::frames_of(movie, probe(movie), 30);
+  ASSERT_GE(frames.count(), 34u);
+  struct Moment {
+    std::size_t frame;
+    bool small_pointer, big_pointer, blur;
+  };
+  // The pointer is drawn at (200, 100) of the frame: 8 by 8, then 24 by 24, then not at all.
+  for (const Moment m : {Moment{6, true, false, true}, Moment{18, true, true, true}, Moment{30, false, false, false}}) {
+    SCOPED_TRACE(m.frame);
+    EXPECT_EQ(red(frames, m.frame, 203, 103), m.small_pointer);
+    EXPECT_EQ(red(frames, m.frame, 220, 120), m.big_pointer);
+    EXPECT_FALSE(red(frames, m.frame, 199, 99)) << "left of and above the hot spot";
+    const double inside = variance(frames, m.frame, {blurred.x + 4, blurred.y + 4, blurred.w - 8, blurred.h - 8});
+    const double outside = variance(frames, m.frame, {180, 150, 100, 80});
+    EXPECT_GT(outside, 1000) << "the checkerboard stays sharp outside";
+    if (m.blur) EXPECT_LT(inside, outside / 20) << "inside the blur box";
+    else EXPECT_GT(inside, outside / 2) << "once the box is gone";
+  }
+}
+
+}  // namespace
+}  // namespace lv_record
