@@ -42,6 +42,7 @@ TakeClaim::~TakeClaim() {
   (void)state_->screen_pick.take();
   state_->clock.clear();
   state_->studio.set(std::nullopt);
+  state_->blur.set({});
   state_->window_pick.exchange(false);
   state_->busy.exchange(false);
 }

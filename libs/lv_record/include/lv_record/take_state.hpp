@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lv_record/clock.hpp"
 #include "lv_record/pick.hpp"
@@ -88,6 +89,9 @@ struct RecordState {
   Guarded<ScreenAnswer> screen_pick;
   Guarded<RegionAnswer> region_pick;
   Guarded<std::optional<Studio>> studio;
+  // The drawing layer's live blur areas, in physical pixels of the desktop: a recorder that can blur
+  // what it records reads them.
+  Guarded<std::vector<Rect>> blur;
 
   std::atomic<bool> busy{false};
   std::atomic<bool> started{false};      // the take is ready; its bar and studio are open or opening
