@@ -64,27 +64,6 @@ TEST(CommandTable, MatchesNamesExactly) {
 // Each later subsystem removes its lines here when it wires its bodies.
 TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
   const std::set<std::string_view> still_pending = {
-      // Screen recording
-      "record_screen",
-      "stop_recording",
-      "cancel_recording",
-      "pause_recording",
-      "record_status",
-      "record_windows",
-      "record_screen_picked",
-      "record_region_picked",
-      "record_setup",
-      "install_record_tools",
-      "studio_info",
-      "studio_audio",
-      "studio_system_audio",
-      "studio_audio_input",
-      "studio_audio_inputs",
-      "studio_pointer",
-      "studio_camera",
-      "studio_camera_full",
-      "studio_draw",
-      "studio_blur",
       // Animation and video
       "export_animated",
       "prepare_animated_drag",
