@@ -28,6 +28,12 @@ class Loop {
       std::this_thread::sleep_for(hooks_.period);
     }
     if (!engine_.has_recorded()) return TakeEnd::nothing;
+    // The running segment ends before the stop is announced, so that the time announced is the movie's.
+    if (engine_.is_recording()) {
+      (void)state_.clock.set_phase(Phase::stopping, Steady::now());
+      (void)end_segment("the last part of the recording is lost: {}", true);
+    }
+    if (!engine_.has_recorded()) return TakeEnd::nothing;
     phase(Phase::stopping);
     if (auto saved = engine_.finish(destination); !saved) return std::unexpected(saved.error());
     return TakeEnd::saved;
@@ -52,7 +58,8 @@ class Loop {
     const bool show_pointer = shows_pointer(state_.pointer.get());
     if (wanted == sound_ && show_pointer == engine_.shows_pointer()) return true;
     const bool was_recording = engine_.is_recording();
-    if (was_recording && !end_segment("recording could not pause: {}")) return false;
+    // The clock runs on across the change: the user sees one recording.
+    if (was_recording && !end_segment("recording could not pause: {}", false)) return false;
     engine_.set_sound(wanted);
     sound_ = wanted;
     engine_.set_pointer(show_pointer);
@@ -68,7 +75,7 @@ class Loop {
     const bool pause = state_.pause.load();
     if (pause && engine_.is_recording()) {
       phase(Phase::pausing);
-      if (!end_segment("recording could not pause: {}")) return false;
+      if (!end_segment("recording could not pause: {}", true)) return false;
       phase(Phase::paused);
     } else if (!pause && !engine_.is_recording()) {
       phase(Phase::resuming);
@@ -81,13 +88,14 @@ class Loop {
     return true;
   }
 
-  // The segment's movie, not the wall clock, is what the clock counts for it once it is kept.
-  bool end_segment(std::string_view warning) {
+  // With `settle`, once the clock has closed the segment's stretch, the segment's movie rather than the
+  // wall clock is what the clock counts for it.
+  bool end_segment(std::string_view warning, bool settle) {
     if (auto paused = engine_.pause(); !paused) {
       hooks_.warn(fmt::format(fmt::runtime(warning), paused.error().text()));
       return false;
     }
-    if (auto length = engine_.last_part_length()) state_.clock.settle_last_stretch(*length);
+    if (auto length = engine_.last_part_length(); length && settle) state_.clock.settle_last_stretch(*length);
     return true;
   }
 
