@@ -133,6 +133,12 @@ class RecordCommands : public testing::FrontEndCalls {
                                                   {3, 12, "Files", "Files — Home", 50, 50, 400, 300}};
     };
     recording->recorder_program = [] { return fs::path("/usr/bin/ffmpeg"); };
+    recording->size_window = [this](std::uint64_t id, std::uint32_t width, std::uint32_t height,
+                                    const std::vector<lv_record::PhysRect>& monitors)
+        -> std::expected<record::SizedWindow, CmdError> {
+      if (id != 7) return std::unexpected(CmdError{ErrorCode::not_found, "the window is no longer on screen"});
+      return record::SizedWindow{{100, 100, double(width), double(height), 2}, monitors.front(), [this] { ++restored; }};
+    };
     recording->settle = 1ms;
     recording->period = 2ms;
   }
@@ -195,6 +201,7 @@ class RecordCommands : public testing::FrontEndCalls {
   std::optional<lv_capture::CaptureError> start_fails;
   std::atomic<int> segments{0};
   std::vector<bool> big;
+  int restored = 0;
 };
 
 
@@ -423,6 +430,23 @@ TEST_F(RecordCommands, ARecorderThatCannotStartFailsTheTakeAndClosesItsWindows) 
   start_fails = lv_capture::CaptureError{lv_capture::CaptureError::Kind::cancelled, {}};
   EXPECT_EQ(reply(send("record_screen", R"({"mode":"screen","hideWindow":false})")), json("null"));
   EXPECT_FALSE(recording->take.busy.load());
+}
+
+TEST_F(RecordCommands, AWindowAtASetSizeIsRecordedWithoutAPickAndGetsItsSizeBack) {
+  EXPECT_EQ(reply(send("record_screen", R"({"mode":"window","hideWindow":true,"sized":{"id":8,"width":800,"height":600,"restore":true}})")),
+            failure("not_found", "the window is no longer on screen"));
+  EXPECT_EQ(fake_windows->requests.back(),
+            (std::pair<std::string, windows::WindowRequest>{"main", windows::WindowRequest::focus}));
+  const std::size_t take = send("record_screen", R"({"mode":"window","hideWindow":false,"sized":[7,800,600,true]})");
+  ASSERT_TRUE(take_is_ready());
+  EXPECT_FALSE(fake_windows->windows.contains("rec-region-0")) << "no pick";
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].area, (lv_record::Rect{100, 100, 800, 600}));
+  call("pause_recording", R"({"paused":false})");
+  ASSERT_TRUE(pump([&] { return segments.load() == 1; }));
+  call("stop_recording", "{}");
+  EXPECT_EQ(reply(take).kind, Reply::Kind::json);
+  EXPECT_EQ(restored, 1);
 }
 
 TEST_F(RecordCommands, SetupNamesTheMissingRecorderAndItsPackage) {

@@ -4,7 +4,11 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <spdlog/spdlog.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "capture/capture_state.hpp"
 #include "lv_capture/timestamp.hpp"
@@ -68,6 +72,38 @@ fs::path base_folder() {
   return error ? fs::path("/tmp") : temp;
 }
 
+// Through the window manager; the window list shows the new size once the window has taken it.
+std::expected<SizedWindow, CmdError> size_through_window_manager(std::uint64_t id, std::uint32_t width,
+                                                                      std::uint32_t height,
+                                                                      const std::vector<lv_record::PhysRect>& monitors) {
+  using Kind = CaptureError::Kind;
+  using capture::capture_error;
+  const capture::WindowSystem system = capture::x11_window_system();
+  std::optional<lv_capture::WindowInfo> window;
+  for (const lv_capture::WindowInfo& listed : lv_capture::list(*system.windows, std::uint32_t(::getpid())))
+    if (listed.id == id) window = listed;
+  if (!window) return std::unexpected(CmdError{ErrorCode::not_found, "the window is no longer on screen"});
+  if (!system.resizing_allowed) return std::unexpected(capture_error({Kind::resize_denied, {}}));
+  const auto on = lv_record::monitor_of(monitors, window->x, window->y, window->w, window->h);
+  if (!on) return std::unexpected(CmdError{ErrorCode::unavailable, "no screen found"});
+  const lv_record::PhysRect monitor = monitors[*on];
+  const double k = lv_record::usable_scale(monitor.scale);
+  if (auto resized = system.resizer->set_size(*window, width / k, height / k); !resized)
+    return std::unexpected(capture_error(resized.error()));
+  lv_capture::WindowInfo now = *window;
+  for (int tries = 0; tries < 40; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (auto seen = lv_capture::window(*system.windows, id)) now = *seen;
+    if (std::lround(now.w * k) == long(width) && std::lround(now.h * k) == long(height)) break;
+  }
+  if (std::lround(now.w * k) != long(width) || std::lround(now.h * k) != long(height))
+    spdlog::warn("recording: the window kept another size than {} × {}", width, height);
+  const lv_capture::WindowInfo before = *window;
+  auto resizer = system.resizer;
+  return SizedWindow{{now.x * k, now.y * k, now.w * k, now.h * k, monitor.scale}, monitor,
+                     [resizer, before] { (void)resizer->set_size(before, before.w, before.h); }};
+}
+
 }  // namespace
 
 fs::path movie_destination() {
@@ -88,6 +124,7 @@ std::shared_ptr<RecordingState> system_recording_state() {
     return lv_capture::list(*windows, std::uint32_t(::getpid()));
   };
   state->recorder_program = lv_media::find_ffmpeg;
+  state->size_window = size_through_window_manager;
   return state;
 }
 

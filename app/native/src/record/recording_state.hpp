@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lv_app_lib/cmd_error.hpp"
 #include "lv_app_lib/managed_states.hpp"
 #include "lv_capture/capture_error.hpp"
 #include "lv_capture/window_list.hpp"
@@ -34,6 +35,17 @@ struct EngineStart {
 
 using EngineAnswer = std::expected<std::unique_ptr<lv_record::TakeEngine>, CaptureError>;
 
+// A window given an exact size for its take, and how to give it its old size back.
+struct SizedWindow {
+  lv_record::PhysRect area;     // the window after the resize
+  lv_record::PhysRect monitor;  // the monitor that holds most of it
+  std::function<void()> restore;
+};
+
+// The window `id` of the window list resized to `width` x `height` pixels on one of `monitors`.
+using SizeWindow = std::function<std::expected<SizedWindow, CmdError>(
+    std::uint64_t id, std::uint32_t width, std::uint32_t height, const std::vector<lv_record::PhysRect>& monitors)>;
+
 struct RecordingState {
   lv_record::RecordState take;
 
@@ -49,6 +61,7 @@ struct RecordingState {
   std::function<std::vector<lv_capture::WindowInfo>()> other_windows;
   // The ffmpeg program, none when it is missing.
   std::function<std::optional<std::filesystem::path>()> recorder_program;
+  SizeWindow size_window;
 
   // How long a hidden window or closed overlays get to leave the screen.
   std::chrono::milliseconds settle{250};

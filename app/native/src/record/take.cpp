@@ -9,6 +9,7 @@
 #include "lv_base/utf8.hpp"
 #include "lv_capture/capabilities.hpp"
 #include "lv_record/studio_geometry.hpp"
+#include "capture/capture_state.hpp"
 #include "record/recording_windows.hpp"
 #include "shortcuts/shortcuts.hpp"
 
@@ -19,21 +20,10 @@ using commands::Context;
 using commands::Outcome;
 using lv_base::json::Json;
 using lv_capture::CaptureMode;
+using capture::capture_error;
 using lv_record::PhysRect;
 
 void warn(const std::string& text) { spdlog::warn("recording: {}", text); }
-
-CmdError capture_error(const CaptureError& error) {
-  using Kind = CaptureError::Kind;
-  switch (error.kind) {
-    case Kind::permission_denied: return {ErrorCode::permission_denied, error.text()};
-    case Kind::unavailable: return {ErrorCode::unavailable, error.text()};
-    case Kind::cancelled: return {ErrorCode::cancelled, error.text()};
-    case Kind::resize_denied: return {ErrorCode::resize_denied, error.text()};
-    case Kind::failed: break;
-  }
-  return {ErrorCode::io, error.text()};
-}
 
 // Window work on the UI thread, waited for; a loop that no longer runs leaves the windows as they are.
 class Ui {
@@ -176,9 +166,12 @@ void announce(AppHandle& app, const lv_record::RecordStatus& status) {
   (void)app.emit_all("record-state", lv_record::status_json(status));
 }
 
+// `sized`: the window resized for the take, recorded without a pick.
 Outcome run(Context& ctx, AppHandle& app, Ui& ui, RecordingState& recording, const TakeRequest& request,
-            const lv_shell::Monitor& here) {
-  auto area = choose_area(ctx, app, ui, recording, request.mode, here);
+            const lv_shell::Monitor& here, const std::optional<SizedWindow>& sized) {
+  std::expected<std::optional<Recorded>, CmdError> area = Recorded{};
+  if (sized) area = Recorded{sized->monitor, sized->area, true};
+  else area = choose_area(ctx, app, ui, recording, request.mode, here);
   if (!area) return std::unexpected(area.error());
   if (!*area) return Json(nullptr);
   const Recorded recorded = **area;
@@ -257,28 +250,47 @@ Outcome record_take(Context& ctx, AppHandle& app, RecordingState& recording,
                             auto minimized = hosts.windows.is_minimized(request.window);
                             return minimized && *minimized;
                           }).value_or(false);
+  const std::vector<lv_shell::Monitor> monitors =
+      ui.run([](Hosts hosts) { return hosts.windows.monitors(); }).value_or(std::vector<lv_shell::Monitor>{});
+  auto bring_back = [&] {
+    ui.run([&](Hosts hosts) {
+      for (auto asked : {windows::WindowRequest::show, windows::WindowRequest::unminimize, windows::WindowRequest::focus})
+        (void)hosts.windows.request(request.window, asked);
+      return true;
+    });
+  };
   if (request.hide_window) {
     ui.run([&](Hosts hosts) { return hosts.windows.request(request.window, windows::WindowRequest::hide).has_value(); });
-    const bool picks_first = request.mode != CaptureMode::screen ||
-                             ui.run([](Hosts hosts) { return hosts.windows.monitors().size() > 1; }).value_or(false);
+    // A take that begins with a pick waits after it instead.
+    const bool picks_first = !request.sized && (request.mode != CaptureMode::screen || monitors.size() > 1);
     if (!picks_first) std::this_thread::sleep_for(recording.settle);
   }
+  std::optional<SizedWindow> sized;
+  if (request.sized) {
+    std::vector<PhysRect> desk;
+    for (const lv_shell::Monitor& monitor : monitors) desk.push_back(phys_rect(monitor));
+    const SizedRecord& asked = *request.sized;
+    auto resized = ctx.await_job([&] { return recording.size_window(asked.id, asked.width, asked.height, desk); });
+    if (!resized || !*resized) {
+      if (request.hide_window) bring_back();
+      return std::unexpected(!resized ? resized.error() : resized->error());
+    }
+    sized = std::move(**resized);
+  }
 
-  Outcome answer = run(ctx, app, ui, recording, request, *here);
+  Outcome answer = run(ctx, app, ui, recording, request, *here, sized);
 
   ui.run([&](Hosts hosts) {
     close_take_windows(hosts, ui.shortcuts());
     return true;
   });
   (void)recording.big_pointer(false);
+  if (sized && request.sized->restore) (void)ctx.await_job([&] {
+    sized->restore();
+    return true;
+  });
   const bool saved = answer && std::holds_alternative<Json>(*answer) && !std::get<Json>(*answer).is_null();
-  if (request.hide_window || (was_hidden && saved)) {
-    ui.run([&](Hosts hosts) {
-      for (auto asked : {windows::WindowRequest::show, windows::WindowRequest::unminimize, windows::WindowRequest::focus})
-        (void)hosts.windows.request(request.window, asked);
-      return true;
-    });
-  }
+  if (request.hide_window || (was_hidden && saved)) bring_back();
   return answer;
 }
 
