@@ -108,7 +108,6 @@ class NotingEngine final : public lv_record::TakeEngine {
 class RecordCommands : public testing::FrontEndCalls {
  protected:
   RecordCommands() {
-    states.manage(recording);
     states.manage(std::shared_ptr<record::RecordHost>(host));
     fake_windows->windows["main"] = testing::FakeWindow{};
     fake_windows->screens = {monitor("A", 0, 0, 2880, 1800, 2)};
@@ -195,7 +194,7 @@ class RecordCommands : public testing::FrontEndCalls {
   static Reply json(std::string text) { return {Reply::Kind::json, std::move(text)}; }
 
   lv_test::ScratchDir dir;
-  std::shared_ptr<record::RecordingState> recording = std::make_shared<record::RecordingState>();
+  std::shared_ptr<record::RecordingState> recording = recording_state;
   std::shared_ptr<FakeRecordHost> host = std::make_shared<FakeRecordHost>(*fake_windows);
   std::vector<record::EngineStart> started;
   std::optional<lv_capture::CaptureError> start_fails;
