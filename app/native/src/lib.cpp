@@ -32,6 +32,8 @@
 #include "documents/drag_folder.hpp"
 #include "files/watch_state.hpp"
 #include "media/media_serving.hpp"
+#include "record/recording_state.hpp"
+#include "record/shell_record_host.hpp"
 #include "windows/shell_window_host.hpp"
 #include "windows/window_events.hpp"
 #include "windows/windows_state.hpp"
@@ -76,6 +78,9 @@ int run_shell(int argc, char** argv) {
   states.manage(board);
   states.manage(desktop::shell_open_panel(shell));
   states.manage(std::make_shared<capture::CaptureState>(capture::screen_grab_helper()));
+  auto recording = record::system_recording_state();
+  states.manage(recording);
+  states.manage(std::shared_ptr<record::RecordHost>(std::make_shared<record::ShellRecordHost>(shell)));
   auto media_serving = media::start_media_serving();
   if (media_serving->server) shell.set_media_origin(media_serving->server->origin());
   states.manage(media_serving);
@@ -94,9 +99,10 @@ int run_shell(int argc, char** argv) {
   shell.on_run_event([state, window_host, windows_state](lv_shell::Shell&, lv_shell::RunEvent& event) {
     on_run_event(*state, *window_host, *windows_state, event);
   });
-  shell.on_window_event([window_host, windows_state, watches, &app](lv_shell::Shell&,
-                                                                     const lv_shell::WindowEvent& event) {
+  shell.on_window_event([window_host, windows_state, watches, recording, &app](lv_shell::Shell&,
+                                                                                const lv_shell::WindowEvent& event) {
     windows::on_window_event(window_host, windows_state, event);
+    record::on_window_event(*recording, event);
     files::on_window_event(*watches, event);
     // A screen plugged in or out shows when a document window next gains focus.
     if (event.kind == lv_shell::WindowEventKind::focused && !windows::is_recording_window(event.label)) {

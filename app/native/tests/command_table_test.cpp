@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "commands/table.hpp"
@@ -61,45 +60,9 @@ TEST(CommandTable, MatchesNamesExactly) {
   EXPECT_EQ(table.find(std::string_view("open_image\0", 11)), nullptr);
 }
 
-// Each later subsystem removes its lines here when it wires its bodies.
-TEST(CommandTable, TheseCommandsStillWaitForTheirSubsystem) {
-  const std::set<std::string_view> still_pending = {
-      // Screen recording
-      "record_screen",
-      "stop_recording",
-      "cancel_recording",
-      "pause_recording",
-      "record_status",
-      "record_windows",
-      "record_screen_picked",
-      "record_region_picked",
-      "record_setup",
-      "install_record_tools",
-      "studio_info",
-      "studio_audio",
-      "studio_system_audio",
-      "studio_audio_input",
-      "studio_audio_inputs",
-      "studio_pointer",
-      "studio_camera",
-      "studio_camera_full",
-      "studio_draw",
-      "studio_blur",
-  };
-  std::set<std::string_view> pending;
-  for (const auto& command : commands::command_table().commands()) {
-    if (!command.wired) pending.insert(command.name);
-  }
-  EXPECT_EQ(pending, still_pending);
-}
-
 Reply refusal(std::string text) { return {Reply::Kind::refusal, std::move(text)}; }
 // A JSON body carries no headers: the PDF's path is the first thing found missing.
 const Reply missing_x_pdf{Reply::Kind::command_error, R"({"code":"invalid","message":"missing x-pdf"})"};
-Reply not_yet(std::string_view command) {
-  return {Reply::Kind::command_error, std::string(R"({"code":"unsupported","message":")") +
-                                          std::string(command) + " is not available yet\"}"};
-}
 
 TEST_F(FrontEndCalls, ArgumentsAreReadBeforeAnyBody) {
   // Session storage that could not be opened: the recent-file bodies answer without touching a file.
@@ -260,8 +223,8 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
     const char* command;
     std::string payload;
     std::string refused;  // the complaint; empty when the call reaches its body
-    std::string failure = {};  // what a body that has landed answers; empty for one still pending
-    std::string answer = {};   // what a body that has landed answers when it succeeds
+    std::string failure = {};  // what the body answers when it fails
+    std::string answer = {};   // what the body answers when it succeeds
   };
   const std::string not_open = R"({"code":"not_found","message":"io error: image is not open"})";
   const std::string export_call = R"({"docId":1,"annotations":[],"options":)";
@@ -300,15 +263,16 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
       {"capture_screen", capture_call + "\"Screen\"}",
        "`mode` for command `capture_screen`: unknown variant `Screen`, expected one of `screen`, `window`, "
        "`region`"},
-      {"studio_pointer", R"({"pointer":"big"})", ""},
+      {"studio_pointer", R"({"pointer":"big"})", "", "", "null"},
       {"studio_pointer", R"({"pointer":2.5})",
        "`pointer` for command `studio_pointer`: invalid type: floating point `2.5`, expected string or map"},
       {"list_folder", R"({"path":"/p","sort":3})",
        "`sort` for command `list_folder`: invalid type: integer `3`, expected string or map"},
       // Lists of records: arrays whose elements are objects or arrays.
-      {"studio_blur", R"({"boxes":[{},[]]})", ""},
-      {"studio_blur", R"({"boxes":[{},7]})",
+      {"studio_blur", R"({"boxes":[{"x":1,"y":2,"w":3,"h":4},[0,0,1,1]]})", "", "", "false"},
+      {"studio_blur", R"({"boxes":[{"x":1,"y":2,"w":3,"h":4},7]})",
        "`boxes` for command `studio_blur`: invalid type: integer `7`, expected struct BlurBox"},
+      {"studio_blur", R"({"boxes":[{"x":1,"y":2,"w":3}]})", "`boxes` for command `studio_blur`: missing field `h`"},
       {"recovery_save", R"({"sessionId":"s","items":[7]})",
        "`items` for command `recovery_save`: invalid type: integer `7`, expected struct RecoveryItem"},
       {"studio_blur", R"({"boxes":{"x":1}})",
@@ -324,7 +288,6 @@ TEST_F(FrontEndCalls, RequiredKeysRefuseNullAndRecordsTakeOnlyTheirForms) {
     SCOPED_TRACE(std::string(c.command) + " " + c.payload);
     const Reply expected = !c.refused.empty()   ? refusal("invalid args " + c.refused)
                            : !c.answer.empty() ? Reply{Reply::Kind::json, c.answer}
-                           : c.failure.empty() ? not_yet(c.command)
                                                : Reply{Reply::Kind::command_error, c.failure};
     EXPECT_EQ(call(c.command, c.payload), expected);
   }

@@ -18,6 +18,7 @@
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/dispatcher.hpp"
 #include "lv_base/json_read.hpp"
+#include "record/recording_state.hpp"
 #include "windows/windows_state.hpp"
 
 namespace lv_app_lib::testing {
@@ -32,6 +33,7 @@ class FrontEndCalls : public ::testing::Test {
     states.manage(windows_state);
     states.manage(window_host);
     states.manage(capture_state);
+    states.manage(recording_state);
     runtime.emplace();
     dispatcher.emplace(ui, states, *runtime);
   }
@@ -61,6 +63,8 @@ class FrontEndCalls : public ::testing::Test {
   // A capture finds no helper unless a test brings its own.
   std::shared_ptr<capture::CaptureState> capture_state =
       std::make_shared<capture::CaptureState>(lv_capture::ScreenshotTool{"/nonexistent/lv-screencapture", {}});
+  // A take's state without a recorder, microphones or windows: a test that runs takes brings them.
+  std::shared_ptr<record::RecordingState> recording_state = std::make_shared<record::RecordingState>();
   ManagedStates& states = ui.managed;
   std::optional<Runtime> runtime;
   std::optional<Dispatcher> dispatcher;

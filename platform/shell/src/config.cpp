@@ -23,6 +23,16 @@ WindowConfig window_config(std::string label) {
 
 WindowConfig main_window_config() { return window_config("main"); }
 
+WindowConfig floating_window_config(std::string label, std::string title, std::vector<std::string> root_classes) {
+  WindowConfig config;
+  config.label = std::move(label);
+  config.title = std::move(title);
+  // Sized once built, to the area it floats over.
+  config.width = config.height = config.min_width = config.min_height = 1;
+  config.floating = WindowConfig::Floating{std::move(root_classes)};
+  return config;
+}
+
 std::string_view site_origin() { return LV_SITE_ORIGIN; }
 
 const UpdaterSettings& updater_settings() {

@@ -33,4 +33,16 @@ WindowSystem x11_window_system() {
 
 lv_capture::ScreenshotTool screen_grab_helper() { return {helper_program(), lv_x11::screen_layout}; }
 
+CmdError capture_error(const lv_capture::CaptureError& error) {
+  using Kind = lv_capture::CaptureError::Kind;
+  switch (error.kind) {
+    case Kind::permission_denied: return {ErrorCode::permission_denied, error.text()};
+    case Kind::unavailable: return {ErrorCode::unavailable, error.text()};
+    case Kind::cancelled: return {ErrorCode::cancelled, error.text()};
+    case Kind::resize_denied: return {ErrorCode::resize_denied, error.text()};
+    case Kind::failed: break;
+  }
+  return {ErrorCode::io, error.text()};
+}
+
 }  // namespace lv_app_lib::capture

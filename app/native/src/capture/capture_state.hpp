@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "lv_app_lib/cmd_error.hpp"
 #include "lv_capture/resizer.hpp"
 #include "lv_capture/screenshot.hpp"
 #include "lv_capture/window_list.hpp"
@@ -55,6 +56,10 @@ class CaptureGuard {
   explicit CaptureGuard(CaptureState& state) : state_(&state) {}
   CaptureState* state_;
 };
+
+// The command error of a capture failure: its text, with the code its kind maps to ("io" for a plain
+// failure).
+CmdError capture_error(const lv_capture::CaptureError& error);
 
 // lv-screencapture beside the running program (the build tree's when it is not there), with the
 // layout of the X display the app runs on.

@@ -26,6 +26,9 @@
 #include "media/media_serving.hpp"
 #include "menu/menus.hpp"
 #include "pdf/page_spec.hpp"
+#include "record/record_host.hpp"
+#include "record/record_json.hpp"
+#include "record/recording_state.hpp"
 #include "session/recovery.hpp"
 #include "shortcuts/shortcuts.hpp"
 #include "support/updater.hpp"
@@ -311,6 +314,41 @@ Outcome prepare_animated_drag(Context& ctx, std::string window, std::shared_ptr<
 // {"path", "icon"}: a turned or mirrored copy in a fresh drag folder, or the file itself when
 // `transform` changes nothing.
 Outcome prepare_media_drag(Context& ctx, std::string path, lv_media::MediaTransform transform);
+
+// --- Screen recording (record.cpp) ---
+
+Outcome record_screen(Context& ctx, AppHandle& app, std::string window, std::shared_ptr<record::RecordingState> recording,
+                      std::shared_ptr<windows::WindowHost> windows, std::shared_ptr<record::RecordHost> host,
+                      lv_capture::CaptureMode mode, bool hide_window, std::optional<record::RecordOptions> options,
+                      std::optional<record::SizedRecord> sized);
+Outcome stop_recording(Context& ctx, AppHandle& app, std::shared_ptr<record::RecordingState> recording);
+Outcome cancel_recording(Context& ctx, std::shared_ptr<record::RecordingState> recording);
+Outcome pause_recording(Context& ctx, std::shared_ptr<record::RecordingState> recording, bool paused);
+Outcome record_status(Context& ctx, std::shared_ptr<record::RecordingState> recording);
+// The windows a window picker offers, in its CSS pixels; null outside a window pick.
+Outcome record_windows(Context& ctx, std::string window, std::shared_ptr<record::RecordingState> recording,
+                       std::shared_ptr<windows::WindowHost> windows);
+Outcome record_screen_picked(Context& ctx, std::string window, std::shared_ptr<record::RecordingState> recording,
+                             std::shared_ptr<windows::WindowHost> windows, bool chosen);
+Outcome record_region_picked(Context& ctx, std::string window, std::shared_ptr<record::RecordingState> recording,
+                             std::shared_ptr<windows::WindowHost> windows, std::optional<lv_record::CssRect> rect);
+Outcome record_setup(Context& ctx, std::shared_ptr<record::RecordingState> recording);
+Outcome install_record_tools(Context& ctx);
+Outcome studio_info(Context& ctx, std::shared_ptr<record::RecordingState> recording);
+Outcome studio_audio(Context& ctx, std::shared_ptr<record::RecordingState> recording, bool on);
+Outcome studio_system_audio(Context& ctx, std::shared_ptr<record::RecordingState> recording, bool on);
+Outcome studio_audio_input(Context& ctx, std::shared_ptr<record::RecordingState> recording, std::optional<std::string> id);
+Outcome studio_audio_inputs(Context& ctx, std::shared_ptr<record::RecordingState> recording);
+Outcome studio_pointer(Context& ctx, std::shared_ptr<record::RecordingState> recording, lv_record::Pointer pointer);
+Outcome studio_camera(Context& ctx, std::shared_ptr<record::RecordingState> recording,
+                      std::shared_ptr<windows::WindowHost> windows, std::shared_ptr<record::RecordHost> host, bool show);
+Outcome studio_camera_full(Context& ctx, std::shared_ptr<record::RecordingState> recording,
+                           std::shared_ptr<windows::WindowHost> windows, std::shared_ptr<record::RecordHost> host, bool full);
+Outcome studio_draw(Context& ctx, std::shared_ptr<record::RecordingState> recording,
+                    std::shared_ptr<windows::WindowHost> windows, std::shared_ptr<record::RecordHost> host, bool on);
+// True when the drawing layer exists.
+Outcome studio_blur(Context& ctx, std::shared_ptr<record::RecordingState> recording,
+                    std::shared_ptr<windows::WindowHost> windows, std::vector<record::BlurBox> boxes);
 
 }  // namespace lv_app_lib::commands
 

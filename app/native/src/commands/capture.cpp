@@ -34,23 +34,12 @@ namespace {
 
 using capture::CaptureGuard;
 using capture::CaptureState;
+using capture::capture_error;
 using windows::WindowHost;
 using windows::WindowRequest;
 
 // A hidden window gets this long to leave the screen before the shot.
 constexpr std::chrono::milliseconds kHideTime{250};
-
-CmdError capture_error(const lv_capture::CaptureError& error) {
-  using Kind = lv_capture::CaptureError::Kind;
-  switch (error.kind) {
-    case Kind::permission_denied: return {ErrorCode::permission_denied, error.text()};
-    case Kind::unavailable: return {ErrorCode::unavailable, error.text()};
-    case Kind::cancelled: return {ErrorCode::cancelled, error.text()};
-    case Kind::resize_denied: return {ErrorCode::resize_denied, error.text()};
-    case Kind::failed: break;
-  }
-  return {ErrorCode::io, error.text()};
-}
 
 CmdError busy() { return {ErrorCode::busy, "a capture is already in progress"}; }
 

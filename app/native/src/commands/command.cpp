@@ -56,9 +56,4 @@ std::expected<void, lv_base::json::JsonError> Invocation::parse() {
   return {};
 }
 
-Outcome not_available(Context& ctx) {
-  return std::unexpected(
-      CmdError{ErrorCode::unsupported, fmt::format("{} is not available yet", ctx.command())});
-}
-
 }  // namespace lv_app_lib::commands

@@ -285,7 +285,6 @@ using Binder = std::function<std::expected<Bound, std::string>(Invocation&)>;
 struct Command {
   std::string_view name;
   Shape shape;
-  bool wired;  // false while the body is `pending`
   Binder bind;
 };
 
@@ -320,24 +319,7 @@ Binder binder(Body<Params...> body, Params... params) {
 
 template <class... Params>
 Command command(std::string_view name, Shape shape, Body<Params...> body, Params... params) {
-  return {name, shape, true, binder<Params...>(body, params...)};
-}
-
-// The answer of a command whose subsystem has not landed: code "unsupported",
-// "{command} is not available yet". Its parameters are still read, so the frame behaves as it will.
-struct Pending {};
-inline constexpr Pending pending{};
-
-Outcome not_available(Context& ctx);
-
-template <class... Params>
-Outcome ignore_and_refuse(Context& ctx, typename Params::Arg...) {
-  return not_available(ctx);
-}
-
-template <class... Params>
-Command command(std::string_view name, Shape shape, Pending, Params... params) {
-  return {name, shape, false, binder<Params...>(&ignore_and_refuse<Params...>, params...)};
+  return {name, shape, binder<Params...>(body, params...)};
 }
 
 }  // namespace lv_app_lib::commands

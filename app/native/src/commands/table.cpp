@@ -51,29 +51,17 @@ using windows::WindowHost;
 using windows::WindowsState;
 using clipboard::Clipboard;
 using capture::CaptureState;
+using record::RecordHost;
+using record::RecordingState;
 
 // The records whose readers come with the subsystems that own their commands, in the JSON forms they
 // can take.
 using Kind = RecordForm::Kind;
-constexpr std::string_view capture_modes[] = {"screen", "window", "region"};
-constexpr std::string_view pointers[] = {"hidden", "normal", "big"};
 
-constexpr RecordForm capture_mode{Kind::unit_variants, "CaptureMode", capture_modes};
-constexpr RecordForm pointer{Kind::unit_variants, "Pointer", pointers};
-constexpr RecordForm record_options{Kind::fields, "struct RecordOptions"};
-constexpr RecordForm sized_record{Kind::fields, "struct SizedRecord"};
-constexpr RecordForm css_rect{Kind::fields, "struct CssRect"};
-constexpr RecordForm blur_boxes{Kind::list_of_fields, "struct BlurBox"};
 
-using CaptureMode = RecordJson<capture_mode>;
-using Pointer = RecordJson<pointer>;
 using lv_folder::SortKey;
 using documents::ExportOptions;
 using documents::Padding;
-using RecordOptions = RecordJson<record_options>;
-using SizedRecord = RecordJson<sized_record>;
-using CssRect = RecordJson<css_rect>;
-using BlurBoxes = RecordJson<blur_boxes>;
 using PdfPageSpecs = std::vector<pdf::PdfPageSpec>;
 
 std::vector<Command> all_commands() {
@@ -190,28 +178,34 @@ std::vector<Command> all_commands() {
       command("cancel_edit", S::sync, cancel_edit, state<AppState>()),
 
       // Screen recording
-      command("record_screen", S::jobs, pending, app(), window(), key<CaptureMode>("mode"),
-              key<bool>("hideWindow"), optional_key<RecordOptions>("options"),
-              optional_key<SizedRecord>("sized")),
-      command("stop_recording", S::sync, pending, app()),
-      command("cancel_recording", S::sync, pending),
-      command("pause_recording", S::sync, pending, key<bool>("paused")),
-      command("record_status", S::sync, pending),
-      command("record_windows", S::job, pending, window()),
-      command("record_screen_picked", S::sync, pending, app(), window(), key<bool>("chosen")),
-      command("record_region_picked", S::sync, pending, app(), window(), optional_key<CssRect>("rect")),
-      command("record_setup", S::sync, pending),
-      command("install_record_tools", S::job, pending),
-      command("studio_info", S::sync, pending),
-      command("studio_audio", S::sync, pending, key<bool>("on")),
-      command("studio_system_audio", S::sync, pending, key<bool>("on")),
-      command("studio_audio_input", S::sync, pending, optional_key<string>("id")),
-      command("studio_audio_inputs", S::job, pending),
-      command("studio_pointer", S::sync, pending, key<Pointer>("pointer")),
-      command("studio_camera", S::task, pending, app(), key<bool>("show")),
-      command("studio_camera_full", S::sync, pending, app(), key<bool>("full")),
-      command("studio_draw", S::sync, pending, app(), key<bool>("on")),
-      command("studio_blur", S::sync, pending, app(), key<BlurBoxes>("boxes")),
+      command("record_screen", S::jobs, record_screen, app(), window(), state<RecordingState>(), state<WindowHost>(),
+              state<RecordHost>(), key<lv_capture::CaptureMode>("mode"), key<bool>("hideWindow"),
+              optional_key<record::RecordOptions>("options"), optional_key<record::SizedRecord>("sized")),
+      command("stop_recording", S::sync, stop_recording, app(), state<RecordingState>()),
+      command("cancel_recording", S::sync, cancel_recording, state<RecordingState>()),
+      command("pause_recording", S::sync, pause_recording, state<RecordingState>(), key<bool>("paused")),
+      command("record_status", S::sync, record_status, state<RecordingState>()),
+      command("record_windows", S::job, record_windows, window(), state<RecordingState>(), state<WindowHost>()),
+      command("record_screen_picked", S::sync, record_screen_picked, window(), state<RecordingState>(),
+              state<WindowHost>(), key<bool>("chosen")),
+      command("record_region_picked", S::sync, record_region_picked, window(), state<RecordingState>(),
+              state<WindowHost>(), optional_key<lv_record::CssRect>("rect")),
+      command("record_setup", S::sync, record_setup, state<RecordingState>()),
+      command("install_record_tools", S::job, install_record_tools),
+      command("studio_info", S::sync, studio_info, state<RecordingState>()),
+      command("studio_audio", S::sync, studio_audio, state<RecordingState>(), key<bool>("on")),
+      command("studio_system_audio", S::sync, studio_system_audio, state<RecordingState>(), key<bool>("on")),
+      command("studio_audio_input", S::sync, studio_audio_input, state<RecordingState>(), optional_key<string>("id")),
+      command("studio_audio_inputs", S::job, studio_audio_inputs, state<RecordingState>()),
+      command("studio_pointer", S::sync, studio_pointer, state<RecordingState>(), key<lv_record::Pointer>("pointer")),
+      command("studio_camera", S::task, studio_camera, state<RecordingState>(), state<WindowHost>(),
+              state<RecordHost>(), key<bool>("show")),
+      command("studio_camera_full", S::sync, studio_camera_full, state<RecordingState>(), state<WindowHost>(),
+              state<RecordHost>(), key<bool>("full")),
+      command("studio_draw", S::sync, studio_draw, state<RecordingState>(), state<WindowHost>(), state<RecordHost>(),
+              key<bool>("on")),
+      command("studio_blur", S::sync, studio_blur, state<RecordingState>(), state<WindowHost>(),
+              key<std::vector<record::BlurBox>>("boxes")),
 
       // Animation and video
       command("open_media", S::job, open_media, app(), key<Path>("path")),

@@ -54,6 +54,8 @@ ShortcutState Shortcuts::apply(const CaptureShortcuts& shortcuts) {
     }
   }
   if (studio_on()) set_studio_shortcut(true);
+  // A pick under way keeps its Escape.
+  if (auto escape = lv_shell::parse_shortcut("Escape"); escape_ && escape) (void)registry_->register_shortcut(*escape);
   return out;
 }
 
@@ -65,9 +67,30 @@ void Shortcuts::set_studio_shortcut(bool on) {
   if (!done) spdlog::warn("studio shortcut ({}) on={}: {}", studio_accelerator, on, done.error());
 }
 
+std::expected<void, std::string> Shortcuts::hold_escape(std::function<void()> on_press) {
+  auto escape = lv_shell::parse_shortcut("Escape");
+  if (!escape) return std::unexpected(escape.error());
+  if (auto held = registry_->register_shortcut(*escape); !held) return held;
+  escape_ = std::move(on_press);
+  return {};
+}
+
+void Shortcuts::let_escape_go() {
+  escape_ = nullptr;
+  if (auto escape = lv_shell::parse_shortcut("Escape")) (void)registry_->unregister(*escape);
+}
+
+bool Shortcuts::escape_pressed(const lv_shell::Shortcut& fired) const {
+  auto escape = lv_shell::parse_shortcut("Escape");
+  if (!escape_ || !escape || escape->id() != fired.id()) return false;
+  escape_();
+  return true;
+}
+
 void handle_shortcut(const Shortcuts& shortcuts, windows::WindowHost& host, const windows::WindowsState& windows,
                      const lv_shell::Shortcut& fired, lv_shell::KeyState state) {
   if (state != lv_shell::KeyState::pressed) return;
+  if (shortcuts.escape_pressed(fired)) return;
   if (shortcuts.studio_on()) {
     auto studio = lv_shell::parse_shortcut(studio_accelerator);
     if (studio && studio->id() == fired.id()) {

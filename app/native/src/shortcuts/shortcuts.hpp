@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -41,11 +42,19 @@ class Shortcuts {
   // UI thread. Registers the live-drawing accelerator (on) or removes it (off); failures are logged.
   void set_studio_shortcut(bool on);
 
+  // UI thread. Escape held while a recording pick runs: its presses call `on_press` until it is let
+  // go. Fails when another program holds the key.
+  std::expected<void, std::string> hold_escape(std::function<void()> on_press);
+  void let_escape_go();
+  // UI thread. True when `fired` is the held Escape, whose handler has then run.
+  bool escape_pressed(const lv_shell::Shortcut& fired) const;
+
  private:
   std::shared_ptr<lv_shell::ShortcutRegistry> registry_;
   mutable std::mutex state_mutex_;
   ShortcutState state_;
   std::atomic<bool> studio_on_{false};
+  std::function<void()> escape_;  // UI thread
 };
 
 // UI thread. A press of a registered shortcut: "studio-toggle-draw" to the recording bar while the

@@ -2,6 +2,7 @@
 // The configuration built into the executable: who the program is, how its windows look, what every
 // page may load. Nothing here is read from a file at run time.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,23 @@ struct WindowConfig {
   // Without the desktop's frame the page draws its own title area and resize edges, and moves and
   // sizes the window through the shell.
   bool system_frame = false;
+  // A window that floats over the desktop rather than holds a document (the recording bar, the
+  // studio's layers, the pickers' overlays): no frame, transparent window and page where a compositor
+  // runs, above other windows on every workspace, out of the task bar, and not focused when it appears.
+  // Its page's root element gets the classes; its size and place are set after it is built, and it
+  // shows only when asked.
+  struct Floating {
+    std::vector<std::string> root_classes;
+  };
+  std::optional<Floating> floating;
 };
 
 // The window created at start-up: "main".
 WindowConfig main_window_config();
 // A further window with the main window's look under another label ("w1", "rec-bar", ...).
 WindowConfig window_config(std::string label);
+// A floating window with that title whose page's root element gets `root_classes`.
+WindowConfig floating_window_config(std::string label, std::string title, std::vector<std::string> root_classes);
 
 // The origins the content-security policy names beyond the fixed schemes.
 struct PolicyOrigins {

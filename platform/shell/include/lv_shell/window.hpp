@@ -57,6 +57,12 @@ class Window {
   std::expected<void, ShellError> set_full_screen(bool full_screen) const;
   // Faded: invisible and click-through; the pointer reaches whatever is below.
   std::expected<void, ShellError> set_faded(bool faded) const;
+  // The pointer passes through the window to whatever lies below, which the window still shows.
+  std::expected<void, ShellError> set_ignores_cursor(bool ignore) const;
+  // Whether the window may take the keyboard when clicked or asked to.
+  std::expected<void, ShellError> set_focusable(bool focusable) const;
+  // Above the other windows of its layer.
+  std::expected<void, ShellError> raise() const;
   // Hands the pointer to the window manager to move or resize the window, as a press on its frame would.
   std::expected<void, ShellError> start_move_drag() const;
   std::expected<void, ShellError> start_resize_drag(ResizeEdge edge) const;

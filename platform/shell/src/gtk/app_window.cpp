@@ -23,14 +23,28 @@ std::string shim_script(const WindowConfig& config) {
   return std::string(shim_source()) + "(" + lv_base::json::to_compact_text(settings) + ");\n";
 }
 
-WebKitUserContentManager* content_manager_with_shim(const WindowConfig& config) {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  std::string source = shim_script(config);
+// At document start the root element may not exist yet: the classes then go on as soon as it does.
+// The classes travel as JSON data, never as script text of their own.
+std::string root_class_script(const std::vector<std::string>& classes) {
+  const std::string list = lv_base::json::to_compact_text(lv_base::json::Json(classes));
+  return "(function(classes){var put=function(){var root=document.documentElement;"
+         "if(!root)return false;root.classList.add.apply(root.classList,classes);return true;};"
+         "if(put())return;var watch=new MutationObserver(function(){if(put())watch.disconnect();});"
+         "watch.observe(document,{childList:true});})(" + list + ");\n";
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& source) {
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+}
+
+WebKitUserContentManager* content_manager_with_shim(const WindowConfig& config) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  add_script(manager, shim_script(config));
+  if (config.floating) add_script(manager, root_class_script(config.floating->root_classes));
   return manager;
 }
 
@@ -54,6 +68,23 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   if (window == "rec-camera" && pictures_only) webkit_permission_request_allow(request);
   else webkit_permission_request_deny(request);
   return TRUE;
+}
+
+// Transparent where a compositor blends windows; without one the page's own background shows.
+void float_over_desktop(GtkWindow* window, WebKitWebView* view) {
+  gtk_window_set_keep_above(window, TRUE);
+  gtk_window_stick(window);
+  gtk_window_set_skip_taskbar_hint(window, TRUE);
+  gtk_window_set_skip_pager_hint(window, TRUE);
+  gtk_window_set_accept_focus(window, FALSE);
+  gtk_window_set_focus_on_map(window, FALSE);
+  GdkScreen* screen = gtk_window_get_screen(window);
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen); rgba && gdk_screen_is_composited(screen)) {
+    gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+  }
+  const GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
 }
 
 WebKitWebView* new_web_view(const WindowConfig& config, const ViewSettings& view) {
@@ -113,7 +144,12 @@ AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig
 
   std::string address = std::string(app_origin) + "/" + config.page;
   webkit_web_view_load_uri(view_, address.c_str());
-  gtk_widget_show_all(GTK_WIDGET(window_));
+  if (config.floating) {
+    float_over_desktop(window_, view_);
+    gtk_widget_show_all(GTK_WIDGET(column_));
+  } else {
+    gtk_widget_show_all(GTK_WIDGET(window_));
+  }
 }
 
 AppWindow::~AppWindow() {

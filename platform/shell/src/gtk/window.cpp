@@ -256,6 +256,28 @@ std::expected<void, ShellError> Window::set_faded(bool faded) const {
   });
 }
 
+std::expected<void, ShellError> Window::set_ignores_cursor(bool ignore) const {
+  GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
+  if (!window) return std::unexpected(gone(label_));
+  // An empty input shape: every press and move goes to the window below. Kept across showing.
+  cairo_region_t* nothing = ignore ? cairo_region_create() : nullptr;
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window), nothing);
+  if (nothing) cairo_region_destroy(nothing);
+  return {};
+}
+
+std::expected<void, ShellError> Window::set_focusable(bool focusable) const {
+  GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
+  if (!window) return std::unexpected(gone(label_));
+  gtk_window_set_accept_focus(window, focusable ? TRUE : FALSE);
+  gtk_window_set_focus_on_map(window, focusable ? TRUE : FALSE);
+  return {};
+}
+
+std::expected<void, ShellError> Window::raise() const {
+  return with_window(*shell_->impl_, label_, [](GtkWindow*, GdkWindow* native) { gdk_window_raise(native); });
+}
+
 std::expected<void, ShellError> Window::start_move_drag() const {
   detail::AppWindow* app_window = shell_->impl_->find_window(label_);
   return with_window(*shell_->impl_, label_, [app_window](GtkWindow* window, GdkWindow*) {
