@@ -86,6 +86,9 @@ class NotingEngine final : public lv_record::TakeEngine {
   void set_sound(const lv_record::Sound&) override {}
   void set_pointer(bool show) override { pointer_ = show; }
   bool shows_pointer() const override { return pointer_; }
+  bool draws_pointer() const override { return false; }
+  void set_big_pointer(bool) override {}
+  void set_blur(std::span<const lv_record::Rect>) override {}
   bool has_exited() override { return false; }
   lv_capture::CaptureError failure(const std::string& message) const override {
     return lv_capture::CaptureError::failed(message);

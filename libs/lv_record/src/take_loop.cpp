@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <thread>
+#include <vector>
 
 namespace lv_record {
 namespace {
@@ -19,6 +20,7 @@ class Loop {
       if (state_.discard.load()) return TakeEnd::nothing;
       if (state_.stop.load()) break;
       follow_pointer_mode();
+      follow_blur();
       if (!adopt_settings()) break;
       if (!follow_pause_request()) break;
       if (engine_.has_exited()) {
@@ -44,11 +46,26 @@ class Loop {
     if (auto status = state_.clock.set_phase(next, Steady::now(), counted_from)) hooks_.announce(*status);
   }
 
+  // Checked every pass: a recorder that draws the pointer can fall back mid-take to one that does not,
+  // and the desktop's pointer then has to take over.
   void follow_pointer_mode() {
     const bool wanted = state_.pointer.get() == Pointer::big;
-    if (wanted == big_) return;
-    if (!hooks_.big_pointer(wanted)) hooks_.warn("the pointer cannot be made bigger");
-    big_ = wanted;
+    const bool drawn = engine_.draws_pointer();
+    if (drawn && drawn_big_ != wanted) {
+      engine_.set_big_pointer(wanted);
+      drawn_big_ = wanted;
+    }
+    const bool desktop_wanted = wanted && !drawn;
+    if (desktop_wanted == desktop_big_) return;
+    if (!hooks_.big_pointer(desktop_wanted) && desktop_wanted) hooks_.warn("the pointer cannot be made bigger");
+    desktop_big_ = desktop_wanted;
+  }
+
+  void follow_blur() {
+    std::vector<Rect> boxes = state_.blur.get();
+    if (boxes == blur_) return;
+    engine_.set_blur(boxes);
+    blur_ = std::move(boxes);
   }
 
   // New sound or pointer settings go into a new segment; the phase stays and the clock runs on, so the
@@ -103,7 +120,9 @@ class Loop {
   RecordState& state_;
   Sound sound_;
   const LoopHooks& hooks_;
-  bool big_ = false;
+  bool desktop_big_ = false;
+  std::optional<bool> drawn_big_;
+  std::vector<Rect> blur_;
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::PulseServer;
 
-class Sound : public ::testing::Test {
+class SoundTaps : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!server.why_not().empty()) GTEST_SKIP() << server.why_not();
@@ -42,7 +42,7 @@ class Sound : public ::testing::Test {
   fs::path file = dir / "tap.pcm";
 };
 
-TEST_F(Sound, TheMicrophonesAreTheSourcesThatMonitorNoOutput) {
+TEST_F(SoundTaps, TheMicrophonesAreTheSourcesThatMonitorNoOutput) {
   const auto inputs = audio_inputs();
   ASSERT_TRUE(inputs) << inputs.error();
   ASSERT_EQ(inputs->size(), 1u);
@@ -50,7 +50,7 @@ TEST_F(Sound, TheMicrophonesAreTheSourcesThatMonitorNoOutput) {
   EXPECT_FALSE(inputs->front().name.empty());
 }
 
-TEST_F(Sound, TheComputersSoundLandsWhereItPlayedAndTheFileLastsTheTapsTime) {
+TEST_F(SoundTaps, TheComputersSoundLandsWhereItPlayedAndTheFileLastsTheTapsTime) {
   const fs::path tone = dir / "tone.pcm";
   test_support::write_tone(tone, 1, 0, 1);
   pid_t player = -1;
@@ -76,7 +76,7 @@ TEST_F(Sound, TheComputersSoundLandsWhereItPlayedAndTheFileLastsTheTapsTime) {
   EXPECT_LT(test_support::loudness(left, *onset + 1.1, *onset + 1.5), 0.01);
 }
 
-TEST_F(Sound, AnIdleMonitorIsPaddedWithSilenceAndSaysNoSoundArrived) {
+TEST_F(SoundTaps, AnIdleMonitorIsPaddedWithSilenceAndSaysNoSoundArrived) {
   const auto started = std::chrono::steady_clock::now();
   auto ended = tap_for(std::nullopt, 1500ms);
   const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -85,7 +85,7 @@ TEST_F(Sound, AnIdleMonitorIsPaddedWithSilenceAndSaysNoSoundArrived) {
   EXPECT_NEAR(tap_length(file).count(), ran, 0.1);
 }
 
-TEST_F(Sound, AMicrophoneUnpluggedDuringTheTapLeavesSilenceToTheEnd) {
+TEST_F(SoundTaps, AMicrophoneUnpluggedDuringTheTapLeavesSilenceToTheEnd) {
   const fs::path tone = dir / "tone.pcm";
   test_support::write_tone(tone, 5, 0, 5);
   const pid_t player = PulseServer::play(tone, "lvmicsink");
@@ -102,7 +102,7 @@ TEST_F(Sound, AMicrophoneUnpluggedDuringTheTapLeavesSilenceToTheEnd) {
   EXPECT_LT(test_support::loudness(left, 2.0, 2.9), 0.001) << "silence after";
 }
 
-TEST_F(Sound, ADiscardedTapLeavesNoFileAndAnUnknownSourceIsRefused) {
+TEST_F(SoundTaps, ADiscardedTapLeavesNoFileAndAnUnknownSourceIsRefused) {
   auto tap = Tap::start(file, "lvmic");
   ASSERT_TRUE(tap) << tap.error();
   std::this_thread::sleep_for(200ms);

@@ -41,6 +41,15 @@ class FakeEngine final : public TakeEngine {
   void set_sound(const Sound& next) override { sound = next; }
   void set_pointer(bool show) override { pointer = show; }
   bool shows_pointer() const override { return pointer; }
+  bool draws_pointer() const override { return draws.load(); }
+  void set_big_pointer(bool on) override {
+    std::lock_guard lock(mutex);
+    drawn_big.push_back(on);
+  }
+  void set_blur(std::span<const Rect> boxes) override {
+    std::lock_guard lock(mutex);
+    blurs.emplace_back(boxes.begin(), boxes.end());
+  }
   bool has_exited() override { return recording_ && exited.load(); }
   CaptureError failure(const std::string& message) const override {
     return CaptureError::failed("ffmpeg " + message);
@@ -62,6 +71,9 @@ class FakeEngine final : public TakeEngine {
   std::mutex mutex;
   std::atomic<bool> recording_{false};
   std::atomic<bool> exited{false};
+  std::atomic<bool> draws{false};
+  std::vector<bool> drawn_big;
+  std::vector<std::vector<Rect>> blurs;
   std::atomic<bool> fail_pause{false}, fail_resume{false}, fail_finish{false};
   int kept = 0;
   int saved_parts = -1;
@@ -279,6 +291,43 @@ TEST(TakeLoop, TheBigPointerFollowsTheModeOncePerChange) {
   take.state.stop.store(true);
   ASSERT_TRUE(take.end());
   EXPECT_EQ(take.big(), (std::vector{true, false}));
+}
+
+// A recorder that draws the pointer makes it big in its frames and the desktop's pointer stays as it is,
+// until the recorder falls back to one that records the desktop's pointer.
+TEST(TakeLoop, ABigPointerIsDrawnByTheRecorderThatCanAndByTheDesktopOtherwise) {
+  FakeEngine engine;
+  engine.draws.store(true);
+  Take take(engine);
+  take.state.pointer.set(Pointer::big);
+  take.passes();
+  {
+    std::lock_guard lock(engine.mutex);
+    EXPECT_EQ(engine.drawn_big, (std::vector{true}));
+  }
+  EXPECT_EQ(take.big(), std::vector<bool>{});
+  engine.draws.store(false);
+  take.passes();
+  take.state.pointer.set(Pointer::normal);
+  take.passes();
+  take.state.stop.store(true);
+  ASSERT_TRUE(take.end());
+  EXPECT_EQ(take.big(), (std::vector{true, false}));
+  EXPECT_EQ(engine.drawn_big, (std::vector{true}));
+}
+
+TEST(TakeLoop, BlurBoxesReachTheRecorderOncePerChange) {
+  FakeEngine engine;
+  Take take(engine);
+  const std::vector<Rect> boxes{{10, 20, 30, 40}, {0, 0, 8, 8}};
+  take.state.blur.set(boxes);
+  take.passes();
+  take.passes();
+  take.state.blur.set({});
+  take.passes();
+  take.state.stop.store(true);
+  ASSERT_TRUE(take.end());
+  EXPECT_EQ(engine.blurs, (std::vector<std::vector<Rect>>{boxes, {}}));
 }
 
 TEST(TakeLoop, TheDefaultMicrophoneIsTheServersDefaultSource) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "lv_capture/capture_error.hpp"
@@ -35,6 +36,11 @@ class TakeEngine {
   virtual void set_sound(const Sound& sound) = 0;
   virtual void set_pointer(bool show_pointer) = 0;
   virtual bool shows_pointer() const = 0;
+  // A recorder that draws the pointer into its frames makes it big itself, and the desktop's pointer is
+  // left alone; one that records the desktop's pointer needs the desktop's enlarged.
+  virtual bool draws_pointer() const = 0;
+  virtual void set_big_pointer(bool big) = 0;
+  virtual void set_blur(std::span<const Rect> boxes) = 0;
   virtual bool has_exited() = 0;
   virtual CaptureError failure(const std::string& message) const = 0;
   // Saves the take at `destination`; the engine is spent afterwards.
@@ -56,6 +62,9 @@ class RecordingEngine final : public TakeEngine {
   void set_sound(const Sound& sound) override { recording_->set_sound(sound); }
   void set_pointer(bool show_pointer) override { recording_->set_pointer(show_pointer); }
   bool shows_pointer() const override { return recording_->shows_pointer(); }
+  bool draws_pointer() const override { return recording_ && recording_->draws_pointer(); }
+  void set_big_pointer(bool big) override { recording_->set_big_pointer(big); }
+  void set_blur(std::span<const Rect> boxes) override { recording_->set_blur(boxes); }
   bool has_exited() override { return recording_ && recording_->has_exited(); }
   CaptureError failure(const std::string& message) const override { return recording_->failure(message); }
   std::expected<void, CaptureError> finish(const std::filesystem::path& destination) override;
@@ -76,7 +85,7 @@ struct LoopHooks {
   // Every change of phase, with the take's status after it ("record-state").
   std::function<void(const RecordStatus&)> announce;
   std::function<void(const std::string&)> warn;
-  // The enlarged pointer on or off; false when the desktop refused.
+  // The desktop's enlarged pointer on or off; false when the desktop refused.
   std::function<bool(bool)> big_pointer;
   std::chrono::milliseconds period{50};
 };
