@@ -30,16 +30,18 @@ SHOWN_KINDS = "return [...document.querySelectorAll('.lv-annotation-layer g[data
 
 
 class World(lv_e2e.World):
-    """A pictures folder holding the photo, which the program starts with."""
+    """A pictures folder holding the photo (or a subclass's `source`), which the program starts with."""
+
+    source = os.path.join(FIXTURES, PHOTO)
 
     def __init__(self, root):
         super().__init__(root)
         self.root = root
         self.pictures = os.path.join(root, "pictures")
         os.makedirs(self.pictures)
-        shutil.copy(os.path.join(FIXTURES, PHOTO), self.pictures)
+        shutil.copy(self.source, self.pictures)
         self.cwd = self.pictures
-        self.launch_args = (PHOTO,)
+        self.launch_args = (os.path.basename(self.source),)
         # Where the files are written, away from the photo's folder, which the window browses.
         self.out = os.path.join(root, "out")
         os.makedirs(self.out)

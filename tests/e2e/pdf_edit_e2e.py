@@ -12,12 +12,11 @@ Run under a display and a private session bus (CTest does):
 import hashlib
 import json
 import os
-import shutil
 import subprocess
 import sys
 
-import lv_e2e
 from lv_e2e import check, double_click, run_scenarios, wait_for_page, wait_until
+import document_flows_e2e
 from document_flows_e2e import ARROW_RGB, SHEET, Screen, keep_screenshot, kinds_become, toast_shown
 from main_window_e2e import drag, x_tool
 
@@ -28,18 +27,8 @@ LINKED = "Flat is better than nested."
 ADDRESS = "https://example.org/"
 
 
-class World(lv_e2e.World):
-    def __init__(self, root):
-        super().__init__(root)
-        self.root = root
-        self.pictures = os.path.join(root, "pictures")
-        os.makedirs(self.pictures)
-        shutil.copy(os.path.join(FIXTURES, SOURCE), self.pictures)
-        self.cwd = self.pictures
-        self.launch_args = (SOURCE,)
-        self.out = os.path.join(root, "out")
-        os.makedirs(self.out)
-        self.window_manager = True
+class World(document_flows_e2e.World):
+    source = os.path.join(FIXTURES, SOURCE)
 
 
 def span_box(driver, text):

@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "lv_bench/side_by_side.hpp"
 #include "commands/media_export.hpp"
 #include "lv_annotate/annotation.hpp"
 #include "lv_app_lib/app_state.hpp"
@@ -124,58 +124,6 @@ Workspace& workspace() {
   return made;
 }
 
-double seconds_of(const std::function<void()>& work) {
-  const auto started = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// CPU time of this process and of the programs it waited for, every thread counted: on a loaded
-// machine the work done says more than the wall time.
-double cpu_seconds() {
-  const auto of = [](int who) {
-    struct rusage usage {};
-    ::getrusage(who, &usage);
-    const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return s(usage.ru_utime) + s(usage.ru_stime);
-  };
-  return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
-}
-
-double load_now() {
-  double load[1] = {0};
-  return ::getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
-void compare(benchmark::State& state, const std::function<void()>& reference, const std::function<void()>& ours) {
-  std::vector<double> theirs_s, ours_s;
-  state.counters["load_before"] = load_now();
-  std::vector<double> theirs_cpu, ours_cpu;
-  for (auto _ : state) {
-    const double before_theirs = cpu_seconds();
-    theirs_s.push_back(seconds_of(reference));
-    const double before_ours = cpu_seconds();
-    ours_s.push_back(seconds_of(ours));
-    theirs_cpu.push_back(before_ours - before_theirs);
-    ours_cpu.push_back(cpu_seconds() - before_ours);
-  }
-  state.counters["reference_cpu_s"] = median(theirs_cpu);
-  state.counters["ours_cpu_s"] = median(ours_cpu);
-  state.counters["load_after"] = load_now();
-  state.counters["reference_median_s"] = median(theirs_s);
-  state.counters["ours_median_s"] = median(ours_s);
-  state.counters["ratio"] = median(ours_s) / median(theirs_s);
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
-}
-
 void BM_VideoAgainstFfmpegReencode(benchmark::State& state, bool pixelate) {
   Workspace& w = workspace();
   const auto annotations = twenty_annotations(pixelate);
@@ -184,7 +132,7 @@ void BM_VideoAgainstFfmpegReencode(benchmark::State& state, bool pixelate) {
                      "-c:v", "libx264", "-preset", "veryfast", "-threads:v", "4", "-b:v", "8000000", "-pix_fmt", "yuv420p",
                      "-c:a", "copy", w.at("by-hand.mp4").string()};
   const lv_app_lib::commands::AnnotatedCopy job{w.at("clip.mp4"), annotations, std::nullopt, w.at("marked.mp4")};
-  compare(state, [&] { run(by_hand); },
+  lv_bench::compare_side_by_side(state, [&] { run(by_hand); },
           [&] {
             auto made = lv_app_lib::commands::export_video_impl(w.state, job, [](float) { return true; });
             if (!made) throw std::runtime_error(made.error().message);

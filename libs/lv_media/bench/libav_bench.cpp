@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "lv_bench/side_by_side.hpp"
 #include "child.hpp"
 #include "lv_media/movie_matrix.hpp"
 #include "lv_media/video.hpp"
@@ -84,67 +84,10 @@ Workspace& workspace() {
   return made;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_of(const std::function<void()>& work) {
-  const auto started = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - started).count();
-}
-
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// CPU time of this process and of the programs it waited for, every thread counted: on a loaded
-// machine the work done says more than the wall time.
-double cpu_seconds() {
-  const auto of = [](int who) {
-    struct rusage usage {};
-    ::getrusage(who, &usage);
-    const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return s(usage.ru_utime) + s(usage.ru_stime);
-  };
-  return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
-}
-
-double load_now() {
-  double load[1] = {0};
-  return ::getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 void force_to_storage(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   ::fdatasync(fd);
   ::close(fd);
-}
-
-void compare(benchmark::State& state, const std::function<void()>& reference,
-             const std::function<void()>& ours) {
-  std::vector<double> theirs_s, ours_s;
-  state.counters["load_before"] = load_now();
-  std::vector<double> theirs_cpu, ours_cpu;
-  for (auto _ : state) {
-    const double before_theirs = cpu_seconds();
-    theirs_s.push_back(seconds_of(reference));
-    const double before_ours = cpu_seconds();
-    ours_s.push_back(seconds_of(ours));
-    theirs_cpu.push_back(before_ours - before_theirs);
-    ours_cpu.push_back(cpu_seconds() - before_ours);
-  }
-  state.counters["reference_cpu_s"] = median(theirs_cpu);
-  state.counters["ours_cpu_s"] = median(ours_cpu);
-  state.counters["load_after"] = load_now();
-  state.counters["reference_median_s"] = median(theirs_s);
-  state.counters["ours_median_s"] = median(ours_s);
-  state.counters["ratio"] = median(ours_s) / median(theirs_s);
-  struct rusage usage {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  state.counters["reference_peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
 }
 
 // The bit rate the re-encoding picks for a picture: the source's, and at least 8 Mbit/s per 1080p frame.
@@ -181,7 +124,7 @@ void BM_TurnedCropAgainstFfmpeg(benchmark::State& state) {
                      "-c:a",
                      "copy",
                      w.at("by-hand.mp4").string()};
-  compare(
+  lv_bench::compare_side_by_side(
       state,
       [&] {
         run_ffmpeg("/usr/bin/ffmpeg", by_hand);
@@ -210,7 +153,7 @@ void BM_JoinOfThreeAgainstConcatCopy(benchmark::State& state) {
                      "-c",
                      "copy",
                      w.at("by-hand.mp4").string()};
-  compare(
+  lv_bench::compare_side_by_side(
       state,
       [&] {
         run_ffmpeg("/usr/bin/ffmpeg", by_hand);

@@ -17,20 +17,11 @@ import { applyLiveStyle, blurBoxes, livePicture, readLiveStyle, selectionForBar 
 import { BAR, CHROME, DRAW, sayHello, send } from './studio';
 import { useRecording } from './useRecording';
 import './record.css';
+import { useWindowSize } from './useWindowSize';
 
 export const CLEAR_FADE_MS = 250;
 
 const noTiles = () => Promise.reject(new Error('no tiles'));
-
-function useWindowSize() {
-  const [size, setSize] = useState({ width: window.innerWidth, height: window.innerHeight });
-  useEffect(() => {
-    const resized = () => setSize({ width: window.innerWidth, height: window.innerHeight });
-    window.addEventListener('resize', resized);
-    return () => window.removeEventListener('resize', resized);
-  }, []);
-  return size;
-}
 
 // The large pointer some recordings show, its tip at the given page point.
 function BigPointer({ at }: { at: { x: number; y: number } }) {

@@ -8,6 +8,7 @@ import { t } from '../i18n';
 import type { Box, Point } from './bubbleGeometry';
 import { boxBetween, deviceSizeText, firstOnly, pickable, readCssWindows, windowUnder, type CssWindow } from './pickGeometry';
 import './record.css';
+import { useWindowSize } from './useWindowSize';
 
 const RED = '#f0323c';
 
@@ -21,16 +22,6 @@ function useEscape(cancel: () => void): void {
     window.addEventListener('keydown', key);
     return () => window.removeEventListener('keydown', key);
   }, [cancel]);
-}
-
-function useWindowSize() {
-  const [size, setSize] = useState({ width: window.innerWidth, height: window.innerHeight });
-  useEffect(() => {
-    const resized = () => setSize({ width: window.innerWidth, height: window.innerHeight });
-    window.addEventListener('resize', resized);
-    return () => window.removeEventListener('resize', resized);
-  }, []);
-  return size;
 }
 
 // The veil over everything but the chosen box, which gets a red outline and its size in device pixels.
