@@ -104,8 +104,12 @@ def play_seek_and_trim(driver, screen, world):
     left, width, hx, hy = track
     target = left + width * 2 / CLIP_S
     drag(world, screen.of((hx, hy)), (round(target - hx), 0))
-    wait_until(lambda: (video_state(driver) or {}).get("ready", 0) >= 1 and abs(video_state(driver)["duration"] - 2) < 0.15,
-               "the trimmed clip", deadline_s=60)
+    def lasts_two_seconds():
+        # One reading: the element is replaced by the trimmed clip's, whose duration is unknown (null) at first.
+        state = video_state(driver) or {}
+        return state.get("ready", 0) >= 1 and state.get("duration") is not None and abs(state["duration"] - 2) < 0.15
+
+    wait_until(lasts_two_seconds, "the trimmed clip", deadline_s=60)
     keep_screenshot(driver, "2-trimmed")
     trimmed = glob.glob(os.path.join(world.scratch, "Lorvane-animations", "*", "a clip.mp4"))
     check(len(trimmed) == 1, f"the trim made {trimmed}")
@@ -175,18 +179,28 @@ class BadWorld(World):
         self.window_manager = True
 
 
-def resident_mib(name):
-    """The resident memory of the program's processes (the core and its web processes), in MiB."""
-    total = 0
+def resident_mib(root_pid):
+    """The resident memory of the processes descended from `root_pid` (the program the driver started and
+    its web processes), in MiB; other tests' programs running beside this one are not counted."""
+    parent, rss = {}, {}
     for status in glob.glob("/proc/[0-9]*/status"):
         try:
             with open(status) as f:
                 fields = dict(line.split(":", 1) for line in f if ":" in line)
         except OSError:
             continue
-        if fields.get("Name", "").strip().startswith(name) and "VmRSS" in fields:
-            total += int(fields["VmRSS"].split()[0]) // 1024
-    return total
+        pid = int(status.split("/")[2])
+        parent[pid] = int(fields.get("PPid", "0").strip() or 0)
+        rss[pid] = int(fields["VmRSS"].split()[0]) // 1024 if "VmRSS" in fields else 0
+
+    def descends(pid):
+        while pid > 1:
+            if pid == root_pid:
+                return True
+            pid = parent.get(pid, 0)
+        return False
+
+    return sum(size for pid, size in rss.items() if pid != root_pid and descends(pid))
 
 
 def scenario_bad_input(driver, args, world):
@@ -215,7 +229,7 @@ def scenario_bad_input(driver, args, world):
         check(time.monotonic() - started < 2, "the page took more than 2 s to draw a frame")
         time.sleep(1)
     keep_screenshot(driver, "bad-long-gif")
-    used = resident_mib("lorvane") + resident_mib("WebKitWebProces")
+    used = resident_mib(driver.proc.pid)
     check(used < 2048, f"the program holds {used} MiB")
 
 

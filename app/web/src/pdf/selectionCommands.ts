@@ -69,8 +69,10 @@ export function addLinkToSelection(pdfs: PdfDocuments, picture: string | null): 
   if (boxes.length > 0) pdfs.linkEditor.open({ picture, boxes, link: null, pageCount: page.document.pages.length });
 }
 
-// What the stage's context menu offers on a PDF page: the link under the pointer, the selected text.
-export function pdfStage(pdfs: PdfDocuments, annotator: Pick<Annotator, 'tool'>) {
+// What the stage's context menu offers on a PDF page: the link under the pointer, the selected text;
+// nothing when `picture` is not a PDF page.
+export function pdfStage(pdfs: PdfDocuments, annotator: Pick<Annotator, 'tool'>, picture: string | null) {
+  if (!pdfs.pageOf(picture)) return null;
   const link = pdfs.linkEditor.hovered;
   return { link: link ? { address: link.url ?? null } : null, pageTextSelected: pageTextSelected(), selectMode: annotator.tool === 'select' };
 }

@@ -331,7 +331,7 @@ export default function App({ backend }: { backend: Backend }) {
                 <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
                   wheelMode={wheel} edits={edits} words={words} media={shownMedia ? media : null} onVideo={setMediaVideo}
                   onMediaTurn={(degrees) => turnMedia(mediaEdits, annotator.displayDoc ?? current, degrees)}
-                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform, pdfStage(controller.pdfs, annotator)))} />
+                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform, pdfStage(controller.pdfs, annotator, typeof current.path === 'string' ? current.path : null)))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
                 {pdfPage && !comparison && !browser.gridOpen && <FindBar find={controller.pdfs.find} />}
