@@ -10,9 +10,12 @@ import { localiser } from './i18n';
 import { routeForLabel, type Route, type ViewName } from './routes';
 import { insideShell, pageApi, windowLabel } from './shell/pageApi';
 import { startTheme } from './theme';
+import { askForFirstView } from './viewer/firstView';
 import { RegionPicker, ScreenPicker } from './views/pickers';
 
 startTheme();
+// Asked for before the window's view has loaded: the core made it while the page's process started.
+if (windowLabel(pageApi(), window.location.search) === 'main') askForFirstView();
 
 type LazyView = ComponentType<{ backend: Backend }>;
 
