@@ -30,18 +30,24 @@ BUDGET_MS = 100
 # Timestamps in the page: the press, the core's first and last progress event, and the moment the
 # viewer notes the new picture as drawn whole.
 WATCH = """
-const marks = window.__editMarks = {press: performance.now(), first: null, last: null, shown: null};
+const marks = window.__editMarks = {press: null, first: null, last: null, shown: null,
+  size: document.querySelector('.lv-dimensions')?.textContent};
 if (!window.__editHeard) {
   window.__editHeard = true;
-  await window.__LORVANE__.listen('edit-progress', (event) => {
+  await window.__LORVANE__.listen('edit-progress', () => {
     const m = window.__editMarks;
+    if (m.shown !== null) return;
     if (m.first === null) m.first = performance.now();
-    if (event.payload.fraction >= 1) m.last = performance.now();
+    m.last = performance.now();
   });
+  // The edited picture has a size of its own: a note of the picture being edited, which the view
+  // makes again whenever it is rebuilt, comes while the old size still shows.
   const fetched = window.fetch.bind(window);
   window.fetch = (input, init) => {
-    if (String(input).includes('/moment/picture-') && window.__editMarks.last !== null && window.__editMarks.shown === null) {
-      window.__editMarks.shown = performance.now();
+    const m = window.__editMarks;
+    const size = document.querySelector('.lv-dimensions')?.textContent;
+    if (String(input).includes('/moment/picture-') && m.shown === null && m.press !== null && size !== m.size) {
+      m.shown = performance.now();
     }
     return fetched(input, init);
   };
@@ -72,13 +78,15 @@ def photo_png(path):
 def measured(driver):
     marks = wait_until(lambda: (lambda m: m if m and m["shown"] is not None else None)(driver.run("return window.__editMarks;")),
                        "the edited picture", deadline_s=120)
+    if marks["first"] is None:
+        raise lv_e2e.Failure(f"the core reported no progress: {marks}")
     return marks["first"] - marks["press"], marks["shown"] - marks["last"], marks["last"] - marks["first"]
 
 
 def run_mode(driver, command, prepare, apply):
     driver.run(f"document.querySelector('[data-command=\"{command}\"]').click();")
     wait_until(lambda: driver.run(prepare), f"the {command} controls")
-    driver.run(WATCH + f"document.querySelector({apply!r}).click();")
+    driver.run(WATCH + f"window.__editMarks.press = performance.now(); document.querySelector({apply!r}).click();")
     return measured(driver)
 
 
