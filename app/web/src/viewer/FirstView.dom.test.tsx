@@ -83,6 +83,15 @@ it('stands where the fitted picture will be until the full picture is drawn whol
   expect(spent).toHaveBeenCalled();
 });
 
+it('stands in at once on a page too busy to draw frames yet, fitted to the stage', async () => {
+  vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 0);
+  const { container } = render(<Viewer backend={backend} doc={full()} />);
+  await settle();
+  const shown = standIn(container)!;
+  expect(shown).toBeTruthy();
+  expect([shown.style.left, shown.style.top, shown.style.width, shown.style.height]).toEqual(['0px', '0px', '800px', '600px']);
+});
+
 it.each([
   ['another orientation', { exifOrientation: 1, width: 1200, height: 1600 }],
   ['another orientation of the same size', { exifOrientation: 3 }],

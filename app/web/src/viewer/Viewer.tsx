@@ -128,6 +128,7 @@ export function Viewer(props: ViewerProps) {
   const [spaceHeld, setSpaceHeld] = useState(false);
   const [hoverCursor, setHoverCursor] = useState<string | null>(null);
   const [firstView, setFirstView] = useState<FirstView | null>(null);
+  const [stage, setStage] = useState<Viewport | null>(null);
   const drag = useRef<Drag | null>(null);
   const touches = useRef(new Map<number, Point>());
   const twoFinger = useRef<TwoFinger | null>(null);
@@ -222,7 +223,11 @@ export function Viewer(props: ViewerProps) {
   useEffect(() => {
     let live = true;
     void firstViewAsked()?.then((view) => {
-      if (live) setFirstView(view);
+      if (!live || !view) return;
+      // The first frames may be long in coming on a busy page: the stand-in needs only the stage's size.
+      const box = stageRef.current!.getBoundingClientRect();
+      setStage({ width: box.width, height: box.height });
+      setFirstView(view);
     });
     return () => {
       live = false;
@@ -471,8 +476,9 @@ export function Viewer(props: ViewerProps) {
     : undefined;
   const warp = props.imageWarp && view && viewport ? warpTransform(props.imageWarp, view, viewport) : undefined;
   const paper = view && viewport && doc && extent && !clip && reachesOutside(extent, doc) ? screenRect(view, viewport, extent) : null;
-  const standIn = firstView && viewport && (!doc || agreesWith(firstView, doc)) ? firstView : null;
-  const standInRect = standIn && viewport ? firstViewRect(standIn, doc && view ? view : null, viewport) : null;
+  const standIn = firstView && (!doc || agreesWith(firstView, doc)) ? firstView : null;
+  const standInRect = standIn && viewport && view ? firstViewRect(standIn, doc ? view : null, viewport)
+    : standIn && stage ? firstViewRect(standIn, null, stage) : null;
 
   return (
     <div
