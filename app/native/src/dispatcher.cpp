@@ -4,6 +4,7 @@
 
 #include "commands/table.hpp"
 #include "lv_base/json_write.hpp"
+#include "lv_base/launch_trace.hpp"
 
 namespace lv_app_lib {
 namespace {
@@ -88,6 +89,8 @@ Dispatcher::Dispatcher(const commands::CommandTable& table, AppHandle& app, cons
 bool Dispatcher::handle(Call&& call) {
   const Command* command = table_.find(call.command);
   if (command == nullptr) return false;
+  lv_base::launch_trace::mark("first command");
+  if (command->name == "open_image") lv_base::launch_trace::mark("first open_image");
   Services services{app_, states_, runtime_};
   const Place place = place_of(command->shape);
   if (place == Place::caller) {

@@ -15,6 +15,7 @@
 #include "lv_app_lib/shell_bridge.hpp"
 #include "lv_app_lib/startup.hpp"
 #include "lv_app_lib/thumb_pool.hpp"
+#include "lv_base/launch_trace.hpp"
 #include "lv_engine/store.hpp"
 #include "lv_shell/shell.hpp"
 #include "menu/menus.hpp"
@@ -52,11 +53,13 @@ int run_shell(int argc, char** argv) {
   lv_engine::purge_stale_temp_dirs();
   commands::purge_animation_folders();
   install_picture_readers();
+  lv_base::launch_trace::mark("core started");
   auto state = std::make_shared<AppState>(memory_budget_from(env("LV_MEMORY_BUDGET_MB")));
   state->set_launch_paths(initial_paths_from_args(std::vector<std::string>(argv, argv + argc)));
   selftest::start_watchdog();
   auto thumbs = std::make_shared<ThumbPool>();
   support::start_logging();
+  lv_base::launch_trace::set_writer(support::write_launch_moment);
 
   auto windows_state = std::make_shared<windows::WindowsState>();
   auto watches = std::make_shared<files::WatchState>();

@@ -1,10 +1,13 @@
 #include "lv_app_lib/protocol.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string>
 
 #include "lv_app_lib/app_state.hpp"
+#include "lv_base/json_write.hpp"
+#include "lv_base/launch_trace.hpp"
 #include "lv_engine/thumbnail.hpp"
 #include "lv_folder/folder_entry.hpp"
 #include "lv_folder/thumb_cache.hpp"
@@ -37,6 +40,7 @@ SchemeReply tile(std::span<const std::string_view> args, AppState& state) {
   auto pixels =
       image->pyramid.tile_rgba(level, static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row));
   if (!pixels) return SchemeReply::text(404, "no such tile");
+  lv_base::launch_trace::mark("first tile served");
   state.counters.tiles_served.fetch_add(1);
   state.counters.tile_ns.fetch_add(nanoseconds_since(start));
   return {200, octet_stream, std::move(*pixels)};
@@ -74,6 +78,45 @@ SchemeReply frame(std::span<const std::string_view> args, const AppState& state)
   return {200, octet_stream, animation->frames[(*n)[1]].rgba};
 }
 
+// The launch picture's first view: a little-endian 32-bit length, that many bytes of JSON with its
+// path, its sizes and the facts of its decode, then its RGBA pixels. The page shows it only until the full
+// picture's tiles are drawn, and not at all when the full decode's facts differ from these.
+SchemeReply first_view(std::span<const std::string_view> args, AppState& state) {
+  if (!args.empty()) return SchemeReply::text(400, "expected /first-view");
+  auto view = state.first_view.take();
+  if (!view) return SchemeReply::text(404, "no first view");
+  lv_base::json::Json facts = lv_base::json::Json::object();
+  facts["path"] = view->path;
+  facts["width"] = view->picture.width;
+  facts["height"] = view->picture.height;
+  facts["fullWidth"] = view->full_width;
+  facts["fullHeight"] = view->full_height;
+  facts["exifOrientation"] = view->source.exif_orientation;
+  facts["iccProfile"] = view->source.icc_profile ? lv_base::json::Json(*view->source.icc_profile) : nullptr;
+  facts["colorConverted"] = view->source.color_converted;
+  const std::string head = lv_base::json::to_compact_text(facts);
+  std::vector<std::uint8_t> body;
+  body.reserve(4 + head.size() + view->picture.rgba.size());
+  for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<std::uint8_t>(head.size() >> shift));
+  body.insert(body.end(), head.begin(), head.end());
+  body.insert(body.end(), view->picture.rgba.begin(), view->picture.rgba.end());
+  lv_base::launch_trace::mark("first view served");
+  return {200, octet_stream, std::move(body)};
+}
+
+// A moment the page adds to the launch trace. Its name is short and plain, so that a page can never
+// write what reads as a line of its own into the log.
+SchemeReply moment(std::span<const std::string_view> args) {
+  constexpr std::size_t longest = 48;
+  const auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+  if (args.size() != 1 || args[0].empty() || args[0].size() > longest ||
+      !std::all_of(args[0].begin(), args[0].end(), plain)) {
+    return SchemeReply::text(400, "expected /moment/{name}: up to 48 of a-z, 0-9 and -");
+  }
+  lv_base::launch_trace::mark(args[0]);
+  return SchemeReply::text(200, "noted");
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint64_t>> nums(std::span<const std::string_view> segments,
@@ -104,6 +147,8 @@ SchemeReply answer(std::string_view path, AppState& state) {
   if (route == "tile") return tile(args, state);
   if (route == "thumb") return thumb(args, state);
   if (route == "frame") return frame(args, state);
+  if (route == "moment") return moment(args);
+  if (route == "first-view") return first_view(args, state);
   return SchemeReply::text(404, "unknown route");
 }
 

@@ -232,6 +232,70 @@ TEST_F(Export, EveryFlatKindIsReadBackByOutsideDecoders) {
   EXPECT_EQ(names_in(dir.path()).size(), std::size(cases));  // no temporary file left beside them
 }
 
+// The PNG export draws its last marks band by band beside the compression. Its file is the same, byte
+// for byte, as the whole picture drawn first and encoded after, for each kind of annotation lying
+// across the edges of the compressor's bands (every 436 rows at this width) and the drawing's.
+TEST(ExportInBands, ThePngIsTheWholeDrawingEncoded) {
+  using lv_annotate::model::Annotation;
+  using lv_annotate::model::Color;
+  using lv_annotate::model::RedactionMethod;
+  using lv_annotate::model::RedactionShape;
+  const Color red{230, 40, 40, 255}, translucent{30, 90, 230, 160};
+  Annotation::Arrow arrow;
+  arrow.id = "arrow", arrow.start = {20, 380}, arrow.end = {560, 900}, arrow.stroke = {red, 14};
+  arrow.via = lv_annotate::model::Point{100, 700};
+  Annotation::Rect shadowed;
+  shadowed.id = "box", shadowed.bounds = {40, 820, 300, 120}, shadowed.stroke = {{red, 8}};
+  shadowed.fill = translucent, shadowed.corner_radius = 12, shadowed.rotation = 10;
+  Annotation::Ellipse ring;
+  ring.id = "ring", ring.bounds = {300, 1250, 250, 120}, ring.stroke = {{red, 6}};
+  Annotation::Text text;
+  text.id = "text", text.position = {30, 425}, text.content = "Across\nthe seam", text.color = red;
+  text.size = 40, text.background = Color{255, 255, 255, 220};
+  const struct {
+    const char* name;
+    Annotation annotation;
+  } cases[] = {
+      {"arrow", {arrow}},
+      {"shape with its shadow", {shadowed}},
+      {"ellipse", {ring}},
+      {"text", {text}},
+      {"erasure",
+       {Annotation::Redaction{"erased", {100, 400, 300, 80}, RedactionMethod::erase, RedactionShape::rect}}},
+      {"pixelate",
+       {Annotation::Redaction{
+           "mosaic", {200, 850, 200, 60}, RedactionMethod::pixelate, RedactionShape::ellipse}}},
+      {"solid",
+       {Annotation::Redaction{"solid", {0, 1300, 600, 20}, RedactionMethod::solid, RedactionShape::rect}}},
+      {"highlight", {Annotation::Highlight{"mark", {0, 420, 600, 40}, {255, 235, 0, 110}}}},
+  };
+  AppState state{1u << 30};
+  const std::uint64_t doc_id = testing::store_picture(state, testing::gradient(600, 1400));
+  testing::ScratchDir dir;
+  std::vector<Annotation> all;
+  for (const auto& c : cases) all.push_back(c.annotation);
+  const auto check = [&](std::span<const Annotation> annotations) {
+    const fs::path file = dir / "banded.png";
+    const auto report =
+        export_impl(state, doc_id, annotations, file.string(), std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(report) << report.error().message;
+    auto rendered = render_pipeline(state, doc_id, annotations, std::nullopt, std::nullopt);
+    ASSERT_TRUE(rendered) << rendered.error().message;
+    const auto whole = lv_engine::encode::encode(
+        {rendered->width, rendered->height, std::move(rendered->pixels)}, {.kind = Encoding::Png});
+    ASSERT_TRUE(whole);
+    // Compared whole, not printed: a mismatch would dump megabytes.
+    EXPECT_TRUE(file_text(file) == std::string(whole->begin(), whole->end()));
+    EXPECT_EQ(report->warnings, rendered->warnings);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(std::span(&c.annotation, 1));
+  }
+  SCOPED_TRACE("all at once");
+  check(all);
+}
+
 TEST_F(Export, TheReportCarriesSizesTimesAndWarnings) {
   const auto report =
       run((dir / "cut.png").string(), {}, "[" + testing::solid_redaction(100, 100, 5, 5) + "]",

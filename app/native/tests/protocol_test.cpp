@@ -3,12 +3,18 @@
 #include "lv_app_lib/protocol.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/lv_scheme.hpp"
+#include "lv_base/launch_trace.hpp"
+#include "lv_engine/encode.hpp"
 #include "test_files.hpp"
 
 namespace lv_app_lib {
@@ -97,6 +103,59 @@ TEST_F(LvRoutes, FailuresAreTextAnswers) {
     EXPECT_EQ(text_of(reply), c.message);
   }
   EXPECT_EQ(state.counters.tiles_served.load(), 0u);
+}
+
+TEST_F(LvRoutes, MomentsOfThePageReachTheLaunchTraceOnlyWithPlainShortNames) {
+  std::vector<std::string> written;
+  lv_base::launch_trace::set_writer([&](std::string_view stage, double) { written.emplace_back(stage); });
+  SchemeReply noted = get("/moment/picture-7-on-screen");
+  EXPECT_EQ(noted.status, 200);
+  const std::string longest(48, 'a');
+  EXPECT_EQ(get("/moment/" + longest).status, 200);
+  for (const std::string& bad : std::vector<std::string>{"/moment/Picture", "/moment/a%0Ab", "/moment/a b", "/moment/",
+                                                         "/moment", "/moment/a/b", "/moment/" + longest + "a"}) {
+    SCOPED_TRACE(bad);
+    SchemeReply refused = get(bad);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(text_of(refused), "expected /moment/{name}: up to 48 of a-z, 0-9 and -");
+  }
+  lv_base::launch_trace::set_writer(nullptr);
+  EXPECT_EQ(std::count(written.begin(), written.end(), "picture-7-on-screen"), 1);
+  EXPECT_EQ(std::count(written.begin(), written.end(), longest), 1);
+  for (const std::string refused : {"Picture", "a%0Ab", "a\nb", "a b", "a/b"}) {
+    EXPECT_EQ(std::count(written.begin(), written.end(), refused), 0) << refused;
+  }
+  EXPECT_EQ(std::count(written.begin(), written.end(), longest + "a"), 0);
+}
+
+TEST_F(LvRoutes, TheFirstViewGoesOnceToTheFirstWhoAsksWithItsFactsBeforeItsPixels) {
+  EXPECT_EQ(text_of(get("/first-view")), "no first view");
+  auto jpeg = lv_engine::encode::encode({2000, 1000, testing::gradient_rgba(2000, 1000)},
+                                        {lv_engine::encode::ExportKind::Jpeg, 90});
+  ASSERT_TRUE(jpeg);
+  const auto path = std::filesystem::temp_directory_path() / ("lv_first_view_" + std::to_string(::getpid()) + ".jpg");
+  testing::write_file(path, std::string(jpeg->begin(), jpeg->end()));
+  state.first_view.make(path.string(), {});
+  EXPECT_EQ(get("/first-view/1").status, 400);
+
+  SchemeReply view = get("/first-view");
+  std::filesystem::remove(path);
+  ASSERT_EQ(view.status, 200);
+  EXPECT_EQ(view.content_type, "application/octet-stream");
+  ASSERT_GE(view.body.size(), 4u);
+  const std::size_t head = view.body[0] | view.body[1] << 8 | view.body[2] << 16 | std::size_t{view.body[3]} << 24;
+  ASSERT_LE(4 + head, view.body.size());
+  const auto facts = nlohmann::json::parse(view.body.begin() + 4, view.body.begin() + 4 + std::ptrdiff_t(head));
+  EXPECT_EQ(facts["path"], path.string());
+  EXPECT_EQ(facts["fullWidth"], 2000);
+  EXPECT_EQ(facts["fullHeight"], 1000);
+  EXPECT_EQ(facts["exifOrientation"], 1);
+  EXPECT_TRUE(facts["iccProfile"].is_null());
+  EXPECT_EQ(facts["colorConverted"], false);
+  const std::size_t width = facts["width"], height = facts["height"];
+  EXPECT_LT(width, 2000u);
+  EXPECT_EQ(view.body.size(), 4 + head + width * height * 4);
+  EXPECT_EQ(get("/first-view").status, 404);
 }
 
 TEST(LvScheme, ThumbnailPathsGoToTheThumbnailWorkers) {

@@ -10,9 +10,16 @@ import { localiser } from './i18n';
 import { routeForLabel, type Route, type ViewName } from './routes';
 import { insideShell, pageApi, windowLabel } from './shell/pageApi';
 import { startTheme } from './theme';
+import { askForFirstView } from './viewer/firstView';
 import { RegionPicker, ScreenPicker } from './views/pickers';
 
 startTheme();
+const earlyLabel = windowLabel(pageApi(), window.location.search);
+// Asked for before the window's view has loaded: the core made it while the page's process started.
+if (earlyLabel === 'main') askForFirstView();
+// A document window's view starts loading now, beside the client and the dictionary, rather than once
+// they are ready.
+if (routeForLabel(earlyLabel).view === 'App') void import('./views/App');
 
 type LazyView = ComponentType<{ backend: Backend }>;
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "lv_base/launch_trace.hpp"
 #include "lv_base/large_buffer.hpp"
 #include "lv_base/regular_file.hpp"
 #include "spill_dir.hpp"
@@ -248,9 +249,11 @@ std::expected<ImageStore::Opened, EngineError> ImageStore::load(const std::strin
   const Stopwatch total_time;
   auto decoded = loader_(canonical, settings_);
   if (!decoded) return std::unexpected(decoded.error());
+  lv_base::launch_trace::mark("picture decoded");
   const Stopwatch pyramid_time;
   Pyramid pyramid = Pyramid::build(std::move(decoded->raster));
   const double pyramid_ms = pyramid_time.ms();
+  lv_base::launch_trace::mark("pyramid built");
   const std::uint64_t size = pyramid.memory_bytes();
 
   std::unique_lock lock(s.mutex);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <filesystem>
@@ -105,6 +106,32 @@ TEST(PngBands, RefusesAPictureWithoutPixels) {
   EXPECT_EQ(write_png_in_bands(5, 0, {}, 1).error(), "Image height is zero in IHDR");
   const Bytes short_rows(5 * 5 * 4 - 1);
   EXPECT_EQ(write_png_in_bands(5, 5, short_rows, 1).error(), "rows shorter than the picture");
+}
+
+// Rows handed over unfinished (scrambled here) and finished only when asked: the file is the same as
+// for the finished picture, so no row was read before it was finished, and each was finished once.
+// The wide picture has a band per row, whose rows read before their own reach two bands up.
+TEST(PngBands, RowsFinishedOnDemandGiveTheSameFile) {
+  const struct { std::uint32_t width, height; } sizes[] = {{5, 5}, {600, 1400}, {300000, 4}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    const Raster finished = mixed_picture(size.width, size.height);
+    Bytes working = finished.rgba;
+    for (std::uint8_t& byte : working) byte ^= 0xa5;
+    std::vector<std::atomic<int>> times(size.height);
+    const std::size_t row_bytes = std::size_t{size.width} * 4;
+    const auto finish = [&](std::uint32_t first, std::uint32_t end) {
+      for (std::uint32_t y = first; y < end; ++y) {
+        times[y] += 1;
+        for (std::size_t i = y * row_bytes; i < (y + 1) * row_bytes; ++i) working[i] ^= 0xa5;
+      }
+    };
+    const auto whole = write_png_in_bands(size.width, size.height, finished.rgba, 6);
+    const auto on_demand = write_png_in_bands(size.width, size.height, working, 6, finish);
+    ASSERT_TRUE(whole && on_demand);
+    EXPECT_TRUE(*whole == *on_demand);
+    for (std::uint32_t y = 0; y < size.height; ++y) EXPECT_EQ(times[y], 1) << "row " << y;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "lv_app_lib/once_cell.hpp"
 #include "lv_app_lib/recent_stores.hpp"
 #include "lv_engine/engine_commands.hpp"
+#include "lv_engine/first_view.hpp"
 #include "lv_engine/store.hpp"
 
 namespace lv_media {
@@ -61,6 +62,8 @@ class AppState {
   // Decodes pictures ahead of use, two at a time. Declared after the store, so that its workers end
   // before the store goes.
   lv_engine::PreloadQueue preloads{store};
+  // The launch picture's fast first view, made beside its full decode.
+  lv_engine::FirstViewSlot first_view;
   // Set once by the setup hook when the thumbnail folder is usable.
   OnceCell<lv_folder::ThumbCache> thumbs;
   // The font that annotation text is drawn with, built on first use.

@@ -62,6 +62,15 @@ std::expected<ExportReport, CmdError> export_layered(
                       .warnings = std::move(layered->warnings)};
 }
 
+// The destination keeps its old content unless the new file is whole.
+std::expected<ExportReport, CmdError> written(const std::string& destination,
+                                              std::span<const std::uint8_t> bytes, ExportReport report) {
+  if (auto replaced = lv_base::replace_file(destination, ".lv-tmp", bytes); !replaced) {
+    return std::unexpected(CmdError::from(std::move(replaced.error())));
+  }
+  return report;
+}
+
 }  // namespace
 
 lv_base::json::Json to_json(const ExportReport& report) {
@@ -88,6 +97,18 @@ std::expected<ExportReport, CmdError> export_impl(AppState& state, std::uint64_t
   }
   auto format = format_for(destination, options);
   if (!format) return std::unexpected(std::move(format.error()));
+  if (format->kind == lv_engine::encode::ExportKind::Png && !crop) {
+    auto drawn = render_png(state, doc_id, annotations, pad);
+    if (!drawn) return std::unexpected(std::move(drawn.error()));
+    return written(destination, drawn->png,
+                   ExportReport{.out_path = destination,
+                                .width = drawn->width,
+                                .height = drawn->height,
+                                .render_ms = drawn->render_ms,
+                                .encode_ms = drawn->encode_ms,
+                                .bytes = drawn->png.size(),
+                                .warnings = std::move(drawn->warnings)});
+  }
   auto rendered = render_pipeline(state, doc_id, annotations, crop, pad);
   if (!rendered) return std::unexpected(std::move(rendered.error()));
 
@@ -97,17 +118,14 @@ std::expected<ExportReport, CmdError> export_impl(AppState& state, std::uint64_t
   if (!encoded) return std::unexpected(CmdError::from(std::move(encoded.error())));
   const double encode_ms = ms_since(started);
 
-  // The destination keeps its old content unless the new file is whole.
-  if (auto written = lv_base::replace_file(destination, ".lv-tmp", *encoded); !written) {
-    return std::unexpected(CmdError::from(std::move(written.error())));
-  }
-  return ExportReport{.out_path = destination,
-                      .width = picture.width,
-                      .height = picture.height,
-                      .render_ms = rendered->render_ms,
-                      .encode_ms = encode_ms,
-                      .bytes = encoded->size(),
-                      .warnings = std::move(rendered->warnings)};
+  return written(destination, *encoded,
+                 ExportReport{.out_path = destination,
+                              .width = picture.width,
+                              .height = picture.height,
+                              .render_ms = rendered->render_ms,
+                              .encode_ms = encode_ms,
+                              .bytes = encoded->size(),
+                              .warnings = std::move(rendered->warnings)});
 }
 
 }  // namespace lv_app_lib::documents

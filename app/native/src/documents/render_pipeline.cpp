@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "documents/crop.hpp"
+#include "lv_engine/encode.hpp"
 #include "lv_engine/error.hpp"
 
 namespace lv_app_lib::documents {
@@ -21,13 +22,59 @@ std::expected<void, CmdError> require_verified(const lv_annotate::raster::Render
       CmdError{ErrorCode::redaction_failed, "a redaction could not be verified; nothing was written"});
 }
 
+namespace {
+
+double elapsed_ms(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The picture taken whole from the store, grown by `pad`: a private copy to draw on.
+std::expected<lv_engine::Raster, CmdError> padded_picture(AppState& state, std::uint64_t doc_id,
+                                                          const std::optional<Padding>& pad) {
+  auto picture = state.store.full_image(doc_id);
+  if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
+  return pad_raster(std::move(*picture), pad, state.max_pixels);
+}
+
+}  // namespace
+
+std::expected<RenderedPng, CmdError> render_png(AppState& state, std::uint64_t doc_id,
+                                                std::span<const lv_annotate::model::Annotation> annotations,
+                                                const std::optional<Padding>& pad) {
+  auto canvas = padded_picture(state, doc_id, pad);
+  if (!canvas) return std::unexpected(std::move(canvas.error()));
+
+  const auto started = std::chrono::steady_clock::now();
+  RenderedPng out;
+  out.width = canvas->width;
+  out.height = canvas->height;
+  std::expected<void, CmdError> outcome;
+  const auto encode = [&](const lv_annotate::raster::RenderReport& report, std::span<const std::uint8_t> rgba,
+                          const lv_annotate::raster::FinishRows& finish) {
+    out.render_ms = elapsed_ms(started);
+    const auto encoding = std::chrono::steady_clock::now();
+    if (outcome = require_verified(report); !outcome) return;
+    auto png = lv_engine::encode::encode_png_as_rows_finish(out.width, out.height, rgba, finish);
+    if (!png) {
+      outcome = std::unexpected(CmdError::from(std::move(png.error())));
+      return;
+    }
+    out.png = std::move(*png);
+    out.encode_ms = elapsed_ms(encoding);
+  };
+  auto report = lv_annotate::raster::render_in_place(canvas->width, canvas->height, canvas->rgba, annotations,
+                                                     state.font_set(), encode);
+  if (!report) return std::unexpected(CmdError::invalid(report.error().message()));
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  out.warnings = std::move(report->warnings);
+  return out;
+}
+
 std::expected<Rendered, CmdError> render_pipeline(AppState& state, std::uint64_t doc_id,
                                                   std::span<const lv_annotate::model::Annotation> annotations,
                                                   const std::optional<lv_annotate::model::Rect>& crop,
                                                   const std::optional<Padding>& pad) {
-  auto picture = state.store.full_image(doc_id);
-  if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
-  auto canvas = pad_raster(std::move(*picture), pad, state.max_pixels);
+  auto canvas = padded_picture(state, doc_id, pad);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
 
   const auto started = std::chrono::steady_clock::now();

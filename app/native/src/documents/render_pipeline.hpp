@@ -34,6 +34,21 @@ std::expected<Rendered, CmdError> render_pipeline(AppState& state, std::uint64_t
                                                   const std::optional<lv_annotate::model::Rect>& crop,
                                                   const std::optional<Padding>& pad);
 
+struct RenderedPng {
+  std::vector<std::uint8_t> png;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::string> warnings;  // the renderer's, in its order
+  double render_ms = 0;               // font preparation and drawing up to the last marks' laying down
+  double encode_ms = 0;               // the last marks laid down beside the compression
+};
+
+// The same picture as render_pipeline's, uncut, encoded as an RGBA PNG: the last of the drawing runs
+// band by band beside the compression. The redactions are checked before anything is compressed.
+std::expected<RenderedPng, CmdError> render_png(AppState& state, std::uint64_t doc_id,
+                                                std::span<const lv_annotate::model::Annotation> annotations,
+                                                const std::optional<Padding>& pad);
+
 // Draws the annotations onto the canvas with the state's font set; a renderer failure is "invalid".
 std::expected<lv_annotate::raster::RenderReport, CmdError> burn_in(
     AppState& state, lv_engine::Raster& canvas, std::span<const lv_annotate::model::Annotation> annotations);

@@ -14,6 +14,7 @@
 #include "shortcuts/shortcuts.hpp"
 #include "lv_shell/shell.hpp"
 #include "selftest/selftest.hpp"
+#include "startup/first_picture.hpp"
 #include "support/logging.hpp"
 #include "windows/document_windows.hpp"
 #include "windows/quit_guard.hpp"
@@ -51,6 +52,11 @@ std::expected<std::filesystem::path, lv_base::IoError> make_thumbnail_folder(
 std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, AppHandle& app,
                                                 const std::shared_ptr<AppState>& state, ManagedStates& states,
                                                 windows::WindowsState& windows) {
+  // Only the first instance gets here: a later launch hands its paths over and decodes nothing. The
+  // picture then decodes while the page's process starts, and the page's open finds it decoded or
+  // joins the decode under way.
+  const std::vector<std::string> launch_paths = state->take_launch_paths();
+  preload_first_picture(*state, launch_paths);
   support::log_start_up();
   selftest::focus_main_window(shell);
 
@@ -71,7 +77,7 @@ std::expected<void, lv_shell::ShellError> setup(lv_shell::Shell& shell, AppHandl
   // The setups of the capture, recording and folder subsystems run here, in that order,
   // as each subsystem lands; the window subsystem's comes last: the launch paths wait for the main
   // window's page.
-  windows.queue(std::string(windows::main_window), state->take_launch_paths());
+  windows.queue(std::string(windows::main_window), launch_paths);
   return {};
 }
 

@@ -75,6 +75,10 @@ void log_library_record(const lv_shell::LibraryRecord& record) {
   logger_for(target)->log(level_of(record.severity), "{}", record.message);
 }
 
+void write_launch_moment(std::string_view stage, double ms_since_start) {
+  logger_for(support_target)->info("launch: {} at {:.1f} ms", stage, ms_since_start);
+}
+
 void start_logging() {
   auto path = lv_shell::resolve_app_dir(lv_shell::AppDir::log, lv_shell::identity().identifier);
   std::unique_ptr<CappedFile> file;

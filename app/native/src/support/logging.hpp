@@ -33,6 +33,9 @@ void log_library_record(const lv_shell::LibraryRecord& record);
 // log and installs the crash handlers.
 void start_logging();
 
+// Writes one moment of the launch trace, in milliseconds since the process started.
+void write_launch_moment(std::string_view stage, double ms_since_start);
+
 // The setup hook's first step: "no log folder: {}" when the run has none, then the start-up line.
 void log_start_up();
 

@@ -10,11 +10,14 @@ import { t } from '../i18n';
 import { canvasColour, subscribeTheme } from '../theme';
 import type { Adjustment } from './adjust';
 import { displayAngle, normaliseAngle } from './rotation';
+import { agreesWith, firstViewAsked, firstViewSpent, type FirstView } from './firstView';
+import { FirstViewCanvas } from './FirstViewCanvas';
+import { noteMoment } from './traceMoment';
 import { sampleUnderlay } from './underlay';
 import { createTileRenderer, type DrawFigures, type RenderStats, type Rgba, type TileRenderer } from './tileRenderer';
 import { tiledPicture } from './tiles';
 import { ViewerController, type FrameState } from './viewerController';
-import { toScreen, type Point, type PortableView, type View, type Viewport } from './viewMath';
+import { fitScale, toScreen, type Point, type PortableView, type View, type Viewport } from './viewMath';
 import { isTextField } from './textField';
 import type { WheelMode } from './wheel';
 import './viewer.css';
@@ -124,6 +127,8 @@ export function Viewer(props: ViewerProps) {
   const [panning, setPanning] = useState(false);
   const [spaceHeld, setSpaceHeld] = useState(false);
   const [hoverCursor, setHoverCursor] = useState<string | null>(null);
+  const [firstView, setFirstView] = useState<FirstView | null>(null);
+  const [stage, setStage] = useState<Viewport | null>(null);
   const drag = useRef<Drag | null>(null);
   const touches = useRef(new Map<number, Point>());
   const twoFinger = useRef<TwoFinger | null>(null);
@@ -152,6 +157,12 @@ export function Viewer(props: ViewerProps) {
         onGestureStart: () => latest.current.onGestureStart?.(),
         onGestureUpdate: (scale, degrees) => latest.current.onGestureUpdate?.(scale, degrees),
         onGestureEnd: () => latest.current.onGestureEnd?.(),
+        onPictureComplete: () => {
+          const shown = latest.current.doc;
+          if (shown) noteMoment(`picture-${String(shown.docId)}-on-screen`);
+          firstViewSpent();
+          setFirstView(null);
+        },
       },
       renderer,
     );
@@ -208,6 +219,27 @@ export function Viewer(props: ViewerProps) {
       rendererRef.current = null;
     };
   }, [backend]);
+
+  useEffect(() => {
+    let live = true;
+    void firstViewAsked()?.then((view) => {
+      if (!live || !view) return;
+      // The first frames may be long in coming on a busy page: the stand-in needs only the stage's size.
+      const box = stageRef.current!.getBoundingClientRect();
+      setStage({ width: box.width, height: box.height });
+      setFirstView(view);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  // A full decode that came out otherwise than the first view showed it ends the first view at once.
+  useEffect(() => {
+    if (!firstView || !doc || agreesWith(firstView, doc)) return;
+    firstViewSpent();
+    setFirstView(null);
+  }, [firstView, doc]);
 
   // Before the picture: a new picture asks for its tiles at once, unless an underlay shows it instead.
   useLayoutEffect(() => {
@@ -444,6 +476,9 @@ export function Viewer(props: ViewerProps) {
     : undefined;
   const warp = props.imageWarp && view && viewport ? warpTransform(props.imageWarp, view, viewport) : undefined;
   const paper = view && viewport && doc && extent && !clip && reachesOutside(extent, doc) ? screenRect(view, viewport, extent) : null;
+  const standIn = firstView && (!doc || agreesWith(firstView, doc)) ? firstView : null;
+  const standInRect = standIn && viewport && view ? firstViewRect(standIn, doc ? view : null, viewport)
+    : standIn && stage ? firstViewRect(standIn, null, stage) : null;
 
   return (
     <div
@@ -466,6 +501,7 @@ export function Viewer(props: ViewerProps) {
           transition: frame?.rotationEases && !props.previewRotation ? ROTATION_EASE : undefined,
         }}
       >
+        {standIn && standInRect && <FirstViewCanvas view={standIn} rect={standInRect} />}
         <canvas
           ref={canvasRef}
           role="img"
@@ -482,9 +518,20 @@ export function Viewer(props: ViewerProps) {
           {t('WebGL2 unavailable: {reason}', { reason: failure })}
         </p>
       )}
-      {!doc && !failure && <p className="lv-viewer-empty">{t('Open an image or folder, or drop one here.')}</p>}
+      {!doc && !failure && !standIn && <p className="lv-viewer-empty">{t('Open an image or folder, or drop one here.')}</p>}
     </div>
   );
+}
+
+// Where the first view stands: where the picture is shown, or before it is, where the fitted picture
+// will be.
+function firstViewRect(first: FirstView, view: View | null, viewport: Viewport): Rect {
+  const picture = { x: 0, y: 0, width: first.fullWidth, height: first.fullHeight };
+  if (view) return screenRect(view, viewport, picture);
+  const scale = fitScale(picture, viewport);
+  const width = first.fullWidth * scale;
+  const height = first.fullHeight * scale;
+  return { x: (viewport.width - width) / 2, y: (viewport.height - height) / 2, width, height };
 }
 
 function screenRect(view: View, viewport: Viewport, rect: Rect): Rect {

@@ -133,3 +133,38 @@ it('asks for a new picture\'s tiles at once, for its fitted view, before any fra
   c.setPicture(null, null);
   expect(calls.filter((call) => call.startsWith('request'))).toHaveLength(1);
 });
+
+it('tells once per picture when a frame first drew every visible tile, not while tiles are still coming', () => {
+  const clock = manualScheduler();
+  const figures = { cpuMs: 0, level: 0, drawn: 4, loaded: 0, inflight: 2, pending: 1, gpuBytes: 0 };
+  const renderer = {
+    setDocument: () => undefined,
+    setExtent: () => undefined,
+    request: () => undefined,
+    draw: () => ({ ...figures }),
+  } as unknown as TileRenderer;
+  let complete = 0;
+  const c = new ViewerController({ onFrame: () => undefined, onPictureComplete: () => complete++ }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  figures.pending = 0;
+  c.requestFrame();
+  clock.runFrames();
+  expect(complete).toBe(0);
+  figures.inflight = 0;
+  c.requestFrame();
+  clock.runFrames();
+  c.requestFrame();
+  clock.runFrames();
+  expect(complete).toBe(1);
+  // A frame with nothing drawn is not a picture on screen, however settled its tiles.
+  figures.drawn = 0;
+  c.setPicture({ ...picture, docId: 2 }, null);
+  clock.runFrames();
+  expect(complete).toBe(1);
+  figures.drawn = 4;
+  c.requestFrame();
+  clock.runFrames();
+  expect(complete).toBe(2);
+});

@@ -31,6 +31,8 @@ export interface ControllerHooks {
   onGestureStart?(): void;
   onGestureUpdate?(scale: number, rotationDegrees: number): void;
   onGestureEnd?(): void;
+  // Once per picture: the first frame that drew every visible tile at the level its view needs.
+  onPictureComplete?(): void;
 }
 
 export interface Scheduler {
@@ -58,6 +60,7 @@ const ZOOM_STEP_OUT = 0.8;
 
 export class ViewerController {
   private picture: TiledPicture | null = null;
+  private completeSeen = false;
   private view: View = { scale: 1, cx: 0, cy: 0 };
   private viewport: Viewport = { width: 1, height: 1 };
   private dpr = 1;
@@ -86,6 +89,7 @@ export class ViewerController {
 
   setPicture(picture: TiledPicture | null, extent: Rect | null): void {
     this.picture = picture;
+    this.completeSeen = false;
     this.extent = extent;
     this.zoomTarget = null;
     this.renderer?.setDocument(picture);
@@ -352,6 +356,10 @@ export class ViewerController {
   private drawFrame(): DrawFigures | null {
     if (this.disposed) return null;
     const figures = this.renderer?.draw(this.view, this.viewport, this.dpr) ?? null;
+    if (figures && this.picture && !this.completeSeen && figures.drawn > 0 && figures.pending === 0 && figures.inflight === 0) {
+      this.completeSeen = true;
+      this.hooks.onPictureComplete?.();
+    }
     this.hooks.onFrame({
       view: this.view, viewport: this.viewport, interacting: this.scheduler.now() - this.lastInteraction < INTERACTING_MS,
       rotation: this.rotation, rotationEases: this.rotationEases,

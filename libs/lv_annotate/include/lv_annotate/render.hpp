@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <variant>
@@ -70,5 +71,23 @@ std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, 
                                                            std::vector<std::uint8_t>& rgba,
                                                            std::span<const model::Annotation> annotations,
                                                            const text::FontSet& fonts);
+
+// Makes rows [first, end) of the picture final.
+using FinishRows = std::function<void(std::uint32_t first, std::uint32_t end)>;
+// Given the report, whole by then, the picture's pixels (width × height × 4 bytes, where the rows are
+// finished) and the last step of painting: `hand_over` calls it once for every row, on as many threads
+// and in whatever spans it likes, before it returns. Rows it leaves unfinished hold no usable picture.
+using HandOver = std::function<void(const RenderReport& report, std::span<const std::uint8_t> rgba,
+                                    const FinishRows& finish)>;
+
+// render_in_place, except that the last step (the marks of all but pictures and redactions laid down
+// over the rows, which are then made straight again) is handed over: so that a caller may finish each
+// band of rows just before it reads them, beside its work on the bands already finished, or check the
+// report and not finish them at all.
+std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, std::uint32_t height,
+                                                           std::vector<std::uint8_t>& rgba,
+                                                           std::span<const model::Annotation> annotations,
+                                                           const text::FontSet& fonts,
+                                                           const HandOver& hand_over);
 
 }  // namespace lv_annotate::raster

@@ -1,6 +1,11 @@
 #include "lv_annotate/render.hpp"
 
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,12 +15,6 @@
 #include <functional>
 #include <new>
 #include <optional>
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-#include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 
 #include "canvas.hpp"
 #include "draw/draw.hpp"
@@ -113,7 +112,9 @@ template <class Work>
 void for_each_band(std::uint32_t height, const Work& work) {
   tbb::parallel_for(
       tbb::blocked_range<std::uint32_t>(0, height, kBandRows),
-      [&](const tbb::blocked_range<std::uint32_t>& band) { work(RowSpan{band.begin(), band.end()}); },
+      [&](const tbb::blocked_range<std::uint32_t>& band) {
+        work(RowSpan{band.begin(), band.end()});
+      },
       tbb::simple_partitioner{});
 }
 
@@ -190,6 +191,13 @@ void report_on(RenderReport& report, const Annotation& annotation, Prepared& pre
 }
 
 using BandWork = std::function<void(RowSpan)>;
+// Given the report and the last step of painting, runs that step over every row.
+using Ending = std::function<void(const RenderReport&, const BandWork&)>;
+
+// The last step over every band, several at once, while each band's rows are in the cache.
+Ending over_every_band(std::uint32_t height) {
+  return [height](const RenderReport&, const BandWork& last) { for_each_band(height, last); };
+}
 
 // Marks waiting to be laid down on the picture, in the order they were drawn.
 class Pending {
@@ -203,13 +211,19 @@ class Pending {
     if (bytes_ >= kPendingBytes) lay_down();
   }
 
-  // Lays down every mark waiting, then runs `finish` on each band while its rows are in the cache.
-  void lay_down(const BandWork& finish = {}) {
-    if (waiting_.empty() && !finish) return;
-    for_each_band(picture_.height, [&](RowSpan band) {
-      for (const Marks& marks : waiting_) marks.lay_down(picture_, band);
-      if (finish) finish(band);
-    });
+  // Lays down every mark waiting.
+  void lay_down() {
+    if (waiting_.empty()) return;
+    for_each_band(picture_.height, [&](RowSpan band) { lay_down_on(band); });
+    clear();
+  }
+
+  // Lays down every mark waiting on `rows` alone; `clear` once every row has had them.
+  void lay_down_on(RowSpan rows) const {
+    for (const Marks& marks : waiting_) marks.lay_down(picture_, rows);
+  }
+
+  void clear() {
     waiting_.clear();
     bytes_ = 0;
   }
@@ -224,13 +238,14 @@ class Pending {
 using Slots = std::vector<std::optional<Prepared>>;
 
 // Draws the annotations not yet in their slots, several at once, and lays down the marks of all of them
-// in order, telling the report of each as it goes; then `finish` goes over every band. Besides those
+// in order, telling the report of each as it goes; then `ending` runs the last marks' laying down,
+// followed by `finish`, over every row (by default, all at once as each arrives). Besides those
 // drawn ahead, only the annotations on their way hold marks that are not yet laid down, and one mark
 // may be large (a layer of 16 million pixels, a pasted picture of far more): one per core and two spare
 // keep the cores busy past a slow one in front without letting such marks pile up.
 void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixmap& picture,
                     const text::FontSet& fonts, RenderReport& report, bool& font_warned,
-                    const BandWork& finish = {}) {
+                    const BandWork& finish = {}, const Ending& ending = {}) {
   Pending pending(picture);
   std::size_t next = 0;
   tbb::parallel_pipeline(
@@ -254,7 +269,15 @@ void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixma
             report_on(report, *list[i], prepared, font_warned);
             pending.add(std::move(prepared.marks));
           }));
-  pending.lay_down(finish);
+  if (!ending) {
+    pending.lay_down();
+    return;
+  }
+  ending(report, [&](RowSpan rows) {
+    pending.lay_down_on(rows);
+    finish(rows);
+  });
+  pending.clear();
 }
 
 // Draws the annotations into their slots in list order, several at once, until `enough` says so or
@@ -287,7 +310,7 @@ void prepare_ahead(std::span<const Annotation* const> list, Slots& slots, std::u
 // and the pictures and redactions are laid down. When painting throws, the picture keeps its size but
 // not its content.
 RenderReport paint(Pixmap& picture, std::span<const Annotation> annotations, const text::FontSet& fonts,
-                   const BandWork& finish) {
+                   const BandWork& finish, const Ending& ending) {
   std::vector<const Annotation*> pictures, rest;
   for (const Annotation& a : annotations) {
     if (as<Annotation::Image>(a)) {
@@ -310,7 +333,7 @@ RenderReport paint(Pixmap& picture, std::span<const Annotation> annotations, con
         redacted = true;
       },
       [&] { prepare_ahead(rest, rest_slots, picture.width, picture.height, fonts, redacted); });
-  paint_in_order(rest, rest_slots, picture, fonts, report, font_warned, finish);
+  paint_in_order(rest, rest_slots, picture, fonts, report, font_warned, finish, ending);
   return report;
 }
 
@@ -356,7 +379,7 @@ std::expected<RenderReport, AnnotateError> render(std::uint32_t width, std::uint
   return checked(width, height, rgba.size(), annotations, [&] {
     // Painted on a copy: the caller's buffer is written only once everything has been painted.
     Pixmap copy{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
-    RenderReport report = paint(copy, annotations, fonts, straighten(copy));
+    RenderReport report = paint(copy, annotations, fonts, straighten(copy), over_every_band(height));
     for_each_band(height, [&](RowSpan band) {
       const std::span<std::uint8_t> done = rows_of(copy, band);
       std::ranges::copy(done, rgba.begin() + (done.data() - copy.data.data()));
@@ -369,6 +392,18 @@ std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, 
                                                            std::vector<std::uint8_t>& rgba,
                                                            std::span<const Annotation> annotations,
                                                            const text::FontSet& fonts) {
+  return render_in_place(
+      width, height, rgba, annotations, fonts,
+      [height](const RenderReport&, std::span<const std::uint8_t>, const FinishRows& finish) {
+        for_each_band(height, [&](RowSpan band) { finish(band.first, band.end); });
+      });
+}
+
+std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, std::uint32_t height,
+                                                           std::vector<std::uint8_t>& rgba,
+                                                           std::span<const Annotation> annotations,
+                                                           const text::FontSet& fonts,
+                                                           const HandOver& hand_over) {
   return checked(width, height, rgba.size(), annotations, [&] {
     Pixmap picture{width, height, std::move(rgba)};
     struct GiveBack {
@@ -376,7 +411,12 @@ std::expected<RenderReport, AnnotateError> render_in_place(std::uint32_t width, 
       std::vector<std::uint8_t>& to;
       ~GiveBack() { to = std::move(from.data); }
     } give_back{picture, rgba};
-    return paint(picture, annotations, fonts, straighten(picture));
+    const Ending ending = [&](const RenderReport& report, const BandWork& last) {
+      hand_over(report, picture.data, [&](std::uint32_t first, std::uint32_t end) {
+        last(RowSpan{first, end});
+      });
+    };
+    return paint(picture, annotations, fonts, straighten(picture), ending);
   });
 }
 

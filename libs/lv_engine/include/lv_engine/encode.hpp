@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -35,6 +36,16 @@ struct EncodedPicture {
 
 std::expected<EncodedPicture, EngineError> encode_with_mime(const Raster& picture, ExportFormat format);
 std::expected<std::vector<std::uint8_t>, EngineError> encode(const Raster& picture, ExportFormat format);
+
+// Makes rows [first, end) of a picture final in place.
+using FinishRows = std::function<void(std::uint32_t first, std::uint32_t end)>;
+
+// The same PNG as `encode` gives for ExportKind::Png, of a picture whose rows are not final yet: each
+// band of rows is finished by `finish` just before it is compressed, so that finishing the picture runs
+// beside its compression. `finish` is called once for every row, on several threads at once for rows
+// apart; `rgba` holds width × height × 4 bytes.
+std::expected<std::vector<std::uint8_t>, EngineError> encode_png_as_rows_finish(
+    std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba, const FinishRows& finish);
 
 // `sample`, a reduced copy of a picture of `full_pixels` pixels, encoded to predict the full
 // encode's size: as `encode` does, except that a palette is learnt from the same share of the

@@ -130,6 +130,29 @@ bool feed(z_stream& s, Output& out, std::span<const std::uint8_t> input, int flu
   }
 }
 
+// How many rows before `first` a band primes its deflater with.
+std::size_t primer_rows_before(std::size_t first, std::size_t line_bytes) {
+  return std::min(first, (kWindow + line_bytes - 1) / line_bytes);
+}
+
+struct Rows {
+  std::size_t first = 0, end = 0;
+};
+
+// The rows of [from, to) that `early` marks as `wanted`, as runs.
+std::vector<Rows> runs(const std::vector<bool>& early, std::size_t from, std::size_t to, bool wanted) {
+  std::vector<Rows> found;
+  for (std::size_t y = from; y < to; ++y) {
+    if (early[y] != wanted) continue;
+    if (!found.empty() && found.back().end == y) {
+      found.back().end = y + 1;
+    } else {
+      found.push_back({y, y + 1});
+    }
+  }
+  return found;
+}
+
 // Rows [first, end) filtered and deflated one by one, primed with the filtered rows that end 32 KiB
 // before them.
 BandResult band_stream(std::span<const std::uint8_t> rgba, std::size_t row_bytes, std::size_t first,
@@ -145,7 +168,7 @@ BandResult band_stream(std::span<const std::uint8_t> rgba, std::size_t row_bytes
   // repeat in long runs, and plain matching makes them smaller at the same cost.
   if (deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return std::unexpected(std::string("zlib could not start"));
-  const std::size_t primer_rows = std::min(first, (kWindow + line_bytes - 1) / line_bytes);
+  const std::size_t primer_rows = primer_rows_before(first, line_bytes);
   if (primer_rows != 0) {
     Bytes primer(primer_rows * line_bytes);
     for (std::size_t k = 0; k < primer_rows; ++k) {
@@ -198,7 +221,8 @@ std::array<std::uint8_t, 2> zlib_header(int level) {
 }  // namespace
 
 std::expected<Bytes, std::string> write_png_in_bands(std::uint32_t width, std::uint32_t height,
-                                                     std::span<const std::uint8_t> rgba, int level) {
+                                                     std::span<const std::uint8_t> rgba, int level,
+                                                     const RowsReady& ready) {
   if (width == 0) return std::unexpected(std::string("Image width is zero in IHDR"));
   if (height == 0) return std::unexpected(std::string("Image height is zero in IHDR"));
   const std::size_t row_bytes = std::size_t{width} * kPixelBytes;
@@ -206,9 +230,27 @@ std::expected<Bytes, std::string> write_png_in_bands(std::uint32_t width, std::u
 
   const std::size_t rows_per_band = std::max<std::size_t>(1, kBandBytes / (row_bytes + 1));
   const std::size_t bands = (height + rows_per_band - 1) / rows_per_band;
+  // The rows some band reads before its own: its primer and the row above that. Each is readied before
+  // any band is encoded, so that no band reads a row another is still readying.
+  std::vector<bool> early(ready ? height : 0, false);
+  if (ready) {
+    for (std::size_t b = 1; b < bands; ++b) {
+      const std::size_t first = b * rows_per_band;
+      const std::size_t primed = first - primer_rows_before(first, row_bytes + 1);
+      for (std::size_t y = primed == 0 ? 0 : primed - 1; y < first; ++y) early[y] = true;
+    }
+    const std::vector<Rows> seams = runs(early, 0, height, true);
+    tbb::parallel_for(std::size_t{0}, seams.size(), [&](std::size_t i) {
+      ready(std::uint32_t(seams[i].first), std::uint32_t(seams[i].end));
+    });
+  }
   std::vector<BandResult> streams(bands);
   tbb::parallel_for(std::size_t{0}, bands, [&](std::size_t b) {
     const std::size_t first = b * rows_per_band, end = std::min<std::size_t>(height, first + rows_per_band);
+    if (ready) {
+      for (const Rows& own : runs(early, first, end, false))
+        ready(std::uint32_t(own.first), std::uint32_t(own.end));
+    }
     streams[b] = band_stream(rgba, row_bytes, first, end, level, b + 1 == bands);
   });
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,9 +16,16 @@ namespace lv_engine::encode {
 // `rgba` holds width × height × 4 bytes, top row first. Each row gets the filter whose output weighs
 // least by the measure libpng's adaptive choice uses (its bytes summed as signed values); `level` is
 // zlib's (0 to 9). Fails for a picture without pixels.
+//
+// Given `ready`, the rows are not final yet: `ready` makes rows [first, end) final in place, and is
+// called once for every row, on several threads at once for rows apart, each time just before the rows
+// are first read. The few rows a band reads from the band above are made ready first, all bands at
+// once; then each band readies its own rows and deflates them while other bands are still readied.
+using RowsReady = std::function<void(std::uint32_t first, std::uint32_t end)>;
 std::expected<std::vector<std::uint8_t>, std::string> write_png_in_bands(std::uint32_t width,
                                                                          std::uint32_t height,
                                                                          std::span<const std::uint8_t> rgba,
-                                                                         int level);
+                                                                         int level,
+                                                                         const RowsReady& ready = {});
 
 }  // namespace lv_engine::encode

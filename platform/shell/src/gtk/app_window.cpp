@@ -6,6 +6,7 @@
 #include "../ipc_route.hpp"
 #include "lv_shell/permissions.hpp"
 #include "lv_base/json_write.hpp"
+#include "lv_base/launch_trace.hpp"
 #include "shim_source.hpp"
 
 namespace lv_shell::detail {
@@ -207,6 +208,13 @@ gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 }
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: lv_base::launch_trace::mark("page requested"); break;
+    // The first answer from the page's process: it has started and read the page's address.
+    case WEBKIT_LOAD_COMMITTED: lv_base::launch_trace::mark("page committed"); break;
+    case WEBKIT_LOAD_FINISHED: lv_base::launch_trace::mark("page loaded"); break;
+    default: break;
+  }
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* window = static_cast<AppWindow*>(self);
   window->owner_.page_replaced(window->label_);

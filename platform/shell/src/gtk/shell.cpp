@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../dropped_files.hpp"
+#include "lv_base/launch_trace.hpp"
 #include "../second_launch.hpp"
 #include "compat.hpp"
 #include "file_drag.hpp"
@@ -71,6 +72,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
 }  // namespace
 
 void Shell::Impl::start_up() {
+  lv_base::launch_trace::mark("toolkit started");
   started = true;
   g_application_hold(G_APPLICATION(app));
   // SIGTERM and SIGINT end the program through the same exit as quitting, so exit clean-up runs.
@@ -90,6 +92,7 @@ void Shell::Impl::start_up() {
       shell.exit(1);
       return;
     }
+    lv_base::launch_trace::mark("main window made");
   }
   if (setup) {
     if (auto done = setup(shell); !done) {
