@@ -143,7 +143,7 @@ void BM_GifAgainstPlainRewrite(benchmark::State& state) {
   Workspace& w = workspace();
   const auto annotations = twenty_annotations(false);
   const lv_app_lib::commands::AnnotatedCopy job{w.at("clip.gif"), annotations, std::nullopt, w.at("marked.gif")};
-  compare(
+  lv_bench::compare_side_by_side(
       state,
       [&] {
         if (!lv_media::rewrite_animation(w.at("clip.gif"), w.at("plain.gif"),

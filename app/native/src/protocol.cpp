@@ -1,5 +1,7 @@
 #include "lv_app_lib/protocol.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
