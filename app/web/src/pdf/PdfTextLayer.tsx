@@ -52,10 +52,10 @@ export function PdfTextLayer({ doc, index, scale, view, viewport, active, find, 
         onPointerDown={(e) => { if (lines?.clicks && e.target !== layer.current) e.stopPropagation(); }}
         onClick={(e) => { if (lines?.clicks && layer.current) editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, false); }}
         onDoubleClick={(e) => {
-          if (!lines?.doubleClicks || !layer.current || e.target === layer.current) return;
-          // The line's, not the viewer's zoom.
-          e.stopPropagation();
-          editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, true);
+          // The two presses may have landed on different elements (the selection's end cover rises under
+          // the pointer while it is down), so the event can come from the layer itself: the point decides.
+          // Over text the double-click is the line's; elsewhere it is the viewer's zoom.
+          if (lines?.doubleClicks && layer.current && editLineAtPoint(lines.editing, layer.current, e.target, e.clientX, e.clientY, true)) e.stopPropagation();
         }} />
       <SelectionBar layer={layer} active={active} view={view} viewport={viewport} actions={selectionActions} />
     </>

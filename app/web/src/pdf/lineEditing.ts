@@ -54,9 +54,11 @@ export async function editLineAt(editing: LineEditing, element: HTMLElement, car
   }
 }
 
-export function editLineAtPoint(editing: LineEditing, layer: HTMLElement, target: EventTarget | null, clientX: number, clientY: number, selectWord: boolean): void {
+// False when no text lies under the point.
+export function editLineAtPoint(editing: LineEditing, layer: HTMLElement, target: EventTarget | null, clientX: number, clientY: number, selectWord: boolean): boolean {
   const at = textAt(layer, target, clientX, clientY);
   if (at) void editLineAt(editing, at.element, at.caret, selectWord);
+  return at !== null;
 }
 
 // The start of the page text selected in `layer`, as a text element and an offset in its text.
