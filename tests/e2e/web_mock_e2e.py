@@ -743,11 +743,14 @@ def scenario_menus(driver, args, world):
     others = wait_until(lambda: (lambda got: got if got and got[0][0] != "Open" else None)(driver.run(MENU_LABELS)), "the second menu")
     names = [label for label, _, _ in others]
     check(name not in names and len(names) >= 2, f"the pictures to compare {name} with are {names!r}")
-    press_keys(driver, "\ue015")
+    # The first still picture: the folder also holds a clip and a drawing, which take longer to show.
+    other = next(i for i, label in enumerate(names) if label.lower().endswith((".jpg", ".png")))
+    for _ in range(other + 1):
+        press_keys(driver, "\ue015")
     press_keys(driver, ENTER)
     shown = wait_until(lambda: driver.run("return document.querySelector('[aria-label=\"Compare images\"]')?.textContent;"),
                        "the comparison")
-    check(name in shown and names[0] in shown, f"the comparison shows {shown!r}, not {name} beside {names[0]}")
+    check(name in shown and names[other] in shown, f"the comparison shows {shown!r}, not {name} beside {names[other]}")
     # The comparison covers the picture: its tools wait until Escape closes it.
     tool_off = "return document.querySelector('.lv-tool-palette [data-tool=text]').disabled;"
     check(driver.run(tool_off) is True, "the tool palette stays usable under the comparison")
