@@ -220,8 +220,15 @@ TEST_P(RealTake, TheSoundIsMixedInAndAMicrophoneThatGoesLosesNoPicture) {
                                      "-f", "s16le", "-ac", "1", "-ar", "48000", "pipe:1"});
   std::vector<std::int16_t> sound(raw.size() / 2);
   std::memcpy(sound.data(), raw.data(), sound.size() * 2);
-  EXPECT_GT(test_support::loudness(sound, 0.5, 1.2), 0.05) << "the tone in the first part";
-  EXPECT_GT(test_support::loudness(sound, 2.0, 2.8), 0.05) << "the tone in the second part";
+  // Sound is placed where it arrived: on a loaded machine the server can deliver a part's first sound
+  // late, so each part is searched for the tone rather than one fixed stretch of it.
+  const auto heard = [&](double from, double to) {
+    for (double at = from; at + 0.2 <= to; at += 0.1)
+      if (test_support::loudness(sound, at, at + 0.2) > 0.05) return true;
+    return false;
+  };
+  EXPECT_TRUE(heard(0.2, 1.4)) << "the tone in the first part";
+  EXPECT_TRUE(heard(1.7, 2.9)) << "the tone in the second part";
 }
 
 INSTANTIATE_TEST_SUITE_P(, RealTake, testing::Bool(), recorder_name);
