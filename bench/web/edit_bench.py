@@ -16,6 +16,17 @@ from lv_e2e import wait_until
 
 PHOTO = "/Samples/Photo%206000x4000.png"
 ROUNDS = 5
+# The two edits measured, as a user makes them: the command, the script that sets the control once it is
+# there (false until then), and the button that applies the edit.
+_SET_ANGLE = ("const i = document.querySelector('input[aria-label=\"Angle (numeric)\"]'); if (!i) return false;"
+              "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(i, '3');"
+              "i.dispatchEvent(new Event('input', {bubbles: true})); return true;")
+_HALF = ("const b = document.querySelector('.lv-resize [role=group] button:nth-child(2)'); if (!b) return false;"
+         "b.click(); return true;")
+EDIT_CASES = {
+    "rotate by 3°": ("image.rotateAngle", _SET_ANGLE, ".lv-edit-bar .lv-primary"),
+    "resize to half": ("image.resize", _HALF, ".lv-resize button[type=submit]"),
+}
 BUDGET_MS = 100
 
 # Timestamps in the page: the press, the core's first and last progress event, and the frame after the
@@ -73,17 +84,8 @@ def main():
         driver.go(f"{world.base}/?window=main&open={PHOTO}")
         size = wait_until(lambda: driver.run("return document.querySelector('.lv-dimensions')?.textContent;"), "the photo")
         wait_until(lambda: driver.run("return !!document.querySelector('[data-command=\"image.resize\"]:not(:disabled)');"), "the band")
-        set_angle = ("const i = document.querySelector('input[aria-label=\"Angle (numeric)\"]'); if (!i) return false;"
-                     "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(i, '3');"
-                     "i.dispatchEvent(new Event('input', {bubbles: true})); return true;")
-        half = ("const b = document.querySelector('.lv-resize [role=group] button:nth-child(2)'); if (!b) return false;"
-                "b.click(); return true;")
-        cases = {
-            "rotate by 3°": ("image.rotateAngle", set_angle, ".lv-edit-bar .lv-primary"),
-            "resize to half": ("image.resize", half, ".lv-resize button[type=submit]"),
-        }
         worst = 0.0
-        for name, (command, prepare, apply) in cases.items():
+        for name, (command, prepare, apply) in EDIT_CASES.items():
             page, before, after, core, placed = [], [], [], [], []
             for _ in range(ROUNDS):
                 head, tail, spent, place = run_mode(driver, command, prepare, apply)

@@ -22,6 +22,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import lv_e2e  # noqa: E402
 from lv_e2e import WebDriver, start_window_manager, wait_for_page, wait_until  # noqa: E402
+from edit_bench import EDIT_CASES, undo  # noqa: E402
 
 WIDTH, HEIGHT = 6000, 4000
 ROUNDS = 5
@@ -90,11 +91,6 @@ def run_mode(driver, command, prepare, apply):
     return measured(driver)
 
 
-def undo(driver, size):
-    driver.run("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', code: 'KeyZ', ctrlKey: true, bubbles: true}));")
-    wait_until(lambda: driver.run("return document.querySelector('.lv-dimensions').textContent;") == size, "the undo")
-
-
 def trace_lines(state_home):
     folder = os.path.join(state_home, "app.lorvane.Lorvane")
     lines = []
@@ -124,17 +120,8 @@ def main():
             size = wait_until(lambda: driver.run("return document.querySelector('.lv-dimensions')?.textContent;"), "the photo",
                               deadline_s=120)
             wait_until(lambda: driver.run("return !!document.querySelector('[data-command=\"image.resize\"]:not(:disabled)');"), "the band")
-            set_angle = ("const i = document.querySelector('input[aria-label=\"Angle (numeric)\"]'); if (!i) return false;"
-                         "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(i, '3');"
-                         "i.dispatchEvent(new Event('input', {bubbles: true})); return true;")
-            half = ("const b = document.querySelector('.lv-resize [role=group] button:nth-child(2)'); if (!b) return false;"
-                    "b.click(); return true;")
-            cases = {
-                "rotate by 3°": ("image.rotateAngle", set_angle, ".lv-edit-bar .lv-primary"),
-                "resize to half": ("image.resize", half, ".lv-resize button[type=submit]"),
-            }
             worst = 0.0
-            for name, (command, prepare, apply) in cases.items():
+            for name, (command, prepare, apply) in EDIT_CASES.items():
                 page, before, after, core = [], [], [], []
                 for _ in range(ROUNDS):
                     head, tail, spent = run_mode(driver, command, prepare, apply)
