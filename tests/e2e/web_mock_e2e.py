@@ -731,7 +731,8 @@ def scenario_menus(driver, args, world):
     cells = wait_until(lambda: driver.run("""return [...document.querySelectorAll('.lv-filmcell')].map((c) => {
         const r = c.getBoundingClientRect();
         return [c.title, Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];});"""), "the filmstrip")
-    name, x, y = next(cell for cell in cells if cell[0].lower().endswith((".png", ".jpg")))
+    # A photo: the folder's generated pictures are very large, and their comparison is slow on a loaded machine.
+    name, x, y = next(cell for cell in cells if cell[0].startswith("Photo "))
     click_at(driver, x, y, button=2)
     items = wait_until(lambda: driver.run(MENU_LABELS), "the entry's menu")
     labels = [label for label, _, _ in items]
@@ -743,8 +744,8 @@ def scenario_menus(driver, args, world):
     others = wait_until(lambda: (lambda got: got if got and got[0][0] != "Open" else None)(driver.run(MENU_LABELS)), "the second menu")
     names = [label for label, _, _ in others]
     check(name not in names and len(names) >= 2, f"the pictures to compare {name} with are {names!r}")
-    # The first still picture: the folder also holds a clip and a drawing, which take longer to show.
-    other = next(i for i, label in enumerate(names) if label.lower().endswith((".jpg", ".png")))
+    # Another photo: the folder also holds a clip, a drawing and very large generated pictures.
+    other = next(i for i, label in enumerate(names) if label.startswith("Photo "))
     for _ in range(other + 1):
         press_keys(driver, "\ue015")
     press_keys(driver, ENTER)

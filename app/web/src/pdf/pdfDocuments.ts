@@ -63,7 +63,7 @@ export class PdfDocuments {
   readonly find: PdfFind;
   readonly linkEditor = new LinkEditorState();
 
-  constructor(private readonly host: PdfHost, private readonly engine: PdfEngine = { load: loadPdf, render: renderPdfPages, warm: () => void pdfWorker() }) {
+  constructor(private readonly host: PdfHost, private readonly engine: PdfEngine = { load: loadPdf, render: renderPdfPages, warm: () => void pdfWorker().catch(() => undefined) }) {
     const shown = () => this.pageOf(host.shownPath());
     this.find = new PdfFind((page) => {
       const path = host.shownPath();
@@ -88,7 +88,7 @@ export class PdfDocuments {
       return;
     }
     this.host.setLoading(true);
-    // The worker starts while the file is read.
+    // The worker starts while the file is read; one that cannot start fails the load below, which says so.
     this.engine.warm?.();
     let proxy: PDFDocumentProxy;
     try {

@@ -38,8 +38,15 @@ let starting: Promise<PdfJs.PDFWorker> | null = null;
 // One worker for every document the page opens, started on first use: starting a worker (fetching and
 // compiling its script) takes longer than reading a small PDF, and each thumbnail would pay it again.
 // Documents opened on it leave it running when they close.
+// A start that failed is not kept: the next document tries again.
 export function pdfWorker(): Promise<PdfJs.PDFWorker> {
-  starting ??= pdfLibrary().then((lib) => new lib.PDFWorker());
+  if (!starting) {
+    const started = pdfLibrary().then((lib) => new lib.PDFWorker());
+    started.catch(() => {
+      if (starting === started) starting = null;
+    });
+    starting = started;
+  }
   return starting;
 }
 
