@@ -50,7 +50,10 @@ class FakeEngine final : public TakeEngine {
     std::lock_guard lock(mutex);
     blurs.emplace_back(boxes.begin(), boxes.end());
   }
-  bool has_exited() override { return recording_ && exited.load(); }
+  bool has_exited() override {
+    ++passes_checked;
+    return recording_ && exited.load();
+  }
   CaptureError failure(const std::string& message) const override {
     return CaptureError::failed("ffmpeg " + message);
   }
@@ -72,6 +75,8 @@ class FakeEngine final : public TakeEngine {
   std::atomic<bool> recording_{false};
   std::atomic<bool> exited{false};
   std::atomic<bool> draws{false};
+  // The loop asks once at the end of every pass that went through.
+  std::atomic<int> passes_checked{0};
   std::vector<bool> drawn_big;
   std::vector<std::vector<Rect>> blurs;
   std::atomic<bool> fail_pause{false}, fail_resume{false}, fail_finish{false};
@@ -104,7 +109,10 @@ class Take {
       return true;
     };
     hooks_.period = 2ms;
-    thread_ = std::thread([this, sound] { answer_ = run_take(engine_, state, sound, "/movies/take.mov", hooks_); });
+    thread_ = std::thread([this, sound] {
+      answer_ = run_take(engine_, state, sound, "/movies/take.mov", hooks_);
+      ended_.store(true);
+    });
   }
   ~Take() {
     state.stop.store(true);
@@ -122,8 +130,15 @@ class Take {
     }
     return false;
   }
-  // A few passes of the loop.
-  void passes() { std::this_thread::sleep_for(hooks_.period * 10); }
+  // Two whole passes of the loop (so at least one saw what the test changed before), or the loop's end.
+  // Counted rather than slept: a loaded machine may not run the loop's thread for a long while.
+  void passes() {
+    const int from = engine_.passes_checked.load();
+    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+      if (ended_.load() || engine_.passes_checked.load() >= from + 2) return;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
 
   std::expected<TakeEnd, CaptureError> end() {
     thread_.join();
@@ -152,6 +167,7 @@ class Take {
   std::vector<std::string> warnings_;
   std::vector<bool> big_;
   std::optional<std::expected<TakeEnd, CaptureError>> answer_;
+  std::atomic<bool> ended_{false};
   std::thread thread_;
 };
 
