@@ -404,7 +404,7 @@ const dictionary: Dictionary = {
   'Message': 'Lời nhắn',
   'Metadata of the original file.': 'Siêu dữ liệu của tệp gốc.',
   'Microphone': 'Micrô',
-  'Minimize': 'Thu nhỏ',
+  'Minimize': 'Thu nhỏ cửa sổ',
   'Modified': 'Đã sửa đổi',
   'More capture options': 'Thêm tùy chọn chụp',
   'More choices': 'Thêm lựa chọn',
