@@ -832,7 +832,7 @@ const dictionary: Dictionary = {
   '{n} more recovered images waiting.': '복구된 이미지 {n}개가 더 기다리고 있습니다.',
   '{n} notifications': '알림 {n}개',
   '{n} of {total}': '{n} / {total}',
-  '{n} pages': '{n}페이지',
+  '{n} pages': '페이지 {n}개',
   '{n} unread': '읽지 않음 {n}개',
   '{n}%': '{n}%',
   '{q} percent': '{q}퍼센트',

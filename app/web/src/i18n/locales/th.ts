@@ -401,7 +401,7 @@ const dictionary: Dictionary = {
   'Marker size': 'ขนาดเครื่องหมาย',
   'Match system': 'ตามระบบ',
   'Medium': 'กลาง',
-  'Message': 'ข้อความ',
+  'Message': 'ข้อความของคุณ',
   'Metadata of the original file.': 'เมทาดาทาของไฟล์ต้นฉบับ',
   'Microphone': 'ไมโครโฟน',
   'Minimize': 'ย่อเล็กสุด',

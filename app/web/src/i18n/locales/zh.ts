@@ -606,7 +606,7 @@ const dictionary: Dictionary = {
   'Screen recording is not available here': '此处无法使用屏幕录制',
   'Screen recording is not available on this computer': '此电脑上无法使用屏幕录制',
   'Screen {n}': '屏幕 {n}',
-  'Screenshots': '截图',
+  'Screenshots': '屏幕截图',
   'Search commands': '搜索命令',
   'Search emoji': '搜索表情符号',
   'Searching…': '正在搜索…',
