@@ -587,7 +587,7 @@ const dictionary: Dictionary = {
   'Quality': 'গুণমান',
   'Quality applies to JPEG and lossy WebP. The export sheet starts from these values.': 'গুণমান JPEG ও লসি WebP-তে প্রযোজ্য। রপ্তানি শিট এই মানগুলি থেকে শুরু হয়।',
   'Quit': 'প্রস্থান',
-  'Quit Lorvane': 'Lorvane বন্ধ করুন',
+  'Quit Lorvane': 'Lorvane থেকে প্রস্থান করুন',
   'Quit and discard unsaved changes in {n} image?': 'প্রস্থান করে {n}টি ছবির সংরক্ষিত হয়নি এমন পরিবর্তন বাদ দেবেন?',
   'Quit and discard unsaved changes in {n} images?': 'প্রস্থান করে {n}টি ছবির সংরক্ষিত হয়নি এমন পরিবর্তন বাদ দেবেন?',
   'Reading metadata…': 'মেটাডেটা পড়া হচ্ছে…',
