@@ -488,7 +488,7 @@ const dictionary: Dictionary = {
   'No text': 'কোনো লেখা নেই',
   'None': 'কিছু নয়',
   'None embedded (sRGB assumed)': 'এমবেড করা নেই (sRGB ধরা হয়েছে)',
-  'Normal': 'সাধারণ',
+  'Normal': 'স্বাভাবিক',
   'Not available for animations and videos': 'অ্যানিমেশন ও ভিডিওর জন্য উপলব্ধ নয়',
   'Not available for videos': 'ভিডিওর জন্য উপলব্ধ নয়',
   'Not set': 'সেট করা নেই',

@@ -272,7 +272,7 @@ const dictionary: Dictionary = {
   'Drag to cut the start of the video': 'ドラッグしてビデオの始まりをカット',
   'Draw': '描画',
   'Draw at least one circle': '少なくとも 1 つ円を描いてください',
-  'Drawing': '描画',
+  'Drawing': '手描き',
   'Drop an image to start': '画像をドロップして開始',
   'Duplicate': '複製',
   'Duplicate selection': '選択項目を複製',
