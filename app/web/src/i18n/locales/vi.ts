@@ -890,7 +890,7 @@ const dictionary: Dictionary = {
   'Use whole pixels': 'Dùng pixel nguyên',
   'Version {v}': 'Phiên bản {v}',
   'Vertical perspective': 'Phối cảnh dọc',
-  'Video': 'Video',
+  'Video': 'Điều khiển video',
   'Video recording is ready.': 'Ghi hình video đã sẵn sàng.',
   'View': 'Xem',
   'View and image': 'Khung nhìn và ảnh',
