@@ -2,6 +2,7 @@
 // what its modifier keys do, in the Mac glyphs that `keyText` converts.
 
 import { TOOLS, type ShapeVariant, type ToolId } from '../annotate/editor/style';
+import { tKey } from '../i18n/tKey';
 
 export interface ToolHints {
   title: string;
@@ -9,10 +10,10 @@ export interface ToolHints {
   rows: readonly [keys: string, description: string][];
 }
 
-const ADD_REMOVE: [string, string] = ['⇧ + click', 'Add to or remove from the selection'];
-const RATIO = 'Snap to 1:1, 4:3, 3:2, 16:9, 2:1';
-const ANGLE = 'Snap the angle: 0°, 30°, 45°, 60°, 90°…';
-const BACK: [string, string] = ['Esc', 'Back to Select'];
+const ADD_REMOVE: [string, string] = ['⇧ + click', tKey('Add to or remove from the selection')];
+const RATIO = tKey('Snap to 1:1, 4:3, 3:2, 16:9, 2:1');
+const ANGLE = tKey('Snap the angle: 0°, 30°, 45°, 60°, 90°…');
+const BACK: [string, string] = ['Esc', tKey('Back to Select')];
 
 export function toolHints(tool: ToolId, shape: ShapeVariant, selection: boolean): ToolHints {
   const entry = TOOLS.find((t) => t.id === tool)!;
@@ -20,15 +21,15 @@ export function toolHints(tool: ToolId, shape: ShapeVariant, selection: boolean)
     switch (tool) {
       case 'select':
         return selection
-          ? [ADD_REMOVE, ['⌥ + drag', 'Drag a copy'], ['Arrows', 'Nudge (⇧: 10 px)'],
-            ['⌘C / ⌘X / ⌘V', 'Copy, cut, paste the selected annotations (without the picture)'], ['⌘D', 'Duplicate'], ['⌫', 'Delete'],
-            ['Esc', 'Deselect']]
-          : [ADD_REMOVE, ['⌥ + drag', 'Select pixels'], ['⇧ + drag', 'Pixel selection: snap to 1:1, 4:3, 3:2, 16:9, 2:1'],
-            ['⌘ + drag', 'Elliptical pixel selection (⇧⌘: snapped)'], ['⌘A', 'Select all']];
+          ? [ADD_REMOVE, ['⌥ + drag', tKey('Drag a copy')], ['Arrows', tKey('Nudge (⇧: 10 px)')],
+            ['⌘C / ⌘X / ⌘V', tKey('Copy, cut, paste the selected annotations (without the picture)')], ['⌘D', tKey('Duplicate')], ['⌫', tKey('Delete')],
+            ['Esc', tKey('Deselect')]]
+          : [ADD_REMOVE, ['⌥ + drag', tKey('Select pixels')], ['⇧ + drag', tKey('Pixel selection: snap to 1:1, 4:3, 3:2, 16:9, 2:1')],
+            ['⌘ + drag', tKey('Elliptical pixel selection (⇧⌘: snapped)')], ['⌘A', tKey('Select all')]];
       case 'arrow': return [['⇧ + drag', ANGLE], BACK];
       case 'shape': return [['⇧ + drag', shape === 'line' ? ANGLE : RATIO], BACK];
       case 'redact': return [['⇧ + drag', RATIO], BACK];
-      case 'crop': return [['⇧ + drag', RATIO], ['↩', 'Apply the crop'], ['Esc', 'Cancel']];
+      case 'crop': return [['⇧ + drag', RATIO], ['↩', tKey('Apply the crop')], ['Esc', tKey('Cancel')]];
       default: return [BACK];
     }
   })();
