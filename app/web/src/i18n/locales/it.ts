@@ -248,7 +248,7 @@ const dictionary: Dictionary = {
   'Link removed': 'Link rimosso',
   'Loading windows…': 'Caricamento finestre…',
   'Location': 'Posizione',
-  'Loop': 'Ripeti',
+  'Loop': 'Ripetizione',
   'Lorvane cannot attach a picture to a web post by itself, so:': 'Lorvane non può allegare da solo un’immagine a un post web, quindi:',
   'Lorvane document (.lorvane)': 'Documento Lorvane (.lorvane)',
   'Lorvane is up to date ({v}).': 'Lorvane è aggiornato ({v}).',

@@ -49,7 +49,7 @@ const dictionary: Dictionary = {
   'Back to image': 'Voltar à imagem',
   'Back to the folder (↓)': 'Voltar à pasta (↓)',
   'Background:': 'Fundo:',
-  'Border': 'Contorno',
+  'Border': 'Borda',
   'Bring All to Front': 'Trazer tudo para a frente',
   'Bug report in progress': 'Relatório de erro em andamento',
   'Built {date}': 'Compilado em {date}',

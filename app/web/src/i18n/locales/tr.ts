@@ -409,7 +409,7 @@ const dictionary: Dictionary = {
   'Send': 'Gönder',
   'Send Feedback…': 'Geri Bildirim Gönder…',
   'Send feedback': 'Geri bildirim gönder',
-  'Send to': 'Gönder',
+  'Send to': 'Şuraya gönder',
   'Sending…': 'Gönderiliyor…',
   'Services': 'Hizmetler',
   'Set Desktop Picture': 'Masaüstü Resmi Yap',

@@ -49,7 +49,7 @@ const dictionary: Dictionary = {
   'Back to image': 'Назад до зображення',
   'Back to the folder (↓)': 'Назад до теки (↓)',
   'Background:': 'Тло:',
-  'Border': 'Контур',
+  'Border': 'Обведення',
   'Bring All to Front': 'Усі вікна на передній план',
   'Bug report in progress': 'Триває надсилання звіту про помилку',
   'Built {date}': 'Збірка від {date}',
