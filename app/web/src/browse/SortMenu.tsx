@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { t } from '../i18n';
 import { SORT_LABELS, type Sort, type SortKey } from './gridPrefs';
+import { tKey } from '../i18n/tKey';
 
 interface Item {
   label: string;
@@ -17,8 +18,8 @@ export function SortMenu({ sort, onSort }: { sort: Sort; onSort: (sort: Sort) =>
   const keys = Object.keys(SORT_LABELS) as SortKey[];
   const items: Item[] = [
     ...keys.map((key) => ({ label: SORT_LABELS[key], checked: sort.key === key, choose: () => ({ ...sort, key }) })),
-    { label: 'Ascending', checked: !sort.descending, choose: () => ({ ...sort, descending: false }) },
-    { label: 'Descending', checked: sort.descending, choose: () => ({ ...sort, descending: true }) },
+    { label: tKey('Ascending'), checked: !sort.descending, choose: () => ({ ...sort, descending: false }) },
+    { label: tKey('Descending'), checked: sort.descending, choose: () => ({ ...sort, descending: true }) },
   ];
 
   useEffect(() => {

@@ -10,6 +10,7 @@ import {
 } from './startRows';
 import type { ResumeRow } from '../main/lastOpened';
 import './browse.css';
+import { tKey } from '../i18n/tKey';
 
 export interface StartScreenProps {
   recent: readonly string[];
@@ -49,11 +50,11 @@ export function StartScreen(props: StartScreenProps) {
         <h2>{t('Drop an image to start')}</h2>
       </div>
       <div className="lv-start-actions">
-        <button className="lv-primary" title={tip('Open pictures or a folder', '⌘O')} onClick={props.onOpenPanel}>
+        <button className="lv-primary" title={tip(tKey('Open pictures or a folder'), '⌘O')} onClick={props.onOpenPanel}>
           <FolderOpen />{t('Open')}
         </button>
         <button onClick={props.onNew}><FilePlus />{t('New')}</button>
-        <button title={tip('Paste', '⌘V')} onClick={props.onPaste}><ClipboardPaste />{t('Paste')}</button>
+        <button title={tip(tKey('Paste'), '⌘V')} onClick={props.onPaste}><ClipboardPaste />{t('Paste')}</button>
       </div>
       {listed && (
         <section className="lv-start-recent" aria-labelledby="lv-start-recent-title">

@@ -1,6 +1,7 @@
 // The grid's stored choices: the sort every listing of the window is shown in, and the thumbnail size.
 
 import { readJsonSetting, writeSetting } from '../storage';
+import { tKey } from '../i18n/tKey';
 
 export type SortKey = 'name' | 'modified' | 'size' | 'dimensions';
 
@@ -10,7 +11,7 @@ export interface Sort {
 }
 
 export const SORT_LABELS: Record<SortKey, string> = {
-  name: 'Name', modified: 'Date modified', size: 'File size', dimensions: 'Dimensions',
+  name: 'Name', modified: tKey('Date modified'), size: 'File size', dimensions: tKey('Dimensions'),
 };
 
 export const DEFAULT_SORT: Sort = { key: 'name', descending: false };

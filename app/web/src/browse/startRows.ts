@@ -5,6 +5,7 @@ import type { TranslateValues } from '../i18n/localiser';
 import type { ResumeRow } from '../main/lastOpened';
 import { normalisePath } from '../main/listing';
 import { fileNameOf } from '../main/workspace';
+import { tKey } from '../i18n/tKey';
 
 // One piece of shown text: an English key with the values for its placeholders, or a name shown as it is.
 export type Text = { key: string; values?: TranslateValues } | { plain: string };
@@ -25,7 +26,7 @@ export interface StartSession {
   items: readonly SessionItem[];
 }
 
-const counted = (n: number): Text => ({ key: n === 1 ? '{n} annotation' : '{n} annotations', values: { n } });
+const counted = (n: number): Text => ({ key: n === 1 ? tKey('{n} annotation') : tKey('{n} annotations'), values: { n } });
 
 export function sessionTitle(session: StartSession): Text {
   const [first, ...more] = session.items;

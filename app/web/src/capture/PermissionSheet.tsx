@@ -5,12 +5,13 @@ import { useState } from 'react';
 import { t } from '../i18n';
 import { Modal } from '../main/Modal';
 import type { CaptureLayer } from './captureLayer';
+import { tKey } from '../i18n/tKey';
 
 const STEPS = [
-  'Choose Open System Settings below.',
-  'Open Privacy & Security ▸ Screen & System Audio Recording.',
-  'Switch on this app. If it is not listed, add it with the + button.',
-  'Come back and choose Try Again. macOS may ask you to quit and reopen the app first.',
+  tKey('Choose Open System Settings below.'),
+  tKey('Open Privacy & Security ▸ Screen & System Audio Recording.'),
+  tKey('Switch on this app. If it is not listed, add it with the + button.'),
+  tKey('Come back and choose Try Again. macOS may ask you to quit and reopen the app first.'),
 ];
 
 export function PermissionSheet({ layer }: { layer: CaptureLayer }) {

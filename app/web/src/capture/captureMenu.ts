@@ -3,6 +3,7 @@
 import type { MenuEntry } from '../commands/ContextMenu';
 import type { CaptureMode } from '../commands/registry';
 import { CAPTURE_MODES, canRecord, shortcutGlyphs, type CaptureShortcuts } from './capabilities';
+import { tKey } from '../i18n/tKey';
 
 export interface CaptureOffer {
   modes: readonly CaptureMode[];
@@ -29,13 +30,13 @@ export function captureMenuEntries(offer: CaptureOffer, act: CaptureActions): Me
   const entries: MenuEntry[] = CAPTURE_MODES.filter((mode) => offer.modes.includes(mode)).map((mode) => ({
     label: CAPTURE_LABELS[mode], shortcut: shortcutGlyphs(offer.shortcuts, mode), run: () => act.capture(mode),
   }));
-  if (offer.sized) entries.push({ label: 'Sized window…', run: act.captureSized });
+  if (offer.sized) entries.push({ label: tKey('Sized window…'), run: act.captureSized });
   const recordLabels: Readonly<Record<CaptureMode, string>> = {
     region: 'Record region…', window: 'Record a window…', screen: offer.screenChoice ? 'Record screen…' : 'Record screen',
   };
   const recordable = CAPTURE_MODES.filter((mode) => canRecord(offer.videoModes, mode));
   if (recordable.length === 0) return entries;
   entries.push('separator', ...recordable.map((mode) => ({ label: recordLabels[mode], run: () => act.record(mode) })));
-  if (offer.sized && recordable.includes('window')) entries.push({ label: 'Record sized window…', run: act.recordSized });
+  if (offer.sized && recordable.includes('window')) entries.push({ label: tKey('Record sized window…'), run: act.recordSized });
   return entries;
 }

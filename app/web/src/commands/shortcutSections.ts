@@ -4,6 +4,7 @@
 import { TOOLS, type ToolId } from '../annotate/editor/style';
 import { acceleratorText, ON_MAC } from './shortcutText';
 import type { CaptureMode, RecordMode } from './registry';
+import { tKey } from '../i18n/tKey';
 
 export interface ShortcutSection {
   title: string;
@@ -37,29 +38,29 @@ const DEFAULT_ACCELERATORS: Readonly<Record<'mac' | 'other', Partial<Record<Capt
 // defaults are shown then).
 export function shortcutSections(shortcuts: Partial<Record<CaptureMode | RecordMode, string>> | null, mac = ON_MAC): ShortcutSection[] {
   const sections: ShortcutSection[] = [
-    { title: 'General', rows: [
-      row('⌘K', 'Command palette'), row('⌘O', 'Open…'), row('⇧⌘O', 'Open Folder…'), row('⌘C', 'Copy flattened image'),
-      row('⌘V', 'New from clipboard'), row('⌘S', 'Save'), row('⇧⌘S', 'Save As / Export…'), row('⌘N', 'New Window'),
-      row('⌘,', 'Settings'), row(mac ? '⌃⌘F' : '⌘↩', 'Enter Full Screen'), row('⌥⌘N', 'Notifications'), row('⌘Y', 'Action History'),
-      row('⌘/ or ?', 'Keyboard shortcuts'), row('E', 'Stickers'),
+    { title: tKey('General'), rows: [
+      row('⌘K', tKey('Command palette')), row('⌘O', tKey('Open…')), row('⇧⌘O', tKey('Open Folder…')), row('⌘C', tKey('Copy flattened image')),
+      row('⌘V', tKey('New from clipboard')), row('⌘S', tKey('Save')), row('⇧⌘S', tKey('Save As / Export…')), row('⌘N', tKey('New Window')),
+      row('⌘,', tKey('Settings')), row(mac ? '⌃⌘F' : '⌘↩', 'Enter Full Screen'), row('⌥⌘N', tKey('Notifications')), row('⌘Y', tKey('Action History')),
+      row('⌘/ or ?', tKey('Keyboard shortcuts')), row('E', tKey('Stickers')),
     ] },
-    { title: 'Tools', rows: [
+    { title: tKey('Tools'), rows: [
       // The tools with a key, as the palette names them, so that the sheet can draw their icons.
       ...TOOLS.flatMap((tool) => (tool.key ? [{ ...row(tool.key, tool.label), tool: tool.id }] : [])),
-      row('Esc', 'Cancel, then Select, then deselect'),
+      row('Esc', tKey('Cancel, then Select, then deselect')),
     ] },
-    { title: 'Selection', rows: [
-      row('⌘A', 'Select all'), row('⌘D', 'Duplicate'), row('⌫', 'Delete'), row('⌘] / ⌘[', 'Bring forward / send backward'),
-      row('⇧⌘] / ⇧⌘[', 'To front / to back'), row('Arrows', NUDGE), row('⌘C / ⌘X / ⌘V', SELECTION_COPY),
-      row('⇧ + drag', PIXEL_SNAP), row('⌘ + drag', ELLIPSE), row('⌘Z', 'Undo'), row('⇧⌘Z', 'Redo'),
+    { title: tKey('Selection'), rows: [
+      row('⌘A', tKey('Select all')), row('⌘D', tKey('Duplicate')), row('⌫', tKey('Delete')), row('⌘] / ⌘[', tKey('Bring forward / send backward')),
+      row('⇧⌘] / ⇧⌘[', tKey('To front / to back')), row('Arrows', NUDGE), row('⌘C / ⌘X / ⌘V', SELECTION_COPY),
+      row('⇧ + drag', PIXEL_SNAP), row('⌘ + drag', ELLIPSE), row('⌘Z', tKey('Undo')), row('⇧⌘Z', tKey('Redo')),
     ] },
-    { title: 'View and image', rows: [
-      row('⌘0', 'Fit'), row('⌘1', 'Actual Size'), row('⌘=', 'Zoom In'), row('⌘−', 'Zoom Out'), row('← / →', 'Previous / next image'),
-      row('⌘J', 'Grid view'), row('⌘I', 'Inspector'), row('⌘L', 'Rotate Left'), row('⌘R', 'Rotate Right'), row('Space + drag', 'Pan'),
+    { title: tKey('View and image'), rows: [
+      row('⌘0', tKey('Fit')), row('⌘1', tKey('Actual Size')), row('⌘=', tKey('Zoom In')), row('⌘−', tKey('Zoom Out')), row('← / →', tKey('Previous / next image')),
+      row('⌘J', tKey('Grid view')), row('⌘I', tKey('Inspector')), row('⌘L', tKey('Rotate Left')), row('⌘R', tKey('Rotate Right')), row('Space + drag', tKey('Pan')),
     ] },
-    { title: 'PDF', rows: [
-      row('Double-click or ↩', 'Edit text'), row('⌘F', 'Find…'), row('⌘G', 'Find Next'), row('⇧⌘G', 'Find Previous'),
-      row('⌥↓ or PageDown', 'Next Page'), row('⌥↑ or PageUp', 'Previous Page'), row('Esc', 'Close find'),
+    { title: tKey('PDF'), rows: [
+      row('Double-click or ↩', tKey('Edit text')), row('⌘F', tKey('Find…')), row('⌘G', tKey('Find Next')), row('⇧⌘G', tKey('Find Previous')),
+      row('⌥↓ or PageDown', tKey('Next Page')), row('⌥↑ or PageUp', tKey('Previous Page')), row('Esc', tKey('Close find')),
     ] },
   ];
   const accelerators = shortcuts ?? DEFAULT_ACCELERATORS[mac ? 'mac' : 'other'];
@@ -67,6 +68,6 @@ export function shortcutSections(shortcuts: Partial<Record<CaptureMode | RecordM
     const keys = acceleratorText(accelerators[mode] ?? '', mac);
     return keys === '' ? [] : [{ keys, description, converted: true }];
   });
-  if (capture.length > 0) sections.push({ title: 'Capture', rows: capture });
+  if (capture.length > 0) sections.push({ title: tKey('Capture'), rows: capture });
   return sections;
 }

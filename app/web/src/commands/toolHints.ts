@@ -2,6 +2,7 @@
 // what its modifier keys do, in the Mac glyphs that `keyText` converts.
 
 import { TOOLS, type ShapeVariant, type ToolId } from '../annotate/editor/style';
+import { tKey } from '../i18n/tKey';
 
 export interface ToolHints {
   title: string;
@@ -9,7 +10,7 @@ export interface ToolHints {
   rows: readonly [keys: string, description: string][];
 }
 
-const ADD_REMOVE: [string, string] = ['⇧ + click', 'Add to or remove from the selection'];
+const ADD_REMOVE: [string, string] = ['⇧ + click', tKey('Add to or remove from the selection')];
 const RATIO = 'Snap to 1:1, 4:3, 3:2, 16:9, 2:1';
 const ANGLE = 'Snap the angle: 0°, 30°, 45°, 60°, 90°…';
 const BACK: [string, string] = ['Esc', 'Back to Select'];
@@ -20,10 +21,10 @@ export function toolHints(tool: ToolId, shape: ShapeVariant, selection: boolean)
     switch (tool) {
       case 'select':
         return selection
-          ? [ADD_REMOVE, ['⌥ + drag', 'Drag a copy'], ['Arrows', 'Nudge (⇧: 10 px)'],
+          ? [ADD_REMOVE, ['⌥ + drag', tKey('Drag a copy')], ['Arrows', 'Nudge (⇧: 10 px)'],
             ['⌘C / ⌘X / ⌘V', 'Copy, cut, paste the selected annotations (without the picture)'], ['⌘D', 'Duplicate'], ['⌫', 'Delete'],
-            ['Esc', 'Deselect']]
-          : [ADD_REMOVE, ['⌥ + drag', 'Select pixels'], ['⇧ + drag', 'Pixel selection: snap to 1:1, 4:3, 3:2, 16:9, 2:1'],
+            ['Esc', tKey('Deselect')]]
+          : [ADD_REMOVE, ['⌥ + drag', tKey('Select pixels')], ['⇧ + drag', 'Pixel selection: snap to 1:1, 4:3, 3:2, 16:9, 2:1'],
             ['⌘ + drag', 'Elliptical pixel selection (⇧⌘: snapped)'], ['⌘A', 'Select all']];
       case 'arrow': return [['⇧ + drag', ANGLE], BACK];
       case 'shape': return [['⇧ + drag', shape === 'line' ? ANGLE : RATIO], BACK];

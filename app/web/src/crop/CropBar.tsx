@@ -10,17 +10,18 @@ import type { CropTool } from './cropTool';
 import { Dial } from './Dial';
 import { portraitApplies, RATIO_CHOICES } from './ratio';
 import './crop.css';
+import { tKey } from '../i18n/tKey';
 
 const CORRECTIONS: readonly { id: CorrectionId; label: string; title: string }[] = [
-  { id: 'tilt', label: 'Straighten', title: 'Fixes a tilted horizon or a leaning picture' },
-  { id: 'vertical', label: 'Vertical perspective', title: 'Makes buildings, walls or doors stand straight instead of leaning back or forward' },
-  { id: 'horizontal', label: 'Horizontal perspective', title: 'Makes something photographed from an angle look square-on' },
+  { id: 'tilt', label: tKey('Straighten'), title: tKey('Fixes a tilted horizon or a leaning picture') },
+  { id: 'vertical', label: tKey('Vertical perspective'), title: tKey('Makes buildings, walls or doors stand straight instead of leaning back or forward') },
+  { id: 'horizontal', label: tKey('Horizontal perspective'), title: tKey('Makes something photographed from an angle look square-on') },
 ];
 
 const TURNS: readonly { label: string; op: EditOp; icon: ReactNode }[] = [
-  { label: 'Rotate image left', op: { op: 'rotate', quarterTurns: 3 }, icon: <RotateCcw aria-hidden="true" /> },
-  { label: 'Flip horizontal', op: { op: 'flip', axis: 'horizontal' }, icon: <FlipHorizontal2 aria-hidden="true" /> },
-  { label: 'Flip vertical', op: { op: 'flip', axis: 'vertical' }, icon: <FlipVertical2 aria-hidden="true" /> },
+  { label: tKey('Rotate image left'), op: { op: 'rotate', quarterTurns: 3 }, icon: <RotateCcw aria-hidden="true" /> },
+  { label: tKey('Flip horizontal'), op: { op: 'flip', axis: 'horizontal' }, icon: <FlipHorizontal2 aria-hidden="true" /> },
+  { label: tKey('Flip vertical'), op: { op: 'flip', axis: 'vertical' }, icon: <FlipVertical2 aria-hidden="true" /> },
 ];
 
 export function CropBar({ tool, advanced, hasCrop }: { tool: CropTool; advanced: boolean; hasCrop: boolean }) {
@@ -44,9 +45,9 @@ export function CropBar({ tool, advanced, hasCrop }: { tool: CropTool; advanced:
         </div>
       )}
       <div className="lv-crop-row">
-        <SizeField label="Crop width" value={Math.round(draft.width)} onValue={(w) => tool.setSize(w, Math.round(draft.height))} onEnter={() => tool.apply()} />
+        <SizeField label={tKey('Crop width')} value={Math.round(draft.width)} onValue={(w) => tool.setSize(w, Math.round(draft.height))} onEnter={() => tool.apply()} />
         <span aria-hidden="true">×</span>
-        <SizeField label="Crop height" value={Math.round(draft.height)} onValue={(h) => tool.setSize(Math.round(draft.width), h)} onEnter={() => tool.apply()} />
+        <SizeField label={tKey('Crop height')} value={Math.round(draft.height)} onValue={(h) => tool.setSize(Math.round(draft.width), h)} onEnter={() => tool.apply()} />
         {hasCrop && (
           <button type="button" className="lv-action" onClick={() => tool.restoreOriginal()}>{t('Restore original')}</button>
         )}

@@ -1,6 +1,7 @@
 // The crop's aspect ratios: the choices the bar offers and the width / height each stands for.
 
 import type { Size } from '../annotate/geometry/editMap';
+import { tKey } from '../i18n/tKey';
 
 export type RatioId = 'free' | 'original' | '1:1' | '4:3' | '3:2' | '16:9';
 
@@ -12,12 +13,12 @@ export interface CropRatio {
 export const FREE: CropRatio = { id: 'free', portrait: false };
 
 export const RATIO_CHOICES: readonly { id: RatioId; label: string }[] = [
-  { id: 'free', label: 'Free' },
-  { id: 'original', label: 'Original' },
-  { id: '1:1', label: 'Square' },
-  { id: '4:3', label: '4:3' },
-  { id: '3:2', label: '3:2' },
-  { id: '16:9', label: '16:9' },
+  { id: 'free', label: tKey('Free') },
+  { id: 'original', label: tKey('Original') },
+  { id: '1:1', label: tKey('Square') },
+  { id: '4:3', label: tKey('4:3') },
+  { id: '3:2', label: tKey('3:2') },
+  { id: '16:9', label: tKey('16:9') },
 ];
 
 // Turning a free or square crop on its side changes nothing.

@@ -6,6 +6,7 @@ import type { EstimateJob, Estimate } from './estimateQueue';
 import { decimalSize } from './decimalSize';
 import type { ExportFormat, ExtraChoice, ExtraOption, SendGroup, SendTarget, SheetAnswer, SheetRequest } from './exportSheet';
 import { exportOptions, FORMATS, pictureFormat } from './formats';
+import { tKey } from '../i18n/tKey';
 
 export type Choice = ExportFormat | ExtraChoice;
 export type Layout = 'simple' | 'full';
@@ -49,19 +50,19 @@ export interface SendSection {
 }
 
 const CAPTIONS: Readonly<Record<ExportFormat, string>> = {
-  png: 'Lossless · transparency',
-  jpeg: 'Small · photos',
-  webp: 'Small · modern',
-  tiff: 'Lossless · archival',
-  bmp: 'Uncompressed',
-  ora: 'Layers',
+  png: tKey('Lossless · transparency'),
+  jpeg: tKey('Small · photos'),
+  webp: tKey('Small · modern'),
+  tiff: tKey('Lossless · archival'),
+  bmp: tKey('Uncompressed'),
+  ora: tKey('Layers'),
 };
 
 const EXTRA_CARDS: Readonly<Record<ExtraChoice, { name: string | null; caption: string }>> = {
-  pdf: { name: 'PDF', caption: 'Portable document' },
-  lorvane: { name: 'Lorvane', caption: 'Editable annotations' },
+  pdf: { name: 'PDF', caption: tKey('Portable document') },
+  lorvane: { name: 'Lorvane', caption: tKey('Editable annotations') },
   // Named by the animation's own extension, which is the extra's label.
-  animation: { name: null, caption: 'Keeps the animation' },
+  animation: { name: null, caption: tKey('Keeps the animation') },
 };
 
 const isPicture = (choice: Choice): choice is ExportFormat => FORMATS.some((f) => f.id === choice);
@@ -199,9 +200,9 @@ export function tileDisabled(target: SendTarget, state: SheetState): string | nu
 }
 
 const SEND_GROUPS: ReadonlyArray<{ label: string; groups: readonly SendGroup[] }> = [
-  { label: 'Copy & system', groups: ['copy', 'system'] },
-  { label: 'Social networks', groups: ['social'] },
-  { label: 'Cloud', groups: ['cloud'] },
+  { label: tKey('Copy & system'), groups: ['copy', 'system'] },
+  { label: tKey('Social networks'), groups: ['social'] },
+  { label: tKey('Cloud'), groups: ['cloud'] },
 ];
 
 export function sendSection(targets: readonly SendTarget[], layout: Layout): SendSection | null {

@@ -12,9 +12,10 @@ import { shortcutText } from '../commands/shortcutText';
 import { showLabels } from '../documents/advancedMode';
 import { t } from '../i18n';
 import './edit.css';
+import { tKey } from '../i18n/tKey';
 
 const SHORT: Readonly<Record<string, string>> = {
-  removeBackground: 'Remove BG', redEye: 'Fix eyes', extend: 'Extend', rotateAngle: 'Rotate…', adjust: 'Adjust…',
+  removeBackground: tKey('Remove BG'), redEye: tKey('Fix eyes'), extend: tKey('Extend'), rotateAngle: tKey('Rotate…'), adjust: tKey('Adjust…'),
 };
 const ICONS: Readonly<Record<string, ReactNode>> = {
   removeBackground: <Eraser size={16} />, extend: <Expand size={16} />, straighten: <ScanLine size={16} />,

@@ -6,6 +6,7 @@ import { BarButton } from './BarButton';
 import { clampMargin, EXTEND_PRESETS, presetMargins, usedAngle, withoutSelectedEye, type Margins, type Mode } from './modes';
 import { NO_ADJUSTMENT, type Adjustment } from './operations';
 import type { Size } from './resultSize';
+import { tKey } from '../i18n/tKey';
 
 type Of<K extends Mode['kind']> = Extract<Mode, { kind: K }>;
 
@@ -20,10 +21,10 @@ export function ModeControls({ tools, mode, picture }: { tools: EditTools; mode:
 }
 
 const SIDES: readonly { key: keyof Margins; label: string; along: keyof Size }[] = [
-  { key: 'left', label: 'Left', along: 'width' },
-  { key: 'top', label: 'Top', along: 'height' },
-  { key: 'right', label: 'Right', along: 'width' },
-  { key: 'bottom', label: 'Bottom', along: 'height' },
+  { key: 'left', label: tKey('Left'), along: 'width' },
+  { key: 'top', label: tKey('Top'), along: 'height' },
+  { key: 'right', label: tKey('Right'), along: 'width' },
+  { key: 'bottom', label: tKey('Bottom'), along: 'height' },
 ];
 
 function ExtendControls({ mode, picture, set }: { mode: Of<'extend'>; picture: Size; set: (m: Mode) => void }) {
@@ -82,11 +83,11 @@ function RotateControls({ mode, set }: { mode: Of<'rotateAngle'>; set: (m: Mode)
 }
 
 const SLIDERS: readonly { key: keyof Adjustment; label: string }[] = [
-  { key: 'exposure', label: 'Exposure' },
-  { key: 'temperature', label: 'Temperature' },
-  { key: 'brightness', label: 'Brightness' },
-  { key: 'contrast', label: 'Contrast' },
-  { key: 'saturation', label: 'Saturation' },
+  { key: 'exposure', label: tKey('Exposure') },
+  { key: 'temperature', label: tKey('Temperature') },
+  { key: 'brightness', label: tKey('Brightness') },
+  { key: 'contrast', label: tKey('Contrast') },
+  { key: 'saturation', label: tKey('Saturation') },
 ];
 
 function AdjustControls({ mode, set }: { mode: Of<'adjust'>; set: (m: Mode) => void }) {

@@ -16,6 +16,7 @@ import { applyMode, insetQuad, openMode, usedAngle, type Mode, type ModeKind } f
 import { alwaysNoticed, noticeTitle, runningLabel, type Adjustment, type EditOp, type Fill } from './operations';
 import { predictEditSize } from './resultSize';
 import { turnOp } from './turns';
+import { tKey } from '../i18n/tKey';
 
 export type EditCalls = Pick<Backend, 'editImage' | 'editCapabilities' | 'closeImage' | 'detectDocument' | 'pickFile' | 'openImage'>;
 
@@ -326,7 +327,7 @@ export class EditTools {
     this.changed();
     const generation = this.generation;
     try {
-      const opened = await this.window.progress.run({ text: 'Opening image…', fixed: true }, async () => {
+      const opened = await this.window.progress.run({ text: tKey('Opening image…'), fixed: true }, async () => {
         const path = await this.calls.pickFile();
         return path === null ? { chosen: false as const } : { chosen: true as const, picture: editResultOf({ summary: await this.calls.openImage(path) }) };
       });

@@ -2,6 +2,7 @@
 // applies is the one the user reads.
 
 import { t } from '../i18n';
+import { tKey } from '../i18n/tKey';
 
 export interface ImageCommand {
   id: string;
@@ -11,21 +12,21 @@ export interface ImageCommand {
 }
 
 export const IMAGE_COMMANDS: readonly ImageCommand[] = [
-  { id: 'removeBackground', label: 'Remove background', keywords: ['cutout', 'transparent', 'subject', 'matte'], shortcut: null },
-  { id: 'upscale2', label: 'Upscale 2×', keywords: ['enlarge', 'resize', 'bigger', 'double'], shortcut: null },
-  { id: 'upscale4', label: 'Upscale 4×', keywords: ['enlarge', 'resize', 'bigger', 'quadruple'], shortcut: null },
-  { id: 'replace', label: 'Replace image…', keywords: ['swap', 'open another', 'change image', 'base image'], shortcut: null },
-  { id: 'crop', label: 'Crop', keywords: ['trim', 'cut', 'region'], shortcut: null },
-  { id: 'extend', label: 'Extend canvas…', keywords: ['expand', 'margin', 'outpaint', 'square', 'padding', 'canvas'], shortcut: null },
-  { id: 'straighten', label: 'Straighten', keywords: ['perspective', 'deskew', 'document', 'scan', 'keystone'], shortcut: null },
-  { id: 'redEye', label: 'Fix red eyes', keywords: ['red-eye', 'eyes', 'flash', 'pupil'], shortcut: null },
-  { id: 'rotateLeft', label: 'Rotate image left', keywords: ['turn', 'counterclockwise', '90'], shortcut: '⌘L' },
-  { id: 'rotateRight', label: 'Rotate image right', keywords: ['turn', 'clockwise', '90'], shortcut: '⌘R' },
-  { id: 'flipHorizontal', label: 'Flip horizontal', keywords: ['mirror'], shortcut: null },
-  { id: 'flipVertical', label: 'Flip vertical', keywords: ['mirror'], shortcut: null },
-  { id: 'rotateAngle', label: 'Rotate by angle…', keywords: ['straighten', 'level', 'tilt', 'horizon'], shortcut: null },
-  { id: 'resize', label: 'Resize…', keywords: ['scale', 'dimensions', 'width', 'height', 'shrink', 'enlarge', 'pixels'], shortcut: null },
-  { id: 'adjust', label: 'Adjust colours…', keywords: ['brightness', 'contrast', 'saturation', 'exposure', 'temperature'], shortcut: null },
+  { id: 'removeBackground', label: tKey('Remove background'), keywords: ['cutout', 'transparent', 'subject', 'matte'], shortcut: null },
+  { id: 'upscale2', label: tKey('Upscale 2×'), keywords: ['enlarge', 'resize', 'bigger', 'double'], shortcut: null },
+  { id: 'upscale4', label: tKey('Upscale 4×'), keywords: ['enlarge', 'resize', 'bigger', 'quadruple'], shortcut: null },
+  { id: 'replace', label: tKey('Replace image…'), keywords: ['swap', 'open another', 'change image', 'base image'], shortcut: null },
+  { id: 'crop', label: tKey('Crop'), keywords: ['trim', 'cut', 'region'], shortcut: null },
+  { id: 'extend', label: tKey('Extend canvas…'), keywords: ['expand', 'margin', 'outpaint', 'square', 'padding', 'canvas'], shortcut: null },
+  { id: 'straighten', label: tKey('Straighten'), keywords: ['perspective', 'deskew', 'document', 'scan', 'keystone'], shortcut: null },
+  { id: 'redEye', label: tKey('Fix red eyes'), keywords: ['red-eye', 'eyes', 'flash', 'pupil'], shortcut: null },
+  { id: 'rotateLeft', label: tKey('Rotate image left'), keywords: ['turn', 'counterclockwise', '90'], shortcut: '⌘L' },
+  { id: 'rotateRight', label: tKey('Rotate image right'), keywords: ['turn', 'clockwise', '90'], shortcut: '⌘R' },
+  { id: 'flipHorizontal', label: tKey('Flip horizontal'), keywords: ['mirror'], shortcut: null },
+  { id: 'flipVertical', label: tKey('Flip vertical'), keywords: ['mirror'], shortcut: null },
+  { id: 'rotateAngle', label: tKey('Rotate by angle…'), keywords: ['straighten', 'level', 'tilt', 'horizon'], shortcut: null },
+  { id: 'resize', label: tKey('Resize…'), keywords: ['scale', 'dimensions', 'width', 'height', 'shrink', 'enlarge', 'pixels'], shortcut: null },
+  { id: 'adjust', label: tKey('Adjust colours…'), keywords: ['brightness', 'contrast', 'saturation', 'exposure', 'temperature'], shortcut: null },
 ];
 
 // What the reasons depend on.
@@ -53,7 +54,7 @@ export function disabledReason(id: string, facts: EditFacts): string | null {
   const caps = facts.capabilities;
   if (id === 'removeBackground') {
     if (!caps) return CHECKING;
-    return caps.removeBackground.length === 0 ? 'Background removal is not available on this machine' : null;
+    return caps.removeBackground.length === 0 ? tKey('Background removal is not available on this machine') : null;
   }
   if (id === 'upscale2' || id === 'upscale4') {
     if (!caps) return CHECKING;

@@ -6,6 +6,7 @@ import { t } from '../i18n';
 import type { Adjustment, EditOp, Eye, Fill } from './operations';
 import { NO_ADJUSTMENT } from './operations';
 import { convex, rotatedByAngle, type Size } from './resultSize';
+import { tKey } from '../i18n/tKey';
 
 export interface Margins {
   left: number;
@@ -97,29 +98,29 @@ export function applyMode(mode: Mode, picture: Size, maxPixels: number | null): 
   switch (mode.kind) {
     case 'extend': {
       const m = mode.margins;
-      if (m.left + m.top + m.right + m.bottom === 0) return { reason: 'Enter a margin to add' };
-      if (tooBig(extendedSize(m, picture))) return { reason: 'The new canvas would exceed the size limit' };
+      if (m.left + m.top + m.right + m.bottom === 0) return { reason: tKey('Enter a margin to add') };
+      if (tooBig(extendedSize(m, picture))) return { reason: tKey('The new canvas would exceed the size limit') };
       return { op: { op: 'extend', ...m } };
     }
     case 'straighten':
-      if (mode.quad.length !== 4) return { reason: 'Waiting for the corners' };
-      if (!convex(mode.quad)) return { reason: 'The corners must form a convex shape' };
+      if (mode.quad.length !== 4) return { reason: tKey('Waiting for the corners') };
+      if (!convex(mode.quad)) return { reason: tKey('The corners must form a convex shape') };
       return { op: { op: 'perspective', quad: mode.quad.map((p) => ({ x: p.x, y: p.y })) } };
     case 'redEye':
-      return mode.eyes.length === 0 ? { reason: 'Draw at least one circle' } : { op: { op: 'redEye', eyes: mode.eyes } };
+      return mode.eyes.length === 0 ? { reason: tKey('Draw at least one circle') } : { op: { op: 'redEye', eyes: mode.eyes } };
     case 'rotateAngle': {
       const degrees = usedAngle(mode.entry);
-      if (degrees === 0) return { reason: 'Set an angle first' };
-      if (tooBig(rotatedSize(degrees, mode.fill, picture))) return { reason: 'The result would exceed the pixel limit' };
+      if (degrees === 0) return { reason: tKey('Set an angle first') };
+      if (tooBig(rotatedSize(degrees, mode.fill, picture))) return { reason: tKey('The result would exceed the pixel limit') };
       return { op: { op: 'rotateAngle', degrees, fill: mode.fill } };
     }
     case 'adjust':
-      return Object.values(mode.values).every((v) => v === 0) ? { reason: 'Move a slider first' } : { op: { op: 'adjust', ...mode.values } };
+      return Object.values(mode.values).every((v) => v === 0) ? { reason: tKey('Move a slider first') } : { op: { op: 'adjust', ...mode.values } };
   }
 }
 
 export const MODE_TITLES: Readonly<Record<ModeKind, string>> = {
-  extend: 'Extend canvas', straighten: 'Straighten', redEye: 'Fix red eyes', rotateAngle: 'Rotate by angle', adjust: 'Adjust colours',
+  extend: 'Extend canvas', straighten: 'Straighten', redEye: 'Fix red eyes', rotateAngle: 'Rotate by angle', adjust: tKey('Adjust colours'),
 };
 
 // The note a bar shows beside its controls, translated.

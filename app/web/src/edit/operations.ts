@@ -1,6 +1,8 @@
 // The edits the core performs on a picture, as the page sends them, with the words the window shows for
 // each: the label while it runs and the title of its notice.
 
+import { tKey } from '../i18n/tKey';
+
 // Plain records (not interfaces), so that an op is JSON as the command client takes it.
 export type Corner = { x: number; y: number };
 
@@ -36,32 +38,32 @@ export const signedDegrees = (degrees: number) => `${degrees > 0 ? '+' : ''}${Ma
 
 export function runningLabel(op: EditOp): Words {
   switch (op.op) {
-    case 'rotate': case 'rotateAngle': return { text: 'Rotating…' };
-    case 'flip': return { text: 'Flipping…' };
-    case 'extend': return { text: 'Extending canvas…' };
-    case 'upscale': return { text: 'Upscaling {factor}×…', values: { factor: op.factor } };
-    case 'perspective': return { text: 'Straightening…' };
-    case 'redEye': return { text: 'Fixing red eyes…' };
-    case 'removeBackground': return { text: 'Removing background…' };
-    case 'resize': return { text: 'Resizing…' };
-    case 'adjust': return { text: 'Adjusting colours…' };
-    case 'clear': return { text: 'Clearing…' };
+    case 'rotate': case 'rotateAngle': return { text: tKey('Rotating…') };
+    case 'flip': return { text: tKey('Flipping…') };
+    case 'extend': return { text: tKey('Extending canvas…') };
+    case 'upscale': return { text: tKey('Upscaling {factor}×…'), values: { factor: op.factor } };
+    case 'perspective': return { text: tKey('Straightening…') };
+    case 'redEye': return { text: tKey('Fixing red eyes…') };
+    case 'removeBackground': return { text: tKey('Removing background…') };
+    case 'resize': return { text: tKey('Resizing…') };
+    case 'adjust': return { text: tKey('Adjusting colours…') };
+    case 'clear': return { text: tKey('Clearing…') };
   }
 }
 
 export function noticeTitle(op: EditOp): Words {
   switch (op.op) {
-    case 'rotate': return { text: 'Image rotated' };
-    case 'flip': return { text: 'Image flipped' };
-    case 'extend': return { text: 'Canvas extended' };
-    case 'upscale': return { text: 'Upscaled {factor}×', values: { factor: op.factor } };
-    case 'perspective': return { text: 'Image straightened' };
-    case 'redEye': return { text: 'Red eyes fixed' };
-    case 'removeBackground': return { text: 'Background removed' };
-    case 'rotateAngle': return { text: 'Rotated {degrees}°', values: { degrees: signedDegrees(op.degrees) } };
-    case 'resize': return { text: 'Resized to {width}×{height}', values: { width: op.width, height: op.height } };
-    case 'adjust': return { text: 'Colours adjusted' };
-    case 'clear': return { text: 'Pixels cleared' };
+    case 'rotate': return { text: tKey('Image rotated') };
+    case 'flip': return { text: tKey('Image flipped') };
+    case 'extend': return { text: tKey('Canvas extended') };
+    case 'upscale': return { text: tKey('Upscaled {factor}×'), values: { factor: op.factor } };
+    case 'perspective': return { text: tKey('Image straightened') };
+    case 'redEye': return { text: tKey('Red eyes fixed') };
+    case 'removeBackground': return { text: tKey('Background removed') };
+    case 'rotateAngle': return { text: tKey('Rotated {degrees}°'), values: { degrees: signedDegrees(op.degrees) } };
+    case 'resize': return { text: tKey('Resized to {width}×{height}'), values: { width: op.width, height: op.height } };
+    case 'adjust': return { text: tKey('Colours adjusted') };
+    case 'clear': return { text: tKey('Pixels cleared') };
   }
 }
 
@@ -75,11 +77,11 @@ export interface AdjustPreset {
 }
 
 export const ADJUST_PRESETS: readonly AdjustPreset[] = [
-  { id: 'brighten', label: 'Brighten', values: { exposure: 20, brightness: 10 } },
-  { id: 'darken', label: 'Darken', values: { exposure: -20, brightness: -10 } },
-  { id: 'contrast', label: 'Increase contrast', values: { contrast: 30 } },
-  { id: 'bw', label: 'Black & white', values: { saturation: -100 } },
-  { id: 'saturate', label: 'Saturate', values: { saturation: 40 } },
-  { id: 'warmer', label: 'Warmer', values: { temperature: 30 } },
-  { id: 'cooler', label: 'Cooler', values: { temperature: -30 } },
+  { id: 'brighten', label: tKey('Brighten'), values: { exposure: 20, brightness: 10 } },
+  { id: 'darken', label: tKey('Darken'), values: { exposure: -20, brightness: -10 } },
+  { id: 'contrast', label: tKey('Increase contrast'), values: { contrast: 30 } },
+  { id: 'bw', label: tKey('Black & white'), values: { saturation: -100 } },
+  { id: 'saturate', label: tKey('Saturate'), values: { saturation: 40 } },
+  { id: 'warmer', label: tKey('Warmer'), values: { temperature: 30 } },
+  { id: 'cooler', label: tKey('Cooler'), values: { temperature: -30 } },
 ];

@@ -11,6 +11,7 @@ import { t } from '../i18n';
 import { shortcutTip, useKeysShown } from './shortcutTip';
 import type { PanelState, PanelTab } from './sidePanel';
 import { isEmptyPart, type TitleBarDrag } from './titleBarDrag';
+import { tKey } from '../i18n/tKey';
 
 export interface TitleBarProps {
   // The shown document as the user knows it; null when nothing is shown.
@@ -51,15 +52,15 @@ export function TitleBar(props: TitleBarProps) {
     const { path } = shown;
     const box = button.getBoundingClientRect();
     const entries: MenuEntry[] = [
-      { label: ON_MAC ? 'Show in Finder' : 'Show in folder', disabled: path ? null : NO_FILE, run: () => path && props.onReveal(path) },
-      { label: 'Copy file path', disabled: path ? null : NO_FILE, run: () => path && props.onCopyPath(path) },
+      { label: ON_MAC ? 'Show in Finder' : tKey('Show in folder'), disabled: path ? null : NO_FILE, run: () => path && props.onReveal(path) },
+      { label: tKey('Copy file path'), disabled: path ? null : NO_FILE, run: () => path && props.onCopyPath(path) },
       'separator',
       ...entryOf('file.save', 'Save', '⌘S'),
       ...entryOf('file.saveDocument', 'Save editable document…', '⌥⌘S'),
       'separator',
       ...entryOf('file.close', 'Close image'),
     ];
-    props.openMenu({ x: box.left, y: box.bottom + 4, entries, label: 'Document' });
+    props.openMenu({ x: box.left, y: box.bottom + 4, entries, label: tKey('Document') });
   };
 
   const share = command('file.saveAs');
@@ -93,7 +94,7 @@ export function TitleBar(props: TitleBarProps) {
       </div>
       <div className="lv-titlebar-centre">
         {props.capture}
-        <button title={shortcutTip('Share, save as or export…', '⇧⌘S', keysShown)}
+        <button title={shortcutTip(tKey('Share, save as or export…'), '⇧⌘S', keysShown)}
           disabled={!share || share.disabled !== null || props.busy} onClick={() => share?.run()}>
           <Share2 aria-hidden="true" />
           {t('Share')}
@@ -102,15 +103,15 @@ export function TitleBar(props: TitleBarProps) {
       <div className="lv-titlebar-side lv-titlebar-end">
         {props.advanced && (
           <>
-            {toggle('info', 'Toggle inspector', 'Inspector', '⌘I', <Info aria-hidden="true" />)}
-            {toggle('history', 'Action history', 'Action history', '⌘Y', <History aria-hidden="true" />)}
-            {toggle('notifications', 'Notifications', 'Notifications', '⌥⌘N', <Bell aria-hidden="true" />, props.unread > 0 && (
+            {toggle('info', tKey('Toggle inspector'), 'Inspector', '⌘I', <Info aria-hidden="true" />)}
+            {toggle('history', tKey('Action history'), 'Action history', '⌘Y', <History aria-hidden="true" />)}
+            {toggle('notifications', tKey('Notifications'), 'Notifications', '⌥⌘N', <Bell aria-hidden="true" />, props.unread > 0 && (
               <span className="lv-badge" aria-label={t('{n} unread', { n: props.unread })}>{unreadText(props.unread)}</span>
             ))}
           </>
         )}
         {props.bug}
-        {toggle('stickers', 'Toggle stickers panel', 'Stickers panel', 'E', <Sticker aria-hidden="true" />)}
+        {toggle('stickers', tKey('Toggle stickers panel'), tKey('Stickers panel'), 'E', <Sticker aria-hidden="true" />)}
       </div>
     </header>
   );

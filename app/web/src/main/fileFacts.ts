@@ -3,6 +3,7 @@
 
 import type { ImageSummary } from '../backend/records';
 import { t } from '../i18n';
+import { tKey } from '../i18n/tKey';
 
 export interface FileStat {
   exists: boolean;
@@ -30,7 +31,7 @@ export function fileFacts(summary: ImageSummary, stat: FileStat | null, locale: 
   const rows: Array<[string, string]> = [
     ['Name', String(summary.fileName ?? '')],
     ['Format', String(summary.format ?? '').toUpperCase()],
-    ['Pixel size', `${summary.width} × ${summary.height} px`],
+    [tKey('Pixel size'), `${summary.width} × ${summary.height} px`],
   ];
   if (summary.derived !== true) {
     const size = stat?.exists ? stat.size : Number(summary.fileSize ?? 0);
@@ -39,13 +40,13 @@ export function fileFacts(summary: ImageSummary, stat: FileStat | null, locale: 
       const when = new Intl.DateTimeFormat(locale, {
         month: 'short', day: 'numeric', year: 'numeric', hour: '2-digit', minute: '2-digit',
       });
-      rows.push(['Modified', when.format(stat.modifiedMs)]);
+      rows.push([tKey('Modified'), when.format(stat.modifiedMs)]);
     }
   }
   const profile = typeof summary.iccProfile === 'string' && summary.iccProfile !== '' ? summary.iccProfile : null;
-  rows.push(['Colour profile', profile === null ? t('None embedded (sRGB assumed)')
+  rows.push([tKey('Colour profile'), profile === null ? t('None embedded (sRGB assumed)')
     : summary.colorConverted === true ? `${profile}${t(' (converted to sRGB)')}` : profile]);
-  rows.push(['Bit depth', `${summary.sourceBitDepth}-bit`]);
-  rows.push(['Alpha', t(summary.hasAlpha === true ? 'Yes' : 'No')]);
+  rows.push([tKey('Bit depth'), `${summary.sourceBitDepth}-bit`]);
+  rows.push([tKey('Alpha'), t(summary.hasAlpha === true ? 'Yes' : 'No')]);
   return rows;
 }

@@ -3,6 +3,7 @@
 // No view code.
 
 import { t } from '../i18n';
+import { tKey } from '../i18n/tKey';
 
 export interface Gps {
   latitude: number;
@@ -131,7 +132,7 @@ export function dateTaken(value: string): string {
 // The rows under the camera's name and exposure, each only when the file carries it.
 export function cameraRows(m: Metadata): Array<[string, string]> {
   const rows: Array<[string, string | null]> = [
-    ['Date taken', m.dateTaken === null ? null : dateTaken(m.dateTaken)],
+    [tKey('Date taken'), m.dateTaken === null ? null : dateTaken(m.dateTaken)],
     ['Lens', m.lens],
     ['Exposure bias', m.exposureBiasEv === null ? null : `${m.exposureBiasEv > 0 ? '+' : ''}${decimals(m.exposureBiasEv, 2)} EV`],
     ['Flash', m.flash],

@@ -3,6 +3,7 @@
 
 import type { Annotation, Point, Rect } from '../annotate/geometry/types';
 import { SIZE_KEYS, type PenVariant, type ShapeVariant, type SizeKey, type ToolId } from '../annotate/editor/style';
+import { tKey } from '../i18n/tKey';
 
 // The tool with the variants that decide what its size means.
 export interface ToolChoice {
@@ -18,11 +19,11 @@ export interface SizeContext {
   glyph: GlyphKind;
 }
 
-const LINE_WIDTH = 'Line width';
-const STROKE_WIDTH = 'Stroke width';
-const BORDER_WIDTH = 'Border width';
-const TEXT_SIZE = 'Text size';
-const MARKER_SIZE = 'Marker size';
+const LINE_WIDTH = tKey('Line width');
+const STROKE_WIDTH = tKey('Stroke width');
+const BORDER_WIDTH = tKey('Border width');
+const TEXT_SIZE = tKey('Text size');
+const MARKER_SIZE = tKey('Marker size');
 
 function annotationContext(a: Annotation): SizeContext | null {
   switch (a.kind) {

@@ -2,6 +2,7 @@
 
 import type { PDFDocumentProxy } from 'pdfjs-dist';
 import { documentOptions, pdfLibrary, pdfWorker, type PdfLib } from './pdfLibrary';
+import { tKey } from '../i18n/tKey';
 
 // The user closed the password sheet: nothing opens and nothing is reported.
 export class PdfPasswordCancelled extends Error {
@@ -44,7 +45,7 @@ export async function loadPdf(bytes: Uint8Array | ArrayBuffer, ask?: AskPassword
 }
 
 const PROBLEMS: Record<string, string> = {
-  InvalidPDFException: 'The file is damaged or is not a PDF.',
+  InvalidPDFException: tKey('The file is damaged or is not a PDF.'),
   MissingPDFException: 'The file could not be found.',
   PasswordException: 'The password is needed to open it.',
 };

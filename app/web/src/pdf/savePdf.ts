@@ -11,6 +11,7 @@ import { normalisePath } from '../main/listing';
 import type { OpenPdf } from './pdfDocuments';
 import { loadPdfLinks, type PdfLinkBox } from './pageLinks';
 import { hasWork, pageSpec, type PageState, type PdfPageSpec } from './pageSpecs';
+import { tKey } from '../i18n/tKey';
 
 export type ReadLinks = (pdf: OpenPdf, index: number, scale: number) => Promise<PdfLinkBox[]>;
 
@@ -64,8 +65,8 @@ async function pageSpecs(flows: Pick<DocumentFlows, 'controller' | 'annotator'>,
 
 const KINDS = [
   ['edited', 'Saved as a picture (text can no longer be selected or searched): image edits such as rotation or adjustments'],
-  ['obscured', 'Saved as a picture (text can no longer be selected or searched): obscured areas, so the hidden content is removed'],
-  ['crop', 'Cropped areas are only hidden: the cut-off part of the page stays inside the PDF'],
+  ['obscured', tKey('Saved as a picture (text can no longer be selected or searched): obscured areas, so the hidden content is removed')],
+  ['crop', tKey('Cropped areas are only hidden: the cut-off part of the page stays inside the PDF')],
 ] as const;
 
 const kindOf = (spec: PdfPageSpec) =>
@@ -90,10 +91,10 @@ export function inexactQuestion(specs: readonly PdfPageSpec[]): Confirmation | n
 }
 
 const NOTE_LINES: readonly [keyof PdfSaveNotes, string][] = [
-  ['standardFont', 'Lines set in a similar standard font, as the page font lacks some of the letters: {n}'],
-  ['covered', 'Lines whose old text could not be removed from the page and is covered instead: {n}'],
+  ['standardFont', tKey('Lines set in a similar standard font, as the page font lacks some of the letters: {n}')],
+  ['covered', tKey('Lines whose old text could not be removed from the page and is covered instead: {n}')],
   ['flattenedPages', 'Pages saved as pictures (obscured or edited pictures), where text is no longer text: {n}'],
-  ['lostChars', 'Characters no font could write, saved as ?: {n}'],
+  ['lostChars', tKey('Characters no font could write, saved as ?: {n}')],
 ];
 
 // What the user should know of how the text was written, or null when it all went in exactly.

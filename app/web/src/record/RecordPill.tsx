@@ -7,9 +7,10 @@ import type { RecordingCalls } from './recordingState';
 import { recordTimeText } from './recordingState';
 import { useRecording } from './useRecording';
 import './recordPill.css';
+import { tKey } from '../i18n/tKey';
 
 const RECORDING: Readonly<Record<CaptureMode, string>> = {
-  region: 'Recording region…', window: 'Recording window…', screen: 'Recording screen…',
+  region: 'Recording region…', window: tKey('Recording window…'), screen: 'Recording screen…',
 };
 
 export function RecordPill({ calls, mode }: { calls: RecordingCalls; mode: CaptureMode }) {

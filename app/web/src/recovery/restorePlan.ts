@@ -5,6 +5,7 @@
 import type { ImageSummary, Rect } from '../backend/records';
 import { isReadableAnnotation, isReadableRect } from '../annotate/editor/clipboard';
 import type { Annotation } from '../annotate/geometry/types';
+import { tKey } from '../i18n/tKey';
 
 export interface RecoveredItem {
   key: string;
@@ -62,7 +63,7 @@ export function planItem(item: RecoveredItem, isFile: (path: string) => boolean)
   if (item.image) {
     return { kind: 'origin', picture: item.image, work: { annotations, crop, image: null }, prefix: prefixOf(item.key), fileName };
   }
-  return { kind: 'skip', fileName, reason: sourcePath !== null ? 'The file is missing' : 'Nothing to restore' };
+  return { kind: 'skip', fileName, reason: sourcePath !== null ? tKey('The file is missing') : tKey('Nothing to restore') };
 }
 
 export type FilePlan = Extract<Planned, { kind: 'file' }>;

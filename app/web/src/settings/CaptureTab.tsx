@@ -9,6 +9,7 @@ import type { SheetCapabilities } from './captureRows';
 import { Check } from './controls';
 import { recordKey, shortcutLabel, type ShortcutKey, type Shortcuts } from './shortcutRecorder';
 import type { RowErrors } from './useShortcutEditor';
+import { tKey } from '../i18n/tKey';
 
 export interface CaptureTabProps {
   capabilities: SheetCapabilities | null;
@@ -35,7 +36,7 @@ export function CaptureTab(props: CaptureTabProps) {
       {canCapture && (
         <p className="lv-settings-note">{t('Click a field, then press a combination. Esc cancels, ⌫ clears. These shortcuts work from any app.')}</p>
       )}
-      <Check label="Hide this window while capturing" checked={hideWindow} change={onHideWindow} />
+      <Check label={tKey('Hide this window while capturing')} checked={hideWindow} change={onHideWindow} />
       {capabilities?.notes.map((note) => <p key={note} className="lv-settings-note">{t(note)}</p>)}
     </>
   );

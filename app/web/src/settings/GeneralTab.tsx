@@ -9,8 +9,9 @@ import type { ExportFormat, ExportPreferences } from '../documents/exportSheet';
 import { FORMATS } from '../documents/formats';
 import { Check, Choice, Section } from './controls';
 import { readWheelMode, storeWheelMode } from '../viewer/wheel';
+import { tKey } from '../i18n/tKey';
 
-const THEMES: readonly [ThemeChoice, string][] = [['system', 'Match system'], ['light', 'Light'], ['dark', 'Dark']];
+const THEMES: readonly [ThemeChoice, string][] = [['system', 'Match system'], ['light', 'Light'], ['dark', tKey('Dark')]];
 const WHEELS: readonly [WheelMode, string][] = [['auto', 'Auto'], ['zoom', 'Zoom'], ['pan', 'Pan']];
 const DEFAULT_FORMATS = FORMATS.filter((format) => format.id !== 'ora');
 
@@ -47,15 +48,15 @@ export function GeneralTab({ exports, onExports, onQuality, autoUpdate, onAutoUp
           {LANGUAGES.map(({ code, name }) => <option key={code} value={code}>{name}</option>)}
         </select>
       </Section>
-      <Section title="Mouse wheel">
-        <Choice label="Mouse wheel mode" name="lv-wheel" options={WHEELS} value={wheel} choose={(mode) => {
+      <Section title={tKey('Mouse wheel')}>
+        <Choice label={tKey('Mouse wheel mode')} name="lv-wheel" options={WHEELS} value={wheel} choose={(mode) => {
           setWheel(mode);
           storeWheelMode(mode);
           onWheel(mode);
         }} />
         <p className="lv-settings-note">{t('Auto tells a mouse wheel (zoom) from a trackpad (pan).')}</p>
       </Section>
-      <Section title="Export defaults">
+      <Section title={tKey('Export defaults')}>
         <label className="lv-settings-field">
           {t('Format')}
           <select value={exports.format} onChange={(e) => onExports({ ...exports, format: e.target.value as ExportFormat })}>
@@ -68,13 +69,13 @@ export function GeneralTab({ exports, onExports, onQuality, autoUpdate, onAutoUp
             onChange={(e) => onQuality(Number(e.target.value))} />
           <output>{exports.quality}</output>
         </label>
-        <Check label="WebP lossless" checked={exports.lossless} change={(lossless) => onExports({ ...exports, lossless })} />
-        <Check label="Compress PNG (at most 256 colours)" checked={exports.compress} change={(compress) => onExports({ ...exports, compress })} />
+        <Check label={tKey('WebP lossless')} checked={exports.lossless} change={(lossless) => onExports({ ...exports, lossless })} />
+        <Check label={tKey('Compress PNG (at most 256 colours)')} checked={exports.compress} change={(compress) => onExports({ ...exports, compress })} />
         <p className="lv-settings-note">{t('Quality applies to JPEG and lossy WebP. The export sheet starts from these values.')}</p>
       </Section>
       {autoUpdate !== null && (
-        <Section title="Updates">
-          <Check label="Check for updates automatically" checked={autoUpdate} change={onAutoUpdate} />
+        <Section title={tKey('Updates')}>
+          <Check label={tKey('Check for updates automatically')} checked={autoUpdate} change={onAutoUpdate} />
           <p className="lv-settings-note">
             {t('Once a day, Lorvane asks its website whether a newer version is out. Nothing about you or your files is sent.')}
           </p>

@@ -5,6 +5,7 @@ import { useEffect, useEffectEvent, useRef, useState, useSyncExternalStore, type
 import { t } from '../i18n';
 import { advancedMode, showLabels, showShortcuts, type Switch } from '../documents/advancedMode';
 import './settings.css';
+import { tKey } from '../i18n/tKey';
 
 const useSwitch = (store: Switch): boolean => useSyncExternalStore(store.subscribe, store.get);
 
@@ -19,8 +20,8 @@ export function AdvancedSwitch() {
 }
 
 const HINTS = [
-  { id: 'keys', store: showShortcuts, label: 'Show shortcuts', tooltip: 'Show keyboard shortcuts on buttons, in tooltips and beside the image' },
-  { id: 'labels', store: showLabels, label: 'Show labels', tooltip: 'Show text labels on buttons' },
+  { id: 'keys', store: showShortcuts, label: tKey('Show shortcuts'), tooltip: tKey('Show keyboard shortcuts on buttons, in tooltips and beside the image') },
+  { id: 'labels', store: showLabels, label: tKey('Show labels'), tooltip: tKey('Show text labels on buttons') },
 ] as const;
 
 const contains = (box: DOMRect, e: PointerEvent) => e.clientX >= box.left && e.clientX < box.right && e.clientY >= box.top && e.clientY < box.bottom;

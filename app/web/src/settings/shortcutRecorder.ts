@@ -4,6 +4,7 @@
 import type { KeyPress } from '../commands/keyMap';
 import type { CaptureMode, RecordMode } from '../commands/registry';
 import { CAPTURE_ROWS } from '../commands/shortcutSections';
+import { tKey } from '../i18n/tKey';
 
 export type ShortcutKey = CaptureMode | RecordMode;
 export type Shortcuts = Record<ShortcutKey, string | null>;
@@ -19,7 +20,7 @@ export type Recorded =
   | { kind: 'recorded'; accelerator: string };
 
 export const KEY_REFUSED = 'This key cannot be used in a shortcut';
-export const MODIFIER_NEEDED = 'Include ⌘/Ctrl, Alt or Shift (F-keys and PrintScreen work alone)';
+export const MODIFIER_NEEDED = tKey('Include ⌘/Ctrl, Alt or Shift (F-keys and PrintScreen work alone)');
 
 const MODIFIER_KEYS: ReadonlySet<string> = new Set(['Meta', 'Control', 'Shift', 'Alt', 'AltGraph', 'OS']);
 

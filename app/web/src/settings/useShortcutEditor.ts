@@ -6,6 +6,7 @@ import { useRef, useState } from 'react';
 import type { Backend } from '../backend/client';
 import { normaliseError } from '../backend/errors';
 import { readShortcutAnswer, usedBy, type ShortcutAnswer, type ShortcutKey, type Shortcuts } from './shortcutRecorder';
+import { tKey } from '../i18n/tKey';
 
 // An English text and its values, translated when shown.
 export interface RowError {
@@ -38,7 +39,7 @@ export function useShortcutEditor(calls: Pick<Backend, 'setCaptureShortcuts'>, i
   const change = async (key: ShortcutKey, accelerator: string | null) => {
     const other = usedBy(newest.current, key, accelerator);
     if (other !== null) {
-      setError(key, { text: 'Already used by “{name}”', values: { name: other } });
+      setError(key, { text: tKey('Already used by “{name}”'), values: { name: other } });
       return;
     }
     setError(key, null);

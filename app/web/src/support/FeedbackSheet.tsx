@@ -7,8 +7,9 @@ import { attachedText } from './diagnostics';
 import { KINDS, MESSAGE_LIMIT, type Draft } from './draft';
 import { Modal } from '../main/Modal';
 import type { SupportLayer } from './supportLayer';
+import { tKey } from '../i18n/tKey';
 
-const EMAIL_LABEL = 'Your e-mail (optional, so we can answer)';
+const EMAIL_LABEL = tKey('Your e-mail (optional, so we can answer)');
 
 export function FeedbackSheet({ layer, draft, inert }: { layer: SupportLayer; draft: Draft; inert: boolean }) {
   const { phase } = layer;

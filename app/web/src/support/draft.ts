@@ -2,6 +2,7 @@
 // another window.
 
 import { readSetting, writeSetting } from '../storage';
+import { tKey } from '../i18n/tKey';
 
 export type FeedbackKind = 'bug' | 'idea' | 'praise' | 'other' | 'crash';
 
@@ -22,11 +23,11 @@ export const MESSAGE_LIMIT = 5000;
 
 // The kinds the sheet offers; a crash report's own kind comes first when the draft carries one.
 export const KINDS: readonly { kind: FeedbackKind; label: string }[] = [
-  { kind: 'crash', label: 'Crash' },
-  { kind: 'bug', label: 'Bug' },
-  { kind: 'idea', label: 'Idea' },
-  { kind: 'praise', label: 'Praise' },
-  { kind: 'other', label: 'Other' },
+  { kind: 'crash', label: tKey('Crash') },
+  { kind: 'bug', label: tKey('Bug') },
+  { kind: 'idea', label: tKey('Idea') },
+  { kind: 'praise', label: tKey('Praise') },
+  { kind: 'other', label: tKey('Other') },
 ];
 
 export function newDraft(kind: FeedbackKind, report: string | null = null): Draft {

@@ -2,6 +2,7 @@
 
 import { MESSAGE_LIMIT, type Draft, type FeedbackKind } from './draft';
 import type { Platform } from './diagnostics';
+import { tKey } from '../i18n/tKey';
 
 export const DIAGNOSTICS_LIMIT = 30_000;
 
@@ -36,7 +37,7 @@ export function feedbackMessage(draft: Draft, diagnostics: string, sender: Sende
 export type SendOutcome = 'sent' | 'rate_limited' | 'invalid_email' | 'failed';
 
 export const OUTCOME_TEXTS: Readonly<Record<Exclude<SendOutcome, 'sent'>, string>> = {
-  invalid_email: 'This e-mail address does not look right.',
+  invalid_email: tKey('This e-mail address does not look right.'),
   rate_limited: 'Too many messages for now. Please try again later.',
   failed: 'The message could not be sent. Check your connection and try again.',
 };

@@ -19,6 +19,7 @@ import { feedbackMessage, OUTCOME_TEXTS, postFeedback, type Sender } from './fee
 import { storeHandoff, takeHandoff, type HandoffStorage } from './handoff';
 import { logScriptErrors } from './scriptErrors';
 import { AUTO_CHECK_DELAY_MS, checkDue, isUpdateInfo, LAST_CHECK_KEY, progressPercent, type UpdateInfo } from './updates';
+import { tKey } from '../i18n/tKey';
 
 export type SupportMode = 'closed' | 'sheet' | 'capturing' | 'picture';
 export type SheetPhase = 'editing' | 'sending' | 'sent';
@@ -246,7 +247,7 @@ export class SupportLayer {
         this.openSheet();
       }
     } catch (caught) {
-      this.window.notifications.notify('error', 'The picture could not be attached', messageOf(caught));
+      this.window.notifications.notify('error', tKey('The picture could not be attached'), messageOf(caught));
     } finally {
       this.attaching = false;
       this.changed();
@@ -296,9 +297,9 @@ export class SupportLayer {
   async copyDiagnostics(): Promise<void> {
     try {
       await this.calls.writeClipboardText(await this.diagnosticsNow());
-      this.window.notifications.notify('clipboard', 'Diagnostics copied');
+      this.window.notifications.notify('clipboard', tKey('Diagnostics copied'));
     } catch (caught) {
-      this.window.notifications.notify('error', 'Copy failed', messageOf(caught));
+      this.window.notifications.notify('error', tKey('Copy failed'), messageOf(caught));
     }
   }
 
@@ -306,7 +307,7 @@ export class SupportLayer {
     try {
       await this.calls.revealInFolder(await this.calls.logPath());
     } catch (caught) {
-      this.window.notifications.notify('error', 'The log file could not be shown', messageOf(caught));
+      this.window.notifications.notify('error', tKey('The log file could not be shown'), messageOf(caught));
     }
   }
 
@@ -351,7 +352,7 @@ export class SupportLayer {
   // A window that shows a picture keeps it: the screenshot and the draft go to a new window.
   private async handOver(summary: ImageSummary): Promise<void> {
     if (!this.draft || !storeHandoff(this.timing.storage, { summary, draft: this.draft }, this.timing.now())) {
-      this.window.notifications.notify('error', 'The screenshot could not be opened');
+      this.window.notifications.notify('error', tKey('The screenshot could not be opened'));
       this.openSheet();
       return;
     }
@@ -360,7 +361,7 @@ export class SupportLayer {
     } catch (caught) {
       // Taken back, so that the next window to open does not pick it up.
       takeHandoff(this.timing.storage, this.timing.now());
-      this.window.notifications.notify('error', 'Could not open a new window', messageOf(caught));
+      this.window.notifications.notify('error', tKey('Could not open a new window'), messageOf(caught));
       this.openSheet();
       return;
     }
@@ -384,7 +385,7 @@ export class SupportLayer {
   private async offerCrashReport(): Promise<void> {
     const report = await this.calls.takeCrashReport().catch(() => null);
     if (typeof report !== 'string' || report === '') return;
-    this.window.notifications.notify('app', 'Lorvane had a problem last time', 'Sending a report helps us fix it.', {
+    this.window.notifications.notify('app', tKey('Lorvane had a problem last time'), 'Sending a report helps us fix it.', {
       label: 'Send report',
       run: () => {
         this.draft = { ...(this.draft ?? newDraft('crash')), kind: 'crash', report };

@@ -3,6 +3,7 @@
 import { t } from '../../i18n';
 import { isLinkNote, type Annotation, type Rect } from '../geometry/types';
 import type { DocState } from './history';
+import { tKey } from '../../i18n/tKey';
 
 const KIND_NAMES: Record<Annotation['kind'], string> = {
   arrow: 'Arrow', rect: 'Rectangle', ellipse: 'Ellipse', text: 'Text', marker: 'Step', stamp: 'Stamp', emoji: 'Emoji',
@@ -38,11 +39,11 @@ export function stepLabel(before: DocState, after: DocState): string {
   if (added.length === 1 && added[0].kind === 'text' && removed.length === 1 && removed[0].kind === 'rect' && !changed.length) {
     return t('Text replaced');
   }
-  if (added.length && !removed.length && !changed.length) return counted('Added {what}', 'Added {n} items', added);
-  if (removed.length && !added.length && !changed.length) return counted('Deleted {what}', 'Deleted {n} items', removed);
+  if (added.length && !removed.length && !changed.length) return counted(tKey('Added {what}'), tKey('Added {n} items'), added);
+  if (removed.length && !added.length && !changed.length) return counted(tKey('Deleted {what}'), 'Deleted {n} items', removed);
   if (changed.length && !added.length && !removed.length) {
     const moved = changed.every((a) => withoutPositions(a) === withoutPositions(earlier.get(a.id)!));
-    return moved ? counted('Moved {what}', 'Moved {n} items', changed) : counted('Changed {what}', 'Changed {n} items', changed);
+    return moved ? counted(tKey('Moved {what}'), 'Moved {n} items', changed) : counted(tKey('Changed {what}'), tKey('Changed {n} items'), changed);
   }
   if (!touched.length && before.list.map((a) => a.id).join('\n') !== after.list.map((a) => a.id).join('\n')) return t('Reordered');
   return t('Edited');

@@ -3,6 +3,7 @@
 
 import type { Color, StampSymbol } from '../geometry/types';
 import { readSetting, writeSetting } from '../../storage';
+import { tKey } from '../../i18n/tKey';
 
 export type ToolId = 'select' | 'arrow' | 'text' | 'shape' | 'pen' | 'redact' | 'crop' | 'marker' | 'stamp';
 export type ShapeVariant = 'roundRect' | 'rect' | 'ellipse' | 'line' | 'highlightBox';
@@ -23,7 +24,7 @@ export interface ToolStyle {
 export const SIZE_KEYS: readonly SizeKey[] = ['s', 'm', 'l', 'xl', 'xxl'];
 
 export const SIZE_NAMES: Readonly<Record<SizeKey, string>> = {
-  s: 'Small', m: 'Medium', l: 'Large', xl: 'Extra large', xxl: 'Huge',
+  s: tKey('Small'), m: tKey('Medium'), l: tKey('Large'), xl: tKey('Extra large'), xxl: tKey('Huge'),
 };
 
 export const SIZE_MULTIPLIERS: Readonly<Record<SizeKey, number>> = { s: 1, m: 1.6, l: 2.4, xl: 3.4, xxl: 4.8 };
@@ -36,30 +37,30 @@ export interface NamedColour {
 }
 
 export const COLOURS: readonly NamedColour[] = [
-  { name: 'Pink', color: opaque(240, 50, 110) },
-  { name: 'Red', color: opaque(232, 48, 48) },
-  { name: 'Orange', color: opaque(255, 149, 0) },
-  { name: 'Yellow', color: opaque(255, 204, 0) },
-  { name: 'Green', color: opaque(52, 199, 89) },
-  { name: 'Blue', color: opaque(10, 132, 255) },
-  { name: 'Purple', color: opaque(175, 82, 222) },
-  { name: 'Black', color: opaque(28, 28, 30) },
-  { name: 'White', color: opaque(255, 255, 255) },
+  { name: tKey('Pink'), color: opaque(240, 50, 110) },
+  { name: tKey('Red'), color: opaque(232, 48, 48) },
+  { name: tKey('Orange'), color: opaque(255, 149, 0) },
+  { name: tKey('Yellow'), color: opaque(255, 204, 0) },
+  { name: tKey('Green'), color: opaque(52, 199, 89) },
+  { name: tKey('Blue'), color: opaque(10, 132, 255) },
+  { name: tKey('Purple'), color: opaque(175, 82, 222) },
+  { name: tKey('Black'), color: opaque(28, 28, 30) },
+  { name: tKey('White'), color: opaque(255, 255, 255) },
 ];
 
 // The option bars offer the first three borders; the rest follow the colour palette.
 export const BORDERS: readonly NamedColour[] = [
-  { name: 'White', color: opaque(255, 255, 255) },
-  { name: 'Black', color: opaque(0, 0, 0) },
-  { name: 'None', color: { r: 255, g: 255, b: 255, a: 0 } },
+  { name: tKey('White'), color: opaque(255, 255, 255) },
+  { name: tKey('Black'), color: opaque(0, 0, 0) },
+  { name: tKey('None'), color: { r: 255, g: 255, b: 255, a: 0 } },
   ...COLOURS.slice(0, 7),
 ];
 
 export const TEXT_BACKGROUNDS: readonly { name: string; color: Color | null }[] = [
-  { name: 'None', color: null },
-  { name: 'White', color: opaque(255, 255, 255) },
-  { name: 'Black', color: opaque(28, 28, 30) },
-  { name: 'Yellow', color: opaque(255, 204, 0) },
+  { name: tKey('None'), color: null },
+  { name: tKey('White'), color: opaque(255, 255, 255) },
+  { name: tKey('Black'), color: opaque(28, 28, 30) },
+  { name: tKey('Yellow'), color: opaque(255, 204, 0) },
 ];
 
 export type StampKey = 'approved' | 'rejected' | 'warning' | 'info' | 'notice' | 'love' | 'confidential' | 'onhold';
@@ -72,14 +73,14 @@ export interface StampEntry {
 }
 
 export const STAMPS: readonly StampEntry[] = [
-  { key: 'approved', label: 'Approved', symbol: 'check', color: opaque(52, 199, 89) },
-  { key: 'rejected', label: 'Rejected', symbol: 'cross', color: opaque(232, 48, 48) },
-  { key: 'warning', label: 'Warning', symbol: 'exclamation', color: opaque(255, 149, 0) },
-  { key: 'info', label: 'Info', symbol: 'info', color: opaque(10, 132, 255) },
-  { key: 'notice', label: 'Notice', symbol: 'flag', color: opaque(175, 82, 222) },
-  { key: 'love', label: 'Love', symbol: 'heart', color: opaque(240, 50, 110) },
-  { key: 'confidential', label: 'Confidential', symbol: 'lock', color: opaque(28, 28, 30) },
-  { key: 'onhold', label: 'On hold', symbol: 'pause', color: opaque(142, 142, 147) },
+  { key: 'approved', label: tKey('Approved'), symbol: 'check', color: opaque(52, 199, 89) },
+  { key: 'rejected', label: tKey('Rejected'), symbol: 'cross', color: opaque(232, 48, 48) },
+  { key: 'warning', label: tKey('Warning'), symbol: 'exclamation', color: opaque(255, 149, 0) },
+  { key: 'info', label: tKey('Info'), symbol: 'info', color: opaque(10, 132, 255) },
+  { key: 'notice', label: tKey('Notice'), symbol: 'flag', color: opaque(175, 82, 222) },
+  { key: 'love', label: tKey('Love'), symbol: 'heart', color: opaque(240, 50, 110) },
+  { key: 'confidential', label: tKey('Confidential'), symbol: 'lock', color: opaque(28, 28, 30) },
+  { key: 'onhold', label: tKey('On hold'), symbol: 'pause', color: opaque(142, 142, 147) },
 ];
 
 export interface ToolEntry {
@@ -89,15 +90,15 @@ export interface ToolEntry {
 }
 
 export const TOOLS: readonly ToolEntry[] = [
-  { id: 'select', label: 'Select', key: 'V' },
-  { id: 'arrow', label: 'Arrow', key: 'A' },
-  { id: 'text', label: 'Text', key: 'T' },
-  { id: 'shape', label: 'Shape', key: 'R' },
-  { id: 'pen', label: 'Pen', key: 'P' },
-  { id: 'redact', label: 'Redact', key: 'B' },
-  { id: 'crop', label: 'Crop', key: 'C' },
-  { id: 'marker', label: 'Step marker', key: 'N' },
-  { id: 'stamp', label: 'Stamp', key: null },
+  { id: 'select', label: tKey('Select'), key: 'V' },
+  { id: 'arrow', label: tKey('Arrow'), key: 'A' },
+  { id: 'text', label: tKey('Text'), key: 'T' },
+  { id: 'shape', label: tKey('Shape'), key: 'R' },
+  { id: 'pen', label: tKey('Pen'), key: 'P' },
+  { id: 'redact', label: tKey('Redact'), key: 'B' },
+  { id: 'crop', label: tKey('Crop'), key: 'C' },
+  { id: 'marker', label: tKey('Step marker'), key: 'N' },
+  { id: 'stamp', label: tKey('Stamp'), key: null },
 ];
 
 export const DEFAULT_STYLE: ToolStyle = {

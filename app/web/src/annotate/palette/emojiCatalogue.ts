@@ -2,6 +2,7 @@
 // in tab order, with their English names and keywords for search.
 
 import { EMOJI_NAMES } from './emojiNames';
+import { tKey } from '../../i18n/tKey';
 
 export type EmojiCategory = 'smileys' | 'gestures' | 'symbols' | 'arrows' | 'objects' | 'nature';
 
@@ -14,12 +15,12 @@ export interface EmojiEntry {
 }
 
 export const EMOJI_CATEGORIES: readonly { id: EmojiCategory; label: string }[] = [
-  { id: 'smileys', label: 'Smileys' },
-  { id: 'gestures', label: 'Gestures' },
-  { id: 'symbols', label: 'Symbols' },
-  { id: 'arrows', label: 'Arrows' },
-  { id: 'objects', label: 'Objects' },
-  { id: 'nature', label: 'Nature' },
+  { id: 'smileys', label: tKey('Smileys') },
+  { id: 'gestures', label: tKey('Gestures') },
+  { id: 'symbols', label: tKey('Symbols') },
+  { id: 'arrows', label: tKey('Arrows') },
+  { id: 'objects', label: tKey('Objects') },
+  { id: 'nature', label: tKey('Nature') },
 ];
 
 const IDS: Readonly<Record<EmojiCategory, string>> = {

@@ -1,6 +1,7 @@
 // The variants of the tools that have them, as their menus offer them.
 
 import type { PenVariant, RedactVariant, ShapeVariant, ToolStyle } from '../editor/style';
+import { tKey } from '../../i18n/tKey';
 
 export interface Variant {
   label: string;
@@ -14,8 +15,8 @@ const redact = (v: RedactVariant, label: string): Variant => ({ label, patch: { 
 
 export const VARIANTS: Readonly<Partial<Record<'shape' | 'pen' | 'redact', readonly Variant[]>>> = {
   shape: [
-    shape('roundRect', 'Rounded rectangle'), shape('rect', 'Rectangle'), shape('line', 'Line'), shape('ellipse', 'Ellipse'),
-    shape('highlightBox', 'Highlight box'),
+    shape('roundRect', tKey('Rounded rectangle')), shape('rect', tKey('Rectangle')), shape('line', tKey('Line')), shape('ellipse', tKey('Ellipse')),
+    shape('highlightBox', tKey('Highlight box')),
   ],
   pen: [pen('pen', 'Pen'), pen('highlighter', 'Highlighter')],
   redact: [
