@@ -188,7 +188,7 @@ const dictionary: Dictionary = {
   'Corrections': 'Koreksi',
   'Could not open a new window': 'Tidak dapat membuka jendela baru',
   'Could not read metadata: ': 'Tidak dapat membaca metadata: ',
-  'Crash': 'Crash',
+  'Crash': 'Aplikasi mogok',
   'Crop': 'Pangkas',
   'Crop height': 'Tinggi pangkasan',
   'Crop options': 'Opsi pangkas',
