@@ -527,7 +527,7 @@ const dictionary: Dictionary = {
   'Record sized window': 'Registra finestra di dimensione fissa',
   'Record sized window…': 'Registra finestra di dimensione fissa…',
   'Recording': 'Registrazione',
-  'Recording window…': 'Registra finestra…',
+  'Recording window…': 'Registrazione finestra…',
   'Rectangle': 'Rettangolo',
   'Red': 'Rosso',
   'Red eyes fixed': 'Occhi rossi corretti',

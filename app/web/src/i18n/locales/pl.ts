@@ -527,7 +527,7 @@ const dictionary: Dictionary = {
   'Record sized window': 'Nagraj okno o zadanym rozmiarze',
   'Record sized window…': 'Nagraj okno o zadanym rozmiarze…',
   'Recording': 'Nagrywanie',
-  'Recording window…': 'Nagraj okno…',
+  'Recording window…': 'Nagrywanie okna…',
   'Rectangle': 'Prostokąt',
   'Red': 'Czerwony',
   'Red eyes fixed': 'Usunięto efekt czerwonych oczu',

@@ -527,7 +527,7 @@ const dictionary: Dictionary = {
   'Record sized window': 'Gravar janela com tamanho definido',
   'Record sized window…': 'Gravar janela com tamanho definido…',
   'Recording': 'Gravação',
-  'Recording window…': 'Gravar janela…',
+  'Recording window…': 'Gravando janela…',
   'Rectangle': 'Retângulo',
   'Red': 'Vermelho',
   'Red eyes fixed': 'Olhos vermelhos corrigidos',

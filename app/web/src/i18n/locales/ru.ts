@@ -527,7 +527,7 @@ const dictionary: Dictionary = {
   'Record sized window': 'Записать окно заданного размера',
   'Record sized window…': 'Записать окно заданного размера…',
   'Recording': 'Запись',
-  'Recording window…': 'Записать окно…',
+  'Recording window…': 'Запись окна…',
   'Rectangle': 'Прямоугольник',
   'Red': 'Красный',
   'Red eyes fixed': 'Красные глаза убраны',

@@ -527,7 +527,7 @@ const dictionary: Dictionary = {
   'Record sized window': 'Belirli boyutta pencere kaydet',
   'Record sized window…': 'Belirli boyutta pencere kaydet…',
   'Recording': 'Kayıt',
-  'Recording window…': 'Pencere kaydet…',
+  'Recording window…': 'Pencere kaydediliyor…',
   'Rectangle': 'Dikdörtgen',
   'Red': 'Kırmızı',
   'Red eyes fixed': 'Kırmızı gözler düzeltildi',

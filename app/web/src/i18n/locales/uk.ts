@@ -527,7 +527,7 @@ const dictionary: Dictionary = {
   'Record sized window': 'Записати вікно заданого розміру',
   'Record sized window…': 'Записати вікно заданого розміру…',
   'Recording': 'Запис',
-  'Recording window…': 'Записати вікно…',
+  'Recording window…': 'Запис вікна…',
   'Rectangle': 'Прямокутник',
   'Red': 'Червоний',
   'Red eyes fixed': 'Червоні очі усунено',
