@@ -1,6 +1,7 @@
 // A failed command as every view sees it: the core's `CmdError` {code, message}.
 
 import type { TranslateValues } from '../i18n/localiser';
+import { tKey } from '../i18n/tKey';
 
 export interface CommandError {
   code: string;
@@ -44,16 +45,16 @@ export function ioError(message: string): CommandError {
 
 // What the codes of a file that failed to open mean to its user; other codes say nothing a user could act on.
 const FILE_REASONS: Readonly<Record<string, string>> = {
-  not_found: 'The file is no longer there.',
-  unsupported: 'Its format is not supported.',
-  decode_failed: 'The file is damaged or incomplete.',
-  too_large: 'The picture is too large to open.',
-  io: 'The file could not be read.',
-  invalid: 'Its contents could not be read.',
+  not_found: tKey('The file is no longer there.'),
+  unsupported: tKey('Its format is not supported.'),
+  decode_failed: tKey('The file is damaged or incomplete.'),
+  too_large: tKey('The picture is too large to open.'),
+  io: tKey('The file could not be read.'),
+  invalid: tKey('Its contents could not be read.'),
 };
 
 // "“{name}” could not be opened." followed by why, when the code tells.
 export function notOpenedSentence(name: string, error: CommandError): SentencePiece[] {
   const reason = FILE_REASONS[error.code];
-  return [{ text: '“{name}” could not be opened.', values: { name } }, ...(reason ? [{ text: reason }] : [])];
+  return [{ text: tKey('“{name}” could not be opened.'), values: { name } }, ...(reason ? [{ text: reason }] : [])];
 }

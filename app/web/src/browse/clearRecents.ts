@@ -2,6 +2,7 @@
 
 import type { Backend } from '../backend/client';
 import type { WindowController } from '../main/windowController';
+import { tKey } from '../i18n/tKey';
 
 export interface ClearRecentsSeam {
   // Empties the core's list; false when it could not, which it has said.
@@ -17,11 +18,11 @@ export async function clearRecents(controller: WindowController, seam: ClearRece
   const { calls, sessionIds } = seam;
   if (sessionIds.length > 0) {
     const answer = await controller.dialogs.ask({
-      title: 'Clear recent files?',
-      message: 'This also discards the unsaved changes listed on the start screen. They cannot be recovered.',
+      title: tKey('Clear recent files?'),
+      message: tKey('This also discards the unsaved changes listed on the start screen. They cannot be recovered.'),
       buttons: [
-        { id: 'cancel', label: 'Cancel', kind: 'primary' },
-        { id: 'clear', label: 'Clear', kind: 'danger' },
+        { id: 'cancel', label: tKey('Cancel'), kind: 'primary' },
+        { id: 'clear', label: tKey('Clear'), kind: 'danger' },
       ],
       cancelId: 'cancel',
     });

@@ -10,6 +10,7 @@ import { arranged, indexOfPath, normalisePath, type Browsing, type FolderListing
 import type { WindowController } from '../main/windowController';
 import { fileNameOf, keyOf } from '../main/workspace';
 import { DEFAULT_SORT } from './gridPrefs';
+import { tKey } from '../i18n/tKey';
 
 export const RELIST_DELAY_MS = 500;
 export const CHANGED_TOAST_GAP_MS = 2000;
@@ -74,15 +75,15 @@ export class DiskWatch {
     const { notifications } = this.controller;
     const name = fileNameOf({ path: file });
     if (kind === 'removed') {
-      notifications.notify('file-change', t('“{name}” was moved or deleted', { name }), 'Your changes are kept until you close it.');
+      notifications.notify('file-change', t('“{name}” was moved or deleted', { name }), tKey('Your changes are kept until you close it.'));
       return;
     }
     const now = this.timers.now();
     const told = this.toldChanged.get(file);
     if (told !== undefined && now - told < CHANGED_TOAST_GAP_MS) return;
     this.toldChanged.set(file, now);
-    notifications.notify('file-change', t('“{name}” changed on disk', { name }), 'Reload to see the new version. Your annotations are kept.', {
-      label: 'Reload',
+    notifications.notify('file-change', t('“{name}” changed on disk', { name }), tKey('Reload to see the new version. Your annotations are kept.'), {
+      label: tKey('Reload'),
       run: () => this.reload(file),
     });
   }

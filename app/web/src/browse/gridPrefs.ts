@@ -11,7 +11,7 @@ export interface Sort {
 }
 
 export const SORT_LABELS: Record<SortKey, string> = {
-  name: 'Name', modified: tKey('Date modified'), size: 'File size', dimensions: tKey('Dimensions'),
+  name: tKey('Name'), modified: tKey('Date modified'), size: tKey('File size'), dimensions: tKey('Dimensions'),
 };
 
 export const DEFAULT_SORT: Sort = { key: 'name', descending: false };

@@ -11,6 +11,7 @@ import { DiskWatch } from './diskWatch';
 import { GridView } from './GridView';
 import { readSort, readThumbSize, thumbSize, writeThumbSize, type Sort } from './gridPrefs';
 import { ListingSorter } from './listingSorter';
+import { tKey } from '../i18n/tKey';
 
 export type BrowseCalls = Pick<Backend, 'listFolder' | 'listPaths' | 'watchPaths' | 'onFsChange' | 'thumbUrl' | 'readPdf'>;
 
@@ -67,7 +68,7 @@ export function useFolderBrowser(controller: WindowController, calls: BrowseCall
   // The grid and the comparison cover the same stage: one closes the other.
   const toggleGrid = () => {
     if (gridOpen) setOpenedOver(undefined);
-    else if (!listing) controller.notifications.notify('app', 'Open a folder or several images first');
+    else if (!listing) controller.notifications.notify('app', tKey('Open a folder or several images first'));
     else {
       if (controller.comparison.pair) controller.comparison.close();
       setOpenedOver(currentKey);

@@ -10,6 +10,7 @@ import { defaultCaptureMode } from './capabilities';
 import { CAPTURE_TOOLTIPS, captureMenuEntries } from './captureMenu';
 import type { CaptureLayer } from './captureLayer';
 import './capture.css';
+import { tKey } from '../i18n/tKey';
 
 export function CaptureButton({ layer, advanced }: { layer: CaptureLayer; advanced: boolean }) {
   const [menu, setMenu] = useState<MenuAt | null>(null);
@@ -29,7 +30,7 @@ export function CaptureButton({ layer, advanced }: { layer: CaptureLayer; advanc
       capture: (m) => void layer.capture(m), captureSized: () => void layer.captureSized(),
       record: (m) => void layer.record(m), recordSized: () => void layer.recordSized(),
     });
-    setMenu({ x: box.left, y: box.bottom + 4, entries, label: 'Capture' });
+    setMenu({ x: box.left, y: box.bottom + 4, entries, label: tKey('Capture') });
   };
 
   return (

@@ -6,9 +6,10 @@ import type { CaptureMode } from '../commands/registry';
 import { RecordPill } from '../record/RecordPill';
 import type { CaptureLayer } from './captureLayer';
 import './capture.css';
+import { tKey } from '../i18n/tKey';
 
 const CAPTURING: Readonly<Record<CaptureMode, string>> = {
-  region: 'Capturing region…', window: 'Capturing window…', screen: 'Capturing screen…',
+  region: tKey('Capturing region…'), window: tKey('Capturing window…'), screen: tKey('Capturing screen…'),
 };
 
 export function CaptureStatus({ layer, backend }: { layer: CaptureLayer; backend: Backend }) {

@@ -14,6 +14,7 @@ import { isCaptureMode, readCapabilities, readShortcuts, type Capabilities, type
 import { migrateLegacyRecents, offeredRecents, readRecentList, RECENT_LIMIT, type RecentFile } from './recentFiles';
 import { recordOptions } from './recordOptions';
 import { storeSizedChoice, type SizedChoice } from './sizedSize';
+import { tKey } from '../i18n/tKey';
 
 export type CaptureCalls = Pick<
   Backend,
@@ -360,9 +361,9 @@ export class CaptureLayer {
   }
 
   private resizeAccessToast(): void {
-    this.window.notifications.notify('error', 'Allow window resizing',
-      'Allow Lorvane in System Settings ▸ Privacy & Security ▸ Accessibility, then try again.', {
-        label: 'Open System Settings',
+    this.window.notifications.notify('error', tKey('Allow window resizing'),
+      tKey('Allow Lorvane in System Settings ▸ Privacy & Security ▸ Accessibility, then try again.'), {
+        label: tKey('Open System Settings'),
         run: () => void this.calls.requestResizeAccess().catch((caught: unknown) =>
           this.toast('error', 'Could not open System Settings', normaliseError(caught).message)),
       });

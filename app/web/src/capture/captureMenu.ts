@@ -21,9 +21,9 @@ export interface CaptureActions {
   recordSized: () => void;
 }
 
-const CAPTURE_LABELS: Readonly<Record<CaptureMode, string>> = { region: 'Region…', window: 'Window…', screen: 'Screen' };
+const CAPTURE_LABELS: Readonly<Record<CaptureMode, string>> = { region: tKey('Region…'), window: tKey('Window…'), screen: tKey('Screen') };
 export const CAPTURE_TOOLTIPS: Readonly<Record<CaptureMode, string>> = {
-  region: 'Capture region', window: 'Capture window', screen: 'Capture screen',
+  region: tKey('Capture region'), window: tKey('Capture window'), screen: tKey('Capture screen'),
 };
 
 export function captureMenuEntries(offer: CaptureOffer, act: CaptureActions): MenuEntry[] {
@@ -32,7 +32,7 @@ export function captureMenuEntries(offer: CaptureOffer, act: CaptureActions): Me
   }));
   if (offer.sized) entries.push({ label: tKey('Sized window…'), run: act.captureSized });
   const recordLabels: Readonly<Record<CaptureMode, string>> = {
-    region: 'Record region…', window: 'Record a window…', screen: offer.screenChoice ? 'Record screen…' : 'Record screen',
+    region: tKey('Record region…'), window: tKey('Record a window…'), screen: offer.screenChoice ? tKey('Record screen…') : tKey('Record screen'),
   };
   const recordable = CAPTURE_MODES.filter((mode) => canRecord(offer.videoModes, mode));
   if (recordable.length === 0) return entries;

@@ -2,11 +2,17 @@
 
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { t } from '../i18n';
-import type { Command } from './registry';
+import { tKey } from '../i18n/tKey';
+import type { Command, CommandGroup } from './registry';
 import { rankCommands } from './score';
 import { shortcutText } from './shortcutText';
 
 export const titleOf = (c: Command) => (c.composed ? c.title : t(c.title));
+
+const GROUP_NAMES: Readonly<Record<CommandGroup, string>> = {
+  Tools: tKey('Tools'), File: tKey('File'), Edit: tKey('Edit'), View: tKey('View'), Image: tKey('Image'), Arrange: tKey('Arrange'),
+  Panels: tKey('Panels'), Window: tKey('Window'), Share: tKey('Share'), Capture: tKey('Capture'), Help: tKey('Help'), Recent: tKey('Recent'),
+};
 
 export function CommandPalette({ commands, onClose }: { commands: readonly Command[]; onClose: () => void }) {
   const [query, setQuery] = useState('');
@@ -55,7 +61,7 @@ export function CommandPalette({ commands, onClose }: { commands: readonly Comma
               <li key={c.id} role="option" aria-selected={i === active} aria-disabled={c.disabled !== null}
                 title={c.disabled === null ? undefined : t(c.disabled)} className={c.disabled === null ? undefined : 'lv-dimmed'}
                 onPointerMove={() => i !== active && setActive(i)} onClick={() => choose(c)}>
-                <span className="lv-palette-group">{t(c.group)}</span>
+                <span className="lv-palette-group">{t(GROUP_NAMES[c.group])}</span>
                 <span className="lv-palette-title">{titleOf(c)}</span>
                 <span className="lv-palette-hint">{c.disabled !== null ? t(c.disabled) : c.shortcut ? shortcutText(c.shortcut) : ''}</span>
               </li>

@@ -2,6 +2,7 @@
 
 import type { MenuEntry } from './ContextMenu';
 import type { Perform } from './registry';
+import { tKey } from '../i18n/tKey';
 
 export interface StageMenuScene {
   selected: number;
@@ -24,29 +25,29 @@ export function stageMenu(s: StageMenuScene, perform: Perform): MenuEntry[] {
     ({ label, shortcut, disabled, run: () => perform(id) });
   if (s.selected > 0) {
     const entries: MenuEntry[] = [
-      item('Duplicate', 'arrange.duplicate', '⌘D'), item('Delete', 'arrange.delete', '⌫'), 'separator',
-      item('Bring to front', 'arrange.front', '⇧⌘]'), item('Send to back', 'arrange.back', '⇧⌘['), 'separator',
-      item('Rotate 90° left', 'arrange.rotateLeft'), item('Rotate 90° right', 'arrange.rotateRight'), item('Reset rotation', 'arrange.resetRotation'),
+      item(tKey('Duplicate'), 'arrange.duplicate', '⌘D'), item(tKey('Delete'), 'arrange.delete', '⌫'), 'separator',
+      item(tKey('Bring to front'), 'arrange.front', '⇧⌘]'), item(tKey('Send to back'), 'arrange.back', '⇧⌘['), 'separator',
+      item(tKey('Rotate 90° left'), 'arrange.rotateLeft'), item(tKey('Rotate 90° right'), 'arrange.rotateRight'), item(tKey('Reset rotation'), 'arrange.resetRotation'),
     ];
-    if (s.oneTextSelected) entries.push('separator', item('Edit text', 'annotation.editText'));
-    if (s.bentArrowSelected) entries.push(item('Straighten arrow', 'arrange.straighten'));
+    if (s.oneTextSelected) entries.push('separator', item(tKey('Edit text'), 'annotation.editText'));
+    if (s.bentArrowSelected) entries.push(item(tKey('Straighten arrow'), 'arrange.straighten'));
     return entries;
   }
   const entries: MenuEntry[] = [];
   if (s.link) {
-    entries.push(item('Open link', 'link.open'));
-    if (s.link.address) entries.push(item('Copy link address', 'link.copyAddress'));
-    if (s.selectMode) entries.push(item('Edit link…', 'link.edit'), item('Remove link', 'link.remove'));
+    entries.push(item(tKey('Open link'), 'link.open'));
+    if (s.link.address) entries.push(item(tKey('Copy link address'), 'link.copyAddress'));
+    if (s.selectMode) entries.push(item(tKey('Edit link…'), 'link.edit'), item(tKey('Remove link'), 'link.remove'));
     entries.push('separator');
   }
-  if (s.pageTextSelected) entries.push(item('Copy', 'pageText.copy', '⌘C'));
-  if (s.pageTextSelected && s.selectMode) entries.push(item('Add link…', 'edit.pdfLink'));
-  if (s.editableLineUnder) entries.push(item('Edit text', 'edit.pdfText'));
+  if (s.pageTextSelected) entries.push(item(tKey('Copy'), 'pageText.copy', '⌘C'));
+  if (s.pageTextSelected && s.selectMode) entries.push(item(tKey('Add link…'), 'edit.pdfLink'));
+  if (s.editableLineUnder) entries.push(item(tKey('Edit text'), 'edit.pdfText'));
   entries.push(
-    item('Select all', 'arrange.selectAll', '⌘A', s.annotations || s.selectMode ? null : 'No annotations'),
-    item('Paste', 'edit.paste', '⌘V'), item('Paste and replace image', 'edit.pasteReplace', '⇧⌘V'), 'separator',
-    item('Zoom to fit', 'view.fit', '⌘0'), 'separator',
-    item('Rotate image left', 'image.rotateLeft', '⌘L', s.rotateLeftReason), item('Rotate image right', 'image.rotateRight', '⌘R', s.rotateRightReason),
+    item(tKey('Select all'), 'arrange.selectAll', '⌘A', s.annotations || s.selectMode ? null : tKey('No annotations')),
+    item(tKey('Paste'), 'edit.paste', '⌘V'), item(tKey('Paste and replace image'), 'edit.pasteReplace', '⇧⌘V'), 'separator',
+    item(tKey('Zoom to fit'), 'view.fit', '⌘0'), 'separator',
+    item(tKey('Rotate image left'), 'image.rotateLeft', '⌘L', s.rotateLeftReason), item(tKey('Rotate image right'), 'image.rotateRight', '⌘R', s.rotateRightReason),
   );
   return entries;
 }
@@ -68,15 +69,15 @@ export interface ListingActions {
 
 export function listingEntryMenu(entry: ListingEntry, listing: readonly ListingEntry[], act: ListingActions): MenuEntry[] {
   const entries: MenuEntry[] = [
-    { label: 'Open', run: () => act.open(entry.path) },
-    { label: 'Open in New Window', run: () => act.openInNewWindow(entry.path) },
+    { label: tKey('Open'), run: () => act.open(entry.path) },
+    { label: tKey('Open in New Window'), run: () => act.openInNewWindow(entry.path) },
   ];
   const others = entry.picture ? listing.filter((e) => e.picture && e.path !== entry.path) : [];
   if (others.length === 1) {
-    entries.push('separator', { label: 'Compare side by side', run: () => act.compare(entry.path, others[0].path) });
+    entries.push('separator', { label: tKey('Compare side by side'), run: () => act.compare(entry.path, others[0].path) });
   } else if (others.length > 1) {
     const choices: MenuEntry[] = others.map((o) => ({ label: o.name, raw: true, run: () => act.compare(entry.path, o.path) }));
-    entries.push('separator', { label: 'Compare with…', run: () => act.showMenu(choices) });
+    entries.push('separator', { label: tKey('Compare with…'), run: () => act.showMenu(choices) });
   }
   return entries;
 }

@@ -160,7 +160,7 @@ const EDIT_AND_VIEW: readonly Entry[] = [
     when: (s) => (s.picture ? null : 'Open an image first') },
 ];
 
-const WHEEL_MODES = [['auto', 'Auto'], ['zoom', 'Zoom'], ['pan', 'Pan']] as const;
+const WHEEL_MODES = [['auto', tKey('Auto')], ['zoom', tKey('Zoom')], ['pan', tKey('Pan')]] as const;
 const THEMES = [['system', tKey('Appearance: Match system')], ['light', tKey('Appearance: Light')], ['dark', tKey('Appearance: Dark')]] as const;
 
 const ARRANGE_AND_PANELS: readonly Entry[] = [

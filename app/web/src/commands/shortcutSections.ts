@@ -14,14 +14,14 @@ export interface ShortcutSection {
 
 const row = (keys: string, description: string) => ({ keys, description });
 
-const SELECTION_COPY = 'Copy, cut, paste the selected annotations (without the picture)';
-const PIXEL_SNAP = 'Pixel selection: snap to 1:1, 4:3, 3:2, 16:9, 2:1';
-const ELLIPSE = 'Elliptical pixel selection (⇧⌘: snapped)';
-const NUDGE = 'Nudge (⇧: 10 px)';
+const SELECTION_COPY = tKey('Copy, cut, paste the selected annotations (without the picture)');
+const PIXEL_SNAP = tKey('Pixel selection: snap to 1:1, 4:3, 3:2, 16:9, 2:1');
+const ELLIPSE = tKey('Elliptical pixel selection (⇧⌘: snapped)');
+const NUDGE = tKey('Nudge (⇧: 10 px)');
 
 export const CAPTURE_ROWS: readonly [CaptureMode | RecordMode, string][] = [
-  ['region', 'Capture region'], ['window', 'Capture window'], ['screen', 'Capture screen'],
-  ['recordRegion', 'Record region…'], ['recordWindow', 'Record a window…'], ['recordScreen', 'Record screen'],
+  ['region', tKey('Capture region')], ['window', tKey('Capture window')], ['screen', tKey('Capture screen')],
+  ['recordRegion', tKey('Record region…')], ['recordWindow', tKey('Record a window…')], ['recordScreen', tKey('Record screen')],
 ];
 
 const DEFAULT_ACCELERATORS: Readonly<Record<'mac' | 'other', Partial<Record<CaptureMode | RecordMode, string>>>> = {

@@ -13,6 +13,7 @@ import { shownSnapshot, type ExportSnapshot } from './exportSnapshot';
 import { pictureFormat, readDragFormat } from './formats';
 import { stemOf } from './pathRules';
 import { isMoving, isPdfPage, isVideoPicture } from './pictureKinds';
+import { tKey } from '../i18n/tKey';
 
 // A drag needs the editor at rest and the core free.
 export const canPrepareDrag = (controller: Pick<DocumentWindow['controller'], 'busy'>, annotator: Pick<Annotator, 'isEditing'>): boolean =>
@@ -58,5 +59,5 @@ async function prepareMovingDrag(w: DocumentWindow, shown: ImageSummary, snapsho
   const media = w.annotator.displayDoc ?? shown;
   const source = String(media.path ?? '');
   const prepare = () => w.backend.prepareAnimatedDrag(source, annotationRecords(snapshot.annotations), snapshot.crop, fileNameOf(shown));
-  return w.controller.whileBusy(() => (isVideoPicture(w.controller.workspace, media) ? w.progress.run('Saving video…', prepare) : prepare()));
+  return w.controller.whileBusy(() => (isVideoPicture(w.controller.workspace, media) ? w.progress.run(tKey('Saving video…'), prepare) : prepare()));
 }

@@ -59,8 +59,8 @@ const CAPTIONS: Readonly<Record<ExportFormat, string>> = {
 };
 
 const EXTRA_CARDS: Readonly<Record<ExtraChoice, { name: string | null; caption: string }>> = {
-  pdf: { name: 'PDF', caption: tKey('Portable document') },
-  lorvane: { name: 'Lorvane', caption: tKey('Editable annotations') },
+  pdf: { name: tKey('PDF'), caption: tKey('Portable document') },
+  lorvane: { name: tKey('Lorvane'), caption: tKey('Editable annotations') },
   // Named by the animation's own extension, which is the extra's label.
   animation: { name: null, caption: tKey('Keeps the animation') },
 };

@@ -12,6 +12,7 @@ import {
   clearPixels, copyPixels, cutPixels, filterPixels, fixRedEyeInSelection, liftPixels, pixelateSelection, removeBackgroundInSelection, type PixelContext,
 } from './pixelActions';
 import './edit.css';
+import { tKey } from '../i18n/tKey';
 
 export function PixelSelectionBar({ pixels, view, viewport }: { pixels: PixelContext; view: View; viewport: Viewport }) {
   const rect = pixels.annotator.pixelSelection;
@@ -52,9 +53,9 @@ export function PixelSelectionBar({ pixels, view, viewport }: { pixels: PixelCon
         {menu && (
           <Popover anchor={filters} label={t('Filters')} onClose={() => setMenu(false)}>
             {ADJUST_PRESETS.map((preset) => item(preset.label, () => filterPixels(pixels, preset)))}
-            {item('Pixelate', () => pixelateSelection(pixels))}
-            {item('Remove background', () => removeBackgroundInSelection(pixels), reason('removeBackground'))}
-            {item('Fix red eyes', () => fixRedEyeInSelection(pixels), reason('redEye'))}
+            {item(tKey('Pixelate'), () => pixelateSelection(pixels))}
+            {item(tKey('Remove background'), () => removeBackgroundInSelection(pixels), reason('removeBackground'))}
+            {item(tKey('Fix red eyes'), () => fixRedEyeInSelection(pixels), reason('redEye'))}
           </Popover>
         )}
       </span>

@@ -24,7 +24,7 @@ export function ResizeDialog({ picture, maxPixels, onResize, onCancel }: {
   const height = Number(form.height);
   const field = (side: Side, percent: boolean) => {
     const value = percent ? form[side === 'width' ? 'widthPercent' : 'heightPercent'] : form[side];
-    const label = percent ? (side === 'width' ? tKey('Width in percent') : tKey('Height in percent')) : (side === 'width' ? 'Width in pixels' : 'Height in pixels');
+    const label = percent ? (side === 'width' ? tKey('Width in percent') : tKey('Height in percent')) : (side === 'width' ? tKey('Width in pixels') : tKey('Height in pixels'));
     return (
       <input type="text" inputMode="decimal" value={value} aria-label={t(label)} size={7}
         onChange={(e) => setForm((percent ? typePercent : typePixels)(form, side, e.target.value, picture))} />

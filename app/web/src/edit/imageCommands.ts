@@ -41,16 +41,16 @@ export interface EditFacts {
 }
 
 const TURNS_AND_FLIPS: ReadonlySet<string> = new Set(['rotateLeft', 'rotateRight', 'flipHorizontal', 'flipVertical', 'resize']);
-const CHECKING = 'Checking what this machine can do…';
+const CHECKING = tKey('Checking what this machine can do…');
 
 // Megapixels as the limit texts give them.
 export const megapixelLimit = (maxPixels: number) => Math.round(maxPixels / 1_000_000);
 
 // Reasons come back in English, to be translated where shown; one with a number comes translated.
 export function disabledReason(id: string, facts: EditFacts): string | null {
-  if (facts.moving && !TURNS_AND_FLIPS.has(id)) return facts.moving === 'video' ? 'Not available for videos' : 'Not available for animations and videos';
-  if (facts.running) return 'Another edit is running';
-  if (!facts.picture) return 'Open an image first';
+  if (facts.moving && !TURNS_AND_FLIPS.has(id)) return facts.moving === 'video' ? tKey('Not available for videos') : tKey('Not available for animations and videos');
+  if (facts.running) return tKey('Another edit is running');
+  if (!facts.picture) return tKey('Open an image first');
   const caps = facts.capabilities;
   if (id === 'removeBackground') {
     if (!caps) return CHECKING;

@@ -44,7 +44,7 @@ export function openMode(kind: ModeKind, picture: Size): Mode {
 // --- extend
 
 export type ExtendPreset = '+10%' | '+25%' | 'Square' | '16:9';
-export const EXTEND_PRESETS: readonly ExtendPreset[] = ['+10%', '+25%', 'Square', '16:9'];
+export const EXTEND_PRESETS: readonly ExtendPreset[] = [tKey('+10%'), tKey('+25%'), tKey('Square'), tKey('16:9')];
 
 export function presetMargins(preset: ExtendPreset, { width, height }: Size): Margins {
   if (preset === '+10%' || preset === '+25%') {
@@ -120,7 +120,7 @@ export function applyMode(mode: Mode, picture: Size, maxPixels: number | null): 
 }
 
 export const MODE_TITLES: Readonly<Record<ModeKind, string>> = {
-  extend: 'Extend canvas', straighten: 'Straighten', redEye: 'Fix red eyes', rotateAngle: 'Rotate by angle', adjust: tKey('Adjust colours'),
+  extend: tKey('Extend canvas'), straighten: tKey('Straighten'), redEye: tKey('Fix red eyes'), rotateAngle: tKey('Rotate by angle'), adjust: tKey('Adjust colours'),
 };
 
 // The note a bar shows beside its controls, translated.

@@ -33,7 +33,7 @@ export interface TitleBarProps {
   onFillScreen: () => void;
 }
 
-const NO_FILE = 'This image has no file yet';
+const NO_FILE = tKey('This image has no file yet');
 
 const unreadText = (unread: number): string => (unread > 9 ? '9+' : String(unread));
 
@@ -52,13 +52,13 @@ export function TitleBar(props: TitleBarProps) {
     const { path } = shown;
     const box = button.getBoundingClientRect();
     const entries: MenuEntry[] = [
-      { label: ON_MAC ? 'Show in Finder' : tKey('Show in folder'), disabled: path ? null : NO_FILE, run: () => path && props.onReveal(path) },
+      { label: ON_MAC ? tKey('Show in Finder') : tKey('Show in folder'), disabled: path ? null : NO_FILE, run: () => path && props.onReveal(path) },
       { label: tKey('Copy file path'), disabled: path ? null : NO_FILE, run: () => path && props.onCopyPath(path) },
       'separator',
-      ...entryOf('file.save', 'Save', '⌘S'),
-      ...entryOf('file.saveDocument', 'Save editable document…', '⌥⌘S'),
+      ...entryOf('file.save', tKey('Save'), '⌘S'),
+      ...entryOf('file.saveDocument', tKey('Save editable document…'), '⌥⌘S'),
       'separator',
-      ...entryOf('file.close', 'Close image'),
+      ...entryOf('file.close', tKey('Close image')),
     ];
     props.openMenu({ x: box.left, y: box.bottom + 4, entries, label: tKey('Document') });
   };
@@ -103,9 +103,9 @@ export function TitleBar(props: TitleBarProps) {
       <div className="lv-titlebar-side lv-titlebar-end">
         {props.advanced && (
           <>
-            {toggle('info', tKey('Toggle inspector'), 'Inspector', '⌘I', <Info aria-hidden="true" />)}
-            {toggle('history', tKey('Action history'), 'Action history', '⌘Y', <History aria-hidden="true" />)}
-            {toggle('notifications', tKey('Notifications'), 'Notifications', '⌥⌘N', <Bell aria-hidden="true" />, props.unread > 0 && (
+            {toggle('info', tKey('Toggle inspector'), tKey('Inspector'), '⌘I', <Info aria-hidden="true" />)}
+            {toggle('history', tKey('Action history'), tKey('Action history'), '⌘Y', <History aria-hidden="true" />)}
+            {toggle('notifications', tKey('Notifications'), tKey('Notifications'), '⌥⌘N', <Bell aria-hidden="true" />, props.unread > 0 && (
               <span className="lv-badge" aria-label={t('{n} unread', { n: props.unread })}>{unreadText(props.unread)}</span>
             ))}
           </>

@@ -133,15 +133,15 @@ export function dateTaken(value: string): string {
 export function cameraRows(m: Metadata): Array<[string, string]> {
   const rows: Array<[string, string | null]> = [
     [tKey('Date taken'), m.dateTaken === null ? null : dateTaken(m.dateTaken)],
-    ['Lens', m.lens],
-    ['Exposure bias', m.exposureBiasEv === null ? null : `${m.exposureBiasEv > 0 ? '+' : ''}${decimals(m.exposureBiasEv, 2)} EV`],
-    ['Flash', m.flash],
-    ['White balance', m.whiteBalance],
-    ['Resolution', m.dpi === null ? null : `${decimals(m.dpi[0], 2)} × ${decimals(m.dpi[1], 2)} dpi`],
-    ['Software', m.software],
-    ['Artist', m.artist],
-    ['Copyright', m.copyright],
-    ['Description', m.description],
+    [tKey('Lens'), m.lens],
+    [tKey('Exposure bias'), m.exposureBiasEv === null ? null : `${m.exposureBiasEv > 0 ? '+' : ''}${decimals(m.exposureBiasEv, 2)} EV`],
+    [tKey('Flash'), m.flash],
+    [tKey('White balance'), m.whiteBalance],
+    [tKey('Resolution'), m.dpi === null ? null : `${decimals(m.dpi[0], 2)} × ${decimals(m.dpi[1], 2)} dpi`],
+    [tKey('Software'), m.software],
+    [tKey('Artist'), m.artist],
+    [tKey('Copyright'), m.copyright],
+    [tKey('Description'), m.description],
   ];
   return rows.filter((row): row is [string, string] => row[1] !== null);
 }

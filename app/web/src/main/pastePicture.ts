@@ -8,6 +8,7 @@ import { t } from '../i18n';
 import { undoKeys } from '../commands/shortcutText';
 import type { WindowController } from './windowController';
 import { docIdOf, fileNameOf } from './workspace';
+import { tKey } from '../i18n/tKey';
 
 export async function pasteNewPicture(controller: WindowController, backend: Pick<Backend, 'pasteImage'>): Promise<void> {
   const { workspace, notifications } = controller;
@@ -15,18 +16,18 @@ export async function pasteNewPicture(controller: WindowController, backend: Pic
     const summary = await backend.pasteImage();
     const docId = summary ? docIdOf(summary) : null;
     if (!summary || docId === null) {
-      notifications.notify('clipboard', 'The clipboard has no image');
+      notifications.notify('clipboard', tKey('The clipboard has no image'));
       return;
     }
     const replaced = workspace.current !== null;
     const shown = await controller.showReplacing(summary, workspace.newOrigin('clipboard', docId, fileNameOf(summary)));
     if (shown && replaced) {
-      notifications.notify('edit', 'Image replaced', t('{keys} to undo', { keys: undoKeys() }), {
-        label: 'Undo', run: () => void workspace.undoReplacement(),
+      notifications.notify('edit', tKey('Image replaced'), t('{keys} to undo', { keys: undoKeys() }), {
+        label: tKey('Undo'), run: () => void workspace.undoReplacement(),
       });
     }
   } catch {
-    notifications.notify('error', 'Paste failed');
+    notifications.notify('error', tKey('Paste failed'));
   }
 }
 
@@ -37,7 +38,7 @@ export async function paste(context: ClipboardContext, controller: WindowControl
     try {
       if (await pasteIntoPicture(context)) return;
     } catch {
-      controller.notifications.notify('error', 'Paste failed');
+      controller.notifications.notify('error', tKey('Paste failed'));
       return;
     }
   }

@@ -2,15 +2,16 @@
 // No view code.
 
 import { readJsonSetting, writeSetting } from '../storage';
+import { tKey } from '../i18n/tKey';
 
 export const PANEL_TABS = ['stickers', 'info', 'notifications', 'history'] as const;
 export type PanelTab = (typeof PANEL_TABS)[number];
 
 export const PANEL_TITLES: Record<PanelTab, string> = {
-  stickers: 'Stickers',
-  info: 'Info',
-  notifications: 'Notifications',
-  history: 'Action history',
+  stickers: tKey('Stickers'),
+  info: tKey('Info'),
+  notifications: tKey('Notifications'),
+  history: tKey('Action history'),
 };
 
 export interface PanelState {

@@ -34,7 +34,7 @@ function annotationContext(a: Annotation): SizeContext | null {
     case 'text': return { label: TEXT_SIZE, glyph: 'text' };
     case 'marker':
     case 'stamp': return { label: MARKER_SIZE, glyph: 'disc' };
-    case 'emoji': return { label: 'Emoji size', glyph: 'disc' };
+    case 'emoji': return { label: tKey('Emoji size'), glyph: 'disc' };
     default: return null;
   }
 }

@@ -20,6 +20,8 @@ import { docIdOf, fileNameOf, keyOf, Workspace, type DirtyDocument, type Origin 
 import type { SelfTestMode } from '../selftest/selfTest';
 import { Recovery, type RecoveryCalls } from '../recovery/recovery';
 import type { MediaWindow } from '../media/mediaWindow';
+import { t } from '../i18n';
+import { tKey } from '../i18n/tKey';
 
 export type WindowCalls = Pick<
   Backend,
@@ -59,24 +61,24 @@ function openedDocument(answer: unknown): OpenedDocument | null {
 }
 
 const discardQuestion = (dirty: readonly DirtyDocument[]): Confirmation => ({
-  title: dirty.length === 1 ? 'Discard unsaved changes to “{name}”?' : '{n} images have unsaved changes',
-  message: 'Your changes will be lost.',
+  title: dirty.length === 1 ? tKey('Discard unsaved changes to “{name}”?') : tKey('{n} images have unsaved changes'),
+  message: tKey('Your changes will be lost.'),
   values: { name: dirty[0].name, n: dirty.length },
   buttons: [
-    { id: 'cancel', label: 'Cancel', kind: 'primary' },
-    { id: 'discard', label: 'Discard Changes', kind: 'danger' },
+    { id: 'cancel', label: tKey('Cancel'), kind: 'primary' },
+    { id: 'discard', label: tKey('Discard Changes'), kind: 'danger' },
   ],
   cancelId: 'cancel',
 });
 
 const saveQuestion = (fileName: string, message: string): Confirmation => ({
-  title: 'Save changes to “{fileName}”?',
+  title: tKey('Save changes to “{fileName}”?'),
   message,
   values: { fileName },
   buttons: [
-    { id: 'cancel', label: 'Cancel' },
-    { id: 'dontSave', label: 'Don’t Save', kind: 'danger' },
-    { id: 'save', label: 'Save…', kind: 'primary' },
+    { id: 'cancel', label: tKey('Cancel') },
+    { id: 'dontSave', label: tKey('Don’t Save'), kind: 'danger' },
+    { id: 'save', label: tKey('Save…'), kind: 'primary' },
   ],
   cancelId: 'cancel',
 });
@@ -190,7 +192,7 @@ export class WindowController {
   // True, with the toast, when an edit runs and what was asked must wait for it.
   refusedWhileEditing(): boolean {
     if (!this.editRunning()) return false;
-    this.notifications.notify('edit', 'Finish or cancel the current edit first');
+    this.notifications.notify('edit', tKey('Finish or cancel the current edit first'));
     return true;
   }
 
@@ -206,7 +208,7 @@ export class WindowController {
       listing = (await this.calls.listPaths([...paths], sort.key)) as unknown as FolderListing;
     } catch (caught) {
       if (this.workspace.isLatest(generation)) {
-        this.reportError(caught, () => [{ text: 'The {n} chosen files could not be opened.', values: { n: paths.length } }]);
+        this.reportError(caught, () => [{ text: tKey('The {n} chosen files could not be opened.'), values: { n: paths.length } }]);
       }
       return;
     }
@@ -263,7 +265,7 @@ export class WindowController {
     const opened = await this.openPicture(path, generation);
     if (typeof opened === 'string') return;
     if (!listing) {
-      this.reportError(listed.failure, () => [{ text: 'The folder of “{name}” could not be listed.', values: { name: fileNameOf(opened) } }]);
+      this.reportError(listed.failure, () => [{ text: tKey('The folder of “{name}” could not be listed.'), values: { name: fileNameOf(opened) } }]);
       return;
     }
     const shown = arranged(listing, sort);
@@ -410,7 +412,7 @@ export class WindowController {
   // A layered document opens as its picture, with its annotations editable and counted as saved.
   private async openLayered(path: string): Promise<void> {
     if (this.writes > 0) {
-      this.notifications.notify('edit', `“${fileNameOf({ path })}” was not opened`, 'A save or an edit is still running. Open it again when it is done.');
+      this.notifications.notify('edit', t('“{name}” was not opened', { name: fileNameOf({ path }) }), tKey('A save or an edit is still running. Open it again when it is done.'));
       return;
     }
     const generation = this.workspace.beginNavigation();
@@ -432,7 +434,7 @@ export class WindowController {
     this.workspace.setOpenedDocument(opened.sourcePath, path);
     if (opened.unreadable > 0) {
       this.notifications.notify('app', `${opened.unreadable} annotations of “${fileNameOf({ path })}” could not be read`,
-        'They were left out; the others can be edited.');
+        tKey('They were left out; the others can be edited.'));
     }
     // The stored picture opens as a picture whatever its name says: a document naming another document
     // as its picture must not send the window from one to the next.
@@ -452,7 +454,7 @@ export class WindowController {
     if (dropped.length > 0 && (await this.dialogs.ask(discardQuestion(dropped))) !== 'discard') {
       const docId = docIdOf(summary);
       if (docId !== null) this.workspace.discard(docId);
-      this.notifications.notify('capture', 'Image discarded', 'The current image was kept.');
+      this.notifications.notify('capture', tKey('Image discarded'), tKey('The current image was kept.'));
       return false;
     }
     this.workspace.show(summary, { origin, replace: true });
@@ -474,7 +476,7 @@ export class WindowController {
     void this.recovery.reset();
     this.forgetLastOpened();
     this.notifications.notify('edit', `Closed “${fileNameOf(current)}”`, `Press ${undoKeys()} to bring it back.`, {
-      label: 'Undo',
+      label: tKey('Undo'),
       run: () => this.workspace.undoReplacement(),
     });
   }
@@ -574,12 +576,12 @@ export class WindowController {
 
   private async quitRequested(unsaved: number): Promise<void> {
     const answer = await this.dialogs.ask({
-      title: unsaved === 1 ? 'Quit and discard unsaved changes in {n} image?' : 'Quit and discard unsaved changes in {n} images?',
-      message: 'Your changes will be lost.',
+      title: unsaved === 1 ? tKey('Quit and discard unsaved changes in {n} image?') : tKey('Quit and discard unsaved changes in {n} images?'),
+      message: tKey('Your changes will be lost.'),
       values: { n: unsaved },
       buttons: [
-        { id: 'cancel', label: 'Cancel', kind: 'primary' },
-        { id: 'quit', label: 'Quit', kind: 'danger' },
+        { id: 'cancel', label: tKey('Cancel'), kind: 'primary' },
+        { id: 'quit', label: tKey('Quit'), kind: 'danger' },
       ],
       cancelId: 'cancel',
     });

@@ -10,6 +10,7 @@ import { t } from '../i18n';
 import { fileNameOf } from '../main/workspace';
 import { isCancellation } from './mediaEdits';
 import { extensionOf } from './mediaKinds';
+import { tKey } from '../i18n/tKey';
 
 // "{name}-annotated.{ext}": any extension gives way, not only a picture's ("clip.mp4" → "clip-annotated.mp4").
 export function annotatedName(fileName: string, extension: string): string {
@@ -43,7 +44,7 @@ export async function saveAnnotatedMedia(flows: DocumentFlows): Promise<void> {
     };
     workspace.noteWrite(chosen);
     try {
-      const written = isVideoPicture(workspace, media) ? await progress.run('Saving video…', write) : await write();
+      const written = isVideoPicture(workspace, media) ? await progress.run(tKey('Saving video…'), write) : await write();
       if (!written) return; // cancelled: the progress box said so
     } catch (caught) {
       if (isCancellation(caught)) controller.notifications.notify('edit', t('Edit cancelled'));

@@ -10,6 +10,7 @@ import type { ProgressLabel, ProgressRunner } from '../documents/progressRunner'
 import { isVideo } from './mediaKinds';
 import type { MediaTransform } from './mediaTransform';
 import type { MediaWindow } from './mediaWindow';
+import { tKey } from '../i18n/tKey';
 
 export interface MediaEditDeps {
   media: MediaWindow;
@@ -58,10 +59,10 @@ export function angleEdit(calls: MediaEditDeps['calls'], degrees: number): Media
 
 // An edit the core makes on every frame (a free turn, a resize); slow enough on a video to show progress.
 export const frameEdit = (calls: MediaEditDeps['calls'], op: EditOp): MediaEdit =>
-  ({ run: (path) => calls.editAnimation(path, op as unknown as JsonRecord), follow: op, progress: 'Editing video…' });
+  ({ run: (path) => calls.editAnimation(path, op as unknown as JsonRecord), follow: op, progress: tKey('Editing video…') });
 
 export const trimEdit = (calls: MediaEditDeps['calls'], start: number, end: number): MediaEdit =>
-  ({ run: (path) => calls.trimVideo(path, start, end), follow: null, progress: 'Trimming video…' });
+  ({ run: (path) => calls.trimVideo(path, start, end), follow: null, progress: tKey('Trimming video…') });
 
 const TURNS: readonly string[] = ['rotateLeft', 'rotateRight', 'flipHorizontal', 'flipVertical'];
 const OFFERED: readonly string[] = [...TURNS, 'resize'];
@@ -120,7 +121,7 @@ export async function runMediaEdit(deps: MediaEditDeps, picture: ImageSummary | 
       return true;
     });
   } catch (caught) {
-    if (isCancellation(caught)) deps.notify('edit', 'Edit cancelled');
+    if (isCancellation(caught)) deps.notify('edit', tKey('Edit cancelled'));
     else deps.reportError(caught);
     return false;
   }

@@ -5,6 +5,7 @@ import type { Backend } from '../backend/client';
 import { extensionOf } from './mediaKinds';
 import { isIdentity } from './mediaTransform';
 import type { MediaWindow, PlainMedia } from './mediaWindow';
+import { tKey } from '../i18n/tKey';
 
 export interface PlainMediaDeps {
   media: MediaWindow;
@@ -40,7 +41,7 @@ export async function savePlainMedia(deps: PlainMediaDeps): Promise<void> {
   if (!plain) return;
   const { transform } = plain.display;
   if (!isIdentity(transform) && !plain.info.save) {
-    deps.notify('error', 'Saving a rotated copy of this format needs ffmpeg');
+    deps.notify('error', tKey('Saving a rotated copy of this format needs ffmpeg'));
     return;
   }
   const path = String(plain.info.path);
@@ -48,7 +49,7 @@ export async function savePlainMedia(deps: PlainMediaDeps): Promise<void> {
     const chosen = await deps.calls.pickMediaSavePath(proposedSavePath(plain), extensionOf(path, String(plain.info.format ?? '')));
     if (chosen === null) return;
     await deps.whileBusy(() => deps.calls.saveMedia(path, chosen, { ...transform }));
-    deps.notify('save', 'Saved', chosen);
+    deps.notify('save', tKey('Saved'), chosen);
   } catch (caught) {
     deps.reportError(caught);
   }

@@ -46,8 +46,8 @@ export async function loadPdf(bytes: Uint8Array | ArrayBuffer, ask?: AskPassword
 
 const PROBLEMS: Record<string, string> = {
   InvalidPDFException: tKey('The file is damaged or is not a PDF.'),
-  MissingPDFException: 'The file could not be found.',
-  PasswordException: 'The password is needed to open it.',
+  MissingPDFException: tKey('The file could not be found.'),
+  PasswordException: tKey('The password is needed to open it.'),
 };
 
 // The sentence the "could not be opened" notice gives for PDF.js's own failures (to be translated).

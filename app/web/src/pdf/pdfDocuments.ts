@@ -14,6 +14,7 @@ import { LinkEditorState } from './linkEditorState';
 import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
 import { renderPdfPages, type RenderedPage } from './renderPages';
 import { pdfWorker } from './pdfLibrary';
+import { tKey } from '../i18n/tKey';
 
 export interface PdfPageInfo {
   pdf: string;
@@ -101,7 +102,7 @@ export class PdfDocuments {
       if (isCommandError(caught)) this.host.reportError(caught);
       else {
         const problem = pdfOpenProblem(caught);
-        this.host.notify('pdf', 'This PDF could not be opened', problem ? t(problem) : caught instanceof Error ? caught.message : String(caught));
+        this.host.notify('pdf', tKey('This PDF could not be opened'), problem ? t(problem) : caught instanceof Error ? caught.message : String(caught));
       }
       return;
     }

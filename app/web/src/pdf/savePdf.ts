@@ -64,7 +64,7 @@ async function pageSpecs(flows: Pick<DocumentFlows, 'controller' | 'annotator'>,
 }
 
 const KINDS = [
-  ['edited', 'Saved as a picture (text can no longer be selected or searched): image edits such as rotation or adjustments'],
+  ['edited', tKey('Saved as a picture (text can no longer be selected or searched): image edits such as rotation or adjustments')],
   ['obscured', tKey('Saved as a picture (text can no longer be selected or searched): obscured areas, so the hidden content is removed')],
   ['crop', tKey('Cropped areas are only hidden: the cut-off part of the page stays inside the PDF')],
 ] as const;
@@ -93,7 +93,7 @@ export function inexactQuestion(specs: readonly PdfPageSpec[]): Confirmation | n
 const NOTE_LINES: readonly [keyof PdfSaveNotes, string][] = [
   ['standardFont', tKey('Lines set in a similar standard font, as the page font lacks some of the letters: {n}')],
   ['covered', tKey('Lines whose old text could not be removed from the page and is covered instead: {n}')],
-  ['flattenedPages', 'Pages saved as pictures (obscured or edited pictures), where text is no longer text: {n}'],
+  ['flattenedPages', tKey('Pages saved as pictures (obscured or edited pictures), where text is no longer text: {n}')],
   ['lostChars', tKey('Characters no font could write, saved as ?: {n}')],
 ];
 

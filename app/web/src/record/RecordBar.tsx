@@ -24,11 +24,12 @@ import { CAMERA_DEVICES, readStored, type CameraDevice, type Pointer } from './r
 import { recordTimeText } from './recordingState';
 import { useRecording } from './useRecording';
 import './record.css';
+import { tKey } from '../i18n/tKey';
 
 const DRAW_SHORTCUT = ON_MAC ? '⌥⇧⌘D' : 'Ctrl+Alt+Shift+D';
 const LIVE_COLOURS = COLOURS.filter((c) => ['Pink', 'Red', 'Orange', 'Yellow', 'Green', 'Blue', 'White'].includes(c.name));
 const POINTER_CHOICES: readonly { id: Pointer; label: string }[] = [
-  { id: 'normal', label: 'Normal' }, { id: 'big', label: 'Big' }, { id: 'hidden', label: 'Hidden' },
+  { id: 'normal', label: tKey('Normal') }, { id: 'big', label: tKey('Big') }, { id: 'hidden', label: tKey('Hidden') },
 ];
 
 const ICONS: Readonly<Record<string, ReactNode>> = {
@@ -152,7 +153,7 @@ export default function RecordBar({ backend }: { backend: Backend }) {
   const paused = phase === 'paused' || phase === 'pausing';
   const drawingTools = bar.drawing && !bar.cameraSelected;
   const active = bar.active;
-  const pauseLabel = phase === 'recording' || phase === 'resuming' ? 'Pause' : recording.seconds === 0 ? 'Record' : 'Resume';
+  const pauseLabel = phase === 'recording' || phase === 'resuming' ? tKey('Pause') : recording.seconds === 0 ? tKey('Record') : tKey('Resume');
   const sized = sizeContext(bar.selection?.item ?? null, { tool: bar.tool, shape: bar.style.shape, pen: bar.style.pen });
   const emojiName = emojiById(bar.emoji)?.name ?? '';
 

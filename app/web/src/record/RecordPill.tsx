@@ -10,7 +10,7 @@ import './recordPill.css';
 import { tKey } from '../i18n/tKey';
 
 const RECORDING: Readonly<Record<CaptureMode, string>> = {
-  region: 'Recording region…', window: tKey('Recording window…'), screen: 'Recording screen…',
+  region: tKey('Recording region…'), window: tKey('Recording window…'), screen: tKey('Recording screen…'),
 };
 
 export function RecordPill({ calls, mode }: { calls: RecordingCalls; mode: CaptureMode }) {

@@ -2,6 +2,7 @@
 // choose the item each group shows and the item a tool key picks.
 
 import type { ToolId, ToolStyle } from '../annotate/editor/style';
+import { tKey } from '../i18n/tKey';
 
 export interface LiveItem {
   id: string;
@@ -16,26 +17,26 @@ export interface LiveGroup {
 }
 
 export const LIVE_GROUPS: readonly LiveGroup[] = [
-  { id: 'arrow', items: [{ id: 'arrow', label: 'Arrow', tool: 'arrow', patch: {} }] },
+  { id: 'arrow', items: [{ id: 'arrow', label: tKey('Arrow'), tool: 'arrow', patch: {} }] },
   {
     id: 'box',
     items: [
-      { id: 'roundRect', label: 'Rectangle', tool: 'shape', patch: { shape: 'roundRect' } },
-      { id: 'ellipse', label: 'Ellipse', tool: 'shape', patch: { shape: 'ellipse' } },
+      { id: 'roundRect', label: tKey('Rectangle'), tool: 'shape', patch: { shape: 'roundRect' } },
+      { id: 'ellipse', label: tKey('Ellipse'), tool: 'shape', patch: { shape: 'ellipse' } },
     ],
   },
-  { id: 'line', items: [{ id: 'line', label: 'Line', tool: 'shape', patch: { shape: 'line' } }] },
+  { id: 'line', items: [{ id: 'line', label: tKey('Line'), tool: 'shape', patch: { shape: 'line' } }] },
   {
     id: 'draw',
     items: [
-      { id: 'pen', label: 'Pen', tool: 'pen', patch: { pen: 'pen' } },
-      { id: 'highlighter', label: 'Highlighter', tool: 'pen', patch: { pen: 'highlighter' } },
+      { id: 'pen', label: tKey('Pen'), tool: 'pen', patch: { pen: 'pen' } },
+      { id: 'highlighter', label: tKey('Highlighter'), tool: 'pen', patch: { pen: 'highlighter' } },
     ],
   },
-  { id: 'text', items: [{ id: 'text', label: 'Text', tool: 'text', patch: {} }] },
-  { id: 'marker', items: [{ id: 'marker', label: 'Step marker', tool: 'marker', patch: {} }] },
-  { id: 'redact', items: [{ id: 'redact', label: 'Redact', tool: 'redact', patch: {} }] },
-  { id: 'emoji', items: [{ id: 'emoji', label: 'Emoji', tool: 'stamp', patch: {} }] },
+  { id: 'text', items: [{ id: 'text', label: tKey('Text'), tool: 'text', patch: {} }] },
+  { id: 'marker', items: [{ id: 'marker', label: tKey('Step marker'), tool: 'marker', patch: {} }] },
+  { id: 'redact', items: [{ id: 'redact', label: tKey('Redact'), tool: 'redact', patch: {} }] },
+  { id: 'emoji', items: [{ id: 'emoji', label: tKey('Emoji'), tool: 'stamp', patch: {} }] },
 ];
 
 const LIVE_ITEMS = LIVE_GROUPS.flatMap((g) => g.items);

@@ -16,6 +16,7 @@ import { Autosave, type AutosaveCalls, type Timers } from './autosave';
 import { fileFactsOf, recoveryItem, type FileFacts } from './recoveryItems';
 import { layoutOf, planItem, readRecovered, type RecoveredItem, type RestoredWork, type SkipPlan } from './restorePlan';
 import { readSessions } from './sessions';
+import { tKey } from '../i18n/tKey';
 
 export type RecoveryCalls = AutosaveCalls & Pick<Backend, 'recoveryList' | 'recoveryRestore' | 'fileStat'>;
 
@@ -154,7 +155,7 @@ export class Recovery {
     const waiting = layout.origins.slice(first.kind === 'origin' ? 1 : 0).map((o) => o.picture);
     for (const file of layout.files.filter((f) => f.sourceChanged)) {
       notifications.notify('file-change', t('“{name}” changed on disk since the snapshot', { name: file.fileName }),
-        'Your annotations were restored on top of the current file.');
+        tKey('Your annotations were restored on top of the current file.'));
     }
     if (waiting.length > 0) {
       this.waiting = [...this.waiting, ...waiting];

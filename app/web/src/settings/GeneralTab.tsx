@@ -11,8 +11,8 @@ import { Check, Choice, Section } from './controls';
 import { readWheelMode, storeWheelMode } from '../viewer/wheel';
 import { tKey } from '../i18n/tKey';
 
-const THEMES: readonly [ThemeChoice, string][] = [['system', 'Match system'], ['light', 'Light'], ['dark', tKey('Dark')]];
-const WHEELS: readonly [WheelMode, string][] = [['auto', 'Auto'], ['zoom', 'Zoom'], ['pan', 'Pan']];
+const THEMES: readonly [ThemeChoice, string][] = [['system', tKey('Match system')], ['light', tKey('Light')], ['dark', tKey('Dark')]];
+const WHEELS: readonly [WheelMode, string][] = [['auto', tKey('Auto')], ['zoom', tKey('Zoom')], ['pan', tKey('Pan')]];
 const DEFAULT_FORMATS = FORMATS.filter((format) => format.id !== 'ora');
 
 // Quality only tells the lossy encoders anything.
@@ -36,13 +36,13 @@ export function GeneralTab({ exports, onExports, onQuality, autoUpdate, onAutoUp
   const language = localiser.storedChoice();
   return (
     <>
-      <Section title="Appearance">
-        <Choice label="Appearance" name="lv-theme" options={THEMES} value={theme} choose={(choice) => {
+      <Section title={tKey('Appearance')}>
+        <Choice label={tKey('Appearance')} name="lv-theme" options={THEMES} value={theme} choose={(choice) => {
           setThemeChoice(choice);
           setTheme(choice);
         }} />
       </Section>
-      <Section title="Language">
+      <Section title={tKey('Language')}>
         <select aria-label={t('Language')} value={language} onChange={(e) => void localiser.choose(e.target.value as LanguageChoice)}>
           <option value="system">{t('Match system')}</option>
           {LANGUAGES.map(({ code, name }) => <option key={code} value={code}>{name}</option>)}

@@ -21,8 +21,9 @@ import { DEFAULT_SHEET_PREFERENCES, loadSheet, type SettingsCalls } from './pref
 import { NO_SHORTCUTS, type ShortcutKey, type Shortcuts } from './shortcutRecorder';
 import { useShortcutEditor } from './useShortcutEditor';
 import './settings.css';
+import { tKey } from '../i18n/tKey';
 
-const TABS = [['general', 'General'], ['capture', 'Capture'], ['shortcuts', 'Shortcuts'], ['notifications', 'Notifications']] as const;
+const TABS = [['general', tKey('General')], ['capture', tKey('Capture')], ['shortcuts', tKey('Shortcuts')], ['notifications', tKey('Notifications')]] as const;
 type Tab = (typeof TABS)[number][0];
 
 const QUALITY_REST_MS = 250;

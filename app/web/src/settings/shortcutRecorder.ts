@@ -19,7 +19,7 @@ export type Recorded =
   | { kind: 'refused'; message: string }
   | { kind: 'recorded'; accelerator: string };
 
-export const KEY_REFUSED = 'This key cannot be used in a shortcut';
+export const KEY_REFUSED = tKey('This key cannot be used in a shortcut');
 export const MODIFIER_NEEDED = tKey('Include ⌘/Ctrl, Alt or Shift (F-keys and PrintScreen work alone)');
 
 const MODIFIER_KEYS: ReadonlySet<string> = new Set(['Meta', 'Control', 'Shift', 'Alt', 'AltGraph', 'OS']);

@@ -38,8 +38,8 @@ export type SendOutcome = 'sent' | 'rate_limited' | 'invalid_email' | 'failed';
 
 export const OUTCOME_TEXTS: Readonly<Record<Exclude<SendOutcome, 'sent'>, string>> = {
   invalid_email: tKey('This e-mail address does not look right.'),
-  rate_limited: 'Too many messages for now. Please try again later.',
-  failed: 'The message could not be sent. Check your connection and try again.',
+  rate_limited: tKey('Too many messages for now. Please try again later.'),
+  failed: tKey('The message could not be sent. Check your connection and try again.'),
 };
 
 export function outcomeOf(status: number, body: string): SendOutcome {

@@ -224,7 +224,7 @@ export class SupportLayer {
       await this.calls.openUrl(address);
       this.setMode('closed');
     } catch {
-      this.sheetError = 'The feedback page could not be opened.';
+      this.sheetError = tKey('The feedback page could not be opened.');
       this.changed();
     }
   }
@@ -385,8 +385,8 @@ export class SupportLayer {
   private async offerCrashReport(): Promise<void> {
     const report = await this.calls.takeCrashReport().catch(() => null);
     if (typeof report !== 'string' || report === '') return;
-    this.window.notifications.notify('app', tKey('Lorvane had a problem last time'), 'Sending a report helps us fix it.', {
-      label: 'Send report',
+    this.window.notifications.notify('app', tKey('Lorvane had a problem last time'), tKey('Sending a report helps us fix it.'), {
+      label: tKey('Send report'),
       run: () => {
         this.draft = { ...(this.draft ?? newDraft('crash')), kind: 'crash', report };
         this.openSheet();
@@ -402,8 +402,8 @@ export class SupportLayer {
       writeSetting(LAST_CHECK_KEY, String(now));
       const info = await this.calls.updateCheck();
       if (!isUpdateInfo(info)) return;
-      this.window.notifications.notify('app', t('Lorvane {v} is available', { v: info.version }), 'Restart to install it.', {
-        label: 'Update…', run: () => void this.checkForUpdates(info),
+      this.window.notifications.notify('app', t('Lorvane {v} is available', { v: info.version }), tKey('Restart to install it.'), {
+        label: tKey('Update…'), run: () => void this.checkForUpdates(info),
       });
     } catch {
       // The next window or the next day tries again.

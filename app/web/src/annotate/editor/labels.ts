@@ -6,8 +6,8 @@ import type { DocState } from './history';
 import { tKey } from '../../i18n/tKey';
 
 const KIND_NAMES: Record<Annotation['kind'], string> = {
-  arrow: 'Arrow', rect: 'Rectangle', ellipse: 'Ellipse', text: 'Text', marker: 'Step', stamp: 'Stamp', emoji: 'Emoji',
-  highlight: 'Highlight', pen: 'Drawing', redaction: 'Obscured area', image: 'Image',
+  arrow: tKey('Arrow'), rect: tKey('Rectangle'), ellipse: tKey('Ellipse'), text: tKey('Text'), marker: tKey('Step'), stamp: tKey('Stamp'), emoji: tKey('Emoji'),
+  highlight: tKey('Highlight'), pen: tKey('Drawing'), redaction: tKey('Obscured area'), image: tKey('Image'),
 };
 
 const POSITION_FIELDS = new Set(['position', 'bounds', 'start', 'end', 'via', 'points', 'x', 'y']);
@@ -40,10 +40,10 @@ export function stepLabel(before: DocState, after: DocState): string {
     return t('Text replaced');
   }
   if (added.length && !removed.length && !changed.length) return counted(tKey('Added {what}'), tKey('Added {n} items'), added);
-  if (removed.length && !added.length && !changed.length) return counted(tKey('Deleted {what}'), 'Deleted {n} items', removed);
+  if (removed.length && !added.length && !changed.length) return counted(tKey('Deleted {what}'), tKey('Deleted {n} items'), removed);
   if (changed.length && !added.length && !removed.length) {
     const moved = changed.every((a) => withoutPositions(a) === withoutPositions(earlier.get(a.id)!));
-    return moved ? counted(tKey('Moved {what}'), 'Moved {n} items', changed) : counted(tKey('Changed {what}'), tKey('Changed {n} items'), changed);
+    return moved ? counted(tKey('Moved {what}'), tKey('Moved {n} items'), changed) : counted(tKey('Changed {what}'), tKey('Changed {n} items'), changed);
   }
   if (!touched.length && before.list.map((a) => a.id).join('\n') !== after.list.map((a) => a.id).join('\n')) return t('Reordered');
   return t('Edited');

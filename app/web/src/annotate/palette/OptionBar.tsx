@@ -4,6 +4,7 @@
 import { useState, type ReactNode } from 'react';
 import { ACTION_ICONS, type ActionId } from '../../icons/toolIcons';
 import { t } from '../../i18n';
+import { tKey } from '../../i18n/tKey';
 import { SizeChooser } from '../../main/SizeChooser';
 import { sizeContext } from '../../main/sizeGlyphs';
 import { BORDERS, COLOURS, STAMPS, TEXT_BACKGROUNDS, type NamedColour } from '../editor/style';
@@ -131,13 +132,13 @@ function Control({ control, host, cropBar }: { control: OptionControl; host: Opt
     }
     case 'effect':
       return (
-        <Choice label={t('Effect')} options={[['pixelate', 'Pixelate'], ['erase', 'Remove']]}
+        <Choice label={t('Effect')} options={[['pixelate', tKey('Pixelate')], ['erase', tKey('Remove')]]}
           current={redactionOf(host.selection).method ?? 'pixelate'}
           pick={(method) => host.updateSelected((a) => (a.kind === 'redaction' && a.method !== 'solid' ? { ...a, method: method as 'pixelate' | 'erase' } : a))} />
       );
     case 'redactShape':
       return (
-        <Choice label={t('Shape')} options={[['rect', 'Rectangle'], ['ellipse', 'Round']]} current={redactionOf(host.selection).shape ?? 'rect'}
+        <Choice label={t('Shape')} options={[['rect', tKey('Rectangle')], ['ellipse', tKey('Round')]]} current={redactionOf(host.selection).shape ?? 'rect'}
           pick={(shape) => host.updateSelected((a) => (a.kind === 'redaction' && a.method !== 'solid' ? { ...a, shape: shape as 'rect' | 'ellipse' } : a))} />
       );
     case 'delete':

@@ -18,10 +18,10 @@ export const VARIANTS: Readonly<Partial<Record<'shape' | 'pen' | 'redact', reado
     shape('roundRect', tKey('Rounded rectangle')), shape('rect', tKey('Rectangle')), shape('line', tKey('Line')), shape('ellipse', tKey('Ellipse')),
     shape('highlightBox', tKey('Highlight box')),
   ],
-  pen: [pen('pen', 'Pen'), pen('highlighter', 'Highlighter')],
+  pen: [pen('pen', tKey('Pen')), pen('highlighter', tKey('Highlighter'))],
   redact: [
-    redact('pixelate', 'Obscure: rectangle (pixelate, not secure)'), redact('round', 'Obscure: round (pixelate, not secure)'),
-    redact('erase', 'Remove: rectangle (blend of the colours around)'), redact('eraseRound', 'Remove: round (blend of the colours around)'),
+    redact('pixelate', tKey('Obscure: rectangle (pixelate, not secure)')), redact('round', tKey('Obscure: round (pixelate, not secure)')),
+    redact('erase', tKey('Remove: rectangle (blend of the colours around)')), redact('eraseRound', tKey('Remove: round (blend of the colours around)')),
   ],
 };
 
