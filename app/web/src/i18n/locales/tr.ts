@@ -69,7 +69,7 @@ const dictionary: Dictionary = {
   'Apply (Enter)': 'Uygula (Enter)',
   'Apply the crop': 'Kırpmayı uygula',
   'Approved': 'Onaylandı',
-  'Arrange': 'Düzenle',
+  'Arrange': 'Yerleşim',
   'Arrow': 'Ok',
   'Arrows': 'Oklar',
   'Artist': 'Sanatçı',
