@@ -25,6 +25,8 @@ const KEPT_BY_LANGUAGE: Readonly<Record<string, readonly string[]>> = {
     'Flash', 'Format', 'Image', 'Message', 'Nature', 'Normal', 'Notifications', 'Options', 'Orange', 'Orientation', 'Original',
     'Page', 'Page {n}', 'Page {pages}', 'Pages {pages}', 'Pause', 'Portrait', 'Rectangle', 'Rotation', 'Saturation', 'Services',
     'Version {v}', '{n} annotation', '{n} annotations', '{n} notifications', '{n} pages'],
+  es: ['(original {w} × {h}, {mp} MP)', 'Commit {commit}', 'Copyright', 'Flash', 'General', 'Idea', 'Inspector', 'Normal', 'Original',
+    'Software'],
 };
 
 // A key with no letters outside its placeholders (a ratio, "{w} × {h} px" aside) reads the same in every language.
