@@ -2,11 +2,12 @@
 // middle is read until it holds the picture, that is until it is no longer flat (more than half of its
 // pixels differ from its commonest colour: a window's background, or a line of text over it, never
 // does). Five starts per viewer, one after another, each once the screen is flat again; the medians
-// and the ratios to feh are printed. After each start of Lorvane, the moments of its launch trace are
+// and their ratios are printed: Lorvane's, and the floor's (the smallest WebKitGTK program showing the
+// same photo), to feh's and eog's. After each start of Lorvane, the moments of its launch trace are
 // printed from its log, to show where the time went.
 //
-// Usage: lv_launch_probe LOG_FOLDER NAME=PROGRAM [NAME=PROGRAM ...]; the first is the one measured
-// against the others. Runs on an X display with a window manager.
+// Usage: lv_launch_probe LOG_FOLDER NAME=PROGRAM [NAME=PROGRAM ...]; each is measured against every
+// one named after it. Runs on an X display with a window manager.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -190,10 +191,11 @@ int main(int argc, char** argv) {
     }
     if (times.size() == rounds) medians.emplace_back(name, median(times));
   }
-  for (const auto& [name, ms] : medians) {
-    std::printf("%-10s median %6.0f ms", name.c_str(), ms);
-    if (!medians.empty() && &medians.front().second != &ms) {
-      std::printf("  (%s at %.2fx of it)", medians.front().first.c_str(), medians.front().second / ms);
+  // Each program against every one named before it.
+  for (std::size_t i = 0; i < medians.size(); ++i) {
+    std::printf("%-10s median %6.0f ms", medians[i].first.c_str(), medians[i].second);
+    for (std::size_t j = 0; j < i; ++j) {
+      std::printf("  (%s at %.2fx of it)", medians[j].first.c_str(), medians[j].second / medians[i].second);
     }
     std::printf("\n");
   }

@@ -1,84 +1,29 @@
-// The entry module of every window: theme first, then the command client, the window's label and the
-// dictionary in parallel, then the view that belongs to the label.
+// The entry module of every window, kept small: nothing in it runs before all it imports has loaded.
+// The theme first; in the window that shows the launch picture, its first view asked for and drawn as
+// soon as it arrives; and the rest of the start (the view framework, the client, the dictionary and
+// the window's view) loading beside it.
 
 import './styles/base.css';
-import { lazy, StrictMode, Suspense, type ComponentType } from 'react';
-import { createRoot } from 'react-dom/client';
-import { createClient, type Backend } from './backend/client';
-import { ErrorBoundary } from './ErrorBoundary';
-import { localiser } from './i18n';
-import { routeForLabel, type Route, type ViewName } from './routes';
-import { insideShell, pageApi, windowLabel } from './shell/pageApi';
+import { routeForLabel } from './routes';
+import { pageApi, windowLabel } from './shell/pageApi';
 import { startTheme } from './theme';
-import { askForFirstView } from './viewer/firstView';
-import { RegionPicker, ScreenPicker } from './views/pickers';
+import { paintEarlyFirstView, releaseEarlyFirstView } from './viewer/earlyFirstView';
+import { askForFirstView, firstViewAsked } from './viewer/firstView';
 
 startTheme();
 const earlyLabel = windowLabel(pageApi(), window.location.search);
-// Asked for before the window's view has loaded: the core made it while the page's process started.
-if (earlyLabel === 'main') askForFirstView();
-// A document window's view starts loading now, beside the client and the dictionary, rather than once
-// they are ready.
+// Asked for before anything else has loaded: the core made it while the page's process started.
+if (earlyLabel === 'main') {
+  askForFirstView();
+  void firstViewAsked()?.then((view) => {
+    if (view) paintEarlyFirstView(view);
+  });
+}
+// A document window's view starts loading now, beside the rest of the start, rather than after it.
 if (routeForLabel(earlyLabel).view === 'App') void import('./views/App');
 
-type LazyView = ComponentType<{ backend: Backend }>;
-
-// Each view but the pickers is its own module, loaded only by the windows that show it.
-const LAZY_VIEWS: Partial<Record<ViewName, LazyView>> = {
-  App: lazy(() => import('./views/App')),
-  RecordBar: lazy(() => import('./views/RecordBar')),
-  LiveDraw: lazy(() => import('./views/LiveDraw')),
-  CameraBubble: lazy(() => import('./views/CameraBubble')),
-  LiveChrome: lazy(() => import('./views/LiveChrome')),
-};
-
-// A development build's stand-in can show one picture in the viewer alone (the "viewer" parameter);
-// the embedded build has no such stage.
-const ViewerStage = import.meta.env.MODE !== 'production' ? lazy(() => import('./mock/ViewerStage')) : null;
-
-function View({ route, backend }: { route: Route; backend: Backend }) {
-  if (route.view === 'ScreenPicker') return <ScreenPicker backend={backend} screenIndex={route.screenIndex ?? 0} />;
-  if (route.view === 'RegionPicker') return <RegionPicker backend={backend} />;
-  const Lazy = LAZY_VIEWS[route.view] as LazyView;
-  return <Lazy backend={backend} />;
-}
-
-// The client, and the picture a development build's stand-in was asked to stage in the viewer alone.
-async function createBackend(): Promise<{ backend: Backend; staged: string | null }> {
-  const api = pageApi();
-  if (insideShell() && api) return { backend: createClient(api), staged: null };
-  // Only a development build brings the stand-in for a plain browser; the embedded build has none.
-  if (import.meta.env.MODE !== 'production') {
-    const mock = await import('./mock');
-    return { backend: mock.installMock(), staged: mock.stagedPicture() };
-  }
-  throw new Error('not running inside Lorvane: no command client');
-}
-
-async function start(): Promise<void> {
-  const [{ backend, staged }, label] = await Promise.all([
-    createBackend(),
-    Promise.resolve(windowLabel(pageApi(), window.location.search)),
-    localiser.loadDictionary().catch(() => undefined),
-  ]);
-  localiser.activate();
-
-  const route = routeForLabel(label);
-  const root = document.documentElement;
-  if (route.recording) root.classList.add('rec-window');
-  createRoot(document.getElementById('root')!).render(
-    <StrictMode>
-      <ErrorBoundary logError={(message) => backend.logUiError(message)}>
-        <Suspense fallback={null}>
-          {staged !== null && ViewerStage ? <ViewerStage backend={backend} path={staged} /> : <View route={route} backend={backend} />}
-        </Suspense>
-      </ErrorBoundary>
-    </StrictMode>,
-  );
-  requestAnimationFrame(() => root.classList.remove('rec-dim'));
-}
-
-start().catch((error: unknown) => {
+import('./mountView').then(({ mountView }) => mountView()).catch((error: unknown) => {
   // Without a client or a label no view can run: the window stays empty.
+  releaseEarlyFirstView();
   console.error(error);
 });

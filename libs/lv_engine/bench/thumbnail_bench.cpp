@@ -1,6 +1,7 @@
 // Thumbnails (longer side 256) of a folder of 24-megapixel JPEG photographs, side by side with the
 // `vipsthumbnail` program on the same files: one call of it for the whole folder, against our
-// thumbnail of each file in turn on one thread. The photographs are made once, into a scratch folder.
+// thumbnail of each file in turn on one thread, and against the four at a time that the program's
+// thumbnail workers make. The photographs are made once, into a scratch folder.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lv_base/private_temp.hpp"
@@ -95,6 +97,28 @@ void lorvane_thumbnails(benchmark::State& state) {
   state.counters["per_photo"] = time_per_photo();
 }
 
+// As the program's four thumbnail workers do: each photograph on a thread of its own.
+void lorvane_thumbnails_four_at_a_time(benchmark::State& state) {
+  const auto& files = photos();
+  for (auto _ : state) {
+    std::vector<std::string> failures(files.size());
+    {
+      std::vector<std::jthread> workers;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        workers.emplace_back([&, i] {
+          auto thumb = lv_engine::encode::thumbnail(files[i], 256);
+          if (!thumb) failures[i] = thumb.error().text();
+          else benchmark::DoNotOptimize(thumb->bytes.data());
+        });
+      }
+    }
+    for (const std::string& failure : failures) {
+      if (!failure.empty()) state.SkipWithError(failure.c_str());
+    }
+  }
+  state.counters["per_photo"] = time_per_photo();
+}
+
 void vipsthumbnail_program(benchmark::State& state) {
   if (access(kVipsThumbnail, X_OK) != 0) {
     state.SkipWithError(
@@ -123,6 +147,11 @@ void vipsthumbnail_program(benchmark::State& state) {
 
 BENCHMARK(lorvane_thumbnails)
     ->Name("thumbnail/4x24mp_jpeg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(lorvane_thumbnails_four_at_a_time)
+    ->Name("thumbnail/4x24mp_jpeg_four_at_a_time")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

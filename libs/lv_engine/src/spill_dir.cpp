@@ -17,7 +17,7 @@
 
 #include "lv_base/private_temp.hpp"
 #include "lv_engine/store.hpp"
-#include "encode/writers.hpp"
+#include "encode/png_bands.hpp"
 
 namespace lv_engine {
 namespace {
@@ -53,12 +53,17 @@ bool process_runs(std::uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+// zlib's fastest level: an edit's result waits for its spill file before it is shown, and a grainy
+// 24-megapixel photo deflates about five times faster so than at the export's level, for a file an
+// eighth larger.
+constexpr int spill_compression = 1;
+
 // Plain 8-bit RGBA PNG, so that the path handed to the front end is a picture any program can open;
 // speed over size, since one is written on every edit and capture (while the user waits for it) and read
 // back only after eviction.
 std::expected<void, EngineError> write_spill_png(std::FILE* out, const Raster& picture) {
-  auto png = encode::write_png_rgba(picture);
-  if (!png) return std::unexpected(std::move(png.error()));
+  auto png = encode::write_png_in_bands(picture.width, picture.height, picture.rgba, spill_compression);
+  if (!png) return std::unexpected(EngineError::encode(std::move(png.error())));
   if (std::fwrite(png->data(), 1, png->size(), out) != png->size() || std::fflush(out) != 0) {
     return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno)));
   }

@@ -14,16 +14,18 @@ Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> s
   auto guard = EditGuard::acquire(state->edit_slot);
   if (!guard) return std::unexpected(std::move(guard.error()));
 
-  std::string name;
-  if (auto image = state->store.get(doc_id)) {
-    name = image->summary(false).file_name;
-  } else {
-    return std::unexpected(CmdError{ErrorCode::not_found, "image is not open"});
+  // The store's own full-size level is read in place, never copied: no one writes to a stored picture,
+  // and holding it keeps it whole should the store let it go meanwhile. A copy of a 24-megapixel photo
+  // cost the user up to seconds on a busy machine before the edit could start.
+  const lv_engine::SharedImage image = state->store.get(doc_id);
+  if (!image) return std::unexpected(CmdError{ErrorCode::not_found, "image is not open"});
+  std::string name = image->summary(false).file_name;
+  if (image->pyramid.levels().empty()) {
+    return std::unexpected(CmdError::from(lv_engine::EngineError::decode("image has no level 0")));
   }
-  auto picture = state->store.full_image(doc_id);
-  if (!picture) return std::unexpected(CmdError::from(std::move(picture.error())));
+  const lv_engine::Raster& picture = image->pyramid.levels().front();
   // The result is stored as width × height pixels: a buffer of any other length cannot be edited.
-  if (!picture->holds_its_pixels()) return std::unexpected(CmdError::inconsistent_buffer());
+  if (!picture.holds_its_pixels()) return std::unexpected(CmdError::inconsistent_buffer());
 
   ProgressThrottle throttle([&ctx, &window](std::string_view payload) {
     (void)ctx.emit_to(window, "edit-progress", payload);  // a lost event only delays the bar
@@ -32,9 +34,9 @@ Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> s
       [&throttle](float fraction, std::string_view stage) { throttle.report(fraction, stage); },
       guard->cancel_flag()};
   auto edited = region ? lv_edit::region::apply_region_shaped(
-                             *picture, op, {region->x, region->y, region->width, region->height},
+                             picture, op, {region->x, region->y, region->width, region->height},
                              shape.value_or(lv_edit::region::RegionShape::rect), state->max_pixels, context)
-                       : lv_edit::apply(*picture, op, state->max_pixels, context);
+                       : lv_edit::apply(picture, op, state->max_pixels, context);
   if (!edited) return std::unexpected(CmdError::from(edited.error()));
 
   auto summary = state->store.insert_derived(std::move(edited->picture), std::move(name));

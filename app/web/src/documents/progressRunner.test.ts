@@ -68,6 +68,25 @@ describe('the video progress runner', () => {
     expect(toasts()).toEqual([['edit', 'Montage annulé']]);
   });
 
+  it('starts the job without waiting for the core to confirm the subscription, and ends a late one too', async () => {
+    const { runner, calls, stop } = setUp();
+    const confirmed = deferred<typeof stop>();
+    calls.onEditProgress.mockImplementationOnce(() => confirmed.promise);
+    const job = vi.fn(async () => 'done');
+    expect(await runner.run('Saving video…', job)).toBe('done');
+    expect(job).toHaveBeenCalledOnce();
+    expect(runner.shown).toBeNull();
+    confirmed.resolve(stop);
+    await vi.waitFor(() => expect(stop).toHaveBeenCalledOnce());
+  });
+
+  it('runs the job with no fraction when the subscription fails', async () => {
+    const { runner, calls } = setUp();
+    calls.onEditProgress.mockImplementationOnce(async () => Promise.reject(new Error('no events')));
+    expect(await runner.run('Saving video…', async () => 'done')).toBe('done');
+    expect(runner.shown).toBeNull();
+  });
+
   it('passes other failures to the caller without the toast', async () => {
     const { runner, toasts } = setUp();
     await expect(runner.run('Editing video…', async () => Promise.reject({ code: 'io', message: 'disk full' })))

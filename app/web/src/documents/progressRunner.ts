@@ -51,15 +51,17 @@ export class ProgressRunner {
       : { label: label.text, ...(label.values ? { values: label.values } : {}), ...(label.fixed ? { fixed: true } : {}) };
     this.cancelRequested = false;
     this.show({ ...named, fraction: null });
-    let stop: () => void = () => undefined;
+    // The job starts beside the subscription rather than after it: the core's answer that it listens is
+    // a round trip, which every edit would wait for. Events sent before it are the bar's only loss, and
+    // a subscription that fails leaves the bar without a fraction.
+    // The payload is what the core sent, not what it should have sent.
+    const listening = this.calls.onEditProgress((progress: Partial<EditProgress> | null) => {
+      const fraction = progress?.fraction;
+      if (!running || typeof fraction !== 'number' || !Number.isFinite(fraction)) return;
+      const stage = edit && typeof progress?.stage === 'string' && progress.stage !== '' ? { stage: progress.stage } : {};
+      this.show({ ...named, ...stage, fraction: Math.min(1, Math.max(0, fraction)) });
+    }).catch(() => () => undefined);
     try {
-      // The payload is what the core sent, not what it should have sent.
-      stop = await this.calls.onEditProgress((progress: Partial<EditProgress> | null) => {
-        const fraction = progress?.fraction;
-        if (!running || typeof fraction !== 'number' || !Number.isFinite(fraction)) return;
-        const stage = edit && typeof progress?.stage === 'string' && progress.stage !== '' ? { stage: progress.stage } : {};
-        this.show({ ...named, ...stage, fraction: Math.min(1, Math.max(0, fraction)) });
-      });
       return await job();
     } catch (caught) {
       if (normaliseError(caught).code !== 'cancelled') throw caught;
@@ -67,7 +69,7 @@ export class ProgressRunner {
       return null;
     } finally {
       running = false;
-      stop();
+      void listening.then((stop) => stop());
       this.show(null);
     }
   }

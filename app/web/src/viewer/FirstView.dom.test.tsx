@@ -83,6 +83,24 @@ it('stands where the fitted picture will be until the full picture is drawn whol
   expect(spent).toHaveBeenCalled();
 });
 
+it('takes over from the first script’s copy over the whole window as soon as it is drawn', async () => {
+  vi.stubGlobal('ImageData', class {});
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({ putImageData: () => undefined } as unknown as RenderingContext);
+  // A page whose first script has just run: an earlier test's viewer has long taken over in this one.
+  vi.resetModules();
+  const { paintEarlyFirstView } = await import('./earlyFirstView');
+  const { Viewer: FreshViewer } = await import('./Viewer');
+  paintEarlyFirstView(first);
+  const early = () => document.querySelector('canvas.lv-first-view-early');
+  expect(early()).toBeTruthy();
+  const { container } = render(<FreshViewer backend={backend} doc={null} />);
+  expect(early()).toBeTruthy();
+  await settle();
+  expect(standIn(container)).toBeTruthy();
+  expect(early()).toBeNull();
+  vi.unstubAllGlobals();
+});
+
 it('stands in at once on a page too busy to draw frames yet, fitted to the stage', async () => {
   vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 0);
   const { container } = render(<Viewer backend={backend} doc={full()} />);

@@ -3,6 +3,7 @@
 
 import { useLayoutEffect, useRef } from 'react';
 import type { Rect } from '../backend/records';
+import { releaseEarlyFirstView } from './earlyFirstView';
 import type { FirstView } from './firstView';
 
 export function FirstViewCanvas({ view, rect }: { view: FirstView; rect: Rect }) {
@@ -10,6 +11,8 @@ export function FirstViewCanvas({ view, rect }: { view: FirstView; rect: Rect })
   useLayoutEffect(() => {
     const context = canvas.current?.getContext('2d');
     context?.putImageData(new ImageData(view.pixels, view.width, view.height), 0, 0);
+    // Drawn where the picture will lie: the first script's copy over the whole window is not needed.
+    releaseEarlyFirstView();
   }, [view]);
   return (
     <canvas ref={canvas} className="lv-first-view" width={view.width} height={view.height} aria-hidden

@@ -5,6 +5,7 @@
 
 import type { ImageSummary } from '../backend/records';
 import { insideShell, pageApi } from '../shell/pageApi';
+import { releaseEarlyFirstView } from './earlyFirstView';
 
 export interface FirstView {
   path: string;
@@ -74,4 +75,5 @@ export function firstViewAsked(): Promise<FirstView | null> | null {
 // Once the full picture is drawn, or turned out to differ, the first view is never shown again.
 export function firstViewSpent(): void {
   asked = Promise.resolve(null);
+  releaseEarlyFirstView();
 }
