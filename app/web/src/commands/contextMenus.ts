@@ -41,7 +41,7 @@ export function stageMenu(s: StageMenuScene, perform: Perform): MenuEntry[] {
   }
   if (s.pageTextSelected) entries.push(item('Copy', 'pageText.copy', '⌘C'));
   if (s.pageTextSelected && s.selectMode) entries.push(item('Add link…', 'edit.pdfLink'));
-  if (s.editableLineUnder) entries.push(item('Edit text', 'edit.pdfText'));
+  if (s.editableLineUnder) entries.push(item('Edit text', 'pageText.editLine'));
   entries.push(
     item('Select all', 'arrange.selectAll', '⌘A', s.annotations || s.selectMode ? null : 'No annotations'),
     item('Paste', 'edit.paste', '⌘V'), item('Paste and replace image', 'edit.pasteReplace', '⇧⌘V'), 'separator',
