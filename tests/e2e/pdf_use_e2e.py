@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A user's reading of PDFs in a folder, with the real pointer and keys (xdotool): a 300-page text PDF is
 opened from the folder's filmstrip, page 250 is typed into the page input, a word is found further on,
-two lines of that page are selected, copied and pasted into a text annotation; the sort of the folder is
+two lines of that page are selected, copied and pasted into a text annotation, another line is retyped
+from the stage's menu and found by its new text only; the sort of the folder is
 changed in the grid while a page shows, which sorts the folder and leaves the pages in their order; then a
 scanned PDF (one picture, no text) is opened from the folder too. Both PDFs are made here.
 
@@ -191,6 +192,34 @@ def paste_two_lines(driver, screen, n):
     keep_screenshot(driver, "pasted text")
 
 
+def retype_from_menu(driver, screen, n):
+    """The stage's menu on a line of the page: "Edit text" opens that line, and find then knows it by its
+    new text only."""
+    old, new = f"Page {n}", f"Folio {n} retyped"
+    screen.key("v")
+    left, top, right, bottom = span_box(driver, old)
+    x_tool(screen.world, "xdotool", "mousemove", "--sync", *screen.of(((left + right) / 2, (top + bottom) / 2)))
+    x_tool(screen.world, "xdotool", "click", 3)
+    item = "[...document.querySelectorAll('.lv-menu [role=menuitem]')].find((e) => e.textContent.startsWith('Edit text'))"
+    wait_until(lambda: driver.run(f"return !!{item};"), "Edit text in the stage's menu")
+    driver.run(f"{item}.click();")
+    field = "document.activeElement?.getAttribute('aria-label') === 'Annotation text'"
+    wait_until(lambda: driver.run(f"return {field} && document.activeElement.value === {old!r};"), "the line in the editor")
+    screen.key("ctrl+a")
+    screen.type(new)
+    screen.key("Return")
+    kinds_become(driver, ["text", "text"], "the retyped line")
+    keep_screenshot(driver, "retyped from the menu")
+    screen.key("ctrl+f")
+    wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Find';"), "the find field")
+    count = "return document.querySelector('.lv-pdf-find span')?.textContent;"
+    for query, expected in ((new, "1 of 1"), (old, "No results")):
+        screen.key("ctrl+a")
+        screen.type(query)
+        wait_until(lambda: driver.run(count) == expected, f"find's count {expected!r} for {query!r}")
+    screen.key("Escape")
+
+
 def sort_folder_by_size(driver, screen, world):
     # The listing's own order for size is the largest first.
     by_size = sorted(world.files, key=lambda name: -len(world.files[name]))
@@ -240,6 +269,7 @@ def scenario_real_use(driver, args, world):
         jump_to_page(driver, screen, 250)
         find_word(driver, screen)
         paste_two_lines(driver, screen, WORD_PAGES[1])
+        retype_from_menu(driver, screen, WORD_PAGES[1])
         order = sort_folder_by_size(driver, screen, world)
         open_scan(driver, screen, order)
     except Failure:
