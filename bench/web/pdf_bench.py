@@ -5,13 +5,16 @@ here, side by side with poppler's tools on the same file in the same run:
 - first page: from the open to page 1 shown as the window's picture (read, parsed, rendered at the page
   scale, encoded and stored), against `pdftoppm -f 1 -l 1` at the same resolution; target at most 2x;
 - find: from a word put into the find field to the count of its matches over all 300 pages (the search's
-  120 ms wait after the last change included), against `pdftotext` on the whole file; target at most 2x.
+  120 ms wait after the last change included), against `pdftotext` on the whole file; target at most 2x;
+- beside the first page, PDF.js alone in Node (pdfjs_alone.mjs: the library, the document, page 1 drawn at
+  the same scale and encoded as PNG), the part no change to the view can take away.
 
 Run by `make bench` under a display and a private session bus, with LV_WEB_MOCK_DIST naming the
 development build:
     pdf_bench.py --browser .../MiniBrowser --driver /usr/bin/WebKitWebDriver
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -64,6 +67,12 @@ def timed(command):
     return time.perf_counter() - started
 
 
+def pdfjs_alone(path, scale):
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pdfjs_alone.mjs")
+    out = subprocess.run(["node", script, path, str(scale)], check=True, capture_output=True, text=True).stdout
+    return {step: ms / 1000 for step, ms in json.loads(out.splitlines()[-1]).items()}
+
+
 def main():
     data = text_pdf()
     SHOWCASE["/bench/book.pdf"] = data
@@ -75,6 +84,7 @@ def main():
         dpi = round(72 * 2400 / 842)
         poppler_page = min(timed(["pdftoppm", "-f", "1", "-l", "1", "-r", str(dpi), "-png", path, os.path.join(folder, "p")]) for _ in range(3))
         poppler_text = min(timed(["pdftotext", path, os.path.join(folder, "book.txt")]) for _ in range(3))
+        alone = min((pdfjs_alone(path, 2400 / 842) for _ in range(3)), key=lambda parts: sum(parts.values()))
     with webkit_session() as (driver, world):
         driver.call("POST", f"/session/{driver.session}/window/rect", {"width": 1400, "height": 900})
         start_page(driver, world, "window=main&pdf=%2Fbench%2Fbook.pdf")
@@ -96,6 +106,8 @@ def main():
             const count = document.querySelector('.lv-pdf-find span')?.textContent;
             return count?.endsWith(' of %d') ? (performance.now() - window.__benchFind) / 1000 : null;""" % (PAGES // 10)), "the matches", 600)
     print(f"first page: {first * 1000:.0f} ms, pdftoppm {poppler_page * 1000:.0f} ms, ratio {first / poppler_page:.2f} (target at most 2)")
+    steps = ", ".join(f"{step} {seconds * 1000:.0f} ms" for step, seconds in alone.items())
+    print(f"PDF.js alone in Node: {sum(alone.values()) * 1000:.0f} ms ({steps}), ratio {sum(alone.values()) / poppler_page:.2f} to pdftoppm")
     print(f"find over {PAGES} pages: {find * 1000:.0f} ms, pdftotext {poppler_text * 1000:.0f} ms, ratio {find / poppler_text:.2f} (target at most 2)")
     return 0
 

@@ -3,16 +3,19 @@
 // holds 50 lines of text in compressed content, as a text document would; each overlay is what the front
 // end draws at twice the page's size on a transparent canvas: a note (a box and an arrow in one place) or
 // marks spread over the page (a frame, a highlighter band, a long stroke). The pixel work runs on all
-// cores and on two, as a small CI machine has.
+// cores and on two, as a small CI machine has. Beside them, the floor of that pixel work: every overlay
+// pixel read once.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <qpdf/QPDF.hh>
@@ -153,11 +156,16 @@ void QpdfRewriteReference(benchmark::State& state) {
 BENCHMARK(QpdfRewriteReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // state.range(0): the most threads the pixel work may use (0: all cores).
-void write_edited(benchmark::State& state, Paint draw) {
+std::optional<tbb::global_control> thread_limit(const benchmark::State& state) {
   std::optional<tbb::global_control> limit;
   if (state.range(0) > 0) {
     limit.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
   }
+  return limit;
+}
+
+void write_edited(benchmark::State& state, Paint draw) {
+  const auto limit = thread_limit(state);
   source();
   const auto all = edits(draw);
   const double reference = qpdf_seconds();
@@ -171,6 +179,33 @@ void write_edited(benchmark::State& state, Paint draw) {
   state.counters["vs_qpdf"] = total / static_cast<double>(state.iterations()) / reference;
   state.counters["MB"] = static_cast<double>(fs::file_size(folder() / "edited.pdf")) / 1e6;
 }
+
+// The floor of the overlays' pixel work: every overlay pixel read once, on as many threads, doing nothing
+// else. Which pixels show cannot be known without reading each alpha, and qpdf reads no pixels at all.
+void OverlayPixelsReadOnce(benchmark::State& state) {
+  const auto limit = thread_limit(state);
+  const auto all = edits(note);
+  const double reference = qpdf_seconds();
+  std::vector<std::uint64_t> seen(all.size());
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tbb::parallel_for(std::size_t{0}, all.size(), [&](std::size_t i) {
+      const auto& rgba = std::get<lv_pdf::Overlay>(all[i].change).rgba;
+      std::uint64_t any = 0;
+      for (std::size_t at = 0; at + 8 <= rgba.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, &rgba[at], 8);
+        any |= word;
+      }
+      seen[i] = any;
+    });
+    total += seconds_since(start);
+    benchmark::DoNotOptimize(seen.data());
+  }
+  state.counters["vs_qpdf"] = total / static_cast<double>(state.iterations()) / reference;
+}
+BENCHMARK(OverlayPixelsReadOnce)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void WriteEditedNoteOnEveryPage(benchmark::State& state) { write_edited(state, note); }
 void WriteEditedMarksOnEveryPage(benchmark::State& state) { write_edited(state, spread_marks); }

@@ -86,3 +86,24 @@ it('stores the sort and does nothing else without a listing', async () => {
   expect(readSort()).toEqual({ key: 'dimensions', descending: false });
   expect(calls.listFolder).not.toHaveBeenCalled();
 });
+
+it('sorts the folder around a PDF opened from it, whose shown page keeps its place among the pages', async () => {
+  storedSettings();
+  const pages = listingOf('/tmp/Lorvane-pdf/1-0', ['Doc p0001.png', 'Doc p0002.png']);
+  const { controller } = browsingWindow(pages, '/tmp/Lorvane-pdf/1-0/Doc p0002.png');
+  const folder = listingOf('/f', ['a.png', 'Doc.pdf', 'z.png']);
+  const parent = { ...controller.workspace.browsing, listing: folder, index: 1 };
+  controller.pdfFolder.enter({ parent, pdf: '/f/Doc.pdf', pages: 2 });
+  const bySize = listingOf('/f', ['z.png', 'a.png', 'Doc.pdf']);
+  const calls = { listFolder: vi.fn(async () => bySize), listPaths: vi.fn() };
+  const sorter = new ListingSorter(controller, calls as unknown as SortCalls);
+  await sorter.change({ key: 'size', descending: false });
+  expect(calls.listFolder).toHaveBeenCalledWith('/f', 'size');
+  expect(calls.listPaths).not.toHaveBeenCalled();
+  expect(controller.browsed).toMatchObject({ listing: bySize, index: 2, sort: { key: 'size', descending: false } });
+  expect(controller.workspace.browsing).toMatchObject({ listing: pages, index: 1, sort: { key: 'name', descending: false } });
+  await sorter.change({ key: 'size', descending: true });
+  expect(names(controller.browsed.listing)).toEqual(['Doc.pdf', 'a.png', 'z.png']);
+  expect(controller.browsed.index).toBe(0);
+  expect(controller.workspace.browsing.listing).toBe(pages);
+});

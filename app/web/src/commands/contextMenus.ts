@@ -42,7 +42,7 @@ export function stageMenu(s: StageMenuScene, perform: Perform): MenuEntry[] {
   }
   if (s.pageTextSelected) entries.push(item(tKey('Copy'), 'pageText.copy', '⌘C'));
   if (s.pageTextSelected && s.selectMode) entries.push(item(tKey('Add link…'), 'edit.pdfLink'));
-  if (s.editableLineUnder) entries.push(item(tKey('Edit text'), 'edit.pdfText'));
+  if (s.editableLineUnder) entries.push(item(tKey('Edit text'), 'pageText.editLine'));
   entries.push(
     item(tKey('Select all'), 'arrange.selectAll', '⌘A', s.annotations || s.selectMode ? null : tKey('No annotations')),
     item(tKey('Paste'), 'edit.paste', '⌘V'), item(tKey('Paste and replace image'), 'edit.pasteReplace', '⇧⌘V'), 'separator',

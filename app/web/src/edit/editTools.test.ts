@@ -122,6 +122,30 @@ describe('running one edit', () => {
   });
 });
 
+describe('a PDF page\'s retyped lines', () => {
+  const paper = { r: 250, g: 248, b: 240, a: 255 };
+  const box = { x: 100, y: 40, width: 120, height: 24 };
+  const retyped: Annotation = {
+    id: 'r', kind: 'text', position: { x: 102, y: 44 }, content: 'New', size: 20, color: { r: 0, g: 0, b: 0, a: 255 }, outline: { r: 0, g: 0, b: 0, a: 0 },
+    line: { box, baseline: 60, text: 'Old', family: 'serif', bold: false, weight: 400, italic: false, tracking: 0, paper },
+  };
+
+  it('become paper and plain text that turn with the picture, in the edit\'s one undoable step', async () => {
+    const { annotator, tools, calls, answerWith } = setUp();
+    annotator.restore(historyOf({ list: [arrow, retyped], crop: null, image: null }), { docId: 1, width: 400, height: 300 });
+    const done = tools.rotate(1);
+    await vi.waitFor(() => expect(calls.editImage).toHaveBeenCalled());
+    await answerWith(result(2, 300, 400));
+    expect(await done).toBe(true);
+    const [, cover, text] = annotator.annotations;
+    expect(cover).toEqual({ id: 'r-paper', kind: 'rect', bounds: { x: 236, y: 100, width: 24, height: 120 }, stroke: null, fill: paper, cornerRadius: 0 });
+    expect(text).toMatchObject({ id: 'r', kind: 'text', content: 'New', outline: { a: 0 } });
+    expect(text).not.toHaveProperty('line');
+    annotator.undo();
+    expect(annotator.annotations).toEqual([arrow, retyped]);
+  });
+});
+
 describe('the commands', () => {
   it('replace the picture with a chosen one, scaling the annotations, and say so when it is the same or cannot be read', async () => {
     const { annotator, tools, calls, registerDerived, notices, progress, progressCalls } = setUp();

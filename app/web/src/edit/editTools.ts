@@ -1,5 +1,7 @@
 // The edit tools of one window: what the core can do, the one edit that may run, the open mode, and
 // every edit sent through `runOp`, which makes it one undoable step or says why it did not. No view code.
+// A PDF page's retyped lines become plain annotations in that step: the edited picture no longer has
+// the page's text under them.
 
 import type { Annotator } from '../annotate/editor/annotator';
 import type { PixelShape } from '../annotate/editor/pixelMarquee';
@@ -17,6 +19,7 @@ import { alwaysNoticed, noticeTitle, runningLabel, type Adjustment, type EditOp,
 import { predictEditSize } from './resultSize';
 import { turnOp } from './turns';
 import { tKey } from '../i18n/tKey';
+import { withLinesAsDrawn } from '../pdf/lineBaking';
 
 export type EditCalls = Pick<Backend, 'editImage' | 'editCapabilities' | 'closeImage' | 'detectDocument' | 'pickFile' | 'openImage'>;
 
@@ -303,7 +306,7 @@ export class EditTools {
     const map = options.region ? null : pointMapForEdit(op, sizeOf(before), sizeOf(after));
     this.keepPixels = options.region !== undefined;
     try {
-      this.annotator.applyImageEdit(after, map, { annotations: options.add ?? [] });
+      this.annotator.applyImageEdit(after, map, { annotations: options.add ?? [], carry: withLinesAsDrawn });
     } finally {
       this.keepPixels = false;
     }
@@ -346,7 +349,7 @@ export class EditTools {
       const from = sizeOf(start);
       const to = sizeOf(picture.summary);
       const k = Math.min(to.width / from.width, to.height / from.height);
-      this.annotator.applyImageEdit(picture.summary, (p) => ({ x: p.x * k, y: p.y * k }));
+      this.annotator.applyImageEdit(picture.summary, (p) => ({ x: p.x * k, y: p.y * k }), { carry: withLinesAsDrawn });
       this.window.registerDerived(picture.docId);
     } catch (caught) {
       this.window.notifications.notify('error', t('Replace failed'), normaliseError(caught).message);

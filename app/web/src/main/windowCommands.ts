@@ -23,7 +23,8 @@ import type { WheelMode } from '../viewer/wheel';
 import { copyFromWindow } from './copyChain';
 import { listingSteps, steppedIndex } from './listing';
 import { PAGE_INPUT_ID } from '../pdf/PageInput';
-import { addLinkToSelection, editSelectedLine, linkRuns, pageTextSelected } from '../pdf/selectionCommands';
+import { addLinkToSelection, editMenuLine, editSelectedLine, linkRuns, pageTextSelected } from '../pdf/selectionCommands';
+import { lineEditingFor } from '../pdf/lineEditing';
 import { hasPageStrip } from '../pdf/pdfInFolder';
 import { selectAllPageText } from '../pdf/pageTextSelection';
 import { paste, pasteNewPicture } from './pastePicture';
@@ -184,9 +185,8 @@ export function windowCommandHost(controller: WindowController, backend: Backend
       controller.pdfs.find.show();
       document.querySelector<HTMLInputElement>('.lv-pdf-find input')?.select();
     },
-    'edit.pdfText': () => editSelectedLine({
-      annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath,
-    }),
+    'edit.pdfText': () => editSelectedLine(lineEditingFor(controller, annotator)),
+    'pageText.editLine': () => editMenuLine(lineEditingFor(controller, annotator)),
     'edit.pdfLink': () => addLinkToSelection(controller.pdfs, shownPath),
     ...linkRuns({
       pdfs: controller.pdfs, picture: shownPath, annotator, copy: (text) => backend.writeClipboardText(text),

@@ -138,8 +138,10 @@ export class WindowController {
         if (index !== null) await this.openEntry(index);
       },
       shownPath: () => this.shownPath(),
+      annotationsOf: (picture) => this.workspace.stateOf(picture).annotations,
       nestInFolder: (context) => this.pdfFolder.enter(context),
     });
+    this.workspace.subscribe(() => this.pdfs.followShown());
     this.workspace.subscribe(() => this.pdfFolder.follow(this.pdfs.pageOf(this.shownPath())?.pdf ?? null));
     this.workspace.subscribe(() => this.recentOnFirstChange());
     this.workspace.subscribe(() => this.recordShown());

@@ -15,7 +15,7 @@ const NO_IMAGE_TOOL = 'Not available here';
 
 // `pdf`: what a PDF page adds under the pointer, when one is shown.
 export function stageMenuEntries(annotator: Annotator, commands: readonly Command[], perform: Perform,
-  pdf: Pick<StageMenuScene, 'link' | 'pageTextSelected' | 'selectMode'> | null = null): MenuEntry[] {
+  pdf: Pick<StageMenuScene, 'link' | 'pageTextSelected' | 'selectMode' | 'editableLineUnder'> | null = null): MenuEntry[] {
   const selected = annotator.selected;
   const reasonOf = (id: string) => {
     const command = commands.find((c) => c.id === id);

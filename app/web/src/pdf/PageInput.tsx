@@ -27,6 +27,12 @@ export function PageInput({ page, count, onGo }: { page: number; count: number; 
       <input id={PAGE_INPUT_ID} inputMode="numeric" aria-label={t('Page number')} size={Math.max(2, String(count).length)}
         value={typed ?? String(page)}
         onFocus={(e) => e.currentTarget.select()}
+        // A press that focuses the field would put the caret where it landed, undoing the selection.
+        onMouseDown={(e) => {
+          if (document.activeElement === e.currentTarget) return;
+          e.preventDefault();
+          e.currentTarget.focus();
+        }}
         onChange={(e) => setTyped(e.target.value.replace(/\D/g, ''))}
         onBlur={take}
         onKeyDown={(e) => {

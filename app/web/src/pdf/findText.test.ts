@@ -71,6 +71,17 @@ describe('matching', () => {
     expect(findInLines('   ', 0, lines)).toEqual([]);
   });
 
+  it.each([
+    ['Tabs\t\tAND  spaces', 'and spaces', { from: 6, to: 17 }],
+    ['Tabs\t\tAND  spaces', 'tabs and', { from: 0, to: 9 }],
+    ['Tabs\t\tAND  spaces', 'andspaces', null],
+    ['Straße und Wald', 'strasse', null],
+    ['Straße und Wald', 'und wald', { from: 7, to: 15 }],
+  ])('matches %j against %j as character by character', (text, query, hit) => {
+    const found = findInLines(query, 0, readingLines([item(text, 0, 10)]));
+    expect(found.map((m) => m.parts[0])).toEqual(hit ? [{ item: 0, ...hit }] : []);
+  });
+
   it('gives a hit inside a replaced line the line box', () => {
     const box = { x: 0, y: 0, width: 50, height: 20 };
     const edited = readingLines([], [{ box, old: 'x', content: 'Zoë' }]);

@@ -16,6 +16,13 @@ export interface LineEditing {
   stillShown: () => boolean;
 }
 
+// The window's way in: lines are read for the picture shown now, and open only while it still is.
+export function lineEditingFor(window: { notifications: { notify: (category: string, text: string) => unknown }; workspace: { current: { path?: unknown } | null } },
+  annotator: LineEditing['annotator']): LineEditing {
+  const shown = window.workspace.current?.path;
+  return { annotator, notify: (category, text) => void window.notifications.notify(category, text), stillShown: () => window.workspace.current?.path === shown };
+}
+
 // Read once per document, page and scale; a failed read is not kept.
 const linkReads = new WeakMap<PDFDocumentProxy, Map<string, Promise<PdfLinkBox[]>>>();
 

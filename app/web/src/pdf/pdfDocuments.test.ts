@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import type { Annotation } from '../annotate/geometry/types';
 import type { PDFDocumentProxy } from 'pdfjs-dist';
 import { NO_BROWSING, type FolderListing } from '../main/listing';
 import { PdfDocuments, type PdfHost } from './pdfDocuments';
@@ -14,6 +15,7 @@ function windowOf(count: number) {
   let listing: FolderListing | null = null;
   let shown: string | null = null;
   const listed: number[] = [];
+  const annotations = new Map<string, Annotation[]>();
   const host: PdfHost = {
     calls: {
       readPdf: vi.fn(async () => new ArrayBuffer(8)),
@@ -33,6 +35,7 @@ function windowOf(count: number) {
     listing: () => listing,
     openListed: vi.fn(async (path: string) => void (shown = path)),
     shownPath: () => shown,
+    annotationsOf: (path) => annotations.get(path) ?? [],
     nestInFolder: vi.fn(),
   };
   const render = vi.fn(async (_doc: PDFDocumentProxy, onPage: (p: RenderedPage) => Promise<boolean> | boolean) => {
@@ -41,7 +44,7 @@ function windowOf(count: number) {
   });
   const proxy = { numPages: count } as PDFDocumentProxy;
   const load = vi.fn(async () => proxy);
-  return { host, listed, render, load, shown: () => shown, leave: () => void (listing = null), documents: new PdfDocuments(host, { load, render }) };
+  return { host, listed, render, load, annotations, shown: () => shown, leave: () => void (listing = null), documents: new PdfDocuments(host, { load, render }) };
 }
 
 describe('opening a PDF', () => {
@@ -146,5 +149,32 @@ describe('pages of an open PDF', () => {
     await w.documents.goTo('/tmp/Lorvane-pdf/1-0/Doc p0001.png', 7, async (ms) => void (waited += ms));
     expect(waited).toBe(15_000);
     expect(w.shown()).toMatch(/Doc p0001\.png$/);
+  });
+
+  it('finds the lines retyped on any page by their new text, and searches again when the shown page\'s change', async () => {
+    const w = windowOf(3);
+    await w.documents.open('/d/Doc.pdf');
+    const [first, , third] = w.documents.documents.get('/d/Doc.pdf')!.pages;
+    const box = { x: 10, y: 10, width: 200, height: 30 };
+    const retyped = (id: string, content: string): Annotation => ({
+      id, kind: 'text', position: { x: 10, y: 14 }, content, size: 20, color: { r: 0, g: 0, b: 0, a: 255 }, outline: { r: 0, g: 0, b: 0, a: 0 },
+      line: { box, baseline: 30, text: 'Old words', family: 'serif', bold: false, weight: 400, italic: false, tracking: 0, paper: { r: 255, g: 255, b: 255, a: 255 } },
+    });
+    w.annotations.set(third, [retyped('t', 'New words')]);
+    vi.useFakeTimers();
+    try {
+      w.documents.followShown();
+      w.documents.find.show();
+      w.documents.find.setQuery('new words');
+      await vi.advanceTimersByTimeAsync(120);
+      expect(w.documents.find.matches).toEqual([{ page: 2, line: 0, parts: [], box }]);
+      w.annotations.set(first, [retyped('f', 'Brand new words')]);
+      w.documents.followShown();
+      await vi.advanceTimersByTimeAsync(120);
+      expect(w.documents.find.matches.map((m) => m.page)).toEqual([0, 2]);
+      expect(w.documents.find.cursor).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

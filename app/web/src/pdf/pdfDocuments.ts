@@ -3,12 +3,14 @@
 // pages at once instead of rendering them anew.
 
 import type { PDFDocumentProxy } from 'pdfjs-dist';
+import { isLineEdit, type Annotation } from '../annotate/geometry/types';
 import type { Backend } from '../backend/client';
 import { t } from '../i18n';
 import type { Browsing, FolderListing } from '../main/listing';
 import type { PdfInFolder } from './pdfInFolder';
 import { refreshesListingAfter } from './listingCadence';
 import { pageFindItems } from './findItems';
+import type { ReplacedLine } from './findRecords';
 import { PdfFind, type FindSource } from './pdfFind';
 import { LinkEditorState } from './linkEditorState';
 import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
@@ -43,6 +45,8 @@ export interface PdfHost {
   // Opens a page picture that is in the window's listing.
   openListed: (path: string) => Promise<void>;
   shownPath: () => string | null;
+  // What a picture's history holds now, shown or kept: the editor's own annotation records.
+  annotationsOf: (picture: string) => readonly object[];
   // The PDF, opened from the folder listing `parent`, shows its first page.
   nestInFolder: (context: Omit<PdfInFolder, 'stripOpen'>) => void;
 }
@@ -63,6 +67,8 @@ export class PdfDocuments {
 
   readonly find: PdfFind;
   readonly linkEditor = new LinkEditorState();
+  // The shown page's retyped lines as find last read them, to tell when they change.
+  private shownEdits = '';
 
   constructor(private readonly host: PdfHost, private readonly engine: PdfEngine = { load: loadPdf, render: renderPdfPages, warm: () => void pdfWorker().catch(() => undefined) }) {
     const shown = () => this.pageOf(host.shownPath());
@@ -72,11 +78,38 @@ export class PdfDocuments {
     }, () => shown()?.index ?? 0);
   }
 
-  // What find searches for the shown picture: its PDF while it is a page of one, else nothing.
+  // What find searches for the shown picture: its PDF while it is a page of one, else nothing; and
+  // again when the lines retyped on the shown page change.
   followShown(): void {
-    const proxy = this.pageOf(this.host.shownPath())?.document?.proxy ?? null;
-    this.find.setSource(proxy ? findSourceOf(proxy) : null);
-    if (!proxy) this.find.close();
+    const shown = this.host.shownPath();
+    const pdf = this.pageOf(shown)?.document ?? null;
+    this.find.setSource(pdf ? this.findSourceOf(pdf) : null);
+    if (!pdf) this.find.close();
+    const edits = shown === null || !pdf ? '' : JSON.stringify(this.editsOf(shown));
+    if (edits === this.shownEdits) return;
+    this.shownEdits = edits;
+    if (pdf) this.find.editsChanged();
+  }
+
+  private editsOf(picture: string): ReplacedLine[] {
+    return (this.host.annotationsOf(picture) as readonly Annotation[]).filter(isLineEdit).map((a) => ({ box: a.line.box, old: a.line.text, content: a.content }));
+  }
+
+  private readonly sources = new WeakMap<OpenPdf, FindSource>();
+
+  // One source per document, so that showing another page of the same PDF keeps the search.
+  private findSourceOf(pdf: OpenPdf): FindSource {
+    let source = this.sources.get(pdf);
+    if (!source) {
+      const { proxy } = pdf;
+      source = {
+        pageCount: proxy.numPages,
+        items: (page) => pageFindItems(proxy, page),
+        edits: (page) => (pdf.pages[page] === undefined ? [] : this.editsOf(pdf.pages[page])),
+      };
+      this.sources.set(pdf, source);
+    }
+    return source;
   }
 
   // `page`: the 0-based page to show once it exists; `from`: the folder listing it was chosen in.
@@ -185,15 +218,6 @@ export class PdfDocuments {
     const info = picture === null ? undefined : this.pages.get(picture);
     return info ? { ...info, document: this.documents.get(info.pdf) } : null;
   }
-}
-
-const sources = new WeakMap<PDFDocumentProxy, FindSource>();
-
-// One source per document, so that showing another page of the same PDF keeps the search.
-function findSourceOf(proxy: PDFDocumentProxy): FindSource {
-  let source = sources.get(proxy);
-  if (!source) sources.set(proxy, (source = { pageCount: proxy.numPages, items: (page) => pageFindItems(proxy, page) }));
-  return source;
 }
 
 // The core's failures come as {code, message}; PDF.js's are errors of its own.

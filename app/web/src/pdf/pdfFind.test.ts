@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FindItem } from './findRecords';
+import type { FindItem, ReplacedLine } from './findRecords';
 import { PdfFind } from './pdfFind';
 
 const line = (str: string): FindItem[] => [{ str, x: 10, baseline: 20, size: 12, w: str.length * 6 }];
@@ -13,7 +13,7 @@ describe('find in a PDF', () => {
     const goTo = vi.fn();
     const items = vi.fn(async (page: number) => PAGES[page]);
     const find = new PdfFind(goTo, () => current);
-    find.setSource({ pageCount: PAGES.length, items });
+    find.setSource({ pageCount: PAGES.length, items, edits: () => [] });
     find.show();
     return { find, goTo, items };
   }
@@ -36,7 +36,7 @@ describe('find in a PDF', () => {
     const answer: ((items: FindItem[]) => void)[] = [];
     const items = vi.fn((page: number) => new Promise<FindItem[]>((done) => (answer[page] = done)));
     const find = new PdfFind(vi.fn(), () => 0);
-    find.setSource({ pageCount: 20, items });
+    find.setSource({ pageCount: 20, items, edits: () => [] });
     find.show();
     find.setQuery('cafe');
     const asked = () => items.mock.calls.map(([page]) => page).toSorted((a, b) => a - b);
@@ -77,5 +77,29 @@ describe('find in a PDF', () => {
     expect(find.matches.map((m) => m.page)).toEqual([1]);
     find.close();
     expect([find.matches.length, find.cursor]).toEqual([0, -1]);
+  });
+
+  it('finds a retyped line by its new text, not its old, and follows a new edit keeping the cursor', async () => {
+    const box = { x: 8, y: 6, width: 90, height: 18 };
+    const edits: ReplacedLine[][] = [[], [{ box, old: 'Café au lait', content: 'tea at noon' }], [], [], []];
+    const goTo = vi.fn();
+    const find = new PdfFind(goTo, () => 0);
+    find.setSource({ pageCount: PAGES.length, items: async (page) => PAGES[page], edits: (page) => edits[page] });
+    find.show();
+    find.setQuery('cafe');
+    await vi.advanceTimersByTimeAsync(120);
+    expect(find.matches.map((m) => m.page)).toEqual([2, 4]);
+    find.step(1);
+    expect(find.cursor).toBe(1);
+    const [calls, token] = [goTo.mock.calls.length, find.token];
+    edits[3] = [{ box, old: 'other', content: 'Café again' }];
+    find.editsChanged();
+    await vi.advanceTimersByTimeAsync(120);
+    expect(find.matches.map((m) => m.page)).toEqual([2, 3, 4]);
+    expect([find.cursor, find.token, goTo.mock.calls.length]).toEqual([1, token, calls]);
+    expect(find.matches[1]).toEqual({ page: 3, line: 0, parts: [], box });
+    find.setQuery('tea');
+    await vi.advanceTimersByTimeAsync(120);
+    expect(find.matches).toEqual([{ page: 1, line: 0, parts: [], box }]);
   });
 });

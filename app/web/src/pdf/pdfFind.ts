@@ -1,7 +1,7 @@
 // Find in a PDF: the query, its matches across all pages and the current one. A search starts 120 ms
 // after the last change and reads the pages one after another, so a newer change cancels it between pages.
 
-import type { FindItem, FindMatch } from './findRecords';
+import type { FindItem, FindMatch, ReplacedLine } from './findRecords';
 import { findInLines } from './findMatches';
 import { readingLines } from './readingLines';
 
@@ -12,6 +12,8 @@ const READ_AHEAD = 4;
 export interface FindSource {
   pageCount: number;
   items: (page: number) => Promise<FindItem[]>;
+  // The lines the user retyped on a page: found by their new text, no longer by their old.
+  edits: (page: number) => readonly ReplacedLine[];
 }
 
 export class PdfFind {
@@ -23,6 +25,9 @@ export class PdfFind {
   token = 0;
   busy = false;
   private source: FindSource | null = null;
+  // Until a search finishes after the query was typed, the bar opened or the document changed, the
+  // cursor goes to the first match from the shown page on; later searches keep it where it was.
+  private fresh = true;
   private run = 0;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly listeners = new Set<() => void>();
@@ -39,12 +44,19 @@ export class PdfFind {
   setSource(source: FindSource | null): void {
     if (source === this.source) return;
     this.source = source;
+    this.fresh = true;
     this.schedule();
   }
 
   show(): void {
     if (this.open) return;
     this.open = true;
+    this.fresh = true;
+    this.schedule();
+  }
+
+  // The shown page's retyped lines changed: the search follows their text, keeping the cursor.
+  editsChanged(): void {
     this.schedule();
   }
 
@@ -56,6 +68,7 @@ export class PdfFind {
 
   setQuery(query: string): void {
     this.query = query;
+    this.fresh = true;
     this.schedule();
   }
 
@@ -100,16 +113,20 @@ export class PdfFind {
       const items = await read(page);
       reads.delete(page);
       if (run !== this.run) return;
-      found.push(...findInLines(this.query, page, readingLines(items)));
+      found.push(...findInLines(this.query, page, readingLines(items, source.edits(page))));
     }
     this.busy = false;
     this.matches = found;
-    const here = this.currentPage();
-    const next = found.findIndex((match) => match.page >= here);
-    this.cursor = found.length === 0 ? -1 : Math.max(0, next);
-    if (this.cursor >= 0) {
-      this.token += 1;
-      if (found[this.cursor].page !== here) this.goTo(found[this.cursor].page);
+    if (!this.fresh) this.cursor = found.length === 0 ? -1 : Math.min(Math.max(0, this.cursor), found.length - 1);
+    else {
+      this.fresh = false;
+      const here = this.currentPage();
+      const next = found.findIndex((match) => match.page >= here);
+      this.cursor = found.length === 0 ? -1 : Math.max(0, next);
+      if (this.cursor >= 0) {
+        this.token += 1;
+        if (found[this.cursor].page !== here) this.goTo(found[this.cursor].page);
+      }
     }
     this.changed();
   }

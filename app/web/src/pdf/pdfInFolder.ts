@@ -33,6 +33,11 @@ export class PdfFolderContext {
     this.set({ ...context, stripOpen: false });
   }
 
+  // The folder listed again (another sort).
+  setParent(parent: Browsing): void {
+    if (this.shown) this.set({ ...this.shown, parent });
+  }
+
   setStripOpen(open: boolean): void {
     if (hasPageStrip(this.shown) && this.shown.stripOpen !== open) this.set({ ...this.shown, stripOpen: open });
   }

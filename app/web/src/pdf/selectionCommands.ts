@@ -5,6 +5,7 @@ import type { Rect } from '../annotate/geometry/types';
 import { openLink, type LinkOpener } from './linkOpening';
 import { withoutLink } from './linkNotes';
 import { editLineAt, selectionStart, type LineEditing } from './lineEditing';
+import { textAt } from './linePick';
 import { lineBoxes } from './linkEditorState';
 import type { PdfDocuments } from './pdfDocuments';
 import { selectedParts, selectionInLayer } from './selectionText';
@@ -69,12 +70,21 @@ export function addLinkToSelection(pdfs: PdfDocuments, picture: string | null): 
   if (boxes.length > 0) pdfs.linkEditor.open({ picture, boxes, link: null, pageCount: page.document.pages.length });
 }
 
-// What the stage's context menu offers on a PDF page: the link under the pointer, the selected text;
-// nothing when `picture` is not a PDF page.
-export function pdfStage(pdfs: PdfDocuments, annotator: Pick<Annotator, 'tool'>, picture: string | null) {
+// The page text under the pointer when the stage's menu opened: the menu's "Edit text" edits its line.
+let menuLine: { element: HTMLElement; caret: number } | null = null;
+
+// What the stage's context menu offers on a PDF page: the link and the line under the pointer, the
+// selected text; nothing when `picture` is not a PDF page.
+export function pdfStage(pdfs: PdfDocuments, annotator: Pick<Annotator, 'tool'>, picture: string | null, at: { clientX: number; clientY: number }) {
+  const layer = shownTextLayer();
+  menuLine = pdfs.pageOf(picture) && layer ? textAt(layer, null, at.clientX, at.clientY) : null;
   if (!pdfs.pageOf(picture)) return null;
   const link = pdfs.linkEditor.hovered;
-  return { link: link ? { address: link.url ?? null } : null, pageTextSelected: pageTextSelected(), selectMode: annotator.tool === 'select' };
+  return { link: link ? { address: link.url ?? null } : null, pageTextSelected: pageTextSelected(), selectMode: annotator.tool === 'select', editableLineUnder: menuLine !== null };
+}
+
+export function editMenuLine(editing: LineEditing): void {
+  if (menuLine?.element.isConnected) void editLineAt(editing, menuLine.element, menuLine.caret, false);
 }
 
 export interface LinkCommands {

@@ -11,7 +11,7 @@ import { PageInput } from '../pdf/PageInput';
 import { PdfTextLayer } from '../pdf/PdfTextLayer';
 import { FindBar } from '../pdf/FindBar';
 import { PdfUnderlay } from '../pdf/PdfUnderlay';
-import { doubleClickEdits, type LineEditing } from '../pdf/lineEditing';
+import { doubleClickEdits, lineEditingFor } from '../pdf/lineEditing';
 import { LinkEditorHost } from '../pdf/LinkEditorHost';
 import { PdfLinkLayer } from '../pdf/PdfLinkLayer';
 import { ErrorBanner } from '../main/ErrorBanner';
@@ -331,7 +331,7 @@ export default function App({ backend }: { backend: Backend }) {
                 <ViewerFor controller={controller} editor={editor} crop={crop} backend={backend} handle={viewer} zoomTo={zoomTo} onZoom={setZoom}
                   wheelMode={wheel} edits={edits} words={words} media={shownMedia ? media : null} onVideo={setMediaVideo}
                   onMediaTurn={(degrees) => turnMedia(mediaEdits, annotator.displayDoc ?? current, degrees)}
-                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform, pdfStage(controller.pdfs, annotator, typeof current.path === 'string' ? current.path : null)))} />
+                  onContextMenu={(at) => openMenuAt(at.clientX, at.clientY, stageMenuEntries(annotator, commandLayer.commands, commandLayer.perform, pdfStage(controller.pdfs, annotator, typeof current.path === 'string' ? current.path : null, at)))} />
                 <Eyedropper viewer={viewer} doc={annotator.displayDoc ?? current} />
                 <ModeBar tools={edits} />
                 {pdfPage && !comparison && !browser.gridOpen && <FindBar find={controller.pdfs.find} />}
@@ -453,9 +453,7 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
   const pixelBar = annotator.tool === 'select' && !annotator.editor && !annotator.isEditing && edits.mode === null;
   const shownPath = controller.workspace.current?.path;
   const pdfPage = controller.pdfs.pageOf(typeof shownPath === 'string' ? shownPath : null);
-  const lineEditing: LineEditing = {
-    annotator, notify: (category, text) => void controller.notifications.notify(category, text), stillShown: () => controller.workspace.current?.path === shownPath,
-  };
+  const lineEditing = lineEditingFor(controller, annotator);
   // An edit's picture replaces the page: the PDF's own layers no longer match it.
   const unedited = annotator.displayDoc?.docId === controller.workspace.current?.docId;
   useEffect(() => {

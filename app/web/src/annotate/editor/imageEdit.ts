@@ -8,10 +8,13 @@ import type { DocState, History } from './history';
 
 export interface ImageEditOptions {
   annotations?: readonly Annotation[];
+  // The annotations as they go into the edit, when they cannot go as they are.
+  carry?: (list: readonly Annotation[]) => Annotation[];
 }
 
 export function stateAfterEdit(state: DocState, image: ImageSummary, map: PointMap | null, options: ImageEditOptions, measure: Measure): DocState {
-  const carried = map ? state.list.map((a) => transformAnnotation(a, map, measure)) : [...state.list];
+  const list = options.carry ? options.carry(state.list) : state.list;
+  const carried = map ? list.map((a) => transformAnnotation(a, map, measure)) : [...list];
   const crop = state.crop && map ? (isAffineOn(map, state.crop) ? mapRect(state.crop, map) : null) : state.crop;
   return { list: [...carried, ...(options.annotations ?? [])], crop, image };
 }
