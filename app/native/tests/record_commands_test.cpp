@@ -417,7 +417,7 @@ TEST_F(RecordCommands, TheBarClosedUnderARunningTakeStopsAndSavesIt) {
   ASSERT_TRUE(take_is_ready());
   call("pause_recording", R"({"paused":false})");
   ASSERT_TRUE(pump([&] { return segments.load() == 1; }));
-  record::on_window_event(*recording, {"rec-bar", lv_shell::WindowEventKind::destroyed});
+  record::on_window_event(recording, window_host, {"rec-bar", lv_shell::WindowEventKind::destroyed});
   const Reply saved = reply(take);
   EXPECT_EQ(saved.kind, Reply::Kind::json);
   EXPECT_TRUE(fs::exists(dir.path() / "Lorvane" / "Screen Recording.mov"));
