@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct Case {
   PixelRect bar;
   std::vector<Monitor> monitors;
   std::optional<PixelPoint> back;
+  friend void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 };
 
 class BarBroughtBack : public ::testing::TestWithParam<Case> {};
