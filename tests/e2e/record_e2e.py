@@ -98,6 +98,19 @@ def phase_is(driver, phase):
     return answer is not None and answer["phase"] == phase
 
 
+def window_labelled(driver, label):
+    """The WebDriver handle of the program's window `label`, the driver switched to it; None while no loaded
+    page has that label (the driver is then on some other window)."""
+    for handle in driver.call("GET", f"/session/{driver.session}/window/handles"):
+        try:
+            driver.call("POST", f"/session/{driver.session}/window", {"handle": handle})
+            if driver.run("return window.__LORVANE__.label;") == label:
+                return handle
+        except lv_e2e.Failure:
+            continue  # its page is still loading, or the window has just gone
+    return None
+
+
 def scenario_region_take(driver, args, world):
     wait_for_page(driver)
     main = driver.call("GET", f"/session/{driver.session}/window")
@@ -109,19 +122,7 @@ def scenario_region_take(driver, args, world):
                     {mode: 'region', hideWindow: false, options: {systemAudio: true}});
                   window.__take.catch(() => {});""")
 
-    def overlay():
-        for handle in driver.call("GET", f"/session/{driver.session}/window/handles"):
-            if handle == main:
-                continue
-            driver.call("POST", f"/session/{driver.session}/window", {"handle": handle})
-            try:
-                if driver.run("return window.__LORVANE__.label;") == "rec-region-0":
-                    return handle
-            except lv_e2e.Failure:
-                continue  # its page is still loading
-        return None
-
-    wait_until(overlay, "the region picker's overlay")
+    wait_until(lambda: window_labelled(driver, "rec-region-0"), "the region picker's overlay")
     # The overlay goes as soon as its answer is taken, at times before WebKit hands back the script's end:
     # whether the answer arrived shows in the take that follows.
     try:

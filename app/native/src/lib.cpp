@@ -106,7 +106,7 @@ int run_shell(int argc, char** argv) {
   shell.on_window_event([window_host, windows_state, watches, recording, &app](lv_shell::Shell&,
                                                                                 const lv_shell::WindowEvent& event) {
     windows::on_window_event(window_host, windows_state, event);
-    record::on_window_event(*recording, event);
+    record::on_window_event(recording, window_host, event);
     files::on_window_event(*watches, event);
     // A screen plugged in or out shows when a document window next gains focus.
     if (event.kind == lv_shell::WindowEventKind::focused && !windows::is_recording_window(event.label)) {

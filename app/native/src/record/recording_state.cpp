@@ -15,6 +15,7 @@
 #include "lv_media/ffmpeg_locator.hpp"
 #include "lv_media/video.hpp"
 #include "lv_record/x11_cursor.hpp"
+#include "record/bar_return.hpp"
 #include "record/x11_pointer.hpp"
 #include "lv_x11/screen_layout.hpp"
 
@@ -118,7 +119,9 @@ std::shared_ptr<RecordingState> system_recording_state() {
   state->microphones = lv_record::audio_inputs;
   auto pointer_size = std::make_shared<PointerSize>();
   state->big_pointer = [pointer_size](bool on) { return pointer_size->set_big(on); };
-  state->pointer = x11_pointer_reader();
+  auto pointer = x11_pointer();
+  state->pointer = std::move(pointer.at);
+  state->primary_held = std::move(pointer.primary_held);
   state->other_windows = [] {
     auto windows = capture::x11_window_system().windows;
     return lv_capture::list(*windows, std::uint32_t(::getpid()));
@@ -128,9 +131,12 @@ std::shared_ptr<RecordingState> system_recording_state() {
   return state;
 }
 
-void on_window_event(RecordingState& recording, const lv_shell::WindowEvent& event) {
-  if (event.kind == lv_shell::WindowEventKind::destroyed && event.label == "rec-bar" && recording.take.started.load())
-    recording.take.stop.exchange(true);
+void on_window_event(const std::shared_ptr<RecordingState>& recording,
+                     const std::shared_ptr<windows::WindowHost>& windows, const lv_shell::WindowEvent& event) {
+  if (event.label != "rec-bar") return;
+  if (event.kind == lv_shell::WindowEventKind::destroyed && recording->take.started.load())
+    recording->take.stop.exchange(true);
+  if (event.kind == lv_shell::WindowEventKind::moved) bar_moved(recording, windows);
 }
 
 }  // namespace lv_app_lib::record

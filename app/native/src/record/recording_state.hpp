@@ -5,6 +5,7 @@
 // recorder or a sound server.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "lv_record/take_loop.hpp"
 #include "lv_record/take_state.hpp"
 #include "lv_shell/window_event.hpp"
+#include "windows/window_host.hpp"
 
 namespace lv_app_lib::record {
 
@@ -57,6 +59,8 @@ struct RecordingState {
   std::function<bool(bool)> big_pointer;
   // The pointer in physical pixels; none when it cannot be read.
   std::function<std::optional<lv_record::PointerAt>()> pointer;
+  // Whether the primary button is down anywhere on the desktop: a drag of the bar is still going on.
+  std::function<bool()> primary_held;
   // Other programs' windows on screen, front to back.
   std::function<std::vector<lv_capture::WindowInfo>()> other_windows;
   // The ffmpeg program, none when it is missing.
@@ -66,6 +70,9 @@ struct RecordingState {
   // How long a hidden window or closed overlays get to leave the screen.
   std::chrono::milliseconds settle{250};
   std::chrono::milliseconds period{50};
+
+  // The bar's moves so far: a check of where the bar ended waits for the last. UI thread.
+  std::uint64_t bar_moves = 0;
 };
 
 // "Screen Recording {time}.mov" in "Lorvane" of the Movies folder (else of the home folder, else of
@@ -77,7 +84,8 @@ std::filesystem::path movie_destination();
 std::shared_ptr<RecordingState> system_recording_state();
 
 // UI thread. A bar closed under a running take (by the window manager) would leave no way to stop
-// it: the take is stopped and saved.
-void on_window_event(RecordingState& recording, const lv_shell::WindowEvent& event);
+// it: the take is stopped and saved. A bar moved off every screen is put back.
+void on_window_event(const std::shared_ptr<RecordingState>& recording,
+                     const std::shared_ptr<windows::WindowHost>& windows, const lv_shell::WindowEvent& event);
 
 }  // namespace lv_app_lib::record

@@ -10,19 +10,21 @@
 namespace lv_app_lib::record {
 namespace {
 
-class PointerReader {
+class Connection {
  public:
-  PointerReader() = default;
-  PointerReader(const PointerReader&) = delete;
-  PointerReader& operator=(const PointerReader&) = delete;
-  ~PointerReader() {
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
     if (display_) XCloseDisplay(display_);
   }
-  std::optional<lv_record::PointerAt> read() {
+  // `read(display)`, or `none` when no display answers.
+  template <class Read, class Value>
+  Value with_display(Read read, Value none) {
     std::lock_guard lock(mutex_);
     if (!display_) display_ = XOpenDisplay(nullptr);
-    if (!display_) return std::nullopt;
-    return lv_x11::pick_pointer(display_);
+    if (!display_) return none;
+    return read(display_);
   }
 
  private:
@@ -30,11 +32,22 @@ class PointerReader {
   Display* display_ = nullptr;
 };
 
+bool primary_down(Display* display) {
+  Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y, &mask)) return false;
+  return (mask & Button1Mask) != 0;
+}
+
 }  // namespace
 
-std::function<std::optional<lv_record::PointerAt>()> x11_pointer_reader() {
-  auto reader = std::make_shared<PointerReader>();
-  return [reader] { return reader->read(); };
+X11Pointer x11_pointer() {
+  auto connection = std::make_shared<Connection>();
+  return {[connection] {
+            return connection->with_display(lv_x11::pick_pointer, std::optional<lv_record::PointerAt>{});
+          },
+          [connection] { return connection->with_display(primary_down, false); }};
 }
 
 }  // namespace lv_app_lib::record

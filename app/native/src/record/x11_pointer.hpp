@@ -1,5 +1,6 @@
 #pragma once
-// The pointer on this X display, in root-window (physical) pixels, for the pickers' pointer loop.
+// The pointer on this X display, in root-window (physical) pixels, for the pickers' pointer loop, and its
+// primary button, for the bar's return after a drag.
 
 #include <functional>
 #include <optional>
@@ -8,7 +9,13 @@
 
 namespace lv_app_lib::record {
 
-// Each reader keeps one connection, opened at its first read; none when no display answers.
-std::function<std::optional<lv_record::PointerAt>()> x11_pointer_reader();
+struct X11Pointer {
+  std::function<std::optional<lv_record::PointerAt>()> at;
+  // False when no display answers.
+  std::function<bool()> primary_held;
+};
+
+// Both share one connection, opened at the first read.
+X11Pointer x11_pointer();
 
 }  // namespace lv_app_lib::record

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, createEvent, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CaptureButton } from './CaptureButton';
 import type { CaptureLayer } from './captureLayer';
@@ -44,6 +44,19 @@ describe('the capture split button', () => {
     fireEvent.pointerDown(arrow, { button: 0 });
     fireEvent.click(arrow, { detail: 1 });
     expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('cancels the press that opens the menu, which the browser would otherwise follow with a mouse press that closes it', () => {
+    const { arrow } = show(['region']);
+    const press = createEvent.pointerDown(arrow, { button: 0 });
+    fireEvent(arrow, press);
+    expect([press.defaultPrevented, screen.queryByRole('menu') !== null]).toEqual([true, true]);
+    // A right press opens nothing and keeps its own meaning.
+    cleanup();
+    const right = show(['region']);
+    const other = createEvent.pointerDown(right.arrow, { button: 2 });
+    fireEvent(right.arrow, other);
+    expect([other.defaultPrevented, screen.queryByRole('menu')]).toEqual([false, null]);
   });
 
   it('rests, both parts, while a capture or recording runs', () => {

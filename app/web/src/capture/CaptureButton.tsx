@@ -42,7 +42,13 @@ export function CaptureButton({ layer, advanced }: { layer: CaptureLayer; advanc
       <button disabled={busy} aria-label={t('More capture options')} title={t('More capture options')} aria-haspopup="menu"
         aria-expanded={menu !== null}
         // The menu opens on the press, so that a press while it is open only closes it; keys open it by click.
-        onPointerDown={(e) => e.button === 0 && openMenu(e.currentTarget)} onMouseDown={(e) => e.preventDefault()}
+        // The press is cancelled so that the browser does not follow it with a mouse press, which the menu
+        // just opened would take for a press outside it and close at once.
+        onPointerDown={(e) => {
+          if (e.button !== 0) return;
+          e.preventDefault();
+          openMenu(e.currentTarget);
+        }} onMouseDown={(e) => e.preventDefault()}
         onClick={(e) => e.detail === 0 && openMenu(e.currentTarget)}>
         <ChevronDown aria-hidden="true" />
       </button>
