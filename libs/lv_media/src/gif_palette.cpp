@@ -1,14 +1,21 @@
 // The colours of one GIF frame. Most frames of a GIF come back from decoding with the few colours they
 // were made of, so they are looked up exactly (lossless, and far cheaper than learning a palette);
-// only a frame with more colours is quantised, by libimagequant.
+// only a frame with more colours is quantised, by libimagequant. A frame with an overlay laid over it
+// keeps its own colours and adds the overlay's, so that only the blends along the overlay's soft edges
+// need a choice.
 
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "animation_write.hpp"
+#include "lv_media/video.hpp"
 
 namespace lv_media {
 namespace {
@@ -26,6 +33,13 @@ class ColorTable {
   static constexpr std::uint32_t kEmpty = 0xffffffff;
 
   ColorTable() { keys_.fill(kEmpty); }
+  // The colour's index, or -1 when it is not in the table.
+  int find(std::uint32_t key) const {
+    for (std::size_t slot = (key * 2654435761u) >> 22;; slot = (slot + 1) & (kSlots - 1)) {
+      if (keys_[slot] == key) return values_[slot];
+      if (keys_[slot] == kEmpty) return -1;
+    }
+  }
   // The colour's index, added when new; -1 once a 257th colour would be needed.
   int index_of(std::uint32_t key, IndexedFrame& frame) {
     std::size_t slot = (key * 2654435761u) >> 22;
@@ -120,6 +134,26 @@ IndexedFrame quantise(const Raster& picture) {
   return frame;
 }
 
+// The key of a pixel as GIF shows it: its colour, or one key for every transparent pixel.
+constexpr std::uint32_t kTransparentKey = 0x1000000;
+std::uint32_t shown_key(const std::uint8_t* p) { return p[3] < kOpaqueFrom ? kTransparentKey : rgb_key(p); }
+
+int squared_distance(std::uint32_t a, const std::array<std::uint8_t, 3>& b) {
+  const int red = int(a >> 16 & 0xff) - b[0], green = int(a >> 8 & 0xff) - b[1], blue = int(a & 0xff) - b[2];
+  return red * red + green * green + blue * blue;
+}
+
+// The entry of `frame.colors` nearest to `key`, the transparent one left out.
+int nearest_entry(std::uint32_t key, const IndexedFrame& frame) {
+  int best = -1, best_distance = 0;
+  for (std::size_t i = 0; i < frame.colors.size(); ++i) {
+    if (int(i) == frame.transparent) continue;
+    const int distance = squared_distance(key, frame.colors[i]);
+    if (best < 0 || distance < best_distance) best = int(i), best_distance = distance;
+  }
+  return best;
+}
+
 }  // namespace
 
 IndexedFrame index_colors(const Raster& picture) {
@@ -127,6 +161,64 @@ IndexedFrame index_colors(const Raster& picture) {
   frame.indices.resize(std::size_t(picture.pixel_count()));
   if (index_exactly(picture, frame)) return frame;
   return quantise(picture);
+}
+
+OverlayColors overlay_colors(const Raster& overlay) {
+  OverlayColors colors{&overlay, {}};
+  std::unordered_set<std::uint32_t> seen;
+  for (std::size_t i = 0; i + 3 < overlay.rgba.size(); i += 4)
+    if (overlay.rgba[i + 3] == 255 && seen.insert(rgb_key(&overlay.rgba[i])).second)
+      colors.opaque.push_back(rgb_key(&overlay.rgba[i]));
+  return colors;
+}
+
+IndexedFrame index_overlaid(const Raster& picture, const OverlayColors& overlay) {
+  Raster blended = picture;
+  blend_over(blended, *overlay.picture);
+  IndexedFrame frame;
+  frame.indices.resize(std::size_t(blended.pixel_count()));
+  if (index_exactly(blended, frame)) return frame;
+
+  frame = IndexedFrame{};
+  frame.indices.resize(std::size_t(blended.pixel_count()));
+  const std::uint8_t* covered = overlay.picture->rgba.data() + 3;  // the overlay's alpha, pixel by pixel
+  const std::size_t pixels = frame.indices.size();
+  ColorTable table;
+  const auto add = [&](std::uint32_t key) {
+    const int index = table.index_of(key, frame);
+    if (key == kTransparentKey && index >= 0) frame.transparent = index;
+    return index;
+  };
+  // The frame's own colours where nothing covers it, then the overlay's: both must fit.
+  std::unordered_map<std::uint32_t, std::uint32_t> blends;  // colours under the overlay, with their counts
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint32_t key = shown_key(&blended.rgba[i * 4]);
+    if (covered[i * 4] != 0)
+      ++blends[key];
+    else if (add(key) < 0)
+      return quantise(blended);
+  }
+  for (const std::uint32_t key : overlay.opaque)
+    if (add(key) < 0) return quantise(blended);
+  // The blends take the places left, the most frequent first.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_count;
+  for (const auto& [key, count] : blends)
+    if (table.find(key) < 0) by_count.emplace_back(count, key);
+  std::ranges::sort(by_count, std::greater<>());
+  for (const auto& [count, key] : by_count)
+    if (add(key) < 0) break;
+  std::unordered_map<std::uint32_t, int> nearest;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint32_t key = shown_key(&blended.rgba[i * 4]);
+    int index = table.find(key);
+    if (index < 0) {
+      auto [at, added] = nearest.try_emplace(key, 0);
+      if (added) at->second = nearest_entry(key, frame);
+      index = at->second;
+    }
+    frame.indices[i] = std::uint8_t(index);
+  }
+  return frame;
 }
 
 }  // namespace lv_media

@@ -31,9 +31,9 @@ Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat 
                    av_opt_set_int(c, "threads", 0, 0) >= 0;
   if (!set || sws_init_context(c, nullptr, nullptr) < 0) return nullptr;
   const int* matrix = sws_getCoefficients(colorspace);
-  const bool from_rgb = from == AV_PIX_FMT_RGBA;
-  // RGB is always full range; the YUV side takes the movie's own range.
-  sws_setColorspaceDetails(c, matrix, from_rgb ? 1 : full_range, matrix, from_rgb ? full_range : 1, 0,
+  const bool from_rgb = from == AV_PIX_FMT_RGBA, to_rgb = to == AV_PIX_FMT_RGBA;
+  // RGB is always full range; a YUV side takes the movie's own range.
+  sws_setColorspaceDetails(c, matrix, from_rgb ? 1 : full_range, matrix, to_rgb ? 1 : full_range, 0,
                            1 << 16, 1 << 16);
   return scaler;
 }
