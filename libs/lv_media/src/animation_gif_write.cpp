@@ -45,7 +45,7 @@ int hundredths(const FrameTiming& timing) {
 class GifWriter final : public AnimationWriter {
  public:
   GifWriter(std::FILE* out, const Raster* overlay) : out_(out) {
-    if (overlay != nullptr) overlay_ = overlay_colors(*overlay);
+    if (overlay != nullptr) overlay_ = overlay_cover(*overlay);
   }
   ~GifWriter() override {
     if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
@@ -163,7 +163,7 @@ class GifWriter final : public AnimationWriter {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::vector<Pending> batch_;
-  std::optional<OverlayColors> overlay_;
+  std::optional<OverlayCover> overlay_;
 };
 
 }  // namespace

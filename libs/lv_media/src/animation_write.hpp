@@ -40,18 +40,18 @@ struct IndexedFrame {
 // one included) keeps them exactly; any other is quantised.
 IndexedFrame index_colors(const Raster& frame);
 
-// The colours an overlay brings, learnt once: those of its opaque pixels.
-struct OverlayColors {
+// Where an overlay has anything, learnt once for every frame it is laid over.
+struct OverlayCover {
   const Raster* picture = nullptr;
-  std::vector<std::uint32_t> opaque;  // 0xRRGGBB, each once
+  std::vector<std::uint32_t> covered;  // the pixels whose alpha is not 0, in order
 };
-OverlayColors overlay_colors(const Raster& overlay);
+OverlayCover overlay_cover(const Raster& overlay);
 
-// `frame` with `overlay` laid over it, in colours: the frame's own where the overlay is clear, which
-// stay exact, and the overlay's opaque ones exact too; what is left of the blends takes the places
-// still free, the most frequent first, and the rest the nearest colour. Only when the frame's colours
-// and the overlay's do not fit together in 256 is the blended frame quantised as a whole.
-IndexedFrame index_overlaid(const Raster& frame, const OverlayColors& overlay);
+// `frame` with the overlay laid over it, in colours: the frame's own where the overlay is clear stay
+// exact; the colours under the overlay take the places left, the most frequent first, and the rest of
+// them the nearest colour. Only a frame whose own colours do not fit, or leave the overlay's many
+// colours too few places, is quantised as a whole.
+IndexedFrame index_overlaid(const Raster& frame, const OverlayCover& overlay);
 
 EngineError size_changed();
 

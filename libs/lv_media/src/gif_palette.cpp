@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "animation_write.hpp"
+#include "blend_pixel.hpp"
 #include "lv_media/video.hpp"
 
 namespace lv_media {
@@ -138,6 +138,10 @@ IndexedFrame quantise(const Raster& picture) {
 constexpr std::uint32_t kTransparentKey = 0x1000000;
 std::uint32_t shown_key(const std::uint8_t* p) { return p[3] < kOpaqueFrom ? kTransparentKey : rgb_key(p); }
 
+// Fewer places than this left for an overlay's colours, and the frame is quantised as a whole: the
+// nearest of the frame's own colours could be far from the overlay's.
+constexpr std::size_t kLeastOverlayPlaces = 32;
+
 int squared_distance(std::uint32_t a, const std::array<std::uint8_t, 3>& b) {
   const int red = int(a >> 16 & 0xff) - b[0], green = int(a >> 8 & 0xff) - b[1], blue = int(a & 0xff) - b[2];
   return red * red + green * green + blue * blue;
@@ -151,7 +155,13 @@ int nearest_entry(std::uint32_t key, const IndexedFrame& frame) {
     const int distance = squared_distance(key, frame.colors[i]);
     if (best < 0 || distance < best_distance) best = int(i), best_distance = distance;
   }
-  return best;
+  return std::max(best, 0);
+}
+
+IndexedFrame quantise_overlaid(const Raster& picture, const Raster& overlay) {
+  Raster blended = picture;
+  blend_over(blended, overlay);
+  return quantise(blended);
 }
 
 }  // namespace
@@ -163,60 +173,63 @@ IndexedFrame index_colors(const Raster& picture) {
   return quantise(picture);
 }
 
-OverlayColors overlay_colors(const Raster& overlay) {
-  OverlayColors colors{&overlay, {}};
-  std::unordered_set<std::uint32_t> seen;
-  for (std::size_t i = 0; i + 3 < overlay.rgba.size(); i += 4)
-    if (overlay.rgba[i + 3] == 255 && seen.insert(rgb_key(&overlay.rgba[i])).second)
-      colors.opaque.push_back(rgb_key(&overlay.rgba[i]));
-  return colors;
+OverlayCover overlay_cover(const Raster& overlay) {
+  OverlayCover cover{&overlay, {}};
+  for (std::size_t i = 0; i < overlay.pixel_count(); ++i)
+    if (overlay.rgba[i * 4 + 3] != 0) cover.covered.push_back(std::uint32_t(i));
+  return cover;
 }
 
-IndexedFrame index_overlaid(const Raster& picture, const OverlayColors& overlay) {
-  Raster blended = picture;
-  blend_over(blended, *overlay.picture);
+IndexedFrame index_overlaid(const Raster& picture, const OverlayCover& overlay) {
   IndexedFrame frame;
-  frame.indices.resize(std::size_t(blended.pixel_count()));
-  if (index_exactly(blended, frame)) return frame;
-
-  frame = IndexedFrame{};
-  frame.indices.resize(std::size_t(blended.pixel_count()));
-  const std::uint8_t* covered = overlay.picture->rgba.data() + 3;  // the overlay's alpha, pixel by pixel
-  const std::size_t pixels = frame.indices.size();
+  frame.indices.resize(std::size_t(picture.pixel_count()));
   ColorTable table;
   const auto add = [&](std::uint32_t key) {
     const int index = table.index_of(key, frame);
     if (key == kTransparentKey && index >= 0) frame.transparent = index;
     return index;
   };
-  // The frame's own colours where nothing covers it, then the overlay's: both must fit.
-  std::unordered_map<std::uint32_t, std::uint32_t> blends;  // colours under the overlay, with their counts
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint32_t key = shown_key(&blended.rgba[i * 4]);
-    if (covered[i * 4] != 0)
-      ++blends[key];
-    else if (add(key) < 0)
-      return quantise(blended);
+  // The frame's own colours where the overlay leaves it clear.
+  const std::uint8_t* alpha = overlay.picture->rgba.data() + 3;
+  std::uint32_t last_key = ColorTable::kEmpty;
+  int last_index = -1;
+  for (std::size_t i = 0; i < frame.indices.size(); ++i) {
+    if (alpha[i * 4] != 0) continue;
+    const std::uint32_t key = shown_key(&picture.rgba[i * 4]);
+    if (key != last_key) {
+      last_index = add(key);
+      if (last_index < 0) return quantise_overlaid(picture, *overlay.picture);
+      last_key = key;
+    }
+    frame.indices[i] = std::uint8_t(last_index);
   }
-  for (const std::uint32_t key : overlay.opaque)
-    if (add(key) < 0) return quantise(blended);
-  // The blends take the places left, the most frequent first.
+  // The colours under the overlay, with how often each is met.
+  std::vector<std::uint32_t> keys(overlay.covered.size());
+  std::unordered_map<std::uint32_t, std::uint32_t> counts;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::size_t at = std::size_t(overlay.covered[k]) * 4;
+    std::array<std::uint8_t, 4> pixel;
+    std::copy_n(&picture.rgba[at], 4, pixel.begin());
+    blend_pixel(pixel.data(), &overlay.picture->rgba[at]);
+    keys[k] = shown_key(pixel.data());
+    if (table.find(keys[k]) < 0) ++counts[keys[k]];
+  }
+  const std::size_t places = kMaxColors - frame.colors.size();
+  if (counts.size() > places && places < kLeastOverlayPlaces) return quantise_overlaid(picture, *overlay.picture);
+  // They take the places left, the most frequent first; the rest take the nearest colour.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_count;
-  for (const auto& [key, count] : blends)
-    if (table.find(key) < 0) by_count.emplace_back(count, key);
+  for (const auto& [key, count] : counts) by_count.emplace_back(count, key);
   std::ranges::sort(by_count, std::greater<>());
-  for (const auto& [count, key] : by_count)
-    if (add(key) < 0) break;
+  for (std::size_t k = 0; k < std::min(places, by_count.size()); ++k) add(by_count[k].second);
   std::unordered_map<std::uint32_t, int> nearest;
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint32_t key = shown_key(&blended.rgba[i * 4]);
-    int index = table.find(key);
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    int index = table.find(keys[k]);
     if (index < 0) {
-      auto [at, added] = nearest.try_emplace(key, 0);
-      if (added) at->second = nearest_entry(key, frame);
+      auto [at, added] = nearest.try_emplace(keys[k], 0);
+      if (added) at->second = nearest_entry(keys[k], frame);
       index = at->second;
     }
-    frame.indices[i] = std::uint8_t(index);
+    frame.indices[overlay.covered[k]] = std::uint8_t(index);
   }
   return frame;
 }
