@@ -192,7 +192,7 @@ TEST_F(AnnotatedExport, AGifKeepsItsOwnColoursOutsideTheDrawing) {
         }
         band_pixels += 3;
       }
-    EXPECT_LT(band_difference / band_pixels, 12) << "frame " << i;
+    EXPECT_LT(band_difference / band_pixels, 4) << "frame " << i;
   }
 }
 
