@@ -99,12 +99,20 @@ std::expected<Frame, Fail> YuvPictures::operator()(Frame decoded) {
     decoded->format = AV_PIX_FMT_YUV420P;
     decoded->color_range = AVCOL_RANGE_JPEG;
   }
+  if (is_rgb(AVPixelFormat(decoded->format))) {
+    // Planes made from RGB are in the colours the RGBA way writes.
+    decoded->colorspace = AVCOL_SPC_BT709;
+    decoded->color_primaries = AVCOL_PRI_BT709;
+    decoded->color_trc = AVCOL_TRC_BT709;
+    decoded->color_range = AVCOL_RANGE_MPEG;
+  }
   if (decoded->format != AV_PIX_FMT_YUV420P) {
     const AVColorRange range = decoded->color_range;
     if (!scaler_ || decoded->width != scaled_.width || decoded->height != scaled_.height ||
         decoded->format != scaled_.format || range != scaled_.range) {
       scaler_ = pixel_converter(decoded->width, decoded->height, AVPixelFormat(decoded->format),
-                                AV_PIX_FMT_YUV420P, SWS_CS_DEFAULT, range == AVCOL_RANGE_JPEG);
+                                AV_PIX_FMT_YUV420P, decoded->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT,
+                                range == AVCOL_RANGE_JPEG);
       if (!scaler_) return std::unexpected(Fail::declined("no conversion of this pixel format to YUV 4:2:0"));
       scaled_ = {decoded->width, decoded->height, decoded->format, range};
     }

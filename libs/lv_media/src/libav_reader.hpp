@@ -62,7 +62,7 @@ class RgbaPictures {
 
 // Decoded frames as upright YUV420P with 8 bits a sample, in the decoder's matrix and range (a full
 // range frame says so in its colour range): a frame that already is one is only turned, any other
-// is converted first.
+// is converted first; RGB into BT.709 at limited range, as the RGBA way writes it.
 class YuvPictures {
  public:
   explicit YuvPictures(int turn) : turn_(turn) {}

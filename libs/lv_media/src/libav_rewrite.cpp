@@ -14,6 +14,7 @@
 #include <variant>
 
 extern "C" {
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -286,6 +287,16 @@ std::expected<void, Fail> run_rewrite(const std::filesystem::path& source, const
   return {};
 }
 
+// Whether the picture is stored in YUV with 4:2:0 colour, at any depth; a movie that cannot be read
+// here fails again where it is opened for the re-encoding.
+bool stored_in_yuv420(const std::filesystem::path& source) {
+  auto movie = open_movie(source);
+  if (!movie) return true;
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(AVPixelFormat(movie->video->codecpar->format));
+  return described != nullptr && !is_rgb(AVPixelFormat(movie->video->codecpar->format)) &&
+         described->nb_components >= 3 && described->log2_chroma_w == 1 && described->log2_chroma_h == 1;
+}
+
 }  // namespace
 
 std::expected<void, Fail> rewrite(const std::filesystem::path& source,
@@ -299,6 +310,12 @@ std::expected<void, Fail> rewrite_planar(const std::filesystem::path& source,
                                          const std::filesystem::path& destination,
                                          const std::filesystem::path& temporary, const CutAndOverlayFor& change,
                                          const ProgressFunction& progress) {
+  if (!stored_in_yuv420(source)) {
+    // Converted to 4:2:0 before the cut, the colour would be resampled twice at an odd corner; the
+    // RGBA way resamples it once.
+    const FrameFunction frames = rgba_frames(change);
+    return rewrite(source, destination, temporary, frames, progress);
+  }
   return run_rewrite<YuvPictures>(source, destination, temporary, PlanarChange(change), progress);
 }
 

@@ -57,6 +57,21 @@ void turn_plane(const Plane& from, PlaneOut to, int degrees) {
   });
 }
 
+// Reversing a side of odd length leaves each colour sample half a sample off the pixels it stood for
+// (the last one stood for a single pixel): every sample along that side becomes the mean of itself and
+// the next, in place.
+void move_half_sample(PlaneOut plane, int width, int height, bool along_rows, bool along_columns) {
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = plane.data + std::ptrdiff_t(y) * plane.stride;
+    if (along_columns && y + 1 < height) {
+      const std::uint8_t* below = row + plane.stride;
+      for (int x = 0; x < width; ++x) row[x] = std::uint8_t((row[x] + below[x] + 1) >> 1);
+    }
+    if (along_rows)
+      for (int x = 0; x + 1 < width; ++x) row[x] = std::uint8_t((row[x] + row[x + 1] + 1) >> 1);
+  }
+}
+
 Frame planar_frame(int width, int height, const AVFrame& like) {
   Frame frame = new_frame();
   if (!frame) return frame;
@@ -90,7 +105,17 @@ Frame turn_planes(const AVFrame& frame, int degrees) {
   const bool quarter = degrees == 90 || degrees == 270;
   Frame turned = planar_frame(quarter ? frame.height : frame.width, quarter ? frame.width : frame.height, frame);
   if (!turned) return turned;
-  for (int plane = 0; plane < 3; ++plane) turn_plane(plane_of(frame, plane), plane_out(*turned, plane), degrees);
+  // The sides reversed: a quarter turn clockwise reverses the height, one back the width.
+  const bool odd_width = frame.width % 2 != 0, odd_height = frame.height % 2 != 0;
+  const bool reversed_across = degrees == 90 ? odd_height : degrees == 180 && odd_width;
+  const bool reversed_down = degrees == 270 ? odd_width : degrees == 180 && odd_height;
+  for (int plane = 0; plane < 3; ++plane) {
+    turn_plane(plane_of(frame, plane), plane_out(*turned, plane), degrees);
+    if (plane > 0 && (reversed_across || reversed_down)) {
+      const Plane shape = plane_of(*turned, plane);
+      move_half_sample(plane_out(*turned, plane), shape.width, shape.height, reversed_across, reversed_down);
+    }
+  }
   return turned;
 }
 

@@ -51,19 +51,23 @@ class PlanarRewrite : public ::testing::Test {
   }
   std::filesystem::path at(const std::string& name) const { return scratch_.path() / name; }
 
-  // A 192 x 128 test picture of two frames in `pixel_format`, turned `turn` degrees by its matrix.
-  std::filesystem::path source(int turn, const std::string& pixel_format) const {
-    const auto flat = at("flat-" + pixel_format + ".mp4");
+  // A test picture of two frames in `pixel_format`, turned `turn` degrees by its matrix; at an odd size
+  // (in a codec that takes one) where asked.
+  std::filesystem::path source(int turn, const std::string& pixel_format, bool odd) const {
+    const std::string name = pixel_format + (odd ? "-odd" : "");
+    const auto flat = at("flat-" + name + ".mov");
     if (!std::filesystem::exists(flat)) {
+      const char* codec = pixel_format == "rgb24" ? "png" : odd ? "ffv1" : "libx264";
       EXPECT_EQ(lv_test::run_child({real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                                    "testsrc=size=192x128:rate=10:duration=0.2", "-pix_fmt", pixel_format, "-c:v",
-                                    "libx264", flat.string()},
+                                    odd ? "testsrc=size=191x127:rate=10:duration=0.2"
+                                        : "testsrc=size=192x128:rate=10:duration=0.2",
+                                    "-pix_fmt", pixel_format, "-c:v", codec, flat.string()},
                                    std::chrono::seconds(30))
                     .exit_code,
                 0);
     }
     if (turn == 0) return flat;
-    const auto turned = at("turned-" + std::to_string(turn) + "-" + pixel_format + ".mp4");
+    const auto turned = at("turned-" + std::to_string(turn) + "-" + name + ".mov");
     if (!std::filesystem::exists(turned)) {
       EXPECT_TRUE(write_turned_movie(flat, turned, {.rotate = std::uint32_t(turn)}));
     }
@@ -85,20 +89,24 @@ TEST_F(PlanarRewrite, ShowsThePictureTheRgbaWayShows) {
       {"odd corner and size", [](std::uint32_t w, std::uint32_t h) { return PixelBox{5, 7, w / 2 + 1, h / 2 + 1}; }},
       {"odd, at the far edges", [](std::uint32_t w, std::uint32_t h) { return PixelBox{w - 31, h - 21, 31, 21}; }},
   };
+  // Sources that are not YUV 4:2:0 go the RGBA way, which converts them once.
   const struct {
     int turn;
     const char* pixel_format;
-  } sources[] = {{0, "yuv420p"}, {90, "yuv420p"}, {180, "yuv420p"}, {270, "yuv420p"}, {90, "yuv444p"},
-                 {0, "yuvj420p"}};
+    bool odd = false;
+  } sources[] = {{0, "yuv420p"}, {90, "yuv420p"},  {180, "yuv420p"},     {270, "yuv420p"},
+                 {0, "yuvj420p"}, {90, "yuv420p", true}, {180, "yuv420p", true}, {270, "yuv420p", true},
+                 {90, "yuv444p"}, {270, "rgb24", true}};
   for (const auto& from : sources)
     for (const auto& cut : cuts) {
-      const std::string what = std::to_string(from.turn) + " " + from.pixel_format + ", " + cut.name;
+      const std::string what = std::to_string(from.turn) + " " + from.pixel_format + (from.odd ? " odd" : "") +
+                               ", " + cut.name;
       const CutAndOverlayFor change = [&](std::uint32_t width,
                                           std::uint32_t height) -> std::expected<CutAndOverlay, EngineError> {
         const PixelBox box = cut.box(width, height);
         return CutAndOverlay{box, overlay_of(box.width, box.height)};
       };
-      const auto movie = source(from.turn, from.pixel_format);
+      const auto movie = source(from.turn, from.pixel_format, from.odd);
       ASSERT_TRUE(rewrite_video_cut(movie, at("planar.mp4"), change, [](float) { return true; })) << what;
       ASSERT_TRUE(rewrite_video(movie, at("rgba.mp4"), rgba_frames(change), [](float) { return true; })) << what;
       const auto planar = video_poster(at("planar.mp4")), rgba = video_poster(at("rgba.mp4"));
@@ -108,11 +116,12 @@ TEST_F(PlanarRewrite, ShowsThePictureTheRgbaWayShows) {
       EXPECT_EQ(planar->width, box.width & ~1u) << what;
       EXPECT_EQ(planar->height, box.height & ~1u) << what;
       // The RGBA way loses a little of its own on the way to RGBA and back, more so at sharp edges of
-      // colour; the planar way is to come no further from the overlaid source than it does.
-      EXPECT_LT(mean_difference(*planar, *rgba), 2.5) << what;
+      // colour, and where a side is odd the two ways place the last colour samples apart; the planar
+      // way is to come no further from the overlaid source than it does.
+      EXPECT_LT(mean_difference(*planar, *rgba), from.odd ? 3.5 : 2.5) << what;
       Raster overlaid = trim_even(cut_box(*upright, box));
       blend_over(overlaid, overlay_of(box.width, box.height));
-      EXPECT_LT(mean_difference(*planar, overlaid), mean_difference(*rgba, overlaid) + 1.0) << what;
+      EXPECT_LT(mean_difference(*planar, overlaid), mean_difference(*rgba, overlaid) + (from.odd ? 2.0 : 1.0)) << what;
     }
 }
 
