@@ -1,10 +1,11 @@
 // A cut and an overlay done on RGBA frames: the way of the ffmpeg program back end and of animations,
 // and the picture the planar way is held to.
 
+#include "cut_and_overlay.hpp"
+
 #include <cstring>
 #include <optional>
 
-#include "cut_and_overlay.hpp"
 #include "lv_media/video.hpp"
 
 namespace lv_media {

@@ -46,7 +46,8 @@ std::expected<Encoder, Fail> Encoder::start(const std::filesystem::path& tempora
   codec->pix_fmt = AV_PIX_FMT_YUV420P;
   codec->time_base = movie.video->time_base;
   codec->framerate = av_guess_frame_rate(movie.input.get(), movie.video, nullptr);
-  codec->bit_rate = bit_rate(std::uint32_t(first.width), std::uint32_t(first.height), movie.video->codecpar->bit_rate);
+  codec->bit_rate =
+      bit_rate(std::uint32_t(first.width), std::uint32_t(first.height), movie.video->codecpar->bit_rate);
   codec->color_primaries = first.color_primaries;
   codec->color_trc = first.color_trc;
   codec->colorspace = first.colorspace;

@@ -57,8 +57,8 @@ void blend_row(std::uint8_t* out, const std::uint8_t* value, const std::uint8_t*
   }
 }
 
-void lay_plane(const YuvOverlay::Coverage& coverage, const std::vector<std::uint8_t>& value, std::uint8_t* plane,
-               int stride) {
+void lay_plane(const YuvOverlay::Coverage& coverage, const std::vector<std::uint8_t>& value,
+               std::uint8_t* plane, int stride) {
   tbb::parallel_for(std::size_t{0}, coverage.spans.size(), [&](std::size_t i) {
     const auto& span = coverage.spans[i];
     const std::size_t at = std::size_t(span.row) * coverage.width + span.first;

@@ -103,7 +103,8 @@ void cut_colour_plane(const Plane& from, int x0, int y0, bool half_right, bool h
 
 Frame turn_planes(const AVFrame& frame, int degrees) {
   const bool quarter = degrees == 90 || degrees == 270;
-  Frame turned = planar_frame(quarter ? frame.height : frame.width, quarter ? frame.width : frame.height, frame);
+  Frame turned =
+      planar_frame(quarter ? frame.height : frame.width, quarter ? frame.width : frame.height, frame);
   if (!turned) return turned;
   // The sides reversed: a quarter turn clockwise reverses the height, one back the width.
   const bool odd_width = frame.width % 2 != 0, odd_height = frame.height % 2 != 0;

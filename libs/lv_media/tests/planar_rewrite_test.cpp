@@ -58,13 +58,14 @@ class PlanarRewrite : public ::testing::Test {
     const auto flat = at("flat-" + name + ".mov");
     if (!std::filesystem::exists(flat)) {
       const char* codec = pixel_format == "rgb24" ? "png" : odd ? "ffv1" : "libx264";
-      EXPECT_EQ(lv_test::run_child({real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                                    odd ? "testsrc=size=191x127:rate=10:duration=0.2"
-                                        : "testsrc=size=192x128:rate=10:duration=0.2",
-                                    "-pix_fmt", pixel_format, "-c:v", codec, flat.string()},
-                                   std::chrono::seconds(30))
-                    .exit_code,
-                0);
+      EXPECT_EQ(
+          lv_test::run_child({real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                              odd ? "testsrc=size=191x127:rate=10:duration=0.2"
+                                  : "testsrc=size=192x128:rate=10:duration=0.2",
+                              "-pix_fmt", pixel_format, "-c:v", codec, flat.string()},
+                             std::chrono::seconds(30))
+              .exit_code,
+          0);
     }
     if (turn == 0) return flat;
     const auto turned = at("turned-" + std::to_string(turn) + "-" + name + ".mov");
@@ -84,23 +85,35 @@ TEST_F(PlanarRewrite, ShowsThePictureTheRgbaWayShows) {
     const char* name;
     BoxOf box;
   } cuts[] = {
-      {"whole", [](std::uint32_t w, std::uint32_t h) { return PixelBox{0, 0, w, h}; }},
-      {"even corner", [](std::uint32_t w, std::uint32_t h) { return PixelBox{w / 4 & ~1u, h / 4 & ~1u, w / 2, h / 2}; }},
-      {"odd corner and size", [](std::uint32_t w, std::uint32_t h) { return PixelBox{5, 7, w / 2 + 1, h / 2 + 1}; }},
-      {"odd, at the far edges", [](std::uint32_t w, std::uint32_t h) { return PixelBox{w - 31, h - 21, 31, 21}; }},
+      {"whole",
+       [](std::uint32_t w, std::uint32_t h) {
+         return PixelBox{0, 0, w, h};
+       }},
+      {"even corner",
+       [](std::uint32_t w, std::uint32_t h) {
+         return PixelBox{w / 4 & ~1u, h / 4 & ~1u, w / 2, h / 2};
+       }},
+      {"odd corner and size",
+       [](std::uint32_t w, std::uint32_t h) {
+         return PixelBox{5, 7, w / 2 + 1, h / 2 + 1};
+       }},
+      {"odd, at the far edges",
+       [](std::uint32_t w, std::uint32_t h) {
+         return PixelBox{w - 31, h - 21, 31, 21};
+       }},
   };
   // Sources that are not YUV 4:2:0 go the RGBA way, which converts them once.
   const struct {
     int turn;
     const char* pixel_format;
     bool odd = false;
-  } sources[] = {{0, "yuv420p"}, {90, "yuv420p"},  {180, "yuv420p"},     {270, "yuv420p"},
+  } sources[] = {{0, "yuv420p"},  {90, "yuv420p"},       {180, "yuv420p"},       {270, "yuv420p"},
                  {0, "yuvj420p"}, {90, "yuv420p", true}, {180, "yuv420p", true}, {270, "yuv420p", true},
                  {90, "yuv444p"}, {270, "rgb24", true}};
   for (const auto& from : sources)
     for (const auto& cut : cuts) {
-      const std::string what = std::to_string(from.turn) + " " + from.pixel_format + (from.odd ? " odd" : "") +
-                               ", " + cut.name;
+      const std::string what =
+          std::to_string(from.turn) + " " + from.pixel_format + (from.odd ? " odd" : "") + ", " + cut.name;
       const CutAndOverlayFor change = [&](std::uint32_t width,
                                           std::uint32_t height) -> std::expected<CutAndOverlay, EngineError> {
         const PixelBox box = cut.box(width, height);
@@ -108,7 +121,8 @@ TEST_F(PlanarRewrite, ShowsThePictureTheRgbaWayShows) {
       };
       const auto movie = source(from.turn, from.pixel_format, from.odd);
       ASSERT_TRUE(rewrite_video_cut(movie, at("planar.mp4"), change, [](float) { return true; })) << what;
-      ASSERT_TRUE(rewrite_video(movie, at("rgba.mp4"), rgba_frames(change), [](float) { return true; })) << what;
+      ASSERT_TRUE(rewrite_video(movie, at("rgba.mp4"), rgba_frames(change), [](float) { return true; }))
+          << what;
       const auto planar = video_poster(at("planar.mp4")), rgba = video_poster(at("rgba.mp4"));
       const auto upright = video_poster(movie);
       ASSERT_TRUE(planar && rgba && upright) << what;
@@ -121,7 +135,8 @@ TEST_F(PlanarRewrite, ShowsThePictureTheRgbaWayShows) {
       EXPECT_LT(mean_difference(*planar, *rgba), from.odd ? 3.5 : 2.5) << what;
       Raster overlaid = trim_even(cut_box(*upright, box));
       blend_over(overlaid, overlay_of(box.width, box.height));
-      EXPECT_LT(mean_difference(*planar, overlaid), mean_difference(*rgba, overlaid) + (from.odd ? 2.0 : 1.0)) << what;
+      EXPECT_LT(mean_difference(*planar, overlaid), mean_difference(*rgba, overlaid) + (from.odd ? 2.0 : 1.0))
+          << what;
     }
 }
 
