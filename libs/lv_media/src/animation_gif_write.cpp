@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "animation_write.hpp"
@@ -43,7 +44,9 @@ int hundredths(const FrameTiming& timing) {
 // by side, each as a GIF of its own whose frame records are then written in order.
 class GifWriter final : public AnimationWriter {
  public:
-  explicit GifWriter(std::FILE* out) : out_(out) {}
+  GifWriter(std::FILE* out, const Raster* overlay) : out_(out) {
+    if (overlay != nullptr) overlay_ = overlay_cover(*overlay);
+  }
   ~GifWriter() override {
     if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
   }
@@ -104,7 +107,10 @@ class GifWriter final : public AnimationWriter {
 
   std::expected<void, EngineError> flush() {
     std::vector<std::expected<std::vector<std::uint8_t>, EngineError>> records(batch_.size(), std::vector<std::uint8_t>{});
-    tbb::parallel_for(std::size_t{0}, batch_.size(), [&](std::size_t i) { records[i] = frame_records(batch_[i]); });
+    tbb::parallel_for(std::size_t{0}, batch_.size(), [&](std::size_t i) {
+      records[i] = frame_records(batch_[i], overlay_ ? index_overlaid(batch_[i].frame, *overlay_)
+                                                     : index_colors(batch_[i].frame));
+    });
     batch_.clear();
     for (auto& bytes : records) {
       if (!bytes) return std::unexpected(std::move(bytes.error()));
@@ -116,9 +122,9 @@ class GifWriter final : public AnimationWriter {
 
   // The control block, descriptor, colour table and compressed data of one frame that covers the
   // screen and is cleared to the background after it is shown.
-  static std::expected<std::vector<std::uint8_t>, EngineError> frame_records(const Pending& pending) {
+  static std::expected<std::vector<std::uint8_t>, EngineError> frame_records(const Pending& pending,
+                                                                            const IndexedFrame& indexed) {
     const Raster& frame = pending.frame;
-    const IndexedFrame indexed = index_colors(frame);
     std::vector<std::uint8_t> bytes;
     int error = 0;
     GifFileType* gif = EGifOpen(&bytes, append_to_bytes, &error);
@@ -157,11 +163,14 @@ class GifWriter final : public AnimationWriter {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::vector<Pending> batch_;
+  std::optional<OverlayCover> overlay_;
 };
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> gif_writer(std::FILE* out) { return std::make_unique<GifWriter>(out); }
+std::unique_ptr<AnimationWriter> gif_writer(std::FILE* out, const Raster* overlay) {
+  return std::make_unique<GifWriter>(out, overlay);
+}
 
 EngineError size_changed() { return EngineError::encode("frames of different sizes"); }
 

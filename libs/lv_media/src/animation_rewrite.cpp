@@ -7,12 +7,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "animation_read.hpp"
 #include "animation_write.hpp"
+#include "cut_and_overlay.hpp"
 #include "ffmpeg_runs.hpp"
 #include "lv_base/regular_file.hpp"
 #include "lv_media/animation_rewrite.hpp"
@@ -50,7 +53,11 @@ std::expected<void, EngineError> write_stream(const std::filesystem::path& desti
   });
 }
 
-std::unique_ptr<AnimationWriter> writer_for(AnimationFormat format, std::FILE* out, std::uint32_t loops) {
+std::unique_ptr<AnimationWriter> writer_for(AnimationFormat format, std::FILE* out, std::uint32_t loops,
+                                           const Raster* overlay = nullptr) {
+  if (overlay != nullptr && overlay->pixel_count() > 0)
+    return format == AnimationFormat::gif ? gif_writer(out, overlay)
+                                          : overlaid_writer(writer_for(format, out, loops), *overlay);
   switch (format) {
     case AnimationFormat::gif: return gif_writer(out);
     case AnimationFormat::png: return apng_writer(out);
@@ -59,23 +66,58 @@ std::unique_ptr<AnimationWriter> writer_for(AnimationFormat format, std::FILE* o
   return nullptr;
 }
 
+using WriterFor = std::function<std::expected<std::unique_ptr<AnimationWriter>, EngineError>(const AnimationPlan&)>;
+using CanvasMap = std::function<std::expected<Raster, EngineError>(const Raster& canvas)>;
+
 // Frames are encoded as they are mapped, so that only the frame at hand is held at full size.
-std::expected<void, EngineError> rewrite_frames(AnimationFormat format, const std::filesystem::path& source,
-                                                std::FILE* out, const FrameFunction& frame) {
+std::expected<void, EngineError> encode_frames(AnimationFormat format, const std::filesystem::path& source,
+                                               const WriterFor& writer_of, const CanvasMap& map) {
   std::unique_ptr<AnimationWriter> writer;
-  std::uint64_t index = 0;
   const PlanCheck start = [&](const AnimationPlan& plan) -> std::expected<void, EngineError> {
-    writer = writer_for(format, out, plan.loops);
+    auto made = writer_of(plan);
+    if (!made) return std::unexpected(std::move(made.error()));
+    writer = std::move(*made);
     return {};
   };
-  const CanvasSink map = [&](const Raster& canvas, FrameTiming timing) -> std::expected<void, EngineError> {
-    auto mapped = frame(index++, canvas);
+  const CanvasSink add = [&](const Raster& canvas, FrameTiming timing) -> std::expected<void, EngineError> {
+    auto mapped = map(canvas);
     if (!mapped) return std::unexpected(std::move(mapped.error()));
     return writer->add(std::move(*mapped), timing);
   };
-  if (auto read = read_frames(format, source, start, map); !read) return read;
+  if (auto read = read_frames(format, source, start, add); !read) return read;
   if (!writer) return std::unexpected(EngineError::decode("no frames"));
   return writer->finish();
+}
+
+std::expected<void, EngineError> rewrite_frames(AnimationFormat format, const std::filesystem::path& source,
+                                                std::FILE* out, const FrameFunction& frame) {
+  std::uint64_t index = 0;
+  return encode_frames(
+      format, source,
+      [&](const AnimationPlan& plan) -> std::expected<std::unique_ptr<AnimationWriter>, EngineError> {
+        return writer_for(format, out, plan.loops);
+      },
+      [&](const Raster& canvas) { return frame(index++, canvas); });
+}
+
+// The overlay goes to the writer, which lays it over each cut frame: a GIF's writer then knows which
+// pixels keep the frame's own colours.
+std::expected<void, EngineError> rewrite_frames_cut(AnimationFormat format, const std::filesystem::path& source,
+                                                    std::FILE* out, const CutAndOverlayFor& change) {
+  std::optional<CutAndOverlay> made;  // outlives the writer, which borrows its overlay
+  return encode_frames(
+      format, source,
+      [&](const AnimationPlan& plan) -> std::expected<std::unique_ptr<AnimationWriter>, EngineError> {
+        auto checked = checked_change(change, plan.width, plan.height);
+        if (!checked) return std::unexpected(std::move(checked.error()));
+        made = std::move(*checked);
+        return writer_for(format, out, plan.loops, &made->overlay);
+      },
+      [&](const Raster& canvas) -> std::expected<Raster, EngineError> {
+        if (!made->box.lies_in(canvas.width, canvas.height))
+          return std::unexpected(EngineError::encode("frames changed size"));
+        return cut_box(canvas, made->box);
+      });
 }
 
 std::expected<void, EngineError> copy_unchanged(const std::filesystem::path& source,
@@ -136,6 +178,15 @@ std::expected<void, EngineError> rewrite_animation(const std::filesystem::path& 
   const auto format = animation_format(source);
   if (!format) return std::unexpected(not_an_animation());
   return write_stream(destination, [&](std::FILE* out) { return rewrite_frames(*format, source, out, frame); });
+}
+
+std::expected<void, EngineError> rewrite_animation_cut(const std::filesystem::path& source,
+                                                       const std::filesystem::path& destination,
+                                                       const CutAndOverlayFor& change) {
+  const auto format = animation_format(source);
+  if (!format) return std::unexpected(not_an_animation());
+  return write_stream(destination,
+                      [&](std::FILE* out) { return rewrite_frames_cut(*format, source, out, change); });
 }
 
 std::expected<void, EngineError> save_media_transformed(const std::filesystem::path& source,

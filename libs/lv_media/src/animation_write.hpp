@@ -20,8 +20,12 @@ class AnimationWriter {
   virtual std::expected<void, EngineError> finish() = 0;
 };
 
-// GIF: a local colour table per frame, looping forever.
-std::unique_ptr<AnimationWriter> gif_writer(std::FILE* out);
+// GIF: a local colour table per frame, looping forever. With an `overlay` (straight alpha, the frames'
+// size, borrowed for the writer's life), every frame added is laid under it, and its pixels outside
+// the overlay keep their colours exactly.
+std::unique_ptr<AnimationWriter> gif_writer(std::FILE* out, const Raster* overlay = nullptr);
+// `inner` given every frame with `overlay` (as above) laid over it.
+std::unique_ptr<AnimationWriter> overlaid_writer(std::unique_ptr<AnimationWriter> inner, const Raster& overlay);
 std::unique_ptr<AnimationWriter> apng_writer(std::FILE* out);
 // WebP keeps the source's loop count.
 std::unique_ptr<AnimationWriter> webp_writer(std::FILE* out, std::uint32_t loops);
@@ -35,6 +39,19 @@ struct IndexedFrame {
 // A pixel whose alpha is below half is transparent. A frame of at most 256 colours (the transparent
 // one included) keeps them exactly; any other is quantised.
 IndexedFrame index_colors(const Raster& frame);
+
+// Where an overlay has anything, learnt once for every frame it is laid over.
+struct OverlayCover {
+  const Raster* picture = nullptr;
+  std::vector<std::uint32_t> covered;  // the pixels whose alpha is not 0, in order
+};
+OverlayCover overlay_cover(const Raster& overlay);
+
+// `frame` with the overlay laid over it, in colours: the frame's own where the overlay is clear stay
+// exact; the colours under the overlay take the places left, the most frequent first, and the rest of
+// them the nearest colour. Only a frame whose own colours do not fit, or leave the overlay's many
+// colours too few places, is quantised as a whole.
+IndexedFrame index_overlaid(const Raster& frame, const OverlayCover& overlay);
 
 EngineError size_changed();
 

@@ -1,8 +1,6 @@
 // The drawing meets the frames here: drawn on each frame where it follows the picture, else drawn once
 // on a transparent canvas whose cut is laid over each cut frame, so that a long video or animation
-// costs one drawing and, per frame, a cut and a blend.
-
-#include <optional>
+// costs one drawing and, per frame, a cut and a blend, which the back ends do on the pixels they hold.
 
 #include "lv_media/animation_rewrite.hpp"
 #include "lv_media/annotated_export.hpp"
@@ -11,38 +9,41 @@
 namespace lv_media {
 namespace {
 
-std::expected<Raster, EngineError> cut_to_crop(const FrameDrawing& drawing, Raster picture,
-                                               const char* mismatch) {
-  if (drawing.cut) {
-    auto cut = drawing.cut(std::move(picture));
-    if (!cut) return std::unexpected(EngineError::encode(std::move(cut.error())));
-    picture = std::move(*cut);
-  }
-  if (!picture.holds_its_pixels()) return std::unexpected(EngineError::encode(mismatch));
-  return picture;
+std::expected<PixelBox, EngineError> crop_of(const FrameDrawing& drawing, std::uint32_t width,
+                                             std::uint32_t height) {
+  if (!drawing.crop) return PixelBox{0, 0, width, height};
+  auto box = drawing.crop(width, height);
+  if (!box) return std::unexpected(EngineError::encode(std::move(box.error())));
+  if (!box->lies_in(width, height)) return std::unexpected(EngineError::encode("the cut lies outside the frame"));
+  return *box;
 }
 
-std::expected<Raster, EngineError> drawn_on(const FrameDrawing& drawing, Raster picture, const char* mismatch) {
+std::expected<void, EngineError> draw_on(const FrameDrawing& drawing, Raster& picture) {
   if (auto drawn = drawing.draw(picture); !drawn) return std::unexpected(EngineError::encode(std::move(drawn.error())));
-  return cut_to_crop(drawing, std::move(picture), mismatch);
+  return {};
 }
 
-// The overlay is made from the first frame's size and kept for the rest of the export: the frames of
-// one movie, and the canvas of one animation, keep one size.
-FrameFunction drawn_frames(const FrameDrawing& drawing) {
-  if (drawing.follows_picture)
-    return [&drawing](std::uint64_t, Raster frame) { return drawn_on(drawing, std::move(frame), "frame size mismatch"); };
-  return [&drawing, overlay = std::optional<Raster>()](std::uint64_t,
-                                                       Raster frame) mutable -> std::expected<Raster, EngineError> {
-    if (!overlay) {
-      Raster canvas{frame.width, frame.height, std::vector<std::uint8_t>(frame.rgba.size(), 0)};
-      auto made = drawn_on(drawing, std::move(canvas), "overlay size mismatch");
-      if (!made) return std::unexpected(std::move(made.error()));
-      overlay = std::move(*made);
-    }
-    auto cut = cut_to_crop(drawing, std::move(frame), "frame size mismatch");
-    if (cut) blend_over(*cut, *overlay);
-    return cut;
+FrameFunction drawn_on_every_frame(const FrameDrawing& drawing) {
+  return [&drawing](std::uint64_t, Raster frame) -> std::expected<Raster, EngineError> {
+    const std::uint32_t width = frame.width, height = frame.height;
+    if (auto drawn = draw_on(drawing, frame); !drawn) return std::unexpected(std::move(drawn.error()));
+    if (frame.width != width || frame.height != height || !frame.holds_its_pixels())
+      return std::unexpected(EngineError::encode("frame size mismatch"));
+    auto box = crop_of(drawing, width, height);
+    if (!box) return std::unexpected(std::move(box.error()));
+    return cut_box(frame, *box);
+  };
+}
+
+CutAndOverlayFor drawn_once(const FrameDrawing& drawing) {
+  return [&drawing](std::uint32_t width, std::uint32_t height) -> std::expected<CutAndOverlay, EngineError> {
+    auto box = crop_of(drawing, width, height);
+    if (!box) return std::unexpected(std::move(box.error()));
+    Raster canvas{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0)};
+    if (auto drawn = draw_on(drawing, canvas); !drawn) return std::unexpected(std::move(drawn.error()));
+    if (canvas.width != width || canvas.height != height || !canvas.holds_its_pixels())
+      return std::unexpected(EngineError::encode("overlay size mismatch"));
+    return CutAndOverlay{*box, cut_box(canvas, *box)};
   };
 }
 
@@ -52,13 +53,15 @@ std::expected<void, EngineError> export_annotated_video(const std::filesystem::p
                                                         const std::filesystem::path& destination,
                                                         const FrameDrawing& drawing,
                                                         const ProgressFunction& progress) {
-  return rewrite_video(source, destination, drawn_frames(drawing), progress);
+  if (drawing.follows_picture) return rewrite_video(source, destination, drawn_on_every_frame(drawing), progress);
+  return rewrite_video_cut(source, destination, drawn_once(drawing), progress);
 }
 
 std::expected<void, EngineError> export_annotated_animation(const std::filesystem::path& source,
                                                             const std::filesystem::path& destination,
                                                             const FrameDrawing& drawing) {
-  return rewrite_animation(source, destination, drawn_frames(drawing));
+  if (drawing.follows_picture) return rewrite_animation(source, destination, drawn_on_every_frame(drawing));
+  return rewrite_animation_cut(source, destination, drawn_once(drawing));
 }
 
 }  // namespace lv_media

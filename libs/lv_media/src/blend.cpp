@@ -2,34 +2,11 @@
 
 #include <algorithm>
 
+#include "animation_write.hpp"
+#include "blend_pixel.hpp"
 #include "lv_media/video.hpp"
 
 namespace lv_media {
-namespace {
-
-// v / 255 rounded to the nearest integer, without a division.
-constexpr std::uint32_t div255(std::uint32_t v) { return ((v + 128) + ((v + 128) >> 8)) >> 8; }
-
-void blend_pixel(std::uint8_t* b, const std::uint8_t* o) {
-  const std::uint32_t a = o[3], base_alpha = b[3];
-  if (a == 0) return;
-  if (a == 255) {
-    std::copy_n(o, 4, b);
-    return;
-  }
-  if (base_alpha == 255) {
-    for (int c = 0; c < 3; ++c) b[c] = std::uint8_t(div255(o[c] * a + b[c] * (255 - a)));
-    return;
-  }
-  const std::uint32_t under = div255((255 - a) * base_alpha);
-  const std::uint32_t total = a + under;
-  if (total == 0) return;
-  for (int c = 0; c < 3; ++c)
-    b[c] = std::uint8_t(std::min<std::uint32_t>(255, (total / 2 + o[c] * a + b[c] * under) / total));
-  b[3] = std::uint8_t(std::min<std::uint32_t>(255, total));
-}
-
-}  // namespace
 
 void blend_over(Raster& base, const Raster& overlay) {
   const std::uint32_t width = std::min(base.width, overlay.width);
@@ -40,6 +17,29 @@ void blend_over(Raster& base, const Raster& overlay) {
     const std::uint8_t* o = overlay.rgba.data() + std::size_t(y) * overlay.width * 4;
     for (std::uint32_t x = 0; x < width; ++x) blend_pixel(b + x * 4, o + x * 4);
   });
+}
+
+namespace {
+
+class OverlaidWriter final : public AnimationWriter {
+ public:
+  OverlaidWriter(std::unique_ptr<AnimationWriter> inner, const Raster& overlay)
+      : inner_(std::move(inner)), overlay_(overlay) {}
+  std::expected<void, EngineError> add(Raster frame, FrameTiming timing) override {
+    blend_over(frame, overlay_);
+    return inner_->add(std::move(frame), timing);
+  }
+  std::expected<void, EngineError> finish() override { return inner_->finish(); }
+
+ private:
+  std::unique_ptr<AnimationWriter> inner_;
+  const Raster& overlay_;
+};
+
+}  // namespace
+
+std::unique_ptr<AnimationWriter> overlaid_writer(std::unique_ptr<AnimationWriter> inner, const Raster& overlay) {
+  return std::make_unique<OverlaidWriter>(std::move(inner), overlay);
 }
 
 }  // namespace lv_media

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "lv_media/video.hpp"
 
@@ -21,19 +20,21 @@ bool crop_rect_is_valid(const CropRect& rect) {
          rect.width > 0 && rect.height > 0 && rect.x + rect.width <= 1.0001 && rect.y + rect.height <= 1.0001;
 }
 
-std::expected<Raster, EngineError> crop_inner(const CropRect& rect, const Raster& frame) {
-  if (frame.width < 2 || frame.height < 2)
+std::expected<PixelBox, EngineError> crop_inner_box(const CropRect& rect, std::uint32_t frame_width,
+                                                    std::uint32_t frame_height) {
+  if (frame_width < 2 || frame_height < 2)
     return std::unexpected(EngineError::unsupported("the video is too small to crop"));
-  const std::uint32_t left = std::min(nearest(rect.x * frame.width), frame.width - 2);
-  const std::uint32_t top = std::min(nearest(rect.y * frame.height), frame.height - 2);
-  const std::uint32_t width = std::clamp(nearest(rect.width * frame.width), 2u, frame.width - left);
-  const std::uint32_t height = std::clamp(nearest(rect.height * frame.height), 2u, frame.height - top);
-  Raster part{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
-  const std::size_t row = std::size_t(width) * 4;
-  for (std::uint32_t y = 0; y < height; ++y)
-    std::memcpy(part.rgba.data() + y * row,
-                frame.rgba.data() + ((std::size_t(top) + y) * frame.width + left) * 4, row);
-  return part;
+  const std::uint32_t left = std::min(nearest(rect.x * frame_width), frame_width - 2);
+  const std::uint32_t top = std::min(nearest(rect.y * frame_height), frame_height - 2);
+  const std::uint32_t width = std::clamp(nearest(rect.width * frame_width), 2u, frame_width - left);
+  const std::uint32_t height = std::clamp(nearest(rect.height * frame_height), 2u, frame_height - top);
+  return PixelBox{left, top, width, height};
+}
+
+std::expected<Raster, EngineError> crop_inner(const CropRect& rect, const Raster& frame) {
+  auto box = crop_inner_box(rect, frame.width, frame.height);
+  if (!box) return std::unexpected(std::move(box.error()));
+  return cut_box(frame, *box);
 }
 
 }  // namespace lv_media

@@ -1,14 +1,21 @@
 // The colours of one GIF frame. Most frames of a GIF come back from decoding with the few colours they
 // were made of, so they are looked up exactly (lossless, and far cheaper than learning a palette);
-// only a frame with more colours is quantised, by libimagequant.
+// only a frame with more colours is quantised, by libimagequant. A frame with an overlay laid over it
+// keeps its own colours and adds the overlay's, so that only the blends along the overlay's soft edges
+// need a choice.
 
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "animation_write.hpp"
+#include "blend_pixel.hpp"
+#include "lv_media/video.hpp"
 
 namespace lv_media {
 namespace {
@@ -26,6 +33,13 @@ class ColorTable {
   static constexpr std::uint32_t kEmpty = 0xffffffff;
 
   ColorTable() { keys_.fill(kEmpty); }
+  // The colour's index, or -1 when it is not in the table.
+  int find(std::uint32_t key) const {
+    for (std::size_t slot = (key * 2654435761u) >> 22;; slot = (slot + 1) & (kSlots - 1)) {
+      if (keys_[slot] == key) return values_[slot];
+      if (keys_[slot] == kEmpty) return -1;
+    }
+  }
   // The colour's index, added when new; -1 once a 257th colour would be needed.
   int index_of(std::uint32_t key, IndexedFrame& frame) {
     std::size_t slot = (key * 2654435761u) >> 22;
@@ -120,6 +134,36 @@ IndexedFrame quantise(const Raster& picture) {
   return frame;
 }
 
+// The key of a pixel as GIF shows it: its colour, or one key for every transparent pixel.
+constexpr std::uint32_t kTransparentKey = 0x1000000;
+std::uint32_t shown_key(const std::uint8_t* p) { return p[3] < kOpaqueFrom ? kTransparentKey : rgb_key(p); }
+
+// Fewer places than this left for an overlay's colours, and the frame is quantised as a whole: the
+// nearest of the frame's own colours could be far from the overlay's.
+constexpr std::size_t kLeastOverlayPlaces = 32;
+
+int squared_distance(std::uint32_t a, const std::array<std::uint8_t, 3>& b) {
+  const int red = int(a >> 16 & 0xff) - b[0], green = int(a >> 8 & 0xff) - b[1], blue = int(a & 0xff) - b[2];
+  return red * red + green * green + blue * blue;
+}
+
+// The entry of `frame.colors` nearest to `key`, the transparent one left out.
+int nearest_entry(std::uint32_t key, const IndexedFrame& frame) {
+  int best = -1, best_distance = 0;
+  for (std::size_t i = 0; i < frame.colors.size(); ++i) {
+    if (int(i) == frame.transparent) continue;
+    const int distance = squared_distance(key, frame.colors[i]);
+    if (best < 0 || distance < best_distance) best = int(i), best_distance = distance;
+  }
+  return std::max(best, 0);
+}
+
+IndexedFrame quantise_overlaid(const Raster& picture, const Raster& overlay) {
+  Raster blended = picture;
+  blend_over(blended, overlay);
+  return quantise(blended);
+}
+
 }  // namespace
 
 IndexedFrame index_colors(const Raster& picture) {
@@ -127,6 +171,67 @@ IndexedFrame index_colors(const Raster& picture) {
   frame.indices.resize(std::size_t(picture.pixel_count()));
   if (index_exactly(picture, frame)) return frame;
   return quantise(picture);
+}
+
+OverlayCover overlay_cover(const Raster& overlay) {
+  OverlayCover cover{&overlay, {}};
+  for (std::size_t i = 0; i < overlay.pixel_count(); ++i)
+    if (overlay.rgba[i * 4 + 3] != 0) cover.covered.push_back(std::uint32_t(i));
+  return cover;
+}
+
+IndexedFrame index_overlaid(const Raster& picture, const OverlayCover& overlay) {
+  IndexedFrame frame;
+  frame.indices.resize(std::size_t(picture.pixel_count()));
+  ColorTable table;
+  const auto add = [&](std::uint32_t key) {
+    const int index = table.index_of(key, frame);
+    if (key == kTransparentKey && index >= 0) frame.transparent = index;
+    return index;
+  };
+  // The frame's own colours where the overlay leaves it clear.
+  const std::uint8_t* alpha = overlay.picture->rgba.data() + 3;
+  std::uint32_t last_key = ColorTable::kEmpty;
+  int last_index = -1;
+  for (std::size_t i = 0; i < frame.indices.size(); ++i) {
+    if (alpha[i * 4] != 0) continue;
+    const std::uint32_t key = shown_key(&picture.rgba[i * 4]);
+    if (key != last_key) {
+      last_index = add(key);
+      if (last_index < 0) return quantise_overlaid(picture, *overlay.picture);
+      last_key = key;
+    }
+    frame.indices[i] = std::uint8_t(last_index);
+  }
+  // The colours under the overlay, with how often each is met.
+  std::vector<std::uint32_t> keys(overlay.covered.size());
+  std::unordered_map<std::uint32_t, std::uint32_t> counts;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::size_t at = std::size_t(overlay.covered[k]) * 4;
+    std::array<std::uint8_t, 4> pixel;
+    std::copy_n(&picture.rgba[at], 4, pixel.begin());
+    blend_pixel(pixel.data(), &overlay.picture->rgba[at]);
+    keys[k] = shown_key(pixel.data());
+    if (table.find(keys[k]) < 0) ++counts[keys[k]];
+  }
+  const std::size_t places = kMaxColors - frame.colors.size();
+  if (counts.size() > places && places < kLeastOverlayPlaces) return quantise_overlaid(picture, *overlay.picture);
+  // They take the places left, the most frequent first; the rest take the nearest colour.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_count;
+  for (const auto& [key, count] : counts) by_count.emplace_back(count, key);
+  std::ranges::sort(by_count, std::greater<>());
+  for (std::size_t k = 0; k < std::min(places, by_count.size()); ++k) add(by_count[k].second);
+  std::unordered_map<std::uint32_t, int> nearest;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    int index = table.find(keys[k]);
+    if (index < 0) {
+      auto [at, added] = nearest.try_emplace(keys[k], 0);
+      if (added) at->second = nearest_entry(keys[k], frame);
+      index = at->second;
+    }
+    frame.indices[overlay.covered[k]] = std::uint8_t(index);
+  }
+  return frame;
 }
 
 }  // namespace lv_media

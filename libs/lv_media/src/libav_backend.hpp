@@ -29,6 +29,13 @@ std::expected<void, Fail> rewrite(const std::filesystem::path& source,
                                   const std::filesystem::path& temporary, const FrameFunction& frame,
                                   const ProgressFunction& progress);
 
+// As `rewrite`, for a change that is no more than a cut and an overlay: done on the decoded planes of
+// YUV 4:2:0, the overlay converted to them once, and the frames encoded in the source's colours.
+std::expected<void, Fail> rewrite_planar(const std::filesystem::path& source,
+                                         const std::filesystem::path& destination,
+                                         const std::filesystem::path& temporary, const CutAndOverlayFor& change,
+                                         const ProgressFunction& progress);
+
 // The part of an upright movie, at the largest even size not above it; a turned movie is declined.
 std::expected<void, Fail> crop(const std::filesystem::path& source, const std::filesystem::path& output,
                                const CropRect& rect);

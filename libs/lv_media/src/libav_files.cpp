@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -17,6 +18,11 @@ extern "C" {
 namespace lv_media::libav {
 
 void ScalerFreer::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+
+bool is_rgb(AVPixelFormat format) {
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+  return described != nullptr && (described->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
+}
 
 Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat to, int colorspace,
                        bool full_range) {
@@ -31,9 +37,9 @@ Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat 
                    av_opt_set_int(c, "threads", 0, 0) >= 0;
   if (!set || sws_init_context(c, nullptr, nullptr) < 0) return nullptr;
   const int* matrix = sws_getCoefficients(colorspace);
-  const bool from_rgb = from == AV_PIX_FMT_RGBA;
-  // RGB is always full range; the YUV side takes the movie's own range.
-  sws_setColorspaceDetails(c, matrix, from_rgb ? 1 : full_range, matrix, from_rgb ? full_range : 1, 0,
+  const bool from_rgb = is_rgb(from), to_rgb = is_rgb(to);
+  // RGB is always full range; a YUV side takes the movie's own range.
+  sws_setColorspaceDetails(c, matrix, from_rgb ? 1 : full_range, matrix, to_rgb ? 1 : full_range, 0,
                            1 << 16, 1 << 16);
   return scaler;
 }

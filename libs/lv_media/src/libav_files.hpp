@@ -42,7 +42,11 @@ struct ScalerFreer {
 using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 
 // A converter between pixel formats of one size that spreads its rows over threads, with the colour
-// matrices of the YUV side (`colorspace`, limited or full range), or none when there is no such one.
+// matrices of the YUV side (`colorspace`, limited or full range: both sides when both are YUV), or
+// none when there is no such one.
+// Whether a pixel format holds RGB (or a palette of it) rather than YUV or grey.
+bool is_rgb(AVPixelFormat format);
+
 Scaler pixel_converter(int width, int height, AVPixelFormat from, AVPixelFormat to, int colorspace,
                        bool full_range);
 

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "libav_backend.hpp"
+#include "yuv_planes.hpp"
 
 namespace lv_media::libav {
 std::expected<FrameReader, Fail> FrameReader::open(Movie& movie) {
@@ -27,33 +28,21 @@ std::expected<FrameReader, Fail> FrameReader::open(Movie& movie) {
 }
 
 FrameReader::FrameReader(Movie& movie, Codec codec)
-    : movie_(&movie),
-      codec_(std::move(codec)),
-      packet_(new_packet()),
-      frame_(new_frame()),
-      turn_(clockwise_turn(*movie.video)) {}
+    : movie_(&movie), codec_(std::move(codec)), packet_(new_packet()) {}
 
-FrameReader::FrameReader(FrameReader&& other) noexcept
-    : movie_(other.movie_),
-      codec_(std::move(other.codec_)),
-      packet_(std::move(other.packet_)),
-      frame_(std::move(other.frame_)),
-      scaler_(std::move(other.scaler_)),
-      spare_(std::move(other.spare_)),
-      scaled_(other.scaled_),
-      turn_(other.turn_),
-      drained_(other.drained_) {}
-
-std::expected<std::optional<TimedFrame>, Fail> FrameReader::next(const PacketSink& others) {
+std::expected<std::optional<Frame>, Fail> FrameReader::next(const PacketSink& others) {
+  Frame frame = new_frame();
+  if (!frame || !packet_) return std::unexpected(Fail::declined("decoder: out of memory"));
   for (;;) {
-    const int received = avcodec_receive_frame(codec_.get(), frame_.get());
+    const int received = avcodec_receive_frame(codec_.get(), frame.get());
     if (received == 0) {
-      auto converted = convert(*frame_);
-      av_frame_unref(frame_.get());
-      if (!converted) return std::unexpected(std::move(converted.error()));
-      return std::optional<TimedFrame>(std::move(*converted));
+      if (frame->width <= 0 || frame->height <= 0)
+        return std::unexpected(Fail::declined("frame has no pixel data"));
+      if (auto held = frame_fits(std::uint32_t(frame->width), std::uint32_t(frame->height)); !held)
+        return std::unexpected(std::move(held.error()));
+      return std::optional<Frame>(std::move(frame));
     }
-    if (received == AVERROR_EOF) return std::optional<TimedFrame>();
+    if (received == AVERROR_EOF) return std::optional<Frame>();
     if (received != AVERROR(EAGAIN))
       return std::unexpected(Fail::declined("decoder: " + error_text(received)));
 
@@ -81,12 +70,14 @@ std::expected<std::optional<TimedFrame>, Fail> FrameReader::next(const PacketSin
   }
 }
 
-std::expected<TimedFrame, Fail> FrameReader::convert(const AVFrame& decoded) {
-  if (decoded.width <= 0 || decoded.height <= 0)
-    return std::unexpected(Fail::declined("frame has no pixel data"));
+std::int64_t pts_of(const AVFrame& decoded) {
+  return decoded.best_effort_timestamp != AV_NOPTS_VALUE ? decoded.best_effort_timestamp : 0;
+}
+
+std::expected<Raster, Fail> RgbaPictures::operator()(Frame frame) {
+  const AVFrame& decoded = *frame;
   const auto width = std::uint32_t(decoded.width);
   const auto height = std::uint32_t(decoded.height);
-  if (auto held = frame_fits(width, height); !held) return std::unexpected(std::move(held.error()));
   if (!scaler_ || width != scaled_.width || height != scaled_.height || decoded.format != scaled_.format ||
       decoded.colorspace != scaled_.colorspace || decoded.color_range != scaled_.range) {
     const int colorspace =
@@ -99,9 +90,47 @@ std::expected<TimedFrame, Fail> FrameReader::convert(const AVFrame& decoded) {
   Raster picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
   if (auto converted = convert_to_picture(*scaler_, decoded, picture, spare_); !converted)
     return std::unexpected(std::move(converted.error()));
-  const std::int64_t pts =
-      decoded.best_effort_timestamp != AV_NOPTS_VALUE ? decoded.best_effort_timestamp : 0;
-  return TimedFrame{turn_clockwise(std::move(picture), turn_), pts};
+  return turn_clockwise(std::move(picture), turn_);
+}
+
+std::expected<Frame, Fail> YuvPictures::operator()(Frame decoded) {
+  if (decoded->format == AV_PIX_FMT_YUVJ420P) {
+    // The same planes; the range says what the J said.
+    decoded->format = AV_PIX_FMT_YUV420P;
+    decoded->color_range = AVCOL_RANGE_JPEG;
+  }
+  if (is_rgb(AVPixelFormat(decoded->format))) {
+    // Planes made from RGB are in the colours the RGBA way writes.
+    decoded->colorspace = AVCOL_SPC_BT709;
+    decoded->color_primaries = AVCOL_PRI_BT709;
+    decoded->color_trc = AVCOL_TRC_BT709;
+    decoded->color_range = AVCOL_RANGE_MPEG;
+  }
+  if (decoded->format != AV_PIX_FMT_YUV420P) {
+    const AVColorRange range = decoded->color_range;
+    if (!scaler_ || decoded->width != scaled_.width || decoded->height != scaled_.height ||
+        decoded->format != scaled_.format || range != scaled_.range) {
+      scaler_ = pixel_converter(decoded->width, decoded->height, AVPixelFormat(decoded->format),
+                                AV_PIX_FMT_YUV420P, decoded->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT,
+                                range == AVCOL_RANGE_JPEG);
+      if (!scaler_) return std::unexpected(Fail::declined("no conversion of this pixel format to YUV 4:2:0"));
+      scaled_ = {decoded->width, decoded->height, decoded->format, range};
+    }
+    Frame planar = new_frame();
+    if (!planar) return std::unexpected(Fail::declined("out of memory"));
+    planar->format = AV_PIX_FMT_YUV420P;
+    planar->width = decoded->width;
+    planar->height = decoded->height;
+    if (av_frame_get_buffer(planar.get(), 0) < 0 || av_frame_copy_props(planar.get(), decoded.get()) < 0)
+      return std::unexpected(Fail::declined("out of memory"));
+    if (auto converted = convert_pixels(*scaler_, *decoded, *planar); !converted)
+      return std::unexpected(std::move(converted.error()));
+    decoded = std::move(planar);
+  }
+  if (turn_ == 0) return decoded;
+  Frame turned = turn_planes(*decoded, turn_);
+  if (!turned) return std::unexpected(Fail::declined("out of memory"));
+  return turned;
 }
 
 Raster turn_clockwise(Raster picture, int degrees) {
@@ -135,7 +164,7 @@ std::expected<Raster, Fail> poster(const std::filesystem::path& source) {
   auto first = reader->next();
   if (!first) return std::unexpected(std::move(first.error()));
   if (!*first) return std::unexpected(Fail::declined("the video has no frames"));
-  return std::move((*first)->picture);
+  return RgbaPictures(clockwise_turn(*movie->video))(std::move(**first));
 }
 
 }  // namespace lv_media::libav

@@ -55,16 +55,26 @@ std::optional<std::expected<Value, EngineError>> in_process(std::expected<Value,
   return std::nullopt;
 }
 
-// The re-encoding of `rewrite_video` and of a crop's second stage.
+// The re-encoding of `rewrite_video` and of a crop's second stage: `in_process` is the attempt in
+// process, `frame` what the program is given.
+template <typename InProcess>
 std::expected<void, EngineError> rewrite_inner(const std::filesystem::path& source,
                                                const std::filesystem::path& destination,
-                                               const std::filesystem::path& temporary,
+                                               const std::filesystem::path& temporary, InProcess in_process_attempt,
                                                const FrameFunction& frame, const ProgressFunction& progress) {
   if (!force_ffmpeg())
-    if (auto done = in_process(libav::rewrite(source, destination, temporary, frame, progress), temporary,
-                               EngineError::encode))
-      return *done;
+    if (auto done = in_process(in_process_attempt(), temporary, EngineError::encode)) return *done;
   return rewrite_ffmpeg(source, destination, temporary, frame, progress);
+}
+
+std::expected<void, EngineError> rewrite_cut_inner(const std::filesystem::path& source,
+                                                   const std::filesystem::path& destination,
+                                                   const std::filesystem::path& temporary,
+                                                   const CutAndOverlayFor& change, const ProgressFunction& progress) {
+  return rewrite_inner(
+      source, destination, temporary,
+      [&] { return libav::rewrite_planar(source, destination, temporary, change, progress); },
+      rgba_frames(change), progress);
 }
 
 }  // namespace
@@ -96,9 +106,13 @@ std::expected<void, EngineError> crop_video(const std::filesystem::path& source,
       if (cropped || cropped.error().is_final()) return answer_of(std::move(cropped));
       drop_attempt(temporary);
     }
-    return rewrite_inner(
+    return rewrite_cut_inner(
         source, destination, temporary,
-        [&rect](std::uint64_t, Raster frame) { return crop_inner(rect, frame); },
+        [&rect](std::uint32_t width, std::uint32_t height) -> std::expected<CutAndOverlay, EngineError> {
+          auto box = crop_inner_box(rect, width, height);
+          if (!box) return std::unexpected(std::move(box.error()));
+          return CutAndOverlay{*box, {}};
+        },
         [](float) { return true; });  // a crop cannot be cancelled
   });
 }
@@ -134,7 +148,18 @@ std::expected<void, EngineError> rewrite_video(const std::filesystem::path& sour
                                                const FrameFunction& frame, const ProgressFunction& progress) {
   if (auto checked = check_source(source); !checked) return checked;
   return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
-    return rewrite_inner(source, destination, temporary, frame, progress);
+    return rewrite_inner(
+        source, destination, temporary,
+        [&] { return libav::rewrite(source, destination, temporary, frame, progress); }, frame, progress);
+  });
+}
+
+std::expected<void, EngineError> rewrite_video_cut(const std::filesystem::path& source,
+                                                   const std::filesystem::path& destination,
+                                                   const CutAndOverlayFor& change, const ProgressFunction& progress) {
+  if (auto checked = check_source(source); !checked) return checked;
+  return write_through_temporary(destination, [&](const std::filesystem::path& temporary) {
+    return rewrite_cut_inner(source, destination, temporary, change, progress);
   });
 }
 

@@ -31,13 +31,8 @@ FrameDrawing inked_square(std::atomic<int>& drawn) {
 }
 
 // The left half of the picture.
-std::expected<Raster, std::string> keep_left_half(Raster picture) {
-  Raster half{picture.width / 2, picture.height, {}};
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    const auto row = picture.rgba.begin() + std::size_t(y) * picture.width * 4;
-    half.rgba.insert(half.rgba.end(), row, row + std::size_t(half.width) * 4);
-  }
-  return half;
+std::expected<PixelBox, std::string> keep_left_half(std::uint32_t width, std::uint32_t height) {
+  return PixelBox{0, 0, width / 2, height};
 }
 
 // The frame shown at `seconds` as RGBA, as the ffmpeg program decodes it.
@@ -62,7 +57,7 @@ TEST_F(AnnotatedExport, DrawingFollowsThePictureOnlyWhenAsked) {
     std::atomic<int> drawn = 0;
     FrameDrawing drawing = inked_square(drawn);
     drawing.follows_picture = follows;
-    drawing.cut = keep_left_half;
+    drawing.crop = keep_left_half;
     const auto out = at(follows ? "followed.mp4" : "overlaid.mp4");
     ASSERT_TRUE(export_annotated_video(at("clip.mp4"), out, drawing, [](float) { return true; }));
     EXPECT_EQ(drawn, follows ? 10 : 1);
@@ -86,11 +81,17 @@ TEST_F(AnnotatedExport, FailuresAndStopsLeaveTheDestinationAsItWas) {
   FrameDrawing failing_draw = inked_square(drawn);
   failing_draw.draw = [](Raster&) -> std::expected<void, std::string> { return std::unexpected("no ink"); };
   FrameDrawing failing_cut = inked_square(drawn);
-  failing_cut.cut = [](Raster) -> std::expected<Raster, std::string> { return std::unexpected("crop is empty"); };
+  failing_cut.crop = [](std::uint32_t, std::uint32_t) -> std::expected<PixelBox, std::string> {
+    return std::unexpected("crop is empty");
+  };
   FrameDrawing lying_cut = inked_square(drawn);
-  lying_cut.cut = [](Raster picture) -> std::expected<Raster, std::string> {
+  lying_cut.crop = [](std::uint32_t width, std::uint32_t height) -> std::expected<PixelBox, std::string> {
+    return PixelBox{2, 0, width, height};
+  };
+  FrameDrawing lying_draw = inked_square(drawn);
+  lying_draw.draw = [](Raster& picture) -> std::expected<void, std::string> {
     picture.width += 2;
-    return picture;
+    return {};
   };
   const FrameDrawing plain = inked_square(drawn);
   const auto go_on = [](float) { return true; };
@@ -103,7 +104,8 @@ TEST_F(AnnotatedExport, FailuresAndStopsLeaveTheDestinationAsItWas) {
   } cases[] = {
       {failing_draw, go_on, "encode failed: no ink"},
       {failing_cut, go_on, "encode failed: crop is empty"},
-      {lying_cut, go_on, "encode failed: overlay size mismatch"},
+      {lying_cut, go_on, "encode failed: the cut lies outside the frame"},
+      {lying_draw, go_on, "encode failed: overlay size mismatch"},
       {plain, stop_at_last, "unsupported format: cancelled"},
   };
   for (const auto& c : cases) {
@@ -121,7 +123,7 @@ TEST_F(AnnotatedExport, AnimationFramesAreDrawnOnAndCutInTheSourceFormat) {
     std::atomic<int> drawn = 0;
     FrameDrawing drawing = inked_square(drawn);
     drawing.follows_picture = follows;
-    drawing.cut = keep_left_half;
+    drawing.crop = keep_left_half;
     ASSERT_TRUE(export_annotated_animation(at("flat.gif"), at("out.gif"), drawing));
     EXPECT_EQ(drawn, follows ? 5 : 1);
   }
@@ -136,6 +138,62 @@ TEST_F(AnnotatedExport, AnimationFramesAreDrawnOnAndCutInTheSourceFormat) {
       lv_test::run_child({"/usr/bin/identify", "-format", "%m %wx%h|", at("out.gif").string()}, std::chrono::seconds(30));
   EXPECT_EQ(std::string(identify.output.begin(), identify.output.end()),
             "GIF 10x16|GIF 10x16|GIF 10x16|GIF 10x16|GIF 10x16|");
+}
+
+TEST_F(AnnotatedExport, AGifKeepsItsOwnColoursOutsideTheDrawing) {
+  // A test picture of some 150 colours a frame: with the soft band's blends, far more than 256.
+  ASSERT_EQ(lv_test::run_child({real_ffmpeg().string(), "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                "testsrc2=size=96x64:rate=10", "-frames:v", "4", at("clip.gif").string()},
+                               std::chrono::seconds(30))
+                .exit_code,
+            0);
+  // An opaque red square, and a blue band across the picture whose alpha rises from left to right.
+  const auto in_square = [](std::uint32_t x, std::uint32_t y) { return x >= 4 && x < 20 && y >= 4 && y < 20; };
+  const auto in_band = [](std::uint32_t, std::uint32_t y) { return y >= 30 && y < 50; };
+  FrameDrawing drawing;
+  drawing.draw = [&](Raster& picture) -> std::expected<void, std::string> {
+    for (std::uint32_t y = 0; y < picture.height; ++y)
+      for (std::uint32_t x = 0; x < picture.width; ++x) {
+        std::uint8_t* p = &picture.rgba[(std::size_t(y) * picture.width + x) * 4];
+        if (in_square(x, y)) std::copy(kInk.begin(), kInk.end(), p);
+        if (in_band(x, y)) {
+          const std::array<std::uint8_t, 4> blue{0, 40, 250, std::uint8_t(20 + x * 2)};
+          std::copy(blue.begin(), blue.end(), p);
+        }
+      }
+    return {};
+  };
+  const PixelBox box{3, 2, 80, 60};
+  drawing.crop = [&](std::uint32_t, std::uint32_t) -> std::expected<PixelBox, std::string> { return box; };
+  ASSERT_TRUE(export_annotated_animation(at("clip.gif"), at("out.gif"), drawing));
+
+  const DecodedAnimation source = decoded(at("clip.gif")), out = decoded(at("out.gif"));
+  ASSERT_EQ(out.frames.size(), source.frames.size());
+  for (std::size_t i = 0; i < out.frames.size(); ++i) {
+    const Raster& frame = out.frames[i];
+    ASSERT_EQ(frame.width, box.width);
+    double band_difference = 0;
+    int band_pixels = 0;
+    for (std::uint32_t y = 0; y < frame.height; ++y)
+      for (std::uint32_t x = 0; x < frame.width; ++x) {
+        const std::uint32_t sx = x + box.x, sy = y + box.y;
+        auto expected = pixel(source.frames[i], sx, sy);
+        if (in_square(sx, sy)) expected = kInk;
+        if (!in_band(sx, sy)) {
+          ASSERT_EQ(pixel(frame, x, y), expected) << "frame " << i << " at " << x << "," << y;
+          continue;
+        }
+        // The band's blends take the nearest colour the palette has room for.
+        const std::uint8_t alpha = std::uint8_t(20 + sx * 2);
+        for (int c = 0; c < 3; ++c) {
+          const std::array<int, 3> blue{0, 40, 250};
+          const double blended = (blue[c] * alpha + expected[c] * (255 - alpha)) / 255.0;
+          band_difference += std::abs(pixel(frame, x, y)[c] - blended);
+        }
+        band_pixels += 3;
+      }
+    EXPECT_LT(band_difference / band_pixels, 4) << "frame " << i;
+  }
 }
 
 }  // namespace

@@ -35,10 +35,11 @@ lv_media::FrameDrawing drawing_for(AppState& state, const AnnotatedCopy& job) {
     return {};
   };
   if (job.crop)
-    drawing.cut = [crop = *job.crop](lv_media::Raster picture) -> std::expected<lv_media::Raster, std::string> {
-      auto cut = documents::crop_raster(std::move(picture), crop);
-      if (!cut) return std::unexpected(std::move(cut.error().message));
-      return std::move(*cut);
+    drawing.crop = [crop = *job.crop](std::uint32_t width,
+                                      std::uint32_t height) -> std::expected<lv_media::PixelBox, std::string> {
+      const auto box = documents::snap_crop(crop, width, height);
+      if (!box) return std::unexpected("crop is empty or outside the image");
+      return lv_media::PixelBox{box->x, box->y, box->width, box->height};
     };
   drawing.follows_picture = follows_picture(job.annotations);
   return drawing;

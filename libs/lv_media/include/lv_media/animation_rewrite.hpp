@@ -25,6 +25,12 @@ std::expected<void, EngineError> rewrite_animation(const std::filesystem::path& 
                                                    const std::filesystem::path& destination,
                                                    const FrameFunction& frame);
 
+// As `rewrite_animation`, for a change that is no more than a cut and an overlay; a GIF keeps each
+// frame's own colours where nothing is laid over it.
+std::expected<void, EngineError> rewrite_animation_cut(const std::filesystem::path& source,
+                                                       const std::filesystem::path& destination,
+                                                       const CutAndOverlayFor& change);
+
 // The ffmpeg video filters that turn a video as `transform` asks: "hflip" for the mirror, then
 // "transpose=1" for 90, "hflip,vflip" for 180, "transpose=2" for 270, joined by commas.
 std::string ffmpeg_transform_filters(const MediaTransform& transform);

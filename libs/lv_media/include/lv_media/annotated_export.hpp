@@ -4,6 +4,7 @@
 // is how often the drawing is made and how it meets each frame. Both write through the destination's
 // hidden temporary file like every other media result, so a failure leaves the destination as it was.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -17,8 +18,8 @@ struct FrameDrawing {
   // Paints the drawing into a picture of the frame's size, in place: the frame itself, or a fully
   // transparent canvas. A failure's text ends the export as "encode failed: {text}".
   std::function<std::expected<void, std::string>(Raster& picture)> draw;
-  // Cuts a picture of the frame's size to the crop; empty when there is no crop. Failures as above.
-  std::function<std::expected<Raster, std::string>(Raster picture)> cut;
+  // The crop's pixels in a frame of the given size; empty when there is no crop. Failures as above.
+  std::function<std::expected<PixelBox, std::string>(std::uint32_t width, std::uint32_t height)> crop;
   // Whether the drawing depends on the picture under it (a pixelated or erased part follows the
   // moving picture): then every frame is drawn on. Otherwise it is drawn once, on a transparent
   // canvas, and laid over each frame.

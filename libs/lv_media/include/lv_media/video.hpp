@@ -31,6 +31,9 @@ bool crop_rect_is_valid(const CropRect& rect);
 // The pixels of `rect` in `frame`, at least 2 by 2 and inside the frame. A frame narrower or lower than
 // 2 pixels has no such part: unsupported format "the video is too small to crop".
 std::expected<Raster, EngineError> crop_inner(const CropRect& rect, const Raster& frame);
+// Where those pixels lie in a frame of that size.
+std::expected<PixelBox, EngineError> crop_inner_box(const CropRect& rect, std::uint32_t frame_width,
+                                                    std::uint32_t frame_height);
 
 // Keeps [start, end) seconds; a start that is not a number or below 0 counts as 0, and less than 0.05 s
 // left is unsupported format "nothing left to keep".
@@ -49,6 +52,12 @@ std::expected<void, EngineError> concat_videos(std::span<const std::filesystem::
 std::expected<void, EngineError> rewrite_video(const std::filesystem::path& source,
                                                const std::filesystem::path& destination,
                                                const FrameFunction& frame, const ProgressFunction& progress);
+
+// As `rewrite_video`, for a change that is no more than a cut and an overlay: in process it is done
+// on the decoded planes of YUV without a conversion to RGBA, and the result keeps the source's colours.
+std::expected<void, EngineError> rewrite_video_cut(const std::filesystem::path& source,
+                                                   const std::filesystem::path& destination,
+                                                   const CutAndOverlayFor& change, const ProgressFunction& progress);
 
 // The first frame at the size it is decoded at (odd sizes stay odd).
 std::expected<Raster, EngineError> video_poster(const std::filesystem::path& source);

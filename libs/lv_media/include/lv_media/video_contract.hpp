@@ -50,6 +50,39 @@ using ProgressFunction = std::function<bool(float fraction)>;
 // a container by the name picks the destination's.
 std::filesystem::path tmp_path(const std::filesystem::path& destination);
 
+// A part of a frame in whole pixels.
+struct PixelBox {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PixelBox&, const PixelBox&) = default;
+  // Whether the box has pixels and all of them lie in a frame of that size.
+  bool lies_in(std::uint32_t frame_width, std::uint32_t frame_height) const {
+    return width > 0 && height > 0 && x <= frame_width && y <= frame_height && width <= frame_width - x &&
+           height <= frame_height - y;
+  }
+};
+
+// A change of every frame that is no more than a cut and a fixed picture laid over what is kept. It
+// is said rather than coded, so that each back end does it on the pixels it holds: the planes of YUV
+// as decoded, or RGBA.
+struct CutAndOverlay {
+  PixelBox box;    // what is kept of each upright frame
+  Raster overlay;  // straight alpha, the box's size; 0 x 0 when nothing is laid over
+};
+// Asked once, with the upright size of the first frame (every later one must have it); an error ends
+// the re-encoding before anything is written.
+using CutAndOverlayFor =
+    std::function<std::expected<CutAndOverlay, EngineError>(std::uint32_t width, std::uint32_t height)>;
+
+// The same change as a function on RGBA frames; a box outside the frame, or an overlay of another
+// size, ends it with encode "the cut lies outside the frame" or "overlay size mismatch".
+FrameFunction rgba_frames(CutAndOverlayFor change);
+
+// The pixels of `box`, which must lie in `frame`.
+Raster cut_box(const Raster& frame, const PixelBox& box);
+
 // Drops the last column and/or row of a frame whose width or height is odd; a frame 1 pixel wide or
 // high comes back unchanged (there is nothing to keep once it is cut).
 Raster trim_even(Raster frame);
