@@ -2,7 +2,7 @@
 // reduced decode in a web page. A window, a view with the default settings, a one-line page and a
 // scheme that answers with the picture decoded at the smallest eighth-scale that still covers the
 // side the program's own first view uses; the decode runs beside the view's start, as the program's
-// does, and the renderer is chosen as the program chooses it. Whatever this needs, a launch that draws
+// does, and WebKit chooses its renderer as it does for the program. Whatever this needs, a launch that draws
 // its picture in a web page needs too.
 //
 // Usage: lv_webview_floor PHOTO.jpg
@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -53,15 +52,6 @@ std::vector<unsigned char> reduced_bmp(const std::string& path) {
   return decoded ? bmp : std::vector<unsigned char>{};
 }
 
-// As the program chooses: no GPU render node, no DMA-BUF renderer.
-bool has_render_node() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    if (entry.path().filename().native().starts_with("renderD")) return true;
-  }
-  return false;
-}
-
 std::shared_future<std::vector<unsigned char>> picture;
 
 void on_picture_request(WebKitURISchemeRequest* request, gpointer) {
@@ -78,7 +68,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PHOTO.jpg\n", argv[0]);
     return 2;
   }
-  if (!has_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   picture = std::async(std::launch::async, reduced_bmp, std::string(argv[1])).share();
   gtk_init(&argc, &argv);
   webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "floor", on_picture_request, nullptr,

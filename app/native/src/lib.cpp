@@ -50,7 +50,6 @@ std::optional<std::string_view> env(const char* name) {
 
 // The whole run up to the end of the event loop; everything it made is gone when it returns.
 int run_shell(int argc, char** argv) {
-  lv_shell::prepare_process_environment();
   lv_engine::purge_stale_temp_dirs();
   commands::purge_animation_folders();
   install_picture_readers();

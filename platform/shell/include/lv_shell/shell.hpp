@@ -30,10 +30,6 @@
 
 namespace lv_shell {
 
-// Sets what the web views' processes read from the environment when they start. Called first in the
-// program, before any thread starts: the environment is not safe to change beside readers.
-void prepare_process_environment();
-
 struct ShellOptions {
   // The session-bus name that makes the program single instance.
   std::string application_id{identity().identifier};

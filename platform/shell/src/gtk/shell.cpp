@@ -7,7 +7,6 @@
 #include "../dropped_files.hpp"
 #include "lv_base/launch_trace.hpp"
 #include "../second_launch.hpp"
-#include "../webview_renderer.hpp"
 #include "compat.hpp"
 #include "file_drag.hpp"
 #include "monitors.hpp"
@@ -262,8 +261,6 @@ void Shell::on_run_event(RunEventHandler handler) { impl_->run_event = std::move
 void Shell::on_second_launch(SecondLaunchHandler handler) { impl_->second_launch = std::move(handler); }
 void Shell::on_window_event(WindowEventHandler handler) { impl_->window_event_handler = std::move(handler); }
 void Shell::set_command_sink(std::shared_ptr<CommandSink> sink) { impl_->sink = std::move(sink); }
-
-void prepare_process_environment() { detail::choose_webview_renderer("/dev/dri"); }
 
 void Shell::register_scheme(const std::string& scheme, SchemeHandler handler) {
   impl_->schemes.emplace_back(scheme, std::move(handler));
