@@ -10,6 +10,7 @@ Run under a display and a private session bus (CTest does):
 """
 
 import base64
+import json
 import os
 import shutil
 import subprocess
@@ -30,6 +31,7 @@ class World(lv_e2e.World):
 
     def __init__(self, root):
         super().__init__(root)
+        self.root = root
         self.pictures = os.path.join(root, "pictures")
         os.makedirs(self.pictures)
         for name in (FIRST, MIDDLE, SECOND):
@@ -325,7 +327,58 @@ def scenario_drop(driver, args, world):
         lv_e2e.end_process_group(source)
 
 
+# Switches the page's language through the settings' list as a change by the user would, and answers the
+# milliseconds from the change until the page's text has been rewritten in the new language.
+SWITCH_LANGUAGE = """
+    const code = %s;
+    const list = window.__lvLanguageList ??= document.querySelector('select[aria-label="Language"]');
+    const start = performance.now();
+    const shown = new Promise((resolve) => window.addEventListener('lv-lang', () => {
+      const rewritten = new MutationObserver(() => {
+        rewritten.disconnect();
+        resolve(performance.now() - start);
+      });
+      rewritten.observe(document.body, {subtree: true, childList: true, characterData: true, attributes: true});
+    }, {once: true}));
+    list.value = code;
+    list.dispatchEvent(new Event('change', {bubbles: true}));
+    return await shown;"""
+
+
+def menu_words(world, window, above):
+    """The words the window's menu bar shows, read from the screen: the strip above the page, enlarged so that
+    the text reader sees the menu's small type."""
+    x, y, width, _ = geometry(world, window)
+    shot = os.path.join(world.root, "menu bar.png")
+    x_tool(world, "import", "-window", "root", "-crop", f"{width}x{above}+{x}+{y}", "-resize", "400%", shot)
+    return x_tool(world, "tesseract", shot, "stdout", "--psm", "6").split()
+
+
+def scenario_language(driver, args, world):
+    """Choosing German in the settings re-renders the window in German and relabels the native menu bar:
+    its menus read Datei, Bearbeiten, Hilfe where they read File, Edit, Help."""
+    wait_for_page(driver)
+    wait_until(lambda: shown_name(driver) == FIRST, "the launch photo")
+    window = managed_window(world)
+    above = geometry(world, window)[3] - driver.run("return window.innerHeight;")
+    check(above >= 16, f"no menu bar above the page ({above} px)")
+    english = wait_until(lambda: (lambda w: w if {"File", "Edit", "Help"} <= set(w) else None)(menu_words(world, window, above)),
+                         "the menu bar in English")
+    x_tool(world, "xdotool", "key", "--clearmodifiers", "ctrl+comma")
+    wait_until(lambda: driver.run("return !!document.querySelector('select[aria-label=\"Language\"]');"), "the settings")
+    first = driver.run(SWITCH_LANGUAGE % json.dumps("de"))
+    back = driver.run(SWITCH_LANGUAGE % json.dumps("en"))
+    again = driver.run(SWITCH_LANGUAGE % json.dumps("de"))
+    check(driver.run("return [document.documentElement.lang, document.querySelector('.lv-titlebar').getAttribute('aria-label')];")
+          == ["de", "Hauptsymbolleiste"], "the window was not re-rendered in German")
+    german = wait_until(lambda: (lambda w: w if {"Datei", "Bearbeiten", "Hilfe"} <= set(w) else None)(menu_words(world, window, above)),
+                        "the menu bar in German")
+    check(not {"File", "Edit", "Help"} & set(german), f"English menus left beside German ones: {german!r}")
+    print(f"language switch until the text is rewritten: {first:.1f} ms with the dictionary's load, {back:.1f} ms back to English, "
+          f"{again:.1f} ms to German again; menu bar {english!r} then {german!r}")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenarios({"photos": scenario_photos, "frame": scenario_frame, "fill_screen": scenario_fill_screen,
-                            "drop": scenario_drop},
+                            "drop": scenario_drop, "language": scenario_language},
                            program_flag="--program", make_world=World))
