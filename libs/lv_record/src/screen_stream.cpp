@@ -43,6 +43,7 @@ struct ScreenStream::Running {
   bool settings_changed = true;
   bool stopping = false;
   std::optional<Instant> first;
+  std::optional<Instant> last_written;
   std::optional<Instant> lost_at;
   std::optional<std::string> lost;
   std::thread thread;
@@ -109,6 +110,14 @@ struct ScreenStream::Running {
     return encoder.add(at - *first);
   }
 
+  // A change after a still moment (no frame for two ticks) is stamped with the moment it was drawn, if
+  // that lies after the last frame; anything else, or a source that cannot tell, takes its tick.
+  Instant stamp(Instant due, Instant still_since) const {
+    if (!last_written || *last_written >= still_since) return due;
+    const auto drawn = source->drawn_at();
+    return drawn && *drawn > *last_written && *drawn < due ? *drawn : due;
+  }
+
   void run(Instant begun) {
     // Ticks are counted whole from the start, so that no rounding adds up over a long take.
     const auto tick = [&](std::int64_t n) { return begun + std::chrono::nanoseconds(n * 1'000'000'000 / kFramesPerSecond); };
@@ -141,7 +150,9 @@ struct ScreenStream::Running {
         std::lock_guard lock(mutex);
         first = due;
       }
-      if (auto written = write_frame(now, due); !written) return lose(written.error(), due);
+      const Instant at = screen_changed ? stamp(due, tick(n - 2)) : due;
+      if (auto written = write_frame(now, at); !written) return lose(written.error(), due);
+      last_written = at;
     }
   }
 };

@@ -78,6 +78,8 @@ struct X11Screen::Parts {
   int damage_event = 0;
   XserverRegion damaged = 0;
   bool damage_pending = true;  // the first grab is always wanted
+  std::optional<Time> first_damage;  // the server's time of the first change since the last look
+  std::optional<Instant> drawn;
   bool has_fixes = false;
 
   ~Parts() {
@@ -189,15 +191,33 @@ bool X11Screen::changed() {
   while (!p.xlib_broken && XPending(p.xlib) > 0) {
     XEvent event;
     XNextEvent(p.xlib, &event);
-    if (event.type == p.damage_event + XDamageNotify) p.damage_pending = true;
+    if (event.type != p.damage_event + XDamageNotify) continue;
+    p.damage_pending = true;
+    const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+    // Only a report about the area tells when the area changed.
+    const XRectangle& r = notify.area;
+    const bool inside = r.x < p.area.x + p.area.w && p.area.x < r.x + r.width && r.y < p.area.y + p.area.h &&
+                        p.area.y < r.y + r.height;
+    if (!p.first_damage && inside) p.first_damage = notify.timestamp;
   }
   if (p.xlib_broken) return true;
   if (!p.damage_pending) return false;
+  p.drawn.reset();
+  if (p.first_damage) {
+    // The server's clock is 32 bits of milliseconds: only the age of the report is taken from it.
+    const auto now = std::chrono::steady_clock::now();
+    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::uint32_t age = std::uint32_t(now_ms) - std::uint32_t(*p.first_damage);
+    if (age < 1000) p.drawn = now - std::chrono::milliseconds(age);
+    p.first_damage.reset();
+  }
   p.damage_pending = false;
   // Taken out before the pictures are read: what is drawn after this reports itself again.
   XDamageSubtract(p.xlib, p.damage, None, p.damaged);
   return p.area_damaged();
 }
+
+std::optional<Instant> X11Screen::drawn_at() const { return parts_->drawn; }
 
 std::expected<std::span<const std::uint8_t>, std::string> X11Screen::grab() {
   Parts& p = *parts_;

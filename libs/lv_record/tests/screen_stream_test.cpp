@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "lv_record/screen_stream.hpp"
@@ -27,6 +28,9 @@ class Board final : public PictureSource {
   struct Behaviour {
     bool keeps_changing = true;
     int grabs_before_loss = -1;  // the grab after this many fails, when not negative
+    // A still board that changes once, at its tenth look, and says it was drawn at the moment this
+    // gives for the moment of that look (none: it cannot tell).
+    std::function<std::optional<Instant>(Instant)> changes_once = {};
   };
   Board(PixelBox area, Behaviour behaviour) : area_(area), behaviour_(behaviour) {
     pixels_.resize(std::size_t(area.w) * std::size_t(area.h) * 4);
@@ -35,7 +39,16 @@ class Board final : public PictureSource {
         for (int c = 0; c < 3; ++c) pixels_[(std::size_t(y) * std::size_t(area.w) + std::size_t(x)) * 4 + std::size_t(c)] = (x + y) % 2 ? 255 : 0;
   }
   PixelBox area() const override { return area_; }
-  bool changed() override { return behaviour_.keeps_changing; }
+  bool changed() override {
+    if (behaviour_.changes_once && ++looks_ == 10) {
+      drawn_ = behaviour_.changes_once(std::chrono::steady_clock::now());
+      return true;
+    }
+    return behaviour_.keeps_changing;
+  }
+  std::optional<Instant> drawn_at() const override { return drawn_; }
+  // What the board said when it changed.
+  std::optional<Instant> told() const { return drawn_; }
   std::expected<std::span<const std::uint8_t>, std::string> grab() override {
     if (behaviour_.grabs_before_loss >= 0 && grabs >= behaviour_.grabs_before_loss)
       return std::unexpected(std::string("the screen changed size"));
@@ -52,6 +65,8 @@ class Board final : public PictureSource {
  private:
   PixelBox area_;
   Behaviour behaviour_;
+  int looks_ = 0;
+  std::optional<Instant> drawn_;
   std::vector<std::uint8_t> pixels_;
 };
 
@@ -112,6 +127,53 @@ TEST(ScreenStream, AChangingScreenMakesThirtyFramesASecondOnTheirTicks) {
     end = std::min(stamps.find('\n', at), stamps.size());
     const double t = std::atof(stamps.substr(at, end - at).c_str());
     EXPECT_NEAR(t * 30, std::round(t * 30), 0.01) << t;
+  }
+}
+
+std::vector<double> frame_times(const fs::path& movie) {
+  const std::string stamps = test_support::program_output(
+      "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of", "default=nw=1:nk=1",
+                  movie.string()});
+  std::vector<double> times;
+  for (std::size_t at = 0, end; at < stamps.size(); at = end + 1) {
+    end = std::min(stamps.find('\n', at), stamps.size());
+    if (end > at) times.push_back(std::atof(stamps.substr(at, end - at).c_str()));
+  }
+  return times;
+}
+
+TEST(ScreenStream, AChangeAfterAStillMomentIsStampedWhenItWasDrawn) {
+  struct Case {
+    const char* what;
+    bool moving;
+    std::function<std::optional<Instant>(Instant)> drawn;
+    bool on_its_moment;
+  };
+  const auto between_ticks = [](Instant look) { return look - 12ms; };
+  const Case cases[] = {
+      {"drawn between two ticks", false, between_ticks, true},
+      {"a screen that keeps changing", true, between_ticks, false},
+      {"a source that cannot tell", false, [](Instant) { return std::nullopt; }, false},
+      {"a moment before the frame before", false, [](Instant look) { return look - 5s; }, false},
+      {"a moment still to come", false, [](Instant look) { return look + 50ms; }, false},
+  };
+  lv_test::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path movie = dir / "onset.mov";
+    auto [board, stream] = start(movie, {.keeps_changing = c.moving, .changes_once = c.drawn});
+    const Instant first = first_frame_of(stream);
+    std::this_thread::sleep_until(first + 600ms);
+    ASSERT_TRUE(stream.end(true, first + 600ms));
+    const std::vector<double> times = frame_times(movie);
+    ASSERT_EQ(times.size() == 2, !c.moving);
+    if (c.on_its_moment) {
+      ASSERT_TRUE(board->told());
+      EXPECT_NEAR(times[1], std::chrono::duration<double>(*board->told() - first).count(), 0.0001);
+      EXPECT_NEAR(times[1], 0.3, 0.2);
+    } else {
+      for (double t : times) EXPECT_NEAR(t * 30, std::round(t * 30), 0.01) << t << " is off its tick";
+    }
   }
 }
 
