@@ -5,6 +5,7 @@
 // quiet). For each take: how far every beep is from its flash, in the first minute and the last, and
 // how long the sound track is against the pictures.
 //   LV_RECORD_SYNC_SECONDS: the length of each take (600 by default).
+//   LV_RECORD_SYNC_EACH: also every flash with how far its beep is.
 //   LV_RECORD_SYNC_KIND: "steady" or "silences" for one pair of takes only (both by default), so that
 //   the two can run side by side, each on servers of its own.
 
@@ -110,6 +111,7 @@ void report(const std::string& name, const fs::path& movie, double seconds) {
     if (nearest == heard.end() || std::abs(*nearest - flash) > kPeriod / 2) continue;
     ++paired;
     const double off = (*nearest - flash) * 1000;
+    if (std::getenv("LV_RECORD_SYNC_EACH")) fmt::print("  flash {:9.3f} s  beep {:+7.1f} ms\n", flash, off);
     if (std::abs(off) > std::abs(worst)) worst = off;
     if (flash < 60 && std::abs(off) > std::abs(worst_first)) worst_first = off;
     if (flash > seconds - 60 && std::abs(off) > std::abs(worst_last)) worst_last = off;
