@@ -27,6 +27,8 @@ class X11Screen final : public PictureSource {
   PixelBox area() const override;
   // Always true without XDamage.
   bool changed() override;
+  // The rows that hold the damage reported since the last look.
+  Rows changed_rows() const override;
   // From the server's time in the damage report (its milliseconds of the monotonic clock, which a server
   // that shares memory with this process shares too); none when it lies out of reach.
   std::optional<Instant> drawn_at() const override;

@@ -41,8 +41,11 @@ class PictureSource {
   virtual PixelBox area() const = 0;
   // Whether anything in the area was drawn since the last `grab`.
   virtual bool changed() = 0;
-  // The area's pixels, 32 bits each (B, G, R, unused), rows `area().w` pixels long; valid until the
-  // next grab. An error ends the recording.
+  // The rows of the area that `grab` reads anew: those the last `changed` found drawn, or all of them
+  // (the first grab, or a source that cannot tell).
+  virtual Rows changed_rows() const { return {0, area().h}; }
+  // The area's pixels, 32 bits each (B, G, R, unused), rows `area().w` pixels long, of which only the
+  // changed rows were read again; valid until the next grab. An error ends the recording.
   virtual std::expected<std::span<const std::uint8_t>, std::string> grab() = 0;
   // When the first change that the last `changed` reported was drawn, if the source can tell.
   virtual std::optional<Instant> drawn_at() const { return std::nullopt; }
