@@ -89,11 +89,12 @@ struct ScreenStream::Running {
       if (box.y < rows.first + rows.count && rows.first < box.y + box.h) blur_box(*clean, box);
   }
 
-  // The scaler's colour filter reaches a few rows up and down, and its dither repeats every 8 rows of
-  // colour: the band starts on a multiple of 16 at least 8 rows above, and ends 8 below, so that its own
-  // rows come out as a conversion of the whole screen gives them. False when no scaler can be had.
+  // The scaler's colour filter reaches rows up and down (and a band only a few rows high is filtered
+  // otherwise), and its dither repeats every 8 rows of colour: the band starts on a multiple of 16 at
+  // least 16 rows above, and ends 16 below. Its own rows then come out byte for byte as a conversion of
+  // the whole screen gives them, wherever they lie. False when no scaler can be had.
   bool convert_band(std::span<const std::uint8_t> pixels, Rows rows) {
-    constexpr int reach = 8;
+    constexpr int reach = 16;
     const PixelBox area = source->area();
     const int from = std::max(0, (rows.first - reach) / 16 * 16);
     const int to = std::min(area.h, rows.first + rows.count + reach);
