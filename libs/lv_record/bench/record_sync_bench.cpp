@@ -5,6 +5,9 @@
 // quiet). For each take: how far every beep is from its flash, in the first minute and the last, and
 // how long the sound track is against the pictures.
 //   LV_RECORD_SYNC_SECONDS: the length of each take (600 by default).
+//   LV_RECORD_SYNC_EACH: also every flash with how far its beep is.
+//   LV_RECORD_SYNC_KIND: "steady" or "silences" for one pair of takes only (both by default), so that
+//   the two can run side by side, each on servers of its own.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -38,17 +41,21 @@ using lv_record::test_support::RunningChild;
 // The moments the screen turns white, from the frames' own times.
 std::vector<double> flashes(const fs::path& movie) {
   std::vector<double> times;
+  // One time a line. (In CSV, a frame with side data, such as the first, adds a line of its own, and
+  // every later time would belong to the frame before.)
   const std::string stamps = program_output("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                        "frame=pts_time", "-of", "csv=p=0", movie.string()});
+                                        "frame=pts_time", "-of", "default=nw=1:nk=1", movie.string()});
   const std::string gray = program_output("ffmpeg", {"-v", "error", "-nostdin", "-i", movie.string(), "-map", "0:v:0",
                                       "-vf", "scale=8:6,format=gray", "-fps_mode", "passthrough", "-f", "rawvideo",
                                       "pipe:1"});
   std::vector<double> pts;
   for (std::size_t at = 0; at < stamps.size();) {
     const std::size_t end = std::min(stamps.find('\n', at), stamps.size());
-    pts.push_back(std::atof(stamps.substr(at, end - at).c_str()));
+    if (end > at) pts.push_back(std::atof(stamps.substr(at, end - at).c_str()));
     at = end + 1;
   }
+  if (pts.size() * 48 != gray.size())
+    throw std::runtime_error(fmt::format("{}: {} frame times for {} frames", movie.string(), pts.size(), gray.size() / 48));
   // A screen already white in the first frame is no flash that began in the take: its beep may have
   // played before the sound was recorded.
   std::optional<bool> white;
@@ -104,6 +111,7 @@ void report(const std::string& name, const fs::path& movie, double seconds) {
     if (nearest == heard.end() || std::abs(*nearest - flash) > kPeriod / 2) continue;
     ++paired;
     const double off = (*nearest - flash) * 1000;
+    if (std::getenv("LV_RECORD_SYNC_EACH")) fmt::print("  flash {:9.3f} s  beep {:+7.1f} ms\n", flash, off);
     if (std::abs(off) > std::abs(worst)) worst = off;
     if (flash < 60 && std::abs(off) > std::abs(worst_first)) worst_first = off;
     if (flash > seconds - 60 && std::abs(off) > std::abs(worst_last)) worst_last = off;
@@ -166,6 +174,8 @@ int main(int argc, char** argv) {
   }
   const char* asked = std::getenv("LV_RECORD_SYNC_SECONDS");
   const double seconds = asked ? std::atof(asked) : 600;
+  const char* kind = std::getenv("LV_RECORD_SYNC_KIND");
+  const std::optional<std::string> only = kind ? std::optional<std::string>(kind) : std::nullopt;
   lv_record::test_support::PulseServer server;
   if (!server.why_not().empty()) {
     fmt::print("record sync: skipped, {}\n", server.why_not());
@@ -175,6 +185,7 @@ int main(int argc, char** argv) {
   fmt::print("record sync: takes of {} s, a flash and a beep every {} s\n", seconds, kPeriod);
   for (const bool quiet : {false, true}) {
     const std::string kind = quiet ? "long silences" : "steady sound";
+    if (only && *only != (quiet ? "silences" : "steady")) continue;
     for (const bool in_process : {true, false}) {
       const auto shown = pattern(quiet);
       report(fmt::format("Lorvane ({}), {}", in_process ? "in process" : "ffmpeg recorder", kind),

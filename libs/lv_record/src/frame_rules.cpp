@@ -38,6 +38,27 @@ std::optional<PixelBox> clip(const PixelBox& box, FrameSize frame) {
   return PixelBox{left, top, right - left, bottom - top};
 }
 
+Rows rows_to_convert(Rows drawn, std::span<const PixelBox> blur, int height) {
+  int top = std::clamp(drawn.first, 0, height), bottom = std::clamp(drawn.first + drawn.count, 0, height);
+  if (bottom <= top) return {};
+  // A box taken in may reach another: until nothing grows.
+  for (bool grew = true; grew;) {
+    grew = false;
+    top -= top % 2;
+    bottom = std::min(height, bottom + bottom % 2);
+    for (const PixelBox& box : blur) {
+      if (box.w <= 0 || box.h <= 0 || box.y >= bottom || box.y + box.h <= top) continue;
+      const int box_top = std::max(0, box.y), box_bottom = std::min(height, box.y + box.h);
+      if (box_top < top || box_bottom > bottom) {
+        top = std::min(top, box_top);
+        bottom = std::max(bottom, box_bottom);
+        grew = true;
+      }
+    }
+  }
+  return {top, bottom - top};
+}
+
 std::optional<PixelBox> blur_in_frame(const Rect& css, double origin_x, double origin_y, double scale, FrameSize frame) {
   if (!(css.w > 0 && css.h > 0)) return std::nullopt;
   const double s = usable_scale(scale);

@@ -23,9 +23,11 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int frame_bytes = tap_frame_bytes;
 constexpr long long frames_per_ms = tap_rate / 1000;
-// Each piece of sound is written where the clock says it began: when it arrived, less its own length.
-// (The server's latency figure is no help here: for a monitor it counts what waits in the output's
-// buffer, which is not yet heard, and it swings by hundreds of milliseconds as the output settles.)
+// Each piece of sound is written where the clock says it was heard. A monitor hands over what its
+// output takes in, up to the output's latency before it is heard (more when a loaded output raises its
+// latency): the server's latency figure for the stream, negative then, says how far ahead. Otherwise a
+// piece began when it arrived, less its own length; a larger figure (an output still settling at the
+// start) does not move it earlier.
 // A piece that comes after a gap follows silence; one that overlaps silence standing for a quiet
 // source takes its place; one that overlaps sound loses the overlap. Within `slack` it joins on as it
 // is, so that the jitter of delivery never cuts a sound. A source that sends nothing for `quiet_after`
@@ -238,7 +240,14 @@ struct Tap::Running {
   }
 
   void place(const std::uint8_t* bytes, std::size_t count) {
-    const long long at = clock_frames(pulse::Steady::now()) - static_cast<long long>(count / pulse::frame_bytes);
+    long long before_now = static_cast<long long>(count / pulse::frame_bytes);
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
+      const long long figure = static_cast<long long>(latency) * tap_rate / 1'000'000;
+      before_now = std::min(before_now, negative ? -figure : figure);
+    }
+    const long long at = clock_frames(pulse::Steady::now()) - before_now;
     // The first sound is put exactly where the clock says: joined on within the slack, it would leave
     // every later sound up to the slack early against the pictures, for as long as the source keeps
     // time.
@@ -299,7 +308,8 @@ std::expected<Tap, std::string> Tap::start(const std::filesystem::path& path, co
   attributes.fragsize = std::uint32_t(20 * pulse::frames_per_ms * pulse::frame_bytes);
   // The clock starts before the stream: its first sound may come while the connection is still settling.
   running->began = pulse::Steady::now();
-  if (pa_stream_connect_record(running->stream, name.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
+  const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+  if (pa_stream_connect_record(running->stream, name.c_str(), &attributes, flags) < 0)
     return std::unexpected(fmt::format("cannot record {}: {}", name, server.error_text()));
   for (;;) {
     const pa_stream_state_t state = pa_stream_get_state(running->stream);

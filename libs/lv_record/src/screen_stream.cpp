@@ -1,8 +1,10 @@
 #include "lv_record/screen_stream.hpp"
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -34,6 +36,9 @@ struct ScreenStream::Running {
   std::unique_ptr<SwsContext, ScalerFreer> scaler;
   // The screen as read, blurred, without the pointer: what a frame with only a moved pointer starts from.
   std::unique_ptr<AVFrame, FrameFreer> clean;
+  // A run of changed rows is converted apart, with rows around it, and only its own join the clean frame.
+  std::unique_ptr<SwsContext, ScalerFreer> band_scaler;
+  std::unique_ptr<AVFrame, FrameFreer> band;
   PointerPicture pointer;
   std::optional<PixelBox> pointer_drawn;
 
@@ -43,6 +48,7 @@ struct ScreenStream::Running {
   bool settings_changed = true;
   bool stopping = false;
   std::optional<Instant> first;
+  std::optional<Instant> last_written;
   std::optional<Instant> lost_at;
   std::optional<std::string> lost;
   std::thread thread;
@@ -65,15 +71,48 @@ struct ScreenStream::Running {
     lost_at = at;
   }
 
-  // Turns the pixels last read into the clean frame, with the blur boxes over them. The clean frame is
-  // never handed to the encoder, so its pixels are its own.
-  void convert(std::span<const std::uint8_t> pixels, const StreamSettings& now) {
+  // Turns the rows of the pixels last read that changed into the clean frame, with the blur boxes over
+  // them. The clean frame is never handed to the encoder, so its pixels are its own.
+  void convert(std::span<const std::uint8_t> pixels, Rows changed, const StreamSettings& now) {
     const PixelBox area = source->area();
-    const std::uint8_t* planes[1] = {pixels.data()};
-    const int pitches[1] = {area.w * 4};
-    sws_scale(scaler.get(), planes, pitches, 0, area.h, clean->data, clean->linesize);
+    std::vector<PixelBox> boxes;
     for (const PixelBox& box : now.blur)
-      if (auto inside = lv_record::clip(box, {area.w, area.h})) blur_box(*clean, *inside);
+      if (auto inside = lv_record::clip(box, {area.w, area.h})) boxes.push_back(*inside);
+    const Rows rows = rows_to_convert(changed, boxes, area.h);
+    if (rows.count == 0) return;
+    if (rows.count == area.h || !convert_band(pixels, rows)) {
+      const std::uint8_t* planes[1] = {pixels.data()};
+      const int pitches[1] = {area.w * 4};
+      sws_scale(scaler.get(), planes, pitches, 0, area.h, clean->data, clean->linesize);
+    }
+    for (const PixelBox& box : boxes)
+      if (box.y < rows.first + rows.count && rows.first < box.y + box.h) blur_box(*clean, box);
+  }
+
+  // The scaler's colour filter reaches rows up and down (and a band only a few rows high is filtered
+  // otherwise), and its dither repeats every 8 rows of colour: the band starts on a multiple of 16 at
+  // least 16 rows above, and ends 16 below. Its own rows then come out byte for byte as a conversion of
+  // the whole screen gives them, wherever they lie. False when no scaler can be had.
+  bool convert_band(std::span<const std::uint8_t> pixels, Rows rows) {
+    constexpr int reach = 16;
+    const PixelBox area = source->area();
+    const int from = std::max(0, (rows.first - reach) / 16 * 16);
+    const int to = std::min(area.h, rows.first + rows.count + reach);
+    band_scaler.reset(sws_getCachedContext(band_scaler.release(), area.w, to - from, AV_PIX_FMT_BGR0, area.w, to - from,
+                                           AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!band_scaler) return false;
+    const std::uint8_t* planes[1] = {pixels.data() + std::size_t(from) * std::size_t(area.w) * 4};
+    const int pitches[1] = {area.w * 4};
+    sws_scale(band_scaler.get(), planes, pitches, 0, to - from, band->data, band->linesize);
+    const auto copy_rows = [&](int plane, int first, int count, int width) {
+      for (int y = first; y < first + count; ++y)
+        std::memcpy(clean->data[plane] + std::ptrdiff_t(y) * clean->linesize[plane],
+                    band->data[plane] + std::ptrdiff_t(y - (plane ? from / 2 : from)) * band->linesize[plane],
+                    std::size_t(width));
+    };
+    copy_rows(0, rows.first, rows.count, area.w);
+    for (int plane = 1; plane <= 2; ++plane) copy_rows(plane, rows.first / 2, rows.count / 2, area.w / 2);
+    return true;
   }
 
   // Whether the pointer as it is now would be drawn elsewhere or otherwise than in the last frame.
@@ -109,10 +148,19 @@ struct ScreenStream::Running {
     return encoder.add(at - *first);
   }
 
+  // A change that the look before did not see is stamped with the moment it was drawn, if that lies
+  // after the last frame; anything else, or a source that cannot tell, takes its tick. (A frame late
+  // on a loaded machine is no still moment: its look saw the change go on.)
+  Instant stamp(Instant due) const {
+    const auto drawn = source->drawn_at();
+    return drawn && last_written && *drawn > *last_written && *drawn < due ? *drawn : due;
+  }
+
   void run(Instant begun) {
     // Ticks are counted whole from the start, so that no rounding adds up over a long take.
     const auto tick = [&](std::int64_t n) { return begun + std::chrono::nanoseconds(n * 1'000'000'000 / kFramesPerSecond); };
     std::optional<std::span<const std::uint8_t>> pixels;
+    bool still = false;  // whether the last look found the screen unchanged
     for (std::int64_t n = 0;; ++n) {
       StreamSettings now;
       bool resettled = false;
@@ -128,20 +176,26 @@ struct ScreenStream::Running {
       n = std::max(n, come);
       const Instant due = tick(n);
       const bool screen_changed = source->changed() || !pixels;
+      const bool after_still = std::exchange(still, !screen_changed);
+      Rows changed_rows;
       if (screen_changed) {
+        changed_rows = pixels ? source->changed_rows() : Rows{0, source->area().h};
         auto grabbed = source->grab();
         if (!grabbed) return lose(grabbed.error(), due);
         pixels = *grabbed;
       }
       // Unchanged pixels are not converted again, and an unchanged picture makes no frame.
-      if (screen_changed || resettled) convert(*pixels, now);
+      if (resettled) changed_rows = {0, source->area().h};
+      if (screen_changed || resettled) convert(*pixels, changed_rows, now);
       const bool pointer_changed = pointer_moved(now);
       if (!(screen_changed || resettled || pointer_changed)) continue;
       if (!first) {
         std::lock_guard lock(mutex);
         first = due;
       }
-      if (auto written = write_frame(now, due); !written) return lose(written.error(), due);
+      const Instant at = screen_changed && after_still ? stamp(due) : due;
+      if (auto written = write_frame(now, at); !written) return lose(written.error(), due);
+      last_written = at;
     }
   }
 };
@@ -159,13 +213,15 @@ std::expected<ScreenStream, std::string> ScreenStream::start(std::unique_ptr<Pic
   auto running = std::make_unique<Running>(std::move(source), movie, std::move(*encoder), std::move(settings));
   running->scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P,
                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
-  running->clean.reset(av_frame_alloc());
-  if (running->clean) {
-    running->clean->format = AV_PIX_FMT_YUV420P;
-    running->clean->width = area.w;
-    running->clean->height = area.h;
-  }
-  if (!running->scaler || !running->clean || av_frame_get_buffer(running->clean.get(), 0) < 0) {
+  const auto picture = [&](std::unique_ptr<AVFrame, Running::FrameFreer>& frame) {
+    frame.reset(av_frame_alloc());
+    if (!frame) return false;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = area.w;
+    frame->height = area.h;
+    return av_frame_get_buffer(frame.get(), 0) >= 0;
+  };
+  if (!running->scaler || !picture(running->clean) || !picture(running->band)) {
     running.reset();
     fs::remove(movie, ignored);
     return std::unexpected(std::string("video file: out of memory"));

@@ -78,6 +78,11 @@ struct X11Screen::Parts {
   int damage_event = 0;
   XserverRegion damaged = 0;
   bool damage_pending = true;  // the first grab is always wanted
+  std::optional<Time> first_damage;  // the server's time of the first change since the last look
+  std::optional<Instant> drawn;
+  // What the next grab reads: everything until the first grab, and whenever damage cannot be told.
+  Rows rows;
+  bool grabbed = false;
   bool has_fixes = false;
 
   ~Parts() {
@@ -156,16 +161,20 @@ struct X11Screen::Parts {
     return {};
   }
 
-  bool area_damaged() {
+  // The rows of the area that the damage covers; none when it lies outside.
+  Rows damaged_rows() {
     int count = 0;
     XRectangle* rects = XFixesFetchRegion(xlib, damaged, &count);
-    bool inside = false;
-    for (int i = 0; i < count && !inside; ++i) {
+    int top = area.h, bottom = 0;
+    for (int i = 0; i < count; ++i) {
       const XRectangle& r = rects[i];
-      inside = r.x < area.x + area.w && area.x < r.x + r.width && r.y < area.y + area.h && area.y < r.y + r.height;
+      if (!(r.x < area.x + area.w && area.x < r.x + r.width && r.y < area.y + area.h && area.y < r.y + r.height))
+        continue;
+      top = std::min(top, std::max(0, r.y - area.y));
+      bottom = std::max(bottom, std::min(area.h, r.y + r.height - area.y));
     }
     if (rects) XFree(rects);
-    return inside;
+    return top < bottom ? Rows{top, bottom - top} : Rows{};
   }
 };
 
@@ -185,26 +194,51 @@ PixelBox X11Screen::area() const { return parts_->area; }
 
 bool X11Screen::changed() {
   Parts& p = *parts_;
+  p.rows = {0, p.area.h};
   if (!p.damage || p.xlib_broken) return true;
   while (!p.xlib_broken && XPending(p.xlib) > 0) {
     XEvent event;
     XNextEvent(p.xlib, &event);
-    if (event.type == p.damage_event + XDamageNotify) p.damage_pending = true;
+    if (event.type != p.damage_event + XDamageNotify) continue;
+    p.damage_pending = true;
+    const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+    // Only a report about the area tells when the area changed.
+    const XRectangle& r = notify.area;
+    const bool inside = r.x < p.area.x + p.area.w && p.area.x < r.x + r.width && r.y < p.area.y + p.area.h &&
+                        p.area.y < r.y + r.height;
+    if (!p.first_damage && inside) p.first_damage = notify.timestamp;
   }
   if (p.xlib_broken) return true;
   if (!p.damage_pending) return false;
+  p.drawn.reset();
+  if (p.first_damage) {
+    // The server's clock is 32 bits of milliseconds: only the age of the report is taken from it.
+    const auto now = std::chrono::steady_clock::now();
+    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::uint32_t age = std::uint32_t(now_ms) - std::uint32_t(*p.first_damage);
+    if (age < 1000) p.drawn = now - std::chrono::milliseconds(age);
+    p.first_damage.reset();
+  }
   p.damage_pending = false;
   // Taken out before the pictures are read: what is drawn after this reports itself again.
   XDamageSubtract(p.xlib, p.damage, None, p.damaged);
-  return p.area_damaged();
+  const Rows damaged = p.damaged_rows();
+  if (p.grabbed) p.rows = damaged;
+  return damaged.count > 0;
 }
+
+Rows X11Screen::changed_rows() const { return parts_->grabbed ? parts_->rows : Rows{0, parts_->area.h}; }
+
+std::optional<Instant> X11Screen::drawn_at() const { return parts_->drawn; }
 
 std::expected<std::span<const std::uint8_t>, std::string> X11Screen::grab() {
   Parts& p = *parts_;
   const auto geometry_asked = xcb_get_geometry(p.xcb, p.root);
-  const auto image_asked = xcb_shm_get_image(p.xcb, p.root, std::int16_t(p.area.x), std::int16_t(p.area.y),
-                                             std::uint16_t(p.area.w), std::uint16_t(p.area.h), ~0u,
-                                             XCB_IMAGE_FORMAT_Z_PIXMAP, p.segment, 0);
+  const Rows rows = changed_rows();
+  const auto image_asked = xcb_shm_get_image(p.xcb, p.root, std::int16_t(p.area.x), std::int16_t(p.area.y + rows.first),
+                                             std::uint16_t(p.area.w), std::uint16_t(rows.count), ~0u,
+                                             XCB_IMAGE_FORMAT_Z_PIXMAP, p.segment,
+                                             std::uint32_t(rows.first) * std::uint32_t(p.area.w) * 4);
   Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(p.xcb, geometry_asked, nullptr)};
   xcb_generic_error_t* refused = nullptr;
   Freed<xcb_shm_get_image_reply_t> image{xcb_shm_get_image_reply(p.xcb, image_asked, &refused)};
@@ -213,6 +247,7 @@ std::expected<std::span<const std::uint8_t>, std::string> X11Screen::grab() {
   if (geometry.reply->width != p.root_w || geometry.reply->height != p.root_h)
     return std::unexpected(std::string("the screen changed size"));
   if (!image.reply) return std::unexpected(fmt::format("the screen cannot be read (X error {})", error.reply ? error.reply->error_code : 0));
+  p.grabbed = true;
   return std::span<const std::uint8_t>(p.memory, std::size_t(p.area.w) * std::size_t(p.area.h) * 4);
 }
 

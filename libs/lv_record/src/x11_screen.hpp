@@ -27,6 +27,11 @@ class X11Screen final : public PictureSource {
   PixelBox area() const override;
   // Always true without XDamage.
   bool changed() override;
+  // The rows that hold the damage reported since the last look.
+  Rows changed_rows() const override;
+  // From the server's time in the damage report (its milliseconds of the monotonic clock, which a server
+  // that shares memory with this process shares too); none when it lies out of reach.
+  std::optional<Instant> drawn_at() const override;
   // Fails with "the display closed" or "the screen changed size".
   std::expected<std::span<const std::uint8_t>, std::string> grab() override;
   // None without XFixes or when the display is gone.

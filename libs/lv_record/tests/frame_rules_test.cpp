@@ -96,5 +96,25 @@ TEST(FrameRules, BlurBoxesAreScaledPlacedGrownToWholePixelsAndClipped) {
         << c.css.x << "," << c.css.y << " " << c.css.w << "x" << c.css.h << " at " << c.origin_x << " x" << c.scale;
 }
 
+TEST(FrameRules, ChangedRowsAreConvertedOnEvenRowsWithTheBlurBoxesTheyTouch) {
+  const PixelBox boxes[] = {{100, 100, 400, 300}, {0, 395, 50, 11}, {1200, 600, 500, 300}};
+  struct Case {
+    const char* what;
+    Rows drawn;
+    Rows converted;
+  };
+  const Case cases[] = {
+      {"clear of the boxes", {500, 32}, {500, 32}},
+      {"odd edges", {501, 31}, {500, 32}},
+      {"into a box", {890, 20}, {600, 310}},
+      {"a box that reaches another", {99, 2}, {98, 308}},
+      {"the last row", {1079, 1}, {1078, 2}},
+      {"nothing", {200, 0}, {}},
+      {"beyond the frame", {1070, 50}, {1070, 10}},
+      {"wholly beyond it", {2000, 10}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rows_to_convert(c.drawn, boxes, 1080), c.converted) << c.what;
+}
+
 }  // namespace
 }  // namespace lv_record

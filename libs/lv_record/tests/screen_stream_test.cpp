@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "lv_record/screen_stream.hpp"
@@ -27,6 +29,12 @@ class Board final : public PictureSource {
   struct Behaviour {
     bool keeps_changing = true;
     int grabs_before_loss = -1;  // the grab after this many fails, when not negative
+    // A still board that changes once, at its tenth look, and says it was drawn at the moment this
+    // gives for the moment of that look (none: it cannot tell).
+    std::function<std::optional<Instant>(Instant)> changes_once = {};
+    // When it changes once: rows 100 to 109 turn red and rows 200 to 209 blue, and it reports these
+    // rows as changed (none: all of them).
+    std::optional<Rows> reports = std::nullopt;
   };
   Board(PixelBox area, Behaviour behaviour) : area_(area), behaviour_(behaviour) {
     pixels_.resize(std::size_t(area.w) * std::size_t(area.h) * 4);
@@ -35,7 +43,26 @@ class Board final : public PictureSource {
         for (int c = 0; c < 3; ++c) pixels_[(std::size_t(y) * std::size_t(area.w) + std::size_t(x)) * 4 + std::size_t(c)] = (x + y) % 2 ? 255 : 0;
   }
   PixelBox area() const override { return area_; }
-  bool changed() override { return behaviour_.keeps_changing; }
+  bool changed() override {
+    if (behaviour_.changes_once && ++looks_ == 10) {
+      drawn_ = behaviour_.changes_once(std::chrono::steady_clock::now());
+      if (drawn_) told_ = drawn_->time_since_epoch().count();
+      if (behaviour_.reports) {
+        paint(100, {0, 0, 255});
+        paint(200, {255, 0, 0});
+        rows_ = *behaviour_.reports;
+      }
+      return true;
+    }
+    return behaviour_.keeps_changing;
+  }
+  std::optional<Instant> drawn_at() const override { return drawn_; }
+  Rows changed_rows() const override { return rows_.value_or(Rows{0, area_.h}); }
+  // What the board said when it changed; to be read while its stream runs.
+  std::optional<Instant> told() const {
+    const auto at = told_.load();
+    return at ? std::optional<Instant>(Instant(Instant::duration(at))) : std::nullopt;
+  }
   std::expected<std::span<const std::uint8_t>, std::string> grab() override {
     if (behaviour_.grabs_before_loss >= 0 && grabs >= behaviour_.grabs_before_loss)
       return std::unexpected(std::string("the screen changed size"));
@@ -48,10 +75,21 @@ class Board final : public PictureSource {
     return at;
   }
   std::atomic<int> grabs{0};
+  std::atomic<Instant::rep> told_{0};
 
  private:
   PixelBox area_;
   Behaviour behaviour_;
+  int looks_ = 0;
+  std::optional<Instant> drawn_;
+  std::optional<Rows> rows_;
+
+  // Ten rows from `top` in one colour (B, G, R).
+  void paint(int top, std::array<std::uint8_t, 3> colour) {
+    for (int y = top; y < top + 10; ++y)
+      for (int x = 0; x < area_.w; ++x)
+        std::copy(colour.begin(), colour.end(), pixels_.begin() + (std::ptrdiff_t(y) * area_.w + x) * 4);
+  }
   std::vector<std::uint8_t> pixels_;
 };
 
@@ -83,8 +121,9 @@ TEST(ScreenStream, AStillScreenIsReadOnceAndItsMovieLastsUntilTheEnd) {
   auto [board, stream] = start(movie, {.keeps_changing = false});
   const Instant first = first_frame_of(stream);
   std::this_thread::sleep_for(400ms);
-  ASSERT_TRUE(stream.end(true, first + 700ms));
+  // Read before the end, which lets go of the board.
   EXPECT_EQ(board->grabs.load(), 1) << "an unchanged screen was read again";
+  ASSERT_TRUE(stream.end(true, first + 700ms));
   EXPECT_EQ(test_support::stored_frames(movie), 1);
   const auto facts = probe(movie);
   EXPECT_NEAR(facts.duration, 0.7, 0.012);
@@ -112,6 +151,54 @@ TEST(ScreenStream, AChangingScreenMakesThirtyFramesASecondOnTheirTicks) {
     end = std::min(stamps.find('\n', at), stamps.size());
     const double t = std::atof(stamps.substr(at, end - at).c_str());
     EXPECT_NEAR(t * 30, std::round(t * 30), 0.01) << t;
+  }
+}
+
+std::vector<double> frame_times(const fs::path& movie) {
+  const std::string stamps = test_support::program_output(
+      "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of", "default=nw=1:nk=1",
+                  movie.string()});
+  std::vector<double> times;
+  for (std::size_t at = 0, end; at < stamps.size(); at = end + 1) {
+    end = std::min(stamps.find('\n', at), stamps.size());
+    if (end > at) times.push_back(std::atof(stamps.substr(at, end - at).c_str()));
+  }
+  return times;
+}
+
+TEST(ScreenStream, AChangeAfterAStillMomentIsStampedWhenItWasDrawn) {
+  struct Case {
+    const char* what;
+    bool moving;
+    std::function<std::optional<Instant>(Instant)> drawn;
+    bool on_its_moment;
+  };
+  const auto between_ticks = [](Instant look) { return look - 12ms; };
+  const Case cases[] = {
+      {"drawn between two ticks", false, between_ticks, true},
+      {"a screen that keeps changing", true, between_ticks, false},
+      {"a source that cannot tell", false, [](Instant) { return std::nullopt; }, false},
+      {"a moment before the frame before", false, [](Instant look) { return look - 5s; }, false},
+      {"a moment still to come", false, [](Instant look) { return look + 50ms; }, false},
+  };
+  lv_test::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path movie = dir / "onset.mov";
+    auto [board, stream] = start(movie, {.keeps_changing = c.moving, .changes_once = c.drawn});
+    const Instant first = first_frame_of(stream);
+    std::this_thread::sleep_until(first + 600ms);
+    const std::optional<Instant> told = board->told();  // before the end lets go of the board
+    ASSERT_TRUE(stream.end(true, first + 600ms));
+    const std::vector<double> times = frame_times(movie);
+    ASSERT_EQ(times.size() == 2, !c.moving);
+    if (c.on_its_moment) {
+      ASSERT_TRUE(told);
+      EXPECT_NEAR(times[1], std::chrono::duration<double>(*told - first).count(), 0.0001);
+      EXPECT_NEAR(times[1], 0.3, 0.2);
+    } else {
+      for (double t : times) EXPECT_NEAR(t * 30, std::round(t * 30), 0.01) << t << " is off its tick";
+    }
   }
 }
 
@@ -213,6 +300,29 @@ TEST(ScreenStream, ThePointerAndTheBlurBoxesAreDrawnIntoTheFramesAndChangeWithou
     if (m.blur) EXPECT_LT(inside, outside / 20) << "inside the blur box";
     else EXPECT_GT(inside, outside / 2) << "once the box is gone";
   }
+}
+
+TEST(ScreenStream, OnlyTheRowsTheSourceReportsAreConvertedAgainWithTheBlurBoxesTheyTouch) {
+  lv_test::ScratchDir dir;
+  const fs::path movie = dir / "rows.mov";
+  const PixelBox blurred{40, 40, 100, 80};
+  const auto now = [](Instant look) { return look; };
+  auto [board, stream] =
+      start(movie, {.keeps_changing = false, .changes_once = now, .reports = Rows{100, 10}}, {Pointer::hidden, 3, {blurred}});
+  const Instant first = first_frame_of(stream);
+  std::this_thread::sleep_until(first + 600ms);
+  ASSERT_TRUE(stream.end(true, first + 600ms));
+  const Frames frames = test_support::frames_of(movie, probe(movie), 30);
+  ASSERT_GE(frames.count(), 17u);
+  const std::size_t last = frames.count() - 1;
+  EXPECT_FALSE(red(frames, 0, 250, 105));
+  EXPECT_TRUE(red(frames, last, 250, 105)) << "the reported rows";
+  const std::uint8_t* unreported = frames.at(last, 250, 205);
+  EXPECT_FALSE(unreported[2] > 150 && unreported[0] < 90) << "rows it did not report are not read again";
+  const double outside = variance(frames, last, {180, 150, 100, 40});
+  EXPECT_GT(outside, 1000) << "the rest stays as it was";
+  EXPECT_LT(variance(frames, last, {blurred.x + 4, blurred.y + 4, blurred.w - 8, 50}), outside / 20)
+      << "the blur box that the change reaches is blurred whole";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // pixels of the frame, whose top-left corner is (0, 0).
 
 #include <optional>
+#include <span>
 
 #include "lv_record/plan.hpp"
 
@@ -17,6 +18,12 @@ struct FrameSize {
 struct PixelBox {
   int x = 0, y = 0, w = 0, h = 0;
   friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+// A run of rows of a frame.
+struct Rows {
+  int first = 0, count = 0;
+  friend bool operator==(const Rows&, const Rows&) = default;
 };
 
 // The size rounded with halves away from zero, the lowest bit cleared (4:2:0 needs even sizes, and a
@@ -35,6 +42,12 @@ PixelBox pointer_box(double x, double y, int w, int h, int hot_x, int hot_y, dou
 
 // The part of `box` inside the frame; none when nothing is.
 std::optional<PixelBox> clip(const PixelBox& box, FrameSize frame);
+
+// The rows of a frame `height` rows high to turn into 4:2:0 again when `drawn` rows of the screen
+// changed: on even rows (a line of colour covers two), and with every blur box they touch whole (a box
+// is blurred from its own pixels only, so its unchanged rows must be blurred again with it). None when
+// nothing was drawn.
+Rows rows_to_convert(Rows drawn, std::span<const PixelBox> blur, int height);
 
 // A blur box of the drawing layer, in its CSS pixels from its top-left corner, in the frame: the layer's
 // corner lies at (`origin_x`, `origin_y`) of the frame and a CSS pixel is `scale` frame pixels. The box

@@ -3,7 +3,9 @@
 // and encoded as the ffmpeg program's recorder encodes. It reads the screen only when something in the
 // area was drawn, draws the pointer itself (so the user's own pointer is never changed), blurs the
 // studio's blur boxes in every frame, and stamps each frame with the moment it was read, on the same
-// clock as the sound taps.
+// clock as the sound taps. A change after a still moment is stamped with the moment it was drawn, when
+// the source tells: sound and picture are judged by where something begins, and a tick would leave it up
+// to a frame late.
 //
 // A frame is written only when the picture changed; the movie's time begins at its first frame and
 // ends at the moment given to `end`.
@@ -39,9 +41,14 @@ class PictureSource {
   virtual PixelBox area() const = 0;
   // Whether anything in the area was drawn since the last `grab`.
   virtual bool changed() = 0;
-  // The area's pixels, 32 bits each (B, G, R, unused), rows `area().w` pixels long; valid until the
-  // next grab. An error ends the recording.
+  // The rows of the area that `grab` reads anew: those the last `changed` found drawn, or all of them
+  // (the first grab, or a source that cannot tell).
+  virtual Rows changed_rows() const { return {0, area().h}; }
+  // The area's pixels, 32 bits each (B, G, R, unused), rows `area().w` pixels long, of which only the
+  // changed rows were read again; valid until the next grab. An error ends the recording.
   virtual std::expected<std::span<const std::uint8_t>, std::string> grab() = 0;
+  // When the first change that the last `changed` reported was drawn, if the source can tell.
+  virtual std::optional<Instant> drawn_at() const { return std::nullopt; }
   // The pointer; its picture only when its serial differs from `known`.
   virtual std::optional<PointerPicture> pointer(unsigned long known) = 0;
 };
