@@ -1,5 +1,7 @@
 // A window that offers the files named on its command line to a drag, as a file manager does: the
-// whole-program tests drag from it onto Lorvane with real pointer events.
+// whole-program tests drag from it onto Lorvane with real pointer events. It prints "accepted" once the
+// window under the pointer has said it takes the drop: released before that, GTK cancels the drag, so a
+// test holds the button until then, as a hand waits for the pointer to show the drop is welcome.
 //     lv_drag_source FILE...
 
 #include <gtk/gtk.h>
@@ -16,6 +18,15 @@ void offer(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gp
   for (std::string& uri : uris) list.push_back(uri.data());
   list.push_back(nullptr);
   gtk_selection_data_set_uris(data, list.data());
+}
+
+void action_changed(GdkDragContext*, GdkDragAction action, gpointer) {
+  if (action == 0) return;
+  g_print("accepted\n");
+}
+
+void begin(GtkWidget*, GdkDragContext* context, gpointer) {
+  g_signal_connect(context, "action-changed", G_CALLBACK(action_changed), nullptr);
 }
 
 }  // namespace
@@ -35,6 +46,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), area);
   GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(area, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+  g_signal_connect(area, "drag-begin", G_CALLBACK(begin), nullptr);
   g_signal_connect(area, "drag-data-get", G_CALLBACK(offer), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);

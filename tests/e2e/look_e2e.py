@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 import web_mock_e2e as mock
-from lv_e2e import check, run_scenarios, wait_until
+from lv_e2e import Failure, check, run_scenarios, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REFERENCES = os.path.join(HERE, "look")
@@ -28,6 +28,8 @@ WIDTH, HEIGHT = 1280, 800
 # than the share below of its pixels changed. JPEG references and anti-aliasing stay well under both.
 CHANNEL_STEP = 48
 CHANGED_SHARE = 0.004
+# How long a view may take to show what it should on a loaded machine; a view that matches stops the wait.
+MATCH_DEADLINE_S = 20
 
 
 class LookWorld(mock.ServedWorld):
@@ -166,15 +168,21 @@ def scenario_look(driver, args, world):
             check(os.path.exists(reference), f"no reference picture {reference}: take it with LV_LOOK_UPDATE=1")
             with open(reference, "rb") as file:
                 stored = "data:image/jpeg;base64," + base64.b64encode(file.read()).decode()
-            # A loaded display may show a frame late: a second picture, a moment later, must match.
-            for attempt in range(2):
-                if attempt:
-                    settle(driver, 1500)
+            # A loaded display shows a view's last frame late (tiles, fonts, a toast arriving): pictures are
+            # taken until one matches; a view that looks wrong never does.
+            taken = []
+
+            def matches():
+                if taken:
+                    settle(driver, 300)
                 shot = screenshot(driver)
-                got = compare(driver, shot, stored)
-                if "size" not in got and got["changed"] <= CHANGED_SHARE * got["total"]:
-                    break
-            else:
+                taken[:] = [shot, compare(driver, shot, stored)]
+                got = taken[1]
+                return "size" not in got and got["changed"] <= CHANGED_SHARE * got["total"]
+            try:
+                wait_until(matches, f"{name} to match its reference", deadline_s=MATCH_DEADLINE_S)
+            except Failure:
+                shot, got = taken
                 kept = os.path.join(out, f"lv-look-{name}")
                 with open(kept, "wb") as file:
                     file.write(as_jpeg(driver, shot))

@@ -15,6 +15,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import zlib
 
@@ -205,8 +206,9 @@ def geometry(world, window):
     return int(shell["X"]), int(shell["Y"]), int(shell["WIDTH"]), int(shell["HEIGHT"])
 
 
-def drag(world, start, by, steps=10):
-    """Presses the primary button at `start`, moves by `by` in steps as a hand would, releases."""
+def drag(world, start, by, steps=10, before_release=lambda: None):
+    """Presses the primary button at `start`, moves by `by` in steps as a hand would, releases once
+    `before_release` returns."""
     x, y = start
     x_tool(world, "xdotool", "mousemove", "--sync", x, y)
     x_tool(world, "xdotool", "mousedown", 1)
@@ -214,6 +216,7 @@ def drag(world, start, by, steps=10):
         time.sleep(0.05)
         x_tool(world, "xdotool", "mousemove", x + by[0] * step // steps, y + by[1] * step // steps)
     time.sleep(0.2)
+    before_release()
     x_tool(world, "xdotool", "mouseup", 1)
 
 
@@ -311,7 +314,9 @@ def scenario_drop(driver, args, world):
     wait_until(lambda: shown_name(driver) == FIRST, "the launch photo")
     target = managed_window(world)
     source = subprocess.Popen([os.environ["LV_DRAG_SOURCE"], os.path.join(world.pictures, SECOND)], env=world.env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, start_new_session=True)
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    said = []
+    threading.Thread(target=lambda: said.extend(source.stdout), daemon=True).start()
     try:
         found = wait_until(lambda: x_tool(world, "xdotool", "search", "--sync", "--name", "lv drag source").split(),
                            "the drag source's window")
@@ -321,7 +326,9 @@ def scenario_drop(driver, args, world):
         tx, ty, tw, th = geometry(world, target)
         check(tx + tw <= sx, f"the drag source at {(sx, sy)} covers the window")
         start = (sx + sw // 2, sy + sh // 2)
-        drag(world, start, (tx + tw // 2 - start[0], ty + th // 2 - start[1]), steps=20)
+        # WebKit answers the desktop's drop protocol from its page, which a loaded machine runs late.
+        drag(world, start, (tx + tw // 2 - start[0], ty + th // 2 - start[1]), steps=20,
+             before_release=lambda: wait_until(lambda: "accepted\n" in said, "the window to accept the drop"))
         wait_until(lambda: picture_drawn(driver, SECOND), "the dropped photo drawn in the window")
     finally:
         lv_e2e.end_process_group(source)

@@ -146,7 +146,7 @@ struct Recording::Take {
   std::expected<void, CaptureError> end_stream() {
     // The movie ends on a tick of its frames, and the sound taps end there too, so that the two line up
     // by their ends to the sample.
-    const Instant end_at = stream->tick_from(Steady::now());
+    const Instant end_at = stream->end_from(Steady::now());
     std::this_thread::sleep_until(end_at);
     std::vector<fs::path> sounds = stop_taps();
     auto ended = stream->end(true, end_at);

@@ -49,6 +49,8 @@ struct ScreenStream::Running {
   bool stopping = false;
   std::optional<Instant> first;
   std::optional<Instant> last_written;
+  // The tick the movie ends on, once chosen: no frame is made from it on.
+  std::optional<Instant> ends;
   std::optional<Instant> lost_at;
   std::optional<std::string> lost;
   std::thread thread;
@@ -189,9 +191,12 @@ struct ScreenStream::Running {
       if (screen_changed || resettled) convert(*pixels, changed_rows, now);
       const bool pointer_changed = pointer_moved(now);
       if (!(screen_changed || resettled || pointer_changed)) continue;
-      if (!first) {
+      {
+        // A frame at or after the end would outlast it by a fraction of a tick, and the parts joined
+        // after it would leave the frames' clock.
         std::lock_guard lock(mutex);
-        first = due;
+        if (ends && due >= *ends) return;
+        if (!first) first = due;
       }
       const Instant at = screen_changed && after_still ? stamp(due) : due;
       if (auto written = write_frame(now, at); !written) return lose(written.error(), due);
@@ -250,11 +255,14 @@ std::optional<Instant> ScreenStream::first_frame() const {
   return running_->first;
 }
 
-Instant ScreenStream::tick_from(Instant at) const {
-  const auto first = first_frame();
-  if (!first || at <= *first) return at;
+Instant ScreenStream::end_from(Instant at) {
+  if (!running_) return at;
+  // Chosen under the lock the frames are checked under: a frame whose tick came before is made, none after.
+  std::lock_guard lock(running_->mutex);
+  const std::optional<Instant> first = running_->first;
+  if (!first || at <= *first) return *(running_->ends = at);
   const std::int64_t n = ((at - *first).count() * kFramesPerSecond + 999'999'999) / 1'000'000'000;
-  return *first + std::chrono::nanoseconds(n * 1'000'000'000 / kFramesPerSecond);
+  return *(running_->ends = *first + std::chrono::nanoseconds(n * 1'000'000'000 / kFramesPerSecond));
 }
 
 std::optional<std::string> ScreenStream::lost() const {

@@ -86,10 +86,10 @@ class ScreenStream {
 
   // The moment the first frame was read, once it was.
   std::optional<Instant> first_frame() const;
-  // The first tick of the frames' clock (30 a second from the first frame) at or after `at`; `at`
-  // itself before the first frame. A movie ended on a tick lasts a whole number of frames, so joined
-  // movies keep one steady rate.
-  Instant tick_from(Instant at) const;
+  // Ends the movie on the first tick of the frames' clock (30 a second from the first frame) at or after
+  // `at`, or at `at` itself before the first frame, and returns that moment: no frame is made from it on.
+  // A movie ended on a tick lasts a whole number of frames, so joined movies keep one steady rate.
+  Instant end_from(Instant at);
   // Why the stream stopped by itself (the display closed, the screen changed size, the movie could not
   // be written), once it did; the frames up to then are kept by `end`.
   std::optional<std::string> lost() const;
