@@ -27,6 +27,13 @@ const KEPT_BY_LANGUAGE: Readonly<Record<string, readonly string[]>> = {
     'Version {v}', '{n} annotation', '{n} annotations', '{n} notifications', '{n} pages'],
   es: ['(original {w} × {h}, {mp} MP)', 'Commit {commit}', 'Copyright', 'Flash', 'General', 'Idea', 'Inspector', 'Normal', 'Original',
     'Software'],
+  pt: ['(original {w} × {h}, {mp} MP)', 'Commit {commit}', 'Flash', 'Normal', 'Original', 'Software', '{count} item'],
+  it: ['Bug', 'Cloud', 'Commit {commit}', 'File', 'Flash', 'Idea', 'Password', 'Video'],
+  tr: ['Commit {commit}', 'Normal', 'Video'],
+  id: ['Bug', 'Cloud', 'Commit {commit}', 'Edit', 'File', 'Folder', 'Format', 'Normal', 'Video', '{count} item'],
+  pl: ['Commit {commit}', 'Folder', 'Format'],
+  nl: ['Bug', 'Camera', 'Camera {n}', 'Cloud', 'Commit {commit}', 'Contrast', 'Details', 'Document', 'Effect', 'Filters', 'Help',
+    'Later', 'Lens', 'Pen', 'Recent', 'Stickers', 'Updates', 'Video', 'Warmer', '{count} item', '{count} items'],
 };
 
 // A key with no letters outside its placeholders (a ratio, "{w} × {h} px" aside) reads the same in every language.
