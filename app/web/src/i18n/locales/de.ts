@@ -71,7 +71,7 @@ const dictionary: Dictionary = {
   'Approved': 'Genehmigt',
   'Arrange': 'Anordnen',
   'Arrow': 'Pfeil',
-  'Arrows': 'Pfeiltasten',
+  'Arrows': 'Pfeile',
   'Artist': 'Künstler',
   'Ascending': 'Aufsteigend',
   'Aspect locked': 'Seitenverhältnis fixiert',
