@@ -150,12 +150,16 @@ struct ScreenStream::Running {
     return encoder.add(at - *first);
   }
 
-  // A change that the look before did not see is stamped with the moment it was drawn, if that lies
-  // after the last frame; anything else, or a source that cannot tell, takes its tick. (A frame late
-  // on a loaded machine is no still moment: its look saw the change go on.)
-  Instant stamp(Instant due) const {
+  // A change that the look before did not see goes on the tick nearest to the moment it was drawn,
+  // which may be the tick before its look if no frame holds that one yet; anything else, or a source
+  // that cannot tell, takes its own tick. Frames stay on the ticks: a movie whose frames leave them is
+  // read at another rate, and parts joined after it drift. (A frame late on a loaded machine is no
+  // still moment: its look saw the change go on.)
+  Instant stamp(Instant due, Instant tick_before) const {
     const auto drawn = source->drawn_at();
-    return drawn && last_written && *drawn > *last_written && *drawn < due ? *drawn : due;
+    const bool nearer_before = drawn && last_written && *drawn > *last_written && *drawn < due &&
+                               tick_before > *last_written && *drawn - tick_before < due - *drawn;
+    return nearer_before ? tick_before : due;
   }
 
   void run(Instant begun) {
@@ -198,7 +202,7 @@ struct ScreenStream::Running {
         if (ends && due >= *ends) return;
         if (!first) first = due;
       }
-      const Instant at = screen_changed && after_still ? stamp(due) : due;
+      const Instant at = screen_changed && after_still && n > 0 ? stamp(due, tick(n - 1)) : due;
       if (auto written = write_frame(now, at); !written) return lose(written.error(), due);
       last_written = at;
     }

@@ -166,20 +166,28 @@ std::vector<double> frame_times(const fs::path& movie) {
   return times;
 }
 
-TEST(ScreenStream, AChangeAfterAStillMomentIsStampedWhenItWasDrawn) {
+TEST(ScreenStream, AChangeAfterAStillMomentGoesOnTheTickNearestToItsDrawing) {
+  static constexpr auto kTick = std::chrono::nanoseconds(1'000'000'000 / 30);
+  // The stream's ticks count from its first frame, and the look that finds the change comes on one.
+  auto origin = std::make_shared<std::atomic<Instant::rep>>(0);
+  const auto tick_of_look = [origin](Instant look) {
+    const Instant first{Instant::duration(origin->load())};
+    return first + (look - first) / kTick * kTick;
+  };
   struct Case {
     const char* what;
     bool moving;
     std::function<std::optional<Instant>(Instant)> drawn;
-    bool on_its_moment;
+    // Where the frame goes, measured from the drawing, when that is what the case shows.
+    std::optional<std::chrono::milliseconds> frame_from_drawing;
   };
-  const auto between_ticks = [](Instant look) { return look - 12ms; };
   const Case cases[] = {
-      {"drawn between two ticks", false, between_ticks, true},
-      {"a screen that keeps changing", true, between_ticks, false},
-      {"a source that cannot tell", false, [](Instant) { return std::nullopt; }, false},
-      {"a moment before the frame before", false, [](Instant look) { return look - 5s; }, false},
-      {"a moment still to come", false, [](Instant look) { return look + 50ms; }, false},
+      {"drawn just after the tick before", false, [=](Instant look) -> std::optional<Instant> { return tick_of_look(look) - kTick + 3ms; }, -3ms},
+      {"drawn just before its own tick", false, [=](Instant look) -> std::optional<Instant> { return tick_of_look(look) - 3ms; }, 3ms},
+      {"a screen that keeps changing", true, [=](Instant look) -> std::optional<Instant> { return tick_of_look(look) - kTick + 3ms; }, {}},
+      {"a source that cannot tell", false, [](Instant) { return std::nullopt; }, {}},
+      {"a moment before the frame before", false, [](Instant look) { return look - 5s; }, {}},
+      {"a moment still to come", false, [](Instant look) { return look + 50ms; }, {}},
   };
   lv_test::ScratchDir dir;
   for (const Case& c : cases) {
@@ -187,17 +195,18 @@ TEST(ScreenStream, AChangeAfterAStillMomentIsStampedWhenItWasDrawn) {
     const fs::path movie = dir / "onset.mov";
     auto [board, stream] = start(movie, {.keeps_changing = c.moving, .changes_once = c.drawn});
     const Instant first = first_frame_of(stream);
+    origin->store(first.time_since_epoch().count());
     std::this_thread::sleep_until(first + 600ms);
     const std::optional<Instant> told = board->told();  // before the end lets go of the board
     ASSERT_TRUE(stream.end(true, first + 600ms));
     const std::vector<double> times = frame_times(movie);
     ASSERT_EQ(times.size() == 2, !c.moving);
-    if (c.on_its_moment) {
+    // Every frame stays on a tick, or the movie is read at another rate.
+    for (double t : times) EXPECT_NEAR(t * 30, std::round(t * 30), 0.01) << t << " is off its tick";
+    if (c.frame_from_drawing) {
       ASSERT_TRUE(told);
-      EXPECT_NEAR(times[1], std::chrono::duration<double>(*told - first).count(), 0.0001);
-      EXPECT_NEAR(times[1], 0.3, 0.2);
-    } else {
-      for (double t : times) EXPECT_NEAR(t * 30, std::round(t * 30), 0.01) << t << " is off its tick";
+      const double drawn_s = std::chrono::duration<double>(*told - first).count();
+      EXPECT_NEAR(times[1], drawn_s + std::chrono::duration<double>(*c.frame_from_drawing).count(), 0.0005);
     }
   }
 }
