@@ -221,7 +221,7 @@ TEST_F(RecordCommands, AWholeScreenTakeRunsPausesAndIsSavedWithItsWindowsGone) {
   EXPECT_EQ(host->titles["rec-draw"], "Drawing");
   EXPECT_EQ(host->titles["rec-ui"], "Selection");
   EXPECT_TRUE(host->ignores_cursor["rec-draw"]);
-  EXPECT_EQ(host->raised, (std::vector<std::string>{"rec-ui", "rec-draw", "rec-bar"}));
+  EXPECT_EQ(host->raised, (std::vector<std::string>{"rec-draw", "rec-ui", "rec-bar"}));
   EXPECT_EQ(call("studio_info", "{}"),
             json(R"({"area":{"x":0.0,"y":0.0,"w":1440.0,"h":900.0},"scale":2.0,"audio":false,"canAudio":true,)"
                  R"("micDevice":null,"systemAudio":false,"canSystemAudio":true,"camera":false,"pointer":"big",)"
@@ -392,7 +392,7 @@ TEST_F(RecordCommands, TheStudioFollowsItsSettersCameraAndDrawing) {
   EXPECT_TRUE(host->opened.empty()) << "one bubble";
   host->raised.clear();
   EXPECT_EQ(call("studio_camera_full", R"({"full":true})"), json("null"));
-  EXPECT_EQ(host->raised, (std::vector<std::string>{"rec-camera", "rec-ui", "rec-draw", "rec-bar"}));
+  EXPECT_EQ(host->raised, (std::vector<std::string>{"rec-camera", "rec-draw", "rec-ui", "rec-bar"}));
   EXPECT_EQ(reply(send("studio_camera", R"({"show":false})")), json("null"));
   EXPECT_FALSE(fake_windows->windows.contains("rec-camera"));
   info = Json::parse(call("studio_info", "{}").body);
