@@ -275,6 +275,16 @@ std::expected<void, ShellError> Window::raise() const {
   return with_window(*shell_->impl_, label_, [](GtkWindow*, GdkWindow* native) { gdk_window_raise(native); });
 }
 
+// A window manager stacks a transient window above the one it belongs to, and raises the two together.
+std::expected<void, ShellError> Window::keep_over(const std::optional<std::string>& base) const {
+  GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
+  if (!window) return std::unexpected(gone(label_));
+  GtkWindow* under = base ? find_gtk_window(*shell_->impl_, *base) : nullptr;
+  if (base && !under) return std::unexpected(gone(*base));
+  gtk_window_set_transient_for(window, under);
+  return {};
+}
+
 std::expected<void, ShellError> Window::start_move_drag() const {
   detail::AppWindow* app_window = shell_->impl_->find_window(label_);
   return with_window(*shell_->impl_, label_, [app_window](GtkWindow* window, GdkWindow*) {
