@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "codecs/codec.hpp"
 #include "codecs/kind.hpp"
 #include "decode_reduced.hpp"
 #include "file_extension.hpp"
@@ -33,12 +34,10 @@ constexpr std::uint32_t kFullSize = 0;
 
 // `reduce_for_side`, when not kFullSize, lets the codec stop at a fraction of the size that still
 // holds a picture fitted within that side.
-std::expected<ReducedPicture, EngineError> decode_raster(PictureKind kind,
-                                                         std::span<const std::uint8_t> bytes,
+std::expected<ReducedPicture, EngineError> decode_raster(PictureKind kind, codecs::DecoderResult decoder,
                                                          std::uint64_t file_size,
                                                          const DecodeSettings& settings,
                                                          std::uint32_t reduce_for_side = kFullSize) {
-  auto decoder = codecs::open_decoder(kind, bytes, settings.max_pixels);
   if (!decoder) return std::unexpected(std::move(decoder.error()));
   const codecs::CodecHeader& header = (*decoder)->header();
   // Nothing of the pixels exists yet: an oversized picture costs only its header.
@@ -153,8 +152,14 @@ std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularF
   if (start->size)
     if (auto error = check_pixel_limit(start->size->width, start->size->height, settings.max_pixels))
       return std::unexpected(std::move(*error));
+  // A JPEG reduced while it decodes needs a small part of the memory its file takes: the file is read
+  // through a small buffer as the decoder goes instead.
+  if (start->kind == PictureKind::jpeg && reduce_for_side != kFullSize)
+    return decode_raster(start->kind, codecs::open_jpeg_file(file), file_size, settings, reduce_for_side);
   if (auto error = read_rest(file, *start)) return std::unexpected(std::move(*error));
-  return decode_raster(start->kind, start->bytes.read(), file_size, settings, reduce_for_side);
+  return decode_raster(start->kind,
+                       codecs::open_decoder(start->kind, start->bytes.read(), settings.max_pixels), file_size,
+                       settings, reduce_for_side);
 }
 
 // Rounded half away from zero into 0 to 2^32 - 1, then raised to 1.
@@ -192,7 +197,8 @@ std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uin
   if (svg::looks_like_svg(bytes)) return decode_svg(bytes, bytes.size(), settings);
   auto kind = detect_kind(bytes, nullptr);
   if (!kind) return std::unexpected(std::move(kind.error()));
-  return without_size(decode_raster(*kind, bytes, bytes.size(), settings));
+  return without_size(
+      decode_raster(*kind, codecs::open_decoder(*kind, bytes, settings.max_pixels), bytes.size(), settings));
 }
 
 std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes,
