@@ -4,6 +4,7 @@
 #include "lv_engine/decode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -125,6 +126,13 @@ void set_video_poster_reader(PictureReader reader) { video_poster_reader.store(r
 
 namespace {
 
+// Whether the file's first bytes are a JPEG's, whatever its name says.
+bool starts_as_jpeg(const lv_base::RegularFile& file) {
+  std::array<std::uint8_t, 16> leading{};
+  const auto got = file.read_at(0, leading);
+  return got && codecs::kind_from_signature(std::span(leading).first(*got)) == PictureKind::jpeg;
+}
+
 // The readers of the other components get a name of the file already opened and checked here.
 std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularFile& file,
                                                          const std::filesystem::path& path,
@@ -145,6 +153,12 @@ std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularF
                                        file_size, settings));
     case PictureRoute::raster: break;
   }
+  // A JPEG reduced while it decodes needs a small part of the memory its file takes: the file is read
+  // through a small buffer as the decoder goes, header and all, and its header is judged by the decoder
+  // before any pixel exists.
+  if (reduce_for_side != kFullSize && starts_as_jpeg(file))
+    return decode_raster(PictureKind::jpeg, codecs::open_jpeg_file(file), file_size, settings,
+                         reduce_for_side);
   auto start = read_file_start(file, path, settings.max_pixels);
   if (!start) return std::unexpected(std::move(start.error()));
   // An oversized picture is refused on its header alone: the rest of the file is read only for a
@@ -152,10 +166,6 @@ std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularF
   if (start->size)
     if (auto error = check_pixel_limit(start->size->width, start->size->height, settings.max_pixels))
       return std::unexpected(std::move(*error));
-  // A JPEG reduced while it decodes needs a small part of the memory its file takes: the file is read
-  // through a small buffer as the decoder goes instead.
-  if (start->kind == PictureKind::jpeg && reduce_for_side != kFullSize)
-    return decode_raster(start->kind, codecs::open_jpeg_file(file), file_size, settings, reduce_for_side);
   if (auto error = read_rest(file, *start)) return std::unexpected(std::move(*error));
   return decode_raster(start->kind,
                        codecs::open_decoder(start->kind, start->bytes.read(), settings.max_pixels), file_size,
