@@ -40,18 +40,17 @@ std::optional<std::pair<XImage*, void*>> read_shared(Display* display, Drawable 
   if (image == nullptr) return std::nullopt;
   info.shmid = ::shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
   void* segment = info.shmid >= 0 ? ::shmat(info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+  // Marked for removal as soon as we hold it, before the server is asked to: the system frees it when
+  // the last holder lets go, even when the helper is killed half-way (a cancel does that). Linux still
+  // lets the server attach a segment so marked while we hold it.
+  if (info.shmid >= 0) ::shmctl(info.shmid, IPC_RMID, nullptr);
   if (segment == reinterpret_cast<void*>(-1)) {
-    if (info.shmid >= 0) ::shmctl(info.shmid, IPC_RMID, nullptr);
     XDestroyImage(image);
     return std::nullopt;
   }
   info.shmaddr = image->data = static_cast<char*>(segment);
   info.readOnly = False;
-  const bool attached = XShmAttach(display, &info) && !refusals.any();
-  // Marked for removal once the server holds it (or could not): the system frees it when the last of
-  // us detaches, even when this process is killed.
-  ::shmctl(info.shmid, IPC_RMID, nullptr);
-  if (!attached) {
+  if (!XShmAttach(display, &info) || refusals.any()) {
     release_segment(image, segment);
     return std::nullopt;
   }
