@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <utility>
@@ -48,6 +49,10 @@ std::optional<std::pair<XImage*, void*>> read_shared(Display* display, Drawable 
     XDestroyImage(image);
     return std::nullopt;
   }
+  // Its pages made at once rather than one fault at a time as the server and then we first touch them:
+  // on a virtual machine each fault costs far more than the page. Kernels before 5.14 refuse the advice
+  // and the pages fault in as before.
+  ::madvise(segment, std::size_t(image->bytes_per_line) * image->height, MADV_POPULATE_WRITE);
   info.shmaddr = image->data = static_cast<char*>(segment);
   info.readOnly = False;
   if (!XShmAttach(display, &info) || refusals.any()) {
