@@ -5,6 +5,7 @@
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 #include <utility>
 
@@ -27,11 +28,21 @@ void release_segment(XImage* image, void* segment) {
   ::shmdt(segment);
 }
 
+// Memory is only shared on one machine, and a server reached over the network (as through ssh) may hold
+// a segment of its own under our segment's number and write the screen there: only a server behind a
+// local socket is asked to use ours.
+bool on_this_machine(Display* display) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  return ::getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         address.ss_family == AF_UNIX;
+}
+
 // The image through a segment the server writes into, or none when any step of that fails, so that
 // the caller can ask the ordinary way.
 std::optional<std::pair<XImage*, void*>> read_shared(Display* display, Drawable drawable, Visual* visual,
                                                      const lv_x11::Rect& area) {
-  if (!XShmQueryExtension(display)) return std::nullopt;
+  if (!on_this_machine(display) || !XShmQueryExtension(display)) return std::nullopt;
   Refusals refusals(display);
   const int depth = depth_of(display, drawable);
   if (depth == 0) return std::nullopt;
@@ -74,6 +85,7 @@ std::optional<std::pair<XImage*, void*>> read_shared(Display* display, Drawable 
 std::optional<ServerImage> ServerImage::read(Display* display, Drawable drawable, Visual* visual,
                                              const lv_x11::Rect& area) {
   if (auto shared = read_shared(display, drawable, visual, area)) return ServerImage(shared->first, shared->second);
+  // A drawable gone meanwhile is refused, which must not end the helper.
   Refusals refusals(display);
   XImage* image = XGetImage(display, drawable, area.x, area.y, unsigned(area.width), unsigned(area.height),
                             AllPlanes, ZPixmap);
