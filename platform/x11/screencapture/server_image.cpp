@@ -47,8 +47,8 @@ std::optional<std::pair<XImage*, void*>> read_shared(Display* display, Drawable 
   const int depth = depth_of(display, drawable);
   if (depth == 0) return std::nullopt;
   XShmSegmentInfo info{};
-  XImage* image = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, &info, unsigned(area.width),
-                                  unsigned(area.height));
+  XImage* image = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, &info,
+                                  unsigned(area.width), unsigned(area.height));
   if (image == nullptr) return std::nullopt;
   info.shmid = ::shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
   void* segment = info.shmid >= 0 ? ::shmat(info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
@@ -84,7 +84,8 @@ std::optional<std::pair<XImage*, void*>> read_shared(Display* display, Drawable 
 
 std::optional<ServerImage> ServerImage::read(Display* display, Drawable drawable, Visual* visual,
                                              const lv_x11::Rect& area) {
-  if (auto shared = read_shared(display, drawable, visual, area)) return ServerImage(shared->first, shared->second);
+  auto shared = read_shared(display, drawable, visual, area);
+  if (shared) return ServerImage(shared->first, shared->second);
   // A drawable gone meanwhile is refused, which must not end the helper.
   Refusals refusals(display);
   XImage* image = XGetImage(display, drawable, area.x, area.y, unsigned(area.width), unsigned(area.height),
