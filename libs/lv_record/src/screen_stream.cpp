@@ -10,7 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "frame_encoder.hpp"
+#include "encode_queue.hpp"
 #include "frame_paint.hpp"
 
 namespace lv_record {
@@ -32,7 +32,6 @@ struct ScreenStream::Running {
 
   std::unique_ptr<PictureSource> source;
   fs::path movie;
-  FrameEncoder encoder;
   std::unique_ptr<SwsContext, ScalerFreer> scaler;
   // The screen as read, blurred, without the pointer: what a frame with only a moved pointer starts from.
   std::unique_ptr<AVFrame, FrameFreer> clean;
@@ -53,10 +52,12 @@ struct ScreenStream::Running {
   std::optional<Instant> ends;
   std::optional<Instant> lost_at;
   std::optional<std::string> lost;
+  // Declared after what its thread reports to, so that it stops first.
+  std::unique_ptr<EncodeQueue> encoding;
   std::thread thread;
 
-  Running(std::unique_ptr<PictureSource> from, fs::path path, FrameEncoder movie_encoder, StreamSettings wanted)
-      : source(std::move(from)), movie(std::move(path)), encoder(std::move(movie_encoder)), settings(std::move(wanted)) {}
+  Running(std::unique_ptr<PictureSource> from, fs::path path, StreamSettings wanted)
+      : source(std::move(from)), movie(std::move(path)), settings(std::move(wanted)) {}
 
   void stop() {
     {
@@ -67,8 +68,10 @@ struct ScreenStream::Running {
     if (thread.joinable()) thread.join();
   }
 
+  // The first reason stands: the frames up to it are what the movie keeps.
   void lose(std::string why, Instant at) {
     std::lock_guard lock(mutex);
+    if (lost) return;
     lost = std::move(why);
     lost_at = at;
   }
@@ -142,12 +145,13 @@ struct ScreenStream::Running {
   }
 
   std::expected<void, std::string> write_frame(const StreamSettings& now, Instant at) {
-    AVFrame* canvas = encoder.canvas();
-    if (!canvas) return std::unexpected(std::string("video file: out of memory"));
-    av_frame_copy(canvas, clean.get());
+    auto canvas = encoding->free_frame();
+    if (!canvas) return std::unexpected(canvas.error());
+    av_frame_copy(*canvas, clean.get());
     pointer_drawn = where_pointer(now);
-    if (pointer_drawn) draw_over(*canvas, {pointer.w, pointer.h, pointer.pixels}, *pointer_drawn);
-    return encoder.add(at - *first);
+    if (pointer_drawn) draw_over(**canvas, {pointer.w, pointer.h, pointer.pixels}, *pointer_drawn);
+    encoding->push(*canvas, at - *first);
+    return {};
   }
 
   // A change that the look before did not see goes on the tick nearest to the moment it was drawn,
@@ -219,7 +223,22 @@ std::expected<ScreenStream, std::string> ScreenStream::start(std::unique_ptr<Pic
     fs::remove(movie, ignored);
     return std::unexpected(encoder.error());
   }
-  auto running = std::make_unique<Running>(std::move(source), movie, std::move(*encoder), std::move(settings));
+  auto running = std::make_unique<Running>(std::move(source), movie, std::move(settings));
+  Running& r = *running;
+  auto encoding = EncodeQueue::start(std::move(*encoder), {area.w, area.h}, [&r](const std::string& why, std::chrono::nanoseconds at) {
+    std::optional<Instant> first;
+    {
+      std::lock_guard lock(r.mutex);
+      first = r.first;
+    }
+    r.lose(why, *first + at);
+  });
+  if (!encoding) {
+    running.reset();
+    fs::remove(movie, ignored);
+    return std::unexpected(encoding.error());
+  }
+  r.encoding = std::move(*encoding);
   running->scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P,
                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
   const auto picture = [&](std::unique_ptr<AVFrame, Running::FrameFreer>& frame) {
@@ -235,7 +254,6 @@ std::expected<ScreenStream, std::string> ScreenStream::start(std::unique_ptr<Pic
     fs::remove(movie, ignored);
     return std::unexpected(std::string("video file: out of memory"));
   }
-  Running& r = *running;
   r.thread = std::thread([&r, begun = Steady::now()] { r.run(begun); });
   return ScreenStream(std::move(running));
 }
@@ -287,8 +305,12 @@ std::expected<void, std::string> ScreenStream::end(bool keep, Instant at) {
     if (!keep) return {};
     return std::unexpected(std::string("no picture arrived"));
   }
-  if (running->lost_at) at = std::min(at, *running->lost_at);
-  auto closed = running->encoder.close(std::max(at, *running->first) - *running->first);
+  {
+    // The encoding thread may still find a frame it cannot encode.
+    std::lock_guard lock(running->mutex);
+    if (running->lost_at) at = std::min(at, *running->lost_at);
+  }
+  auto closed = running->encoding->close(std::max(at, *running->first) - *running->first);
   if (!closed) fs::remove(movie, ignored);
   return closed;
 }

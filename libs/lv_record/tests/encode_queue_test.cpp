@@ -1,0 +1,123 @@
+// The frames between the screen's reader and the encoder: every queued frame reaches the movie as it was
+// filled, at its time, however far the reader runs ahead; and a movie that cannot be written stops the
+// reader with the reason instead of leaving it waiting for a frame.
+
+#include "encode_queue.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "lv_test/scratch_dir.hpp"
+#include "movie_reading.hpp"
+
+namespace lv_record {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+constexpr FrameSize kSize{64, 48};
+constexpr auto kTick = std::chrono::nanoseconds(1'000'000'000 / 30);
+
+void fill(AVFrame& frame, int grey) {
+  for (int y = 0; y < frame.height; ++y)
+    std::memset(frame.data[0] + std::ptrdiff_t(y) * frame.linesize[0], grey, std::size_t(frame.width));
+  for (int plane = 1; plane <= 2; ++plane)
+    for (int y = 0; y < frame.height / 2; ++y)
+      std::memset(frame.data[plane] + std::ptrdiff_t(y) * frame.linesize[plane], 128,
+                  std::size_t(frame.width / 2));
+}
+
+TEST(EncodeQueue, EveryQueuedFrameIsEncodedAsItWasFilledAtItsTime) {
+  lv_test::ScratchDir dir;
+  const fs::path movie = dir / "queued.mov";
+  auto encoder = FrameEncoder::open(movie, kSize);
+  ASSERT_TRUE(encoder) << encoder.error();
+  auto queue =
+      EncodeQueue::start(std::move(*encoder), kSize,
+                         [](const std::string& why, std::chrono::nanoseconds) { ADD_FAILURE() << why; });
+  ASSERT_TRUE(queue) << queue.error();
+  // Pushed as fast as the frames come back, so the reader keeps every frame of the round busy.
+  constexpr int kCount = 4 * EncodeQueue::kFrames;
+  for (int i = 0; i < kCount; ++i) {
+    auto frame = (*queue)->free_frame();
+    ASSERT_TRUE(frame) << frame.error();
+    fill(**frame, 16 + i * 7);
+    (*queue)->push(*frame, i * kTick);
+  }
+  ASSERT_TRUE((*queue)->close(kCount * kTick));
+  const auto facts = test_support::probe(movie);
+  EXPECT_NEAR(facts.duration, kCount / 30.0, 0.002);
+  const test_support::Frames frames = test_support::frames_of(movie, facts, 30);
+  ASSERT_EQ(frames.count(), std::size_t(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    // Limited range grey back to full range, within what CRF 18 changes.
+    const double expected = (16 + i * 7 - 16) * 255.0 / 219.0;
+    EXPECT_NEAR(frames.at(std::size_t(i), 30, 20)[1], expected, 4) << "frame " << i;
+  }
+}
+
+// Files of this process may grow to `bytes` while it lives; a write beyond fails instead of ending the
+// process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    signal_before_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, before_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_before_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*signal_before_)(int) = nullptr;
+};
+
+TEST(EncodeQueue, AMovieThatCannotBeWrittenStopsTheReaderWithTheReason) {
+  lv_test::ScratchDir dir;
+  const FileSizeLimit limit(256 * 1024);
+  auto encoder = FrameEncoder::open(dir / "full.mov", {320, 240});
+  ASSERT_TRUE(encoder) << encoder.error();
+  std::mutex told_mutex;
+  std::vector<std::pair<std::string, std::chrono::nanoseconds>> told;
+  auto queue = EncodeQueue::start(std::move(*encoder), {320, 240},
+                                  [&](const std::string& why, std::chrono::nanoseconds at) {
+                                    std::lock_guard lock(told_mutex);
+                                    told.emplace_back(why, at);
+                                  });
+  ASSERT_TRUE(queue) << queue.error();
+  std::mt19937 noise(7);
+  std::optional<std::string> refused;
+  for (int i = 0; i < 300 && !refused; ++i) {
+    auto frame = (*queue)->free_frame();
+    if (!frame) {
+      refused = frame.error();
+      break;
+    }
+    // Noise compresses badly, so the file reaches its limit within a few frames.
+    for (int plane = 0; plane < 3; ++plane)
+      for (int y = 0; y < (plane ? 120 : 240); ++y)
+        for (int x = 0; x < (plane ? 160 : 320); ++x)
+          (*frame)->data[plane][y * (*frame)->linesize[plane] + x] = std::uint8_t(noise());
+    (*queue)->push(*frame, i * kTick);
+  }
+  ASSERT_TRUE(refused) << "the reader was never told";
+  EXPECT_EQ(*refused, "video file: File too large");
+  EXPECT_FALSE((*queue)->close(300 * kTick));
+  std::lock_guard lock(told_mutex);
+  ASSERT_EQ(told.size(), 1u) << "told once";
+  EXPECT_EQ(told[0].first, *refused);
+  EXPECT_EQ(told[0].second % kTick, 0ns) << "at the time of the frame that failed";
+  EXPECT_GT(told[0].second, 0ns);
+}
+
+}  // namespace
+}  // namespace lv_record
