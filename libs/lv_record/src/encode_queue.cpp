@@ -1,7 +1,6 @@
 #include "encode_queue.hpp"
 
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -18,11 +17,12 @@ struct EncodeQueue::Parts {
 
   FrameEncoder encoder;
   Failed failed;
-  std::vector<AVFrame*> frames;  // every frame, whoever has it
+  std::vector<YuvFrame> frames;  // every frame, whoever has it
 
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<AVFrame*> free;
+  std::vector<AVFrame*> untouched;  // free frames never written
   std::deque<Queued> queued;
   std::optional<std::chrono::nanoseconds> failed_at;
   std::string failure;
@@ -40,34 +40,37 @@ struct EncodeQueue::Parts {
     }
     changed.notify_all();
     if (thread.joinable()) thread.join();
-    for (AVFrame* frame : frames) av_frame_free(&frame);
   }
 
-  // The frames' memory is touched here, while the reader makes its first frame, rather than page by page
-  // in the reader's first ticks: on a loaded machine the first touch of a frame cost it ticks.
-  void make_ready() {
-    for (AVFrame* frame : frames) {
-      for (int plane = 0; plane < 3; ++plane)
-        std::memset(frame->data[plane], 0,
-                    std::size_t(frame->linesize[plane]) *
-                        std::size_t(plane ? (frame->height + 1) / 2 : frame->height));
-      {
-        std::lock_guard lock(mutex);
-        free.push_back(frame);
-      }
-      changed.notify_all();
-    }
-  }
-
+  // A frame not written yet costs whoever writes it first the making of its memory, which on a loaded
+  // machine took the reader ticks. So the encoder, while it has nothing to encode, writes the free ones
+  // first; the reader takes the others first (they lie at the back of `free`).
   void run() {
-    make_ready();
     for (;;) {
       Queued next{};
+      AVFrame* to_touch = nullptr;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return dropping || closing || !queued.empty(); });
-        if (dropping || queued.empty()) return;
-        next = queued.front();
+        changed.wait(lock, [&] { return dropping || closing || !queued.empty() || !untouched.empty(); });
+        if (dropping) return;
+        if (!queued.empty()) {
+          next = queued.front();
+        } else if (closing) {
+          return;
+        } else {
+          to_touch = untouched.back();
+          untouched.pop_back();
+          std::erase(free, to_touch);
+        }
+      }
+      if (to_touch) {
+        touch(*to_touch);
+        {
+          std::lock_guard lock(mutex);
+          free.push_back(to_touch);
+        }
+        changed.notify_all();
+        continue;
       }
       auto added = encoder.add(*next.frame, next.at);
       {
@@ -89,14 +92,11 @@ std::expected<std::unique_ptr<EncodeQueue>, std::string> EncodeQueue::start(Fram
                                                                             FrameSize size, Failed failed) {
   auto parts = std::make_unique<Parts>(std::move(encoder), std::move(failed));
   for (int i = 0; i < kFrames; ++i) {
-    AVFrame* frame = av_frame_alloc();
-    if (!frame) return std::unexpected(std::string("video file: out of memory"));
-    parts->frames.push_back(frame);
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = size.w;
-    frame->height = size.h;
-    if (av_frame_get_buffer(frame, 0) < 0) return std::unexpected(std::string("video file: out of memory"));
+    parts->frames.push_back(yuv_frame(size));
+    if (!parts->frames.back()) return std::unexpected(std::string("video file: out of memory"));
   }
+  for (const YuvFrame& frame : parts->frames) parts->free.push_back(frame.get());
+  parts->untouched = parts->free;
   Parts& p = *parts;
   p.thread = std::thread([&p] { p.run(); });
   return std::unique_ptr<EncodeQueue>(new EncodeQueue(std::move(parts)));
@@ -114,6 +114,7 @@ std::expected<AVFrame*, std::string> EncodeQueue::free_frame() {
     if (p.failed_at) return std::unexpected(p.failure);
     frame = p.free.back();
     p.free.pop_back();
+    std::erase(p.untouched, frame);
   }
   // The encoder may still hold a frame's pixels; then the frame gets pixels of its own.
   if (av_frame_make_writable(frame) < 0) {

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "frame_encoder.hpp"
+#include "yuv_frame.hpp"
 
 namespace lv_record {
 

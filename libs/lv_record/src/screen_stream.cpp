@@ -12,6 +12,7 @@ extern "C" {
 
 #include "encode_queue.hpp"
 #include "frame_paint.hpp"
+#include "yuv_frame.hpp"
 
 namespace lv_record {
 namespace {
@@ -26,18 +27,15 @@ struct ScreenStream::Running {
   struct ScalerFreer {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
   };
-  struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-  };
 
   std::unique_ptr<PictureSource> source;
   fs::path movie;
   std::unique_ptr<SwsContext, ScalerFreer> scaler;
   // The screen as read, blurred, without the pointer: what a frame with only a moved pointer starts from.
-  std::unique_ptr<AVFrame, FrameFreer> clean;
+  YuvFrame clean;
   // A run of changed rows is converted apart, with rows around it, and only its own join the clean frame.
   std::unique_ptr<SwsContext, ScalerFreer> band_scaler;
-  std::unique_ptr<AVFrame, FrameFreer> band;
+  YuvFrame band;
   PointerPicture pointer;
   std::optional<PixelBox> pointer_drawn;
 
@@ -239,21 +237,17 @@ std::expected<ScreenStream, std::string> ScreenStream::start(std::unique_ptr<Pic
     return std::unexpected(encoding.error());
   }
   r.encoding = std::move(*encoding);
-  running->scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P,
+  r.scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P,
                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
-  const auto picture = [&](std::unique_ptr<AVFrame, Running::FrameFreer>& frame) {
-    frame.reset(av_frame_alloc());
-    if (!frame) return false;
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = area.w;
-    frame->height = area.h;
-    return av_frame_get_buffer(frame.get(), 0) >= 0;
-  };
-  if (!running->scaler || !picture(running->clean) || !picture(running->band)) {
+  r.clean = yuv_frame({area.w, area.h});
+  r.band = yuv_frame({area.w, area.h});
+  if (!r.scaler || !r.clean || !r.band) {
     running.reset();
     fs::remove(movie, ignored);
     return std::unexpected(std::string("video file: out of memory"));
   }
+  touch(*r.clean);
+  touch(*r.band);
   r.thread = std::thread([&r, begun = Steady::now()] { r.run(begun); });
   return ScreenStream(std::move(running));
 }

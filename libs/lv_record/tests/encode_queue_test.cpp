@@ -33,31 +33,42 @@ void fill(AVFrame& frame, int grey) {
 }
 
 TEST(EncodeQueue, EveryQueuedFrameIsEncodedAsItWasFilledAtItsTime) {
-  lv_test::ScratchDir dir;
-  const fs::path movie = dir / "queued.mov";
-  auto encoder = FrameEncoder::open(movie, kSize);
-  ASSERT_TRUE(encoder) << encoder.error();
-  auto queue =
-      EncodeQueue::start(std::move(*encoder), kSize,
-                         [](const std::string& why, std::chrono::nanoseconds) { ADD_FAILURE() << why; });
-  ASSERT_TRUE(queue) << queue.error();
-  // Pushed as fast as the frames come back, so the reader keeps every frame of the round busy.
-  constexpr int kCount = 4 * EncodeQueue::kFrames;
-  for (int i = 0; i < kCount; ++i) {
-    auto frame = (*queue)->free_frame();
-    ASSERT_TRUE(frame) << frame.error();
-    fill(**frame, 16 + i * 7);
-    (*queue)->push(*frame, i * kTick);
-  }
-  ASSERT_TRUE((*queue)->close(kCount * kTick));
-  const auto facts = test_support::probe(movie);
-  EXPECT_NEAR(facts.duration, kCount / 30.0, 0.002);
-  const test_support::Frames frames = test_support::frames_of(movie, facts, 30);
-  ASSERT_EQ(frames.count(), std::size_t(kCount));
-  for (int i = 0; i < kCount; ++i) {
-    // Limited range grey back to full range, within what CRF 18 changes.
-    const double expected = (16 + i * 7 - 16) * 255.0 / 219.0;
-    EXPECT_NEAR(frames.at(std::size_t(i), 30, 20)[1], expected, 4) << "frame " << i;
+  struct Case {
+    FrameSize size;
+    int count;
+  };
+  // Small frames many times round; screen-sized ones, whose memory the encoder is still making ready
+  // while the reader fills the first of them.
+  for (const Case c : {Case{kSize, 4 * EncodeQueue::kFrames}, Case{{1280, 720}, EncodeQueue::kFrames}}) {
+    SCOPED_TRACE(c.size.w);
+    lv_test::ScratchDir dir;
+    const fs::path movie = dir / "queued.mov";
+    auto encoder = FrameEncoder::open(movie, c.size);
+    ASSERT_TRUE(encoder) << encoder.error();
+    auto queue =
+        EncodeQueue::start(std::move(*encoder), c.size,
+                           [](const std::string& why, std::chrono::nanoseconds) { ADD_FAILURE() << why; });
+    ASSERT_TRUE(queue) << queue.error();
+    // Pushed as fast as the frames come back, so the reader keeps every frame of the round busy.
+    for (int i = 0; i < c.count; ++i) {
+      auto frame = (*queue)->free_frame();
+      ASSERT_TRUE(frame) << frame.error();
+      fill(**frame, 16 + i * 7);
+      (*queue)->push(*frame, i * kTick);
+    }
+    ASSERT_TRUE((*queue)->close(c.count * kTick));
+    const auto facts = test_support::probe(movie);
+    EXPECT_NEAR(facts.duration, c.count / 30.0, 0.002);
+    const test_support::Frames frames = test_support::frames_of(movie, facts, 30);
+    ASSERT_EQ(frames.count(), std::size_t(c.count));
+    for (int i = 0; i < c.count; ++i) {
+      // Limited range grey back to full range, within what CRF 18 changes.
+      const double expected = (16 + i * 7 - 16) * 255.0 / 219.0;
+      for (const auto& [x, y] :
+           {std::pair{2, 2}, std::pair{c.size.w / 2, c.size.h / 2}, std::pair{c.size.w - 3, c.size.h - 3}})
+        EXPECT_NEAR(frames.at(std::size_t(i), x, y)[1], expected, 4)
+            << "frame " << i << " at " << x << "," << y;
+    }
   }
 }
 
