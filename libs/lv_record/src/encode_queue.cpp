@@ -16,7 +16,6 @@ struct EncodeQueue::Parts {
   };
 
   FrameEncoder encoder;
-  Failed failed;
   std::vector<YuvFrame> frames;  // every frame, whoever has it
 
   std::mutex mutex;
@@ -30,8 +29,7 @@ struct EncodeQueue::Parts {
   bool dropping = false;  // stop at once
   std::thread thread;
 
-  Parts(FrameEncoder movie_encoder, Failed on_failure)
-      : encoder(std::move(movie_encoder)), failed(std::move(on_failure)) {}
+  explicit Parts(FrameEncoder movie_encoder) : encoder(std::move(movie_encoder)) {}
 
   ~Parts() {
     {
@@ -83,14 +81,14 @@ struct EncodeQueue::Parts {
         }
       }
       changed.notify_all();
-      if (!added) return failed(added.error(), next.at);
+      if (!added) return;
     }
   }
 };
 
 std::expected<std::unique_ptr<EncodeQueue>, std::string> EncodeQueue::start(FrameEncoder encoder,
-                                                                            FrameSize size, Failed failed) {
-  auto parts = std::make_unique<Parts>(std::move(encoder), std::move(failed));
+                                                                            FrameSize size) {
+  auto parts = std::make_unique<Parts>(std::move(encoder));
   for (int i = 0; i < kFrames; ++i) {
     parts->frames.push_back(yuv_frame(size));
     if (!parts->frames.back()) return std::unexpected(std::string("video file: out of memory"));

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <expected>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,22 +20,17 @@ namespace lv_record {
 
 class EncodeQueue {
  public:
-  // Told once, from the encoding thread, why a frame could not be encoded and that frame's time; no
-  // frame is encoded after it.
-  using Failed = std::function<void(const std::string& why, std::chrono::nanoseconds at)>;
-
   // How many frames go round: a quarter of a second, in which the encoder may fall behind the ticks and
   // catch up again, as it does in its first second while its threads set themselves up.
   static constexpr int kFrames = 8;
 
   // Fails with "video file: out of memory".
-  static std::expected<std::unique_ptr<EncodeQueue>, std::string> start(FrameEncoder encoder, FrameSize size,
-                                                                        Failed failed);
+  static std::expected<std::unique_ptr<EncodeQueue>, std::string> start(FrameEncoder encoder, FrameSize size);
   // Stops encoding, leaving what is still queued and the movie unfinished: the caller removes it.
   ~EncodeQueue();
 
-  // A frame of the movie's size to fill, waiting while every frame is queued; fails once a frame could
-  // not be encoded, or without the memory for it.
+  // A frame of the movie's size to fill, waiting while every frame is queued; fails with the reason once
+  // a frame could not be encoded (none is encoded after it), or without the memory for a frame.
   std::expected<AVFrame*, std::string> free_frame();
   // Queues the frame `free_frame` gave, to be encoded at `at` after the movie's start.
   void push(AVFrame* frame, std::chrono::nanoseconds at);

@@ -50,7 +50,6 @@ struct ScreenStream::Running {
   std::optional<Instant> ends;
   std::optional<Instant> lost_at;
   std::optional<std::string> lost;
-  // Declared after what its thread reports to, so that it stops first.
   std::unique_ptr<EncodeQueue> encoding;
   std::thread thread;
 
@@ -66,10 +65,8 @@ struct ScreenStream::Running {
     if (thread.joinable()) thread.join();
   }
 
-  // The first reason stands: the frames up to it are what the movie keeps.
   void lose(std::string why, Instant at) {
     std::lock_guard lock(mutex);
-    if (lost) return;
     lost = std::move(why);
     lost_at = at;
   }
@@ -223,22 +220,15 @@ std::expected<ScreenStream, std::string> ScreenStream::start(std::unique_ptr<Pic
   }
   auto running = std::make_unique<Running>(std::move(source), movie, std::move(settings));
   Running& r = *running;
-  auto encoding = EncodeQueue::start(std::move(*encoder), {area.w, area.h}, [&r](const std::string& why, std::chrono::nanoseconds at) {
-    std::optional<Instant> first;
-    {
-      std::lock_guard lock(r.mutex);
-      first = r.first;
-    }
-    r.lose(why, *first + at);
-  });
+  auto encoding = EncodeQueue::start(std::move(*encoder), {area.w, area.h});
   if (!encoding) {
     running.reset();
     fs::remove(movie, ignored);
     return std::unexpected(encoding.error());
   }
   r.encoding = std::move(*encoding);
-  r.scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P,
-                                       SWS_BICUBIC, nullptr, nullptr, nullptr));
+  r.scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                nullptr, nullptr, nullptr));
   r.clean = yuv_frame({area.w, area.h});
   r.band = yuv_frame({area.w, area.h});
   if (!r.scaler || !r.clean || !r.band) {
@@ -299,11 +289,7 @@ std::expected<void, std::string> ScreenStream::end(bool keep, Instant at) {
     if (!keep) return {};
     return std::unexpected(std::string("no picture arrived"));
   }
-  {
-    // The encoding thread may still find a frame it cannot encode.
-    std::lock_guard lock(running->mutex);
-    if (running->lost_at) at = std::min(at, *running->lost_at);
-  }
+  if (running->lost_at) at = std::min(at, *running->lost_at);
   auto closed = running->encoding->close(std::max(at, *running->first) - *running->first);
   if (!closed) fs::remove(movie, ignored);
   return closed;

@@ -5,13 +5,11 @@
 #include "encode_queue.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstring>
-#include <mutex>
 #include <random>
 
+#include "file_size_limit.hpp"
 #include "lv_test/scratch_dir.hpp"
 #include "movie_reading.hpp"
 
@@ -19,7 +17,6 @@ namespace lv_record {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 constexpr FrameSize kSize{64, 48};
 constexpr auto kTick = std::chrono::nanoseconds(1'000'000'000 / 30);
 
@@ -45,9 +42,7 @@ TEST(EncodeQueue, EveryQueuedFrameIsEncodedAsItWasFilledAtItsTime) {
     const fs::path movie = dir / "queued.mov";
     auto encoder = FrameEncoder::open(movie, c.size);
     ASSERT_TRUE(encoder) << encoder.error();
-    auto queue =
-        EncodeQueue::start(std::move(*encoder), c.size,
-                           [](const std::string& why, std::chrono::nanoseconds) { ADD_FAILURE() << why; });
+    auto queue = EncodeQueue::start(std::move(*encoder), c.size);
     ASSERT_TRUE(queue) << queue.error();
     // Pushed as fast as the frames come back, so the reader keeps every frame of the round busy.
     for (int i = 0; i < c.count; ++i) {
@@ -72,38 +67,12 @@ TEST(EncodeQueue, EveryQueuedFrameIsEncodedAsItWasFilledAtItsTime) {
   }
 }
 
-// Files of this process may grow to `bytes` while it lives; a write beyond fails instead of ending the
-// process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    signal_before_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, before_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, signal_before_);
-  }
-
- private:
-  rlimit before_{};
-  void (*signal_before_)(int) = nullptr;
-};
-
 TEST(EncodeQueue, AMovieThatCannotBeWrittenStopsTheReaderWithTheReason) {
   lv_test::ScratchDir dir;
-  const FileSizeLimit limit(256 * 1024);
+  const test_support::FileSizeLimit limit(256 * 1024);
   auto encoder = FrameEncoder::open(dir / "full.mov", {320, 240});
   ASSERT_TRUE(encoder) << encoder.error();
-  std::mutex told_mutex;
-  std::vector<std::pair<std::string, std::chrono::nanoseconds>> told;
-  auto queue = EncodeQueue::start(std::move(*encoder), {320, 240},
-                                  [&](const std::string& why, std::chrono::nanoseconds at) {
-                                    std::lock_guard lock(told_mutex);
-                                    told.emplace_back(why, at);
-                                  });
+  auto queue = EncodeQueue::start(std::move(*encoder), {320, 240});
   ASSERT_TRUE(queue) << queue.error();
   std::mt19937 noise(7);
   std::optional<std::string> refused;
@@ -123,11 +92,6 @@ TEST(EncodeQueue, AMovieThatCannotBeWrittenStopsTheReaderWithTheReason) {
   ASSERT_TRUE(refused) << "the reader was never told";
   EXPECT_EQ(*refused, "video file: File too large");
   EXPECT_FALSE((*queue)->close(300 * kTick));
-  std::lock_guard lock(told_mutex);
-  ASSERT_EQ(told.size(), 1u) << "told once";
-  EXPECT_EQ(told[0].first, *refused);
-  EXPECT_EQ(told[0].second % kTick, 0ns) << "at the time of the frame that failed";
-  EXPECT_GT(told[0].second, 0ns);
 }
 
 }  // namespace
