@@ -1,5 +1,6 @@
 #include "encode_queue.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -86,10 +87,16 @@ struct EncodeQueue::Parts {
   }
 };
 
+int EncodeQueue::frames_for(FrameSize size) {
+  constexpr std::size_t budget = std::size_t(64) << 20;
+  const std::size_t frame = std::size_t(size.w) * std::size_t(size.h) * 3 / 2;
+  return int(std::clamp<std::size_t>(budget / std::max<std::size_t>(frame, 1), 4, 30));
+}
+
 std::expected<std::unique_ptr<EncodeQueue>, std::string> EncodeQueue::start(FrameEncoder encoder,
                                                                             FrameSize size) {
   auto parts = std::make_unique<Parts>(std::move(encoder));
-  for (int i = 0; i < kFrames; ++i) {
+  for (int i = 0; i < frames_for(size); ++i) {
     parts->frames.push_back(yuv_frame(size));
     if (!parts->frames.back()) return std::unexpected(std::string("video file: out of memory"));
   }

@@ -20,9 +20,10 @@ namespace lv_record {
 
 class EncodeQueue {
  public:
-  // How many frames go round: a quarter of a second, in which the encoder may fall behind the ticks and
-  // catch up again, as it does in its first second while its threads set themselves up.
-  static constexpr int kFrames = 8;
+  // How many frames of `size` go round: as many as 64 MB hold, between 4 and 30. A 1080p take gets two
+  // thirds of a second in which the encoder may fall behind the ticks and catch up again, as it does in
+  // its first seconds on a loaded machine while its threads make their memory ready.
+  static int frames_for(FrameSize size);
 
   // Fails with "video file: out of memory".
   static std::expected<std::unique_ptr<EncodeQueue>, std::string> start(FrameEncoder encoder, FrameSize size);

@@ -29,6 +29,9 @@ void fill(AVFrame& frame, int grey) {
                   std::size_t(frame.width / 2));
 }
 
+// A grey of limited range for each frame, each apart from the one before.
+int grey(int frame) { return 16 + frame * 7 % 219; }
+
 TEST(EncodeQueue, EveryQueuedFrameIsEncodedAsItWasFilledAtItsTime) {
   struct Case {
     FrameSize size;
@@ -36,7 +39,7 @@ TEST(EncodeQueue, EveryQueuedFrameIsEncodedAsItWasFilledAtItsTime) {
   };
   // Small frames many times round; screen-sized ones, whose memory the encoder is still making ready
   // while the reader fills the first of them.
-  for (const Case c : {Case{kSize, 4 * EncodeQueue::kFrames}, Case{{1280, 720}, EncodeQueue::kFrames}}) {
+  for (const Case c : {Case{kSize, 2 * EncodeQueue::frames_for(kSize)}, Case{{1280, 720}, 8}}) {
     SCOPED_TRACE(c.size.w);
     lv_test::ScratchDir dir;
     const fs::path movie = dir / "queued.mov";
@@ -48,7 +51,7 @@ TEST(EncodeQueue, EveryQueuedFrameIsEncodedAsItWasFilledAtItsTime) {
     for (int i = 0; i < c.count; ++i) {
       auto frame = (*queue)->free_frame();
       ASSERT_TRUE(frame) << frame.error();
-      fill(**frame, 16 + i * 7);
+      fill(**frame, grey(i));
       (*queue)->push(*frame, i * kTick);
     }
     ASSERT_TRUE((*queue)->close(c.count * kTick));
@@ -58,12 +61,23 @@ TEST(EncodeQueue, EveryQueuedFrameIsEncodedAsItWasFilledAtItsTime) {
     ASSERT_EQ(frames.count(), std::size_t(c.count));
     for (int i = 0; i < c.count; ++i) {
       // Limited range grey back to full range, within what CRF 18 changes.
-      const double expected = (16 + i * 7 - 16) * 255.0 / 219.0;
+      const double expected = (grey(i) - 16) * 255.0 / 219.0;
       for (const auto& [x, y] :
            {std::pair{2, 2}, std::pair{c.size.w / 2, c.size.h / 2}, std::pair{c.size.w - 3, c.size.h - 3}})
         EXPECT_NEAR(frames.at(std::size_t(i), x, y)[1], expected, 4)
             << "frame " << i << " at " << x << "," << y;
     }
+  }
+}
+
+TEST(EncodeQueue, FramesGoRoundAsMany64MegabytesHoldBetweenFourAndThirty) {
+  struct Case {
+    FrameSize size;
+    int frames;
+  };
+  for (const Case c : {Case{{1920, 1080}, 21}, Case{{3840, 2160}, 5}, Case{{7680, 4320}, 4},
+                       Case{{320, 240}, 30}, Case{{2, 2}, 30}}) {
+    EXPECT_EQ(EncodeQueue::frames_for(c.size), c.frames) << c.size.w << "x" << c.size.h;
   }
 }
 
