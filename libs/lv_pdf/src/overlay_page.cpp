@@ -74,52 +74,61 @@ std::expected<QPDFObjectHandle, PdfError> crop_box(const PixelBox& crop, const P
 
 }  // namespace
 
-std::expected<void, PdfError> apply_overlay(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
-                                            const EditedPage& target, const Overlay& overlay,
-                                            const std::optional<PreparedOverlay>& prepared,
-                                            TextCounters& counters) {
+std::expected<OverlayStep, PdfError> begin_overlay(QPDF& pdf, const EditedPage& target,
+                                                   const Overlay& overlay,
+                                                   const std::optional<PreparedOverlay>& prepared,
+                                                   TextCounters& counters) {
   QPDFObjectHandle page = target.page;
   const PageGeometry geometry = page_geometry(page);
-  const Placement place = placement(geometry.page_box, geometry.quarter_turns, overlay.width, overlay.height);
-
-  std::optional<QPDFObjectHandle> crop;
+  OverlayStep step{
+      .target = target,
+      .place = placement(geometry.page_box, geometry.quarter_turns, overlay.width, overlay.height),
+      .crop = std::nullopt,
+      .resources = own_resources(page),
+      .content = page_content(page),
+      .above = {},
+      .compressed = std::string()};
   if (overlay.crop) {
-    auto box = crop_box(*overlay.crop, place, target.index);
+    auto box = crop_box(*overlay.crop, step.place, target.index);
     if (!box) return std::unexpected(box.error());
-    crop = *box;
+    step.crop = *box;
   }
 
-  QPDFObjectHandle resources = own_resources(page);
-  std::string content = page_content(page);
-
   // Retyped lines take their old strings out of the content and draw above it, below the annotations.
-  std::string above;
   if (!overlay.edits.empty()) {
-    text::TextPatch patch = text::apply(pdf, page, content, place, overlay.edits, counters);
-    content = std::move(patch.content);
-    above = std::move(patch.extra);
+    text::TextPatch patch = text::apply(pdf, page, step.content, step.place, overlay.edits, counters);
+    step.content = std::move(patch.content);
+    step.above = std::move(patch.extra);
     if (!patch.fonts.empty()) {
-      QPDFObjectHandle fonts = own_subdictionary(resources, "/Font");
+      QPDFObjectHandle fonts = own_subdictionary(step.resources, "/Font");
       for (const auto& [resource, font] : patch.fonts) fonts.replaceKey(resource, font);
     }
   }
 
   if (prepared) {
-    QPDFObjectHandle xobjects = own_subdictionary(resources, "/XObject");
+    QPDFObjectHandle xobjects = own_subdictionary(step.resources, "/XObject");
     const std::string resource = free_name(xobjects, "/LvrAnnot");
     xobjects.replaceKey(resource, overlay_image(pdf, *prepared));
-    above += draw_command(box_placement(place, *prepared), resource);
+    step.above += draw_command(box_placement(step.place, *prepared), resource);
   }
+  return step;
+}
 
-  const std::string wrapped = wrapped_content(content, above);
-  auto compressed = zlib(std::span(reinterpret_cast<const std::uint8_t*>(wrapped.data()), wrapped.size()));
-  if (!compressed) return std::unexpected(compressed.error());
-  page.replaceKey("/Contents", flate_stream(pdf, std::move(*compressed)));
-  page.replaceKey("/Resources", resources);
-  if (crop) page.replaceKey("/CropBox", *crop);
+void compress_content(OverlayStep& step) {
+  const std::string wrapped = wrapped_content(step.content, step.above);
+  step.compressed = zlib(std::span(reinterpret_cast<const std::uint8_t*>(wrapped.data()), wrapped.size()));
+}
 
-  if (target.links) {
-    const auto mapped = links::map_overlay(*target.links, place);
+std::expected<void, PdfError> end_overlay(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
+                                          OverlayStep& step) {
+  if (!step.compressed) return std::unexpected(step.compressed.error());
+  QPDFObjectHandle page = step.target.page;
+  page.replaceKey("/Contents", flate_stream(pdf, std::move(*step.compressed)));
+  page.replaceKey("/Resources", step.resources);
+  if (step.crop) page.replaceKey("/CropBox", *step.crop);
+
+  if (step.target.links) {
+    const auto mapped = links::map_overlay(*step.target.links, step.place);
     links::rewrite(pdf, page, pages, mapped, links::Mode::replace);
   }
   return {};

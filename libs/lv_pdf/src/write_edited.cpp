@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <qpdf/QPDF.hh>
@@ -69,24 +70,45 @@ std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::pat
   // The overlays' pixel work (finding what shows, compressing it) dwarfs the document work and needs no
   // document: it is done for all pages at once, on as many threads as there are.
   std::vector<std::expected<std::optional<PreparedOverlay>, PdfError>> prepared(edits.size());
+  tbb::enumerable_thread_specific<PlaneRoom> rooms;
   tbb::parallel_for(std::size_t{0}, edits.size(), [&](std::size_t i) {
     const auto* overlay = std::get_if<Overlay>(&edits[i].change);
     if (overlay != nullptr && edits[i].index < pages.size()) {
-      prepared[i] = prepare_overlay(*overlay, edits[i].index);
+      prepared[i] = prepare_overlay(*overlay, edits[i].index, rooms.local());
     }
   });
 
   TextCounters counters;
+  // Overlaid pages wait for their content to be wrapped and compressed side by side; a page edited again
+  // has its waiting edit set in first, as the next one starts from what that one leaves.
+  std::vector<OverlayStep> waiting;
+  std::vector<bool> page_waits(pages.size());
+  const auto settle = [&]() -> std::expected<void, PdfError> {
+    tbb::parallel_for(std::size_t{0}, waiting.size(), [&](std::size_t i) { compress_content(waiting[i]); });
+    for (OverlayStep& step : waiting) {
+      if (auto ended = end_overlay(pdf, pages, step); !ended) return ended;
+      page_waits[step.target.index] = false;
+    }
+    waiting.clear();
+    return {};
+  };
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const PageEdit& edit = edits[i];
     if (edit.index >= pages.size()) {
       return std::unexpected(PdfError::message(fmt::format("page {} does not exist", edit.index + 1)));
     }
+    if (page_waits[edit.index]) {
+      if (auto settled = settle(); !settled) return std::unexpected(settled.error());
+    }
     const EditedPage target{pages[edit.index], edit.index, edit.links};
     auto applied = std::visit(lv_base::Overloaded{
                                   [&](const Overlay& overlay) -> std::expected<void, PdfError> {
                                     if (!prepared[i]) return std::unexpected(prepared[i].error());
-                                    return apply_overlay(pdf, pages, target, overlay, *prepared[i], counters);
+                                    auto step = begin_overlay(pdf, target, overlay, *prepared[i], counters);
+                                    if (!step) return std::unexpected(step.error());
+                                    waiting.push_back(std::move(*step));
+                                    page_waits[edit.index] = true;
+                                    return {};
                                   },
                                   [&](const Raster& raster) -> std::expected<void, PdfError> {
                                     apply_raster(pdf, pages, target, raster);
@@ -96,6 +118,7 @@ std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::pat
                               edit.change);
     if (!applied) return std::unexpected(applied.error());
   }
+  if (auto settled = settle(); !settled) return std::unexpected(settled.error());
   // The writer writes only what the trailer still reaches: replaced content and resources, dropped
   // annotations and the old /Annots arrays are left behind here.
   if (auto saved = save(pdf, output); !saved) return std::unexpected(saved.error());
