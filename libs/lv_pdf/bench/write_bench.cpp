@@ -30,6 +30,7 @@
 #include "lv_base/child_process.hpp"
 #include "lv_pdf/drawn_area.hpp"
 #include "lv_pdf/edit.hpp"
+#include "zlib.hpp"
 
 namespace {
 
@@ -228,6 +229,44 @@ void OverlayPixelsReadOnce(benchmark::State& state) {
   state.counters["vs_qpdf"] = total / static_cast<double>(state.iterations()) / reference;
 }
 BENCHMARK(OverlayPixelsReadOnce)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The floor of the pixel work once the drawn area is handed over: the colour and alpha planes of every
+// page's visible box compressed once, split beforehand, on as many threads. qpdf compresses no picture.
+void VisibleBoxesCompressed(benchmark::State& state) {
+  const auto limit = thread_limit(state);
+  const lv_pdf::Overlay drawn = drawn_overlay(state.range(1) == 0 ? note : spread_marks);
+  lv_pdf::DrawnArea area(drawn.rgba, kOverlayWidth, kOverlayHeight);
+  area.read_rows(0, kOverlayHeight);
+  const lv_pdf::DrawnArea::Box box = *area.box();
+  std::vector<std::uint8_t> rgb, alpha;
+  for (std::uint32_t y = box.y0; y < box.y1; ++y) {
+    for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+      const std::uint8_t* pixel = &drawn.rgba[(std::size_t{y} * kOverlayWidth + x) * 4];
+      rgb.insert(rgb.end(), pixel, pixel + 3);
+      alpha.push_back(pixel[3]);
+    }
+  }
+  const double reference = qpdf_seconds();
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tbb::parallel_for(0, kPages, [&](int) {
+      benchmark::DoNotOptimize(lv_pdf::zlib(rgb));
+      benchmark::DoNotOptimize(lv_pdf::zlib(alpha));
+    });
+    total += seconds_since(start);
+  }
+  state.counters["vs_qpdf"] = total / static_cast<double>(state.iterations()) / reference;
+}
+// {threads (0: all cores), overlay (0: note, 1: spread marks)}
+BENCHMARK(VisibleBoxesCompressed)
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // What the export adds to its painting to hand the areas over: each band of 64 rows read for its
 // drawn area right after it was finished, against finishing the bands alone. A copy of the drawn rows

@@ -20,9 +20,8 @@ std::span<std::uint8_t> grown(std::vector<std::uint8_t>& room, std::size_t size)
 
 }  // namespace
 
-std::expected<std::optional<PreparedOverlay>, PdfError> prepare_overlay(const Overlay& overlay,
-                                                                        std::size_t page_index,
-                                                                        PlaneRoom& room) {
+std::expected<std::optional<DrawnArea::Box>, PdfError> visible_box(const Overlay& overlay,
+                                                                   std::size_t page_index) {
   if (overlay.rgba.size() / 4 < std::uint64_t{overlay.width} * overlay.height) {
     return std::unexpected(PdfError::message(fmt::format(
         "the annotation picture of page {} holds fewer pixels than its size says", page_index + 1)));
@@ -30,21 +29,21 @@ std::expected<std::optional<PreparedOverlay>, PdfError> prepare_overlay(const Ov
   // A picture without pixels shows nothing, whatever height it claims: reading it would cost memory for
   // every row.
   if (overlay.width == 0 || overlay.height == 0) return std::nullopt;
-  std::optional<DrawnArea::Box> box;
   if (overlay.drawn && overlay.drawn->covers(overlay.rgba, overlay.width, overlay.height)) {
-    box = overlay.drawn->box();
-  } else {
-    DrawnArea area(overlay.rgba, overlay.width, overlay.height);
-    area.read_rows(0, overlay.height);
-    box = area.box();
+    return overlay.drawn->box();
   }
-  if (!box) return std::nullopt;
+  DrawnArea area(overlay.rgba, overlay.width, overlay.height);
+  area.read_rows(0, overlay.height);
+  return area.box();
+}
 
-  const std::uint32_t width = box->x1 - box->x0, height = box->y1 - box->y0;
+std::expected<CompressedPlanes, PdfError> compressed_planes(const Overlay& overlay, const DrawnArea::Box& box,
+                                                            PlaneRoom& room) {
+  const std::uint32_t width = box.x1 - box.x0, height = box.y1 - box.y0;
   const std::span rgb = grown(room.rgb, std::size_t{width} * height * 3);
   const std::span alpha = grown(room.alpha, std::size_t{width} * height);
   for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* in = &overlay.rgba[((std::size_t{box->y0} + y) * overlay.width + box->x0) * 4];
+    const std::uint8_t* in = &overlay.rgba[((std::size_t{box.y0} + y) * overlay.width + box.x0) * 4];
     std::uint8_t* out_rgb = &rgb[std::size_t{y} * width * 3];
     std::uint8_t* out_alpha = &alpha[std::size_t{y} * width];
     static_assert(std::endian::native == std::endian::little);
@@ -64,13 +63,13 @@ std::expected<std::optional<PreparedOverlay>, PdfError> prepare_overlay(const Ov
   if (!rgb_data) return std::unexpected(rgb_data.error());
   auto alpha_data = zlib(alpha);
   if (!alpha_data) return std::unexpected(alpha_data.error());
-  return PreparedOverlay{box->x0, box->y0, width, height, std::move(*rgb_data), std::move(*alpha_data)};
+  return CompressedPlanes{std::move(*rgb_data), std::move(*alpha_data)};
 }
 
-Placement box_placement(const Placement& p, const PreparedOverlay& box) {
+Placement box_placement(const Placement& p, const DrawnArea::Box& box) {
   // The box's image spans [x, x + width] of the picture's u and [y, y + height] of its rows; its unit
   // square's origin is the box's lower-left corner.
-  const double x = box.x, y = box.y, width = box.width, height = box.height;
+  const double x = box.x0, y = box.y0, width = box.x1 - box.x0, height = box.y1 - box.y0;
   const double across = width / p.width, up = height / p.height;
   const double u0 = x / p.width, v0 = 1 - (y + height) / p.height;
   return {

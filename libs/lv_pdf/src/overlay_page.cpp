@@ -24,24 +24,22 @@ QPDFObjectHandle flate_stream(QPDF& pdf, std::string data) {
   return stream;
 }
 
-QPDFObjectHandle image_stream(QPDF& pdf, std::string data, const PreparedOverlay& image,
-                              const char* color_space) {
-  QPDFObjectHandle stream = flate_stream(pdf, std::move(data));
+QPDFObjectHandle image_stream(QPDF& pdf, const DrawnArea::Box& box, const char* color_space) {
+  QPDFObjectHandle stream = pdf.newStream();
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", name("/XObject"));
   dict.replaceKey("/Subtype", name("/Image"));
-  dict.replaceKey("/Width", integer(image.width));
-  dict.replaceKey("/Height", integer(image.height));
+  dict.replaceKey("/Width", integer(box.x1 - box.x0));
+  dict.replaceKey("/Height", integer(box.y1 - box.y0));
   dict.replaceKey("/ColorSpace", name(color_space));
   dict.replaceKey("/BitsPerComponent", integer(8));
   return stream;
 }
 
-// The overlay's visible part as an RGB image with its alpha as soft mask.
-QPDFObjectHandle overlay_image(QPDF& pdf, const PreparedOverlay& prepared) {
-  QPDFObjectHandle mask = image_stream(pdf, prepared.alpha, prepared, "/DeviceGray");
-  QPDFObjectHandle image = image_stream(pdf, prepared.rgb, prepared, "/DeviceRGB");
-  image.getDict().replaceKey("/SMask", mask);
+// The overlay's visible part as an RGB image with its alpha as soft mask, both still without data.
+QPDFObjectHandle overlay_image(QPDF& pdf, const DrawnArea::Box& box) {
+  QPDFObjectHandle image = image_stream(pdf, box, "/DeviceRGB");
+  image.getDict().replaceKey("/SMask", image_stream(pdf, box, "/DeviceGray"));
   return image;
 }
 
@@ -76,7 +74,7 @@ std::expected<QPDFObjectHandle, PdfError> crop_box(const PixelBox& crop, const P
 
 std::expected<OverlayStep, PdfError> begin_overlay(QPDF& pdf, const EditedPage& target,
                                                    const Overlay& overlay,
-                                                   const std::optional<PreparedOverlay>& prepared,
+                                                   const std::optional<DrawnArea::Box>& box,
                                                    TextCounters& counters) {
   QPDFObjectHandle page = target.page;
   const PageGeometry geometry = page_geometry(page);
@@ -87,11 +85,12 @@ std::expected<OverlayStep, PdfError> begin_overlay(QPDF& pdf, const EditedPage& 
       .resources = own_resources(page),
       .content = page_content(page),
       .above = {},
+      .image = std::nullopt,
       .compressed = std::string()};
   if (overlay.crop) {
-    auto box = crop_box(*overlay.crop, step.place, target.index);
-    if (!box) return std::unexpected(box.error());
-    step.crop = *box;
+    auto cropped = crop_box(*overlay.crop, step.place, target.index);
+    if (!cropped) return std::unexpected(cropped.error());
+    step.crop = *cropped;
   }
 
   // Retyped lines take their old strings out of the content and draw above it, below the annotations.
@@ -105,13 +104,20 @@ std::expected<OverlayStep, PdfError> begin_overlay(QPDF& pdf, const EditedPage& 
     }
   }
 
-  if (prepared) {
+  if (box) {
     QPDFObjectHandle xobjects = own_subdictionary(step.resources, "/XObject");
     const std::string resource = free_name(xobjects, "/LvrAnnot");
-    xobjects.replaceKey(resource, overlay_image(pdf, *prepared));
-    step.above += draw_command(box_placement(step.place, *prepared), resource);
+    step.image = overlay_image(pdf, *box);
+    xobjects.replaceKey(resource, *step.image);
+    step.above += draw_command(box_placement(step.place, *box), resource);
   }
   return step;
+}
+
+void fill_overlay_image(QPDFObjectHandle image, CompressedPlanes planes) {
+  image.getDict().getKey("/SMask").replaceStreamData(std::move(planes.alpha), name("/FlateDecode"),
+                                                     QPDFObjectHandle::newNull());
+  image.replaceStreamData(std::move(planes.rgb), name("/FlateDecode"), QPDFObjectHandle::newNull());
 }
 
 void compress_content(OverlayStep& step) {
