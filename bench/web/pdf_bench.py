@@ -8,7 +8,8 @@ here, side by side with poppler's tools on the same file in the same run:
   floor: the smallest WebKit page that draws the same page with the same PDF.js (the library loaded and
   its worker started at the open, as the window does), timed the same way;
 - find: from a word put into the find field to the count of its matches over all 300 pages (the search's
-  120 ms wait after the last change included), against `pdftotext` on the whole file; target at most 2x;
+  120 ms wait after the last change included), once every page is listed, against `pdftotext` on the
+  whole file; target at most 2x;
 - beside the first page, PDF.js alone in Node (pdfjs_alone.mjs: the library, the document, page 1 drawn at
   the same scale and encoded as PNG).
 
@@ -30,7 +31,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 
-from lv_e2e import wait_until  # noqa: E402
+from lv_e2e import Failure, wait_until  # noqa: E402
 from web_mock_e2e import CONTROL, SHOWCASE, press_keys, start_page  # noqa: E402
 from webkit_session import webkit_session  # noqa: E402
 
@@ -121,7 +122,12 @@ def first_page_ours(driver, world):
     start_page(driver, world, "window=main&pdf=%2Fbench%2Fbook.pdf")
     driver.run(WATCH_FIRST + "window.__benchPdfStart = performance.now();"
                "window.__lvMock.emit('open-paths', {paths: ['/Bench/Book.pdf']});")
-    shown = wait_until(lambda: driver.run("return window.__benchFirst && (window.__benchFirst - window.__benchPdfStart) / 1000;"), "page 1", 120)
+    try:
+        shown = wait_until(lambda: driver.run("return window.__benchFirst && (window.__benchFirst - window.__benchPdfStart) / 1000;"), "page 1", 120)
+    except Failure:
+        # What the window says instead, if anything.
+        print("the window shows:", driver.run("return document.body.innerText.slice(0, 600);"), file=sys.stderr)
+        raise
     stored = wait_until(lambda: driver.run("""
         const input = document.querySelector('#lv-pdf-page');
         return input && input.value === '1' ? (performance.now() - window.__benchPdfStart) / 1000 : null;"""), "page 1's picture", 120)
@@ -140,15 +146,27 @@ def find_ours(driver):
     wait_until(lambda: driver.run("return document.body.innerText.includes('page 1 of %d');" % PAGES), "all pages listed", 600)
     press_keys(driver, CONTROL, "f")
     wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Find';"), "the find field")
-    # The word arrives whole, as a paste would: what is timed is the search, not the typing through the driver.
+    # A search before clears its count first.
     driver.run("""
+        const field = document.activeElement;
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, '');
+        field.dispatchEvent(new Event('input', { bubbles: true }));""")
+    wait_until(lambda: driver.run("return !document.querySelector('.lv-pdf-find span')?.textContent?.includes(' of ');"), "the count cleared")
+    # The word arrives whole, as a paste would: what is timed is the search, not the typing through the driver.
+    # The count is noted by an observer the moment it is written, not when the driver next looks.
+    driver.run("""
+        window.__benchFound = null;
+        const counted = () => document.querySelector('.lv-pdf-find span')?.textContent?.endsWith(' of %d');
+        new MutationObserver((_, observer) => {
+          if (!counted()) return;
+          observer.disconnect();
+          window.__benchFound = performance.now();
+        }).observe(document.body, { childList: true, subtree: true, characterData: true });
         const field = document.activeElement;
         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, 'zephyr');
         window.__benchFind = performance.now();
-        field.dispatchEvent(new Event('input', { bubbles: true }));""")
-    return wait_until(lambda: driver.run("""
-        const count = document.querySelector('.lv-pdf-find span')?.textContent;
-        return count?.endsWith(' of %d') ? (performance.now() - window.__benchFind) / 1000 : null;""" % (PAGES // 10)), "the matches", 600)
+        field.dispatchEvent(new Event('input', { bubbles: true }));""" % (PAGES // 10))
+    return wait_until(lambda: driver.run("return window.__benchFound && (window.__benchFound - window.__benchFind) / 1000;"), "the matches", 600)
 
 
 def main():
@@ -175,10 +193,10 @@ def main():
             shown, stored = first_page_ours(driver, world)
             times["shown"].append(shown)
             times["stored"].append(stored)
-        # The last window goes on to list every page; find then runs between runs of pdftotext.
-        times["pdftotext"].append(timed(["pdftotext", path, os.path.join(folder, "book.txt")]))
-        times["find"].append(find_ours(driver))
-        times["pdftotext"].append(timed(["pdftotext", path, os.path.join(folder, "book.txt")]))
+        # The last window goes on to list every page; find then runs in turn with pdftotext.
+        for _ in range(ROUNDS):
+            times["pdftotext"].append(timed(["pdftotext", path, os.path.join(folder, "book.txt")]))
+            times["find"].append(find_ours(driver))
     median = {key: statistics.median(sum(parts.values()) if isinstance(parts, dict) else parts for parts in values) for key, values in times.items()}
     ms = lambda seconds: f"{seconds * 1000:.0f} ms"  # noqa: E731
     print(f"load average: {os.getloadavg()[0]:.1f}; medians of {ROUNDS} rounds, ours and the references in turn")

@@ -67,7 +67,7 @@ export async function renderPdfPages(doc: PDFDocumentProxy, onPage: (page: Rende
       const plain = page.getViewport({ scale: 1 });
       const scale = pictureScale(plain.width, plain.height);
       const { width, height } = page.getViewport({ scale });
-      // The worker reads the text while the page draws and encodes here.
+      // PDF.js's worker reads the text while the page draws here.
       const text = hasText(doc, index);
       const canvas = await renderPageCanvas(page, scale, width, height);
       const shown = index === 0 && showFirst !== undefined;
