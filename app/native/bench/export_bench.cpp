@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -19,8 +20,10 @@
 #include "documents/render_pipeline.hpp"
 #include "encode/png_writer.hpp"
 #include "lv_app_lib/app_state.hpp"
+#include "lv_base/sibling_temp.hpp"
 #include "lv_bench/annotations.hpp"
 #include "lv_bench/screenshot.hpp"
+#include "lv_bench/side_by_side.hpp"
 #include "lv_engine/encode.hpp"
 
 namespace {
@@ -108,6 +111,61 @@ void export_png(benchmark::State& state) {
   }
 }
 
+// The export and the bare encoding in turn, so that a passing load falls on both alike: the ratio is the
+// figure to watch. The export's own split (drawing before the encoding starts, encoding with the last of
+// the drawing beside it) comes from its report.
+void export_against_bare_encode(benchmark::State& state) {
+  Open& o = open();
+  const lv_engine::Raster& picture = lv_bench::screenshot_4k();
+  const std::string out = (o.folder / "export.png").string();
+  std::vector<double> render_ms, encode_ms;
+  lv_bench::compare_side_by_side(
+      state,
+      [&] {
+        auto png = lv_engine::encode::encode(picture, {.kind = lv_engine::encode::ExportKind::Png});
+        if (!png) throw std::runtime_error(png.error().text());
+        benchmark::DoNotOptimize(png->data());
+      },
+      [&] {
+        auto report = lv_app_lib::documents::export_impl(o.state, o.doc_id, o.annotations, out, std::nullopt,
+                                                         std::nullopt, std::nullopt);
+        if (!report) throw std::runtime_error(report.error().message);
+        render_ms.push_back(report->render_ms);
+        encode_ms.push_back(report->encode_ms);
+      });
+  state.counters["render_median_ms"] = lv_bench::median(render_ms);
+  state.counters["encode_median_ms"] = lv_bench::median(encode_ms);
+}
+
+// What an export cannot skip beside the bare encoding, in turn with it: the annotated picture, drawn
+// beforehand, encoded (annotations add edges, shadows and gradients, which deflate worse), then written
+// through a synced temporary file as every export is. The floor under the export's ratio.
+void annotated_encode_and_write_against_bare_encode(benchmark::State& state) {
+  Open& o = open();
+  const lv_engine::Raster& picture = lv_bench::screenshot_4k();
+  auto drawn =
+      lv_app_lib::documents::render_pipeline(o.state, o.doc_id, o.annotations, std::nullopt, std::nullopt);
+  if (!drawn) throw std::runtime_error(drawn.error().message);
+  const lv_engine::Raster annotated{drawn->width, drawn->height, std::move(drawn->pixels)};
+  const auto encode = [](const lv_engine::Raster& raster) {
+    auto png = lv_engine::encode::encode(raster, {.kind = lv_engine::encode::ExportKind::Png});
+    if (!png) throw std::runtime_error(png.error().text());
+    return std::move(*png);
+  };
+  const fs::path out = o.folder / "floor.png";
+  std::vector<double> encode_ms;
+  lv_bench::compare_side_by_side(
+      state, [&] { benchmark::DoNotOptimize(encode(picture).data()); },
+      [&] {
+        const auto started = std::chrono::steady_clock::now();
+        const auto png = encode(annotated);
+        encode_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        if (!lv_base::replace_file(out, ".lv-tmp", png)) throw std::runtime_error("the write failed");
+      });
+  state.counters["encode_median_ms"] = lv_bench::median(encode_ms);
+}
+
 // With `redactions` false the annotations are the same less their 32 redactions: the background is then the
 // picture itself, stored from the source entry's PNG.
 void save_document(benchmark::State& state, bool redactions) {
@@ -138,6 +196,16 @@ BENCHMARK(export_png)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);
+BENCHMARK(export_against_bare_encode)
+    ->Name("export_png/200_annotations_4k_against_bare_encode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
+BENCHMARK(annotated_encode_and_write_against_bare_encode)
+    ->Name("floor/annotated_4k_encoded_and_written_against_bare_encode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
 BENCHMARK_CAPTURE(save_document, with_redactions, true)
     ->Name("save_document/200_annotations_4k")
     ->Unit(benchmark::kMillisecond)

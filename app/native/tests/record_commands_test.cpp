@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "front_end_calls.hpp"
@@ -53,6 +54,11 @@ class FakeRecordHost final : public record::RecordHost {
     raised.push_back(label);
     return {};
   }
+  std::expected<void, record::ShellError> keep_over(const std::string& label,
+                                                    const std::optional<std::string>& base) override {
+    kept_over[label] = base;
+    return {};
+  }
 
   double scale = 1;
   std::set<std::string> refuse;
@@ -60,6 +66,7 @@ class FakeRecordHost final : public record::RecordHost {
   std::map<std::string, std::string> titles;
   std::map<std::string, std::vector<std::string>> root_classes;
   std::map<std::string, bool> ignores_cursor, focusable;
+  std::map<std::string, std::optional<std::string>> kept_over;
 
  private:
   testing::FakeWindowHost& windows_;
@@ -221,7 +228,9 @@ TEST_F(RecordCommands, AWholeScreenTakeRunsPausesAndIsSavedWithItsWindowsGone) {
   EXPECT_EQ(host->titles["rec-draw"], "Drawing");
   EXPECT_EQ(host->titles["rec-ui"], "Selection");
   EXPECT_TRUE(host->ignores_cursor["rec-draw"]);
-  EXPECT_EQ(host->raised, (std::vector<std::string>{"rec-ui", "rec-draw", "rec-bar"}));
+  EXPECT_EQ(host->raised, (std::vector<std::string>{"rec-draw", "rec-ui", "rec-bar"}));
+  using Beneath = std::map<std::string, std::optional<std::string>>;
+  EXPECT_EQ(host->kept_over, (Beneath{{"rec-bar", "rec-ui"}, {"rec-draw", std::nullopt}, {"rec-ui", "rec-draw"}}));
   EXPECT_EQ(call("studio_info", "{}"),
             json(R"({"area":{"x":0.0,"y":0.0,"w":1440.0,"h":900.0},"scale":2.0,"audio":false,"canAudio":true,)"
                  R"("micDevice":null,"systemAudio":false,"canSystemAudio":true,"camera":false,"pointer":"big",)"
@@ -387,16 +396,23 @@ TEST_F(RecordCommands, TheStudioFollowsItsSettersCameraAndDrawing) {
   EXPECT_EQ(info["camera"], true);
   EXPECT_TRUE(info["micDevice"].is_null());
 
+  using Beneath = std::map<std::string, std::optional<std::string>>;
+  EXPECT_EQ(host->kept_over, (Beneath{{"rec-bar", "rec-ui"}, {"rec-camera", "rec-draw"}, {"rec-draw", std::nullopt},
+                                      {"rec-ui", "rec-camera"}}));
   host->opened.clear();
   EXPECT_EQ(reply(send("studio_camera", R"({"show":true})")), json("null"));
   EXPECT_TRUE(host->opened.empty()) << "one bubble";
   host->raised.clear();
   EXPECT_EQ(call("studio_camera_full", R"({"full":true})"), json("null"));
-  EXPECT_EQ(host->raised, (std::vector<std::string>{"rec-camera", "rec-ui", "rec-draw", "rec-bar"}));
+  EXPECT_EQ(host->raised, (std::vector<std::string>{"rec-camera", "rec-draw", "rec-ui", "rec-bar"}));
+  EXPECT_EQ(host->kept_over, (Beneath{{"rec-bar", "rec-ui"}, {"rec-camera", std::nullopt}, {"rec-draw", "rec-camera"},
+                                      {"rec-ui", "rec-draw"}}));
   EXPECT_EQ(reply(send("studio_camera", R"({"show":false})")), json("null"));
   EXPECT_FALSE(fake_windows->windows.contains("rec-camera"));
   info = Json::parse(call("studio_info", "{}").body);
   EXPECT_EQ(info["camera"], false);
+  host->kept_over.erase("rec-camera");
+  EXPECT_EQ(host->kept_over, (Beneath{{"rec-bar", "rec-ui"}, {"rec-draw", std::nullopt}, {"rec-ui", "rec-draw"}}));
 
   EXPECT_EQ(call("studio_draw", R"({"on":true})"), json("null"));
   EXPECT_FALSE(host->ignores_cursor["rec-draw"]);

@@ -2,6 +2,11 @@
 // `vipsthumbnail` program on the same files: one call of it for the whole folder, against our
 // thumbnail of each file in turn on one thread, and against the four at a time that the program's
 // thumbnail workers make. The photographs are made once, into a scratch folder.
+//
+// The rows named "against_vipsthumbnail" run the program and ours in turn, so that a passing load falls
+// on both alike: their ratio is the figure to watch. The floor row puts libjpeg-turbo's own decode at an
+// eighth of the size, from bytes already in memory, in ours' place: every thumbnail of such a photograph
+// must read all of its entropy-coded data, which no scaling skips.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -12,12 +17,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lv_base/private_temp.hpp"
+#include "lv_bench/side_by_side.hpp"
 #include "lv_engine/thumbnail.hpp"
 
 extern char** environ;
@@ -119,30 +127,85 @@ void lorvane_thumbnails_four_at_a_time(benchmark::State& state) {
   state.counters["per_photo"] = time_per_photo();
 }
 
-void vipsthumbnail_program(benchmark::State& state) {
-  if (access(kVipsThumbnail, X_OK) != 0) {
-    state.SkipWithError(
-        "vipsthumbnail is not installed (Debian package libvips-tools; `make bench` installs it)");
-    return;
-  }
-  const auto& files = photos();
-  const fs::path out = scratch_folder("bench-vips-thumbs");
+bool vipsthumbnail_installed(benchmark::State& state) {
+  if (access(kVipsThumbnail, X_OK) == 0) return true;
+  state.SkipWithError(
+      "vipsthumbnail is not installed (Debian package libvips-tools; `make bench` installs it)");
+  return false;
+}
+
+// One call of vipsthumbnail for the four photographs; false when it could not start or failed.
+bool run_vipsthumbnail() {
+  static const fs::path out = scratch_folder("bench-vips-thumbs");
   std::vector<std::string> args = {kVipsThumbnail, "--size", "256", "-o", (out / "%s.jpg[Q=80]").string()};
-  for (const fs::path& file : files) args.push_back(file.string());
+  for (const fs::path& file : photos()) args.push_back(file.string());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kVipsThumbnail, nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void vipsthumbnail_program(benchmark::State& state) {
+  if (!vipsthumbnail_installed(state)) return;
+  photos();
   for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, kVipsThumbnail, nullptr, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cannot start vipsthumbnail");
-      return;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("vipsthumbnail failed");
+    if (!run_vipsthumbnail()) state.SkipWithError("vipsthumbnail failed");
   }
   state.counters["per_photo"] = time_per_photo();
+}
+
+void against_vipsthumbnail(benchmark::State& state, const std::function<void()>& ours) {
+  if (!vipsthumbnail_installed(state)) return;
+  photos();
+  lv_bench::compare_side_by_side(
+      state,
+      [&] {
+        if (!run_vipsthumbnail()) state.SkipWithError("vipsthumbnail failed");
+      },
+      ours);
+}
+
+void one_at_a_time_against_vipsthumbnail(benchmark::State& state) {
+  against_vipsthumbnail(state, [&] {
+    for (const fs::path& file : photos()) {
+      auto thumb = lv_engine::encode::thumbnail(file, 256);
+      if (!thumb) state.SkipWithError(thumb.error().text().c_str());
+    }
+  });
+}
+
+void four_at_a_time_against_vipsthumbnail(benchmark::State& state) {
+  against_vipsthumbnail(state, [&] {
+    std::vector<std::jthread> workers;
+    for (const fs::path& file : photos()) {
+      workers.emplace_back([&state, &file] {
+        if (!lv_engine::encode::thumbnail(file, 256)) state.SkipWithError("thumbnail failed");
+      });
+    }
+  });
+}
+
+// libjpeg-turbo decoding each photograph, already in memory, at an eighth of its size, one at a time.
+void reduced_decode_floor_against_vipsthumbnail(benchmark::State& state) {
+  std::vector<std::vector<std::uint8_t>> files;
+  for (const fs::path& file : photos()) {
+    std::ifstream in(file, std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::uint8_t> pixels(std::size_t{kWidth / 8} * (kHeight / 8) * 4);
+  tjhandle tj = tjInitDecompress();
+  against_vipsthumbnail(state, [&] {
+    for (const auto& bytes : files) {
+      if (tjDecompress2(tj, bytes.data(), bytes.size(), pixels.data(), kWidth / 8, 0, kHeight / 8, TJPF_RGBA,
+                        0) != 0)
+        state.SkipWithError("libjpeg-turbo failed");
+    }
+  });
+  tjDestroy(tj);
 }
 
 BENCHMARK(lorvane_thumbnails)
@@ -160,6 +223,21 @@ BENCHMARK(vipsthumbnail_program)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(one_at_a_time_against_vipsthumbnail)
+    ->Name("thumbnail/4x24mp_jpeg_one_at_a_time_against_vipsthumbnail")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(7);
+BENCHMARK(four_at_a_time_against_vipsthumbnail)
+    ->Name("thumbnail/4x24mp_jpeg_four_at_a_time_against_vipsthumbnail")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(7);
+BENCHMARK(reduced_decode_floor_against_vipsthumbnail)
+    ->Name("floor/4x24mp_jpeg_libjpeg_turbo_eighth_decode_against_vipsthumbnail")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(7);
 
 }  // namespace
 

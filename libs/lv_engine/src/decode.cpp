@@ -4,12 +4,14 @@
 #include "lv_engine/decode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <string_view>
 
+#include "codecs/codec.hpp"
 #include "codecs/kind.hpp"
 #include "decode_reduced.hpp"
 #include "file_extension.hpp"
@@ -33,12 +35,10 @@ constexpr std::uint32_t kFullSize = 0;
 
 // `reduce_for_side`, when not kFullSize, lets the codec stop at a fraction of the size that still
 // holds a picture fitted within that side.
-std::expected<ReducedPicture, EngineError> decode_raster(PictureKind kind,
-                                                         std::span<const std::uint8_t> bytes,
+std::expected<ReducedPicture, EngineError> decode_raster(PictureKind kind, codecs::DecoderResult decoder,
                                                          std::uint64_t file_size,
                                                          const DecodeSettings& settings,
                                                          std::uint32_t reduce_for_side = kFullSize) {
-  auto decoder = codecs::open_decoder(kind, bytes, settings.max_pixels);
   if (!decoder) return std::unexpected(std::move(decoder.error()));
   const codecs::CodecHeader& header = (*decoder)->header();
   // Nothing of the pixels exists yet: an oversized picture costs only its header.
@@ -126,6 +126,13 @@ void set_video_poster_reader(PictureReader reader) { video_poster_reader.store(r
 
 namespace {
 
+// Whether the file's first bytes are a JPEG's, whatever its name says.
+bool starts_as_jpeg(const lv_base::RegularFile& file) {
+  std::array<std::uint8_t, 16> leading{};
+  const auto got = file.read_at(0, leading);
+  return got && codecs::kind_from_signature(std::span(leading).first(*got)) == PictureKind::jpeg;
+}
+
 // The readers of the other components get a name of the file already opened and checked here.
 std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularFile& file,
                                                          const std::filesystem::path& path,
@@ -146,6 +153,12 @@ std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularF
                                        file_size, settings));
     case PictureRoute::raster: break;
   }
+  // A JPEG reduced while it decodes needs a small part of the memory its file takes: the file is read
+  // through a small buffer as the decoder goes, header and all, and its header is judged by the decoder
+  // before any pixel exists.
+  if (reduce_for_side != kFullSize && starts_as_jpeg(file))
+    return decode_raster(PictureKind::jpeg, codecs::open_jpeg_file(file), file_size, settings,
+                         reduce_for_side);
   auto start = read_file_start(file, path, settings.max_pixels);
   if (!start) return std::unexpected(std::move(start.error()));
   // An oversized picture is refused on its header alone: the rest of the file is read only for a
@@ -154,7 +167,9 @@ std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularF
     if (auto error = check_pixel_limit(start->size->width, start->size->height, settings.max_pixels))
       return std::unexpected(std::move(*error));
   if (auto error = read_rest(file, *start)) return std::unexpected(std::move(*error));
-  return decode_raster(start->kind, start->bytes.read(), file_size, settings, reduce_for_side);
+  return decode_raster(start->kind,
+                       codecs::open_decoder(start->kind, start->bytes.read(), settings.max_pixels), file_size,
+                       settings, reduce_for_side);
 }
 
 // Rounded half away from zero into 0 to 2^32 - 1, then raised to 1.
@@ -192,7 +207,8 @@ std::expected<DecodedPicture, EngineError> decode_bytes(std::span<const std::uin
   if (svg::looks_like_svg(bytes)) return decode_svg(bytes, bytes.size(), settings);
   auto kind = detect_kind(bytes, nullptr);
   if (!kind) return std::unexpected(std::move(kind.error()));
-  return without_size(decode_raster(*kind, bytes, bytes.size(), settings));
+  return without_size(
+      decode_raster(*kind, codecs::open_decoder(*kind, bytes, settings.max_pixels), bytes.size(), settings));
 }
 
 std::expected<DecodedPicture, EngineError> decode_svg(std::span<const std::uint8_t> bytes,

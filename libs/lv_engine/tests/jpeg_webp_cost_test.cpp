@@ -15,13 +15,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "codecs/codec.hpp"
 #include "decode_probe.hpp"
-#include "lv_test/child_run.hpp"
+#include "lv_base/regular_file.hpp"
 #include "lv_engine/decode.hpp"
+#include "lv_test/child_run.hpp"
 #include "test_pictures.hpp"
 
 namespace lv_engine {
@@ -56,6 +60,7 @@ struct JpegEncoding {
   std::vector<jpeg_scan_info> scans{};  // a progressive script of one's own when not empty
   std::uint16_t orientation = 1;
   std::size_t comment = 0;  // bytes of comment in front of the pixels
+  bool comment_of_end_markers = false;  // the comment's bytes, read as data, end the file at once
 };
 
 // Through libjpeg itself, for what TurboJPEG cannot ask for: scan scripts and arithmetic coding.
@@ -88,7 +93,9 @@ Bytes jpeg_file(const Raster& picture, const JpegEncoding& e) {
     jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
   }
   for (std::size_t left = e.comment; left > 0;) {
-    const Bytes text(std::min<std::size_t>(left, 65533), 'x');
+    Bytes text(std::min<std::size_t>(left, 65533), 'x');
+    if (e.comment_of_end_markers)
+      for (std::size_t i = 0; i < text.size(); ++i) text[i] = i % 2 == 0 ? 0xff : JPEG_EOI;
     jpeg_write_marker(&c, JPEG_COM, text.data(), unsigned(text.size()));
     left -= text.size();
   }
@@ -416,6 +423,70 @@ TEST(JpegWebpCost, JpegPeakMemoryFollowsTheOutput) {
       {"large flat", jpeg_file(flat(7000, 5000), {.grey = true, .orientation = 6}), 5000, 7000, 0},
   };
   for (const CostCase& c : cases) expect_peak_follows_output(c);
+}
+
+// The reduced decode `open` gives of `file`, allowed down to `min_side` on each side, or its error text.
+std::expected<Raster, std::string> reduced_through(const std::function<codecs::DecoderResult()>& open,
+                                                   std::uint32_t min_side) {
+  auto decoder = open();
+  if (!decoder) return std::unexpected(decoder.error().text());
+  (*decoder)->allow_reduction(min_side, min_side);
+  auto raster = (*decoder)->decode();
+  if (!raster) return std::unexpected(raster.error().text());
+  return std::move(*raster);
+}
+
+// A JPEG read from its file as the decoder goes gives, pixel for pixel and failure for failure, what
+// its bytes in memory give: through segments longer than the buffer it is read through, files cut
+// short, and files that claim more than they hold.
+TEST(JpegWebpCost, JpegReadFromItsFileGivesWhatItsBytesGive) {
+  const Raster photo = numbered(1001, 999);
+  const Bytes whole = jpeg_file(photo, {.subsampled = true});
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::uint32_t min_side;
+  };
+  const Case cases[] = {
+      {"baseline at an eighth", whole, 100},
+      {"baseline at full size", whole, 999},
+      {"progressive", jpeg_file(photo, {.progressive = true}), 300},
+      {"grey with a turn", jpeg_file(photo, {.grey = true, .orientation = 6}), 200},
+      {"comments across the buffer's ends",
+       jpeg_file(photo, {.subsampled = true, .comment = 300'000, .comment_of_end_markers = true}), 100},
+      {"cut short", Bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3), 100},
+      {"cut in the header", Bytes(whole.begin(), whole.begin() + 300), 100},
+      {"claiming far more than it holds", with_jpeg_size(whole, 16384, 16384), 100},
+      {"arithmetic", jpeg_file(numbered(64, 64), {.arithmetic = true}), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto in_memory = reduced_through([&] { return codecs::open_jpeg(c.file); }, c.min_side);
+    const auto path = test::write_temp("streamed.jpg", c.file);
+    auto opened = lv_base::RegularFile::open(path);
+    ASSERT_TRUE(opened);
+    auto from_file = reduced_through([&] { return codecs::open_jpeg_file(*opened); }, c.min_side);
+    ASSERT_EQ(in_memory.has_value(), from_file.has_value())
+        << (in_memory ? from_file.error() : in_memory.error());
+    if (!in_memory) {
+      EXPECT_EQ(from_file.error(), in_memory.error());
+      continue;
+    }
+    EXPECT_EQ(from_file->width, in_memory->width);
+    EXPECT_EQ(from_file->height, in_memory->height);
+    EXPECT_TRUE(from_file->rgba == in_memory->rgba);
+  }
+}
+
+// A thumbnail of a JPEG never holds its file: a picture followed by 64 MiB of other data, as a phone
+// appends a movie to a photograph, is made into a thumbnail well within that.
+TEST(JpegWebpCost, JpegThumbnailDoesNotHoldItsFile) {
+  Bytes file = jpeg_file(numbered(2400, 1600), {.subsampled = true});
+  file.resize(file.size() + 64 * kMiB, 0x5a);
+  const lv_test::ChildRun run = lv_test::run_child(
+      test::decode_probe({"thumbnail", test::write_temp("with_movie.jpg", file).string(), "256"}), kAllowed);
+  EXPECT_FALSE(run.output.empty() || run.output.starts_with("error")) << run.output;
+  expect_cost_within(run, 32 * kMiB);
 }
 
 TEST(JpegWebpCost, WebpPeakMemoryFollowsTheOutput) {

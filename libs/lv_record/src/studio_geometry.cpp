@@ -31,8 +31,8 @@ PhysRect camera_bubble(const PhysRect& area) {
 }
 
 std::array<std::string_view, 4> studio_order(bool camera_full) {
-  if (camera_full) return {"rec-camera", "rec-ui", "rec-draw", "rec-bar"};
-  return {"rec-ui", "rec-draw", "rec-camera", "rec-bar"};
+  if (camera_full) return {"rec-camera", "rec-draw", "rec-ui", "rec-bar"};
+  return {"rec-draw", "rec-camera", "rec-ui", "rec-bar"};
 }
 
 CssRect window_on_overlay(const CssRect& window, double overlay_x, double overlay_y, double scale) {

@@ -46,9 +46,9 @@ TEST(CameraBubble, BottomLeftOfTheAreaAndNeverOutsideItsLeftOrTop) {
   EXPECT_EQ(camera_bubble({100, 100, 150, 200, 1}), (PhysRect{100, 100, 212, 212, 1}));
 }
 
-TEST(StudioOrder, TheBarOnTopTheFullCameraAndTheSelectionFramesUnderTheDrawing) {
-  EXPECT_EQ(studio_order(false), (std::array<std::string_view, 4>{"rec-ui", "rec-draw", "rec-camera", "rec-bar"}));
-  EXPECT_EQ(studio_order(true), (std::array<std::string_view, 4>{"rec-camera", "rec-ui", "rec-draw", "rec-bar"}));
+TEST(StudioOrder, TheBarOnTopAndTheFullCameraUnderTheDrawing) {
+  EXPECT_EQ(studio_order(false), (std::array<std::string_view, 4>{"rec-draw", "rec-camera", "rec-ui", "rec-bar"}));
+  EXPECT_EQ(studio_order(true), (std::array<std::string_view, 4>{"rec-camera", "rec-draw", "rec-ui", "rec-bar"}));
 }
 
 TEST(WindowOnOverlay, TheOverlaysOriginIsTakenOffInPoints) {

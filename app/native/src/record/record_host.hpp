@@ -4,6 +4,7 @@
 // through one, letting one take the keyboard, and stacking. UI thread only.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class RecordHost {
   virtual std::expected<void, ShellError> set_ignores_cursor(const std::string& label, bool ignore) = 0;
   virtual std::expected<void, ShellError> set_focusable(const std::string& label, bool focusable) = 0;
   virtual std::expected<void, ShellError> raise(const std::string& label) = 0;
+  // Kept above `base` whatever raises that one; none lets it go.
+  virtual std::expected<void, ShellError> keep_over(const std::string& label,
+                                                    const std::optional<std::string>& base) = 0;
 };
 
 }  // namespace lv_app_lib::record

@@ -83,10 +83,17 @@ std::expected<void, CmdError> open_camera(Hosts hosts, const PhysRect& area) {
   return studio_window(hosts, "rec-camera", "Camera", lv_record::camera_bubble(area));
 }
 
+// A window manager that raises the window clicked (openbox) would put the drawing layer over the selection
+// frames and the bar at its first stroke: each window is kept over the one beneath it. The lowest lets go
+// first, so no window is ever asked to stay over one that stays over it.
 void order_studio(Hosts hosts, bool camera_full) {
+  std::optional<std::string> beneath;
   for (std::string_view label : lv_record::studio_order(camera_full)) {
-    const std::string name(label);
-    if (hosts.windows.exists(name)) (void)hosts.record.raise(name);
+    std::string name(label);
+    if (!hosts.windows.exists(name)) continue;
+    (void)hosts.record.keep_over(name, beneath);
+    (void)hosts.record.raise(name);
+    beneath = std::move(name);
   }
 }
 

@@ -27,4 +27,9 @@ std::expected<void, ShellError> ShellRecordHost::raise(const std::string& label)
   return lv_shell::Window(shell_, label).raise();
 }
 
+std::expected<void, ShellError> ShellRecordHost::keep_over(const std::string& label,
+                                                           const std::optional<std::string>& base) {
+  return lv_shell::Window(shell_, label).keep_over(base);
+}
+
 }  // namespace lv_app_lib::record

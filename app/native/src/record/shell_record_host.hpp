@@ -19,6 +19,8 @@ class ShellRecordHost final : public RecordHost {
   std::expected<void, ShellError> set_ignores_cursor(const std::string& label, bool ignore) override;
   std::expected<void, ShellError> set_focusable(const std::string& label, bool focusable) override;
   std::expected<void, ShellError> raise(const std::string& label) override;
+  std::expected<void, ShellError> keep_over(const std::string& label,
+                                            const std::optional<std::string>& base) override;
 
  private:
   lv_shell::Shell& shell_;

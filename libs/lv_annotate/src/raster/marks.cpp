@@ -1,5 +1,6 @@
 #include "marks.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "lv_base/overloaded.hpp"
@@ -37,6 +38,25 @@ void Marks::lay_down(Pixmap& picture, RowSpan rows) const {
         },
         mark);
   }
+}
+
+RowSpan Marks::rows(std::uint32_t height) const {
+  RowSpan hull{height, 0};
+  for (const auto& mark : marks_) {
+    const RowSpan reached =
+        std::visit(lv_base::Overloaded{
+                       [](const Blend& b) { return b.coverage.rows(); },
+                       [](const Darken& d) {
+                         return RowSpan{d.box.y0, d.box.y1};
+                       },
+                       [&](const Draw& d) { return draw_pixmap_rows(d.source, d.placement, height); },
+                   },
+                   mark);
+    const RowSpan in_picture = reached.within({0, height});
+    if (in_picture.empty()) continue;
+    hull = {std::min(hull.first, in_picture.first), std::max(hull.end, in_picture.end)};
+  }
+  return hull;
 }
 
 std::size_t Marks::bytes() const {

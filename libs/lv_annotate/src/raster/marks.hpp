@@ -28,6 +28,10 @@ class Marks {
   // Every mark, in order, on those of `rows` of the picture that it reaches.
   void lay_down(Pixmap& picture, RowSpan rows) const;
 
+  // The rows of a picture `height` rows high that laying the marks down may change: from the first
+  // such row to the last, none when empty.
+  RowSpan rows(std::uint32_t height) const;
+
   bool empty() const { return marks_.empty(); }
   // The memory the marks hold, near enough.
   std::size_t bytes() const;

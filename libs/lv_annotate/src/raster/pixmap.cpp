@@ -66,6 +66,16 @@ RowSpan rows_reached(const agg::trans_affine& to_target, const Pixmap& source) {
 
 }  // namespace
 
+RowSpan draw_pixmap_rows(const Pixmap& source, const Transform& placement, std::uint32_t target_height) {
+  if (const auto move = whole_move_of(placement)) {
+    const auto clamped = [&](long long y) {
+      return static_cast<std::uint32_t>(std::clamp<long long>(y, 0, target_height));
+    };
+    return {clamped(move->dy), clamped(move->dy + source.height)};
+  }
+  return rows_reached(agg_glue::to_agg(placement), source);
+}
+
 Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
   return Pixmap{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
 }
@@ -84,7 +94,7 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placemen
   agg::trans_affine to_target = agg_glue::to_agg(placement);
   if (!std::isfinite(to_target.determinant()) || std::abs(to_target.determinant()) < 1e-12) return;
   // Pictures are laid down band by band: the bands they miss cost nothing, not even their outline.
-  rows = rows.within(rows_reached(to_target, source));
+  rows = rows.within(draw_pixmap_rows(source, placement, target.height));
   if (rows.empty()) return;
   agg::trans_affine to_source = to_target;
   to_source.invert();

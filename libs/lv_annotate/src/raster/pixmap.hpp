@@ -60,5 +60,7 @@ enum class Sampling { nearest, bilinear, bicubic };
 // the very pixels a draw onto every row gives them.
 void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& placement, float opacity,
                  Sampling sampling, RowSpan rows = {});
+// The rows of a target `target_height` rows high that draw_pixmap of `source` by `placement` may change.
+RowSpan draw_pixmap_rows(const Pixmap& source, const Transform& placement, std::uint32_t target_height);
 
 }  // namespace lv_annotate::raster

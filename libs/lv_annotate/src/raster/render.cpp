@@ -123,9 +123,32 @@ std::span<std::uint8_t> rows_of(Pixmap& picture, RowSpan rows) {
   return std::span(picture.data).subspan(rows.first * row_bytes, (rows.end - rows.first) * row_bytes);
 }
 
+// The picture is painted premultiplied, each row premultiplied when something first lays paint on it:
+// rows that no picture or redaction reaches are premultiplied as they are finished, while they are in
+// the cache for the rest of their painting, instead of in a pass over the whole picture beforehand.
+class PremultipliedRows {
+ public:
+  explicit PremultipliedRows(Pixmap& picture) : picture_(picture), done_(picture.height, 0) {}
+
+  // Premultiplies those of `rows` not premultiplied yet. Two threads may not be given the same row at once.
+  void make(RowSpan rows) {
+    rows = rows.within({0, picture_.height});
+    for (std::uint32_t y = rows.first; y < rows.end; ++y) {
+      if (done_[y] != 0) continue;
+      premultiply_in_place(rows_of(picture_, {y, y + 1}));
+      done_[y] = 1;
+    }
+  }
+
+ private:
+  Pixmap& picture_;
+  std::vector<std::uint8_t> done_;  // a byte per row, not a bit: threads set rows side by side
+};
+
 // Both redaction passes in list order, each redaction's outcome recorded as it is placed, then the
-// check of the solid ones.
-void redact(Pixmap& picture, std::span<const Annotation> annotations, RenderReport& report) {
+// check of the solid ones. Only the rows they reach are premultiplied first.
+void redact(Pixmap& picture, PremultipliedRows& premultiplied, std::span<const Annotation> annotations,
+            RenderReport& report) {
   std::vector<PlacedRedaction> placed;
   std::vector<PixelBox> solid_boxes;
   for (const bool solid_pass : {false, true}) {
@@ -142,6 +165,15 @@ void redact(Pixmap& picture, std::span<const Annotation> annotations, RenderRepo
       record(report, redaction->id, Drawn{});
     }
   }
+  std::vector<std::uint8_t> reached(picture.height, 0);
+  for (const PlacedRedaction& redaction : placed) {
+    const PixelBox box = reach(redaction, picture.width, picture.height);
+    std::fill(reached.begin() + box.y0, reached.begin() + box.y1, 1);
+  }
+  for_each_band(picture.height, [&](RowSpan band) {
+    for (std::uint32_t y = band.first; y < band.end; ++y)
+      if (reached[y] != 0) premultiplied.make({y, y + 1});
+  });
   carry_out_all(picture, placed);
   verify_solid(picture, solid_boxes, report);
 }
@@ -202,10 +234,13 @@ Ending over_every_band(std::uint32_t height) {
 // Marks waiting to be laid down on the picture, in the order they were drawn.
 class Pending {
  public:
-  explicit Pending(Pixmap& picture) : picture_(picture) {}
+  Pending(Pixmap& picture, PremultipliedRows& premultiplied)
+      : picture_(picture), premultiplied_(premultiplied) {}
 
   void add(Marks marks) {
     if (marks.empty()) return;
+    const RowSpan rows = marks.rows(picture_.height);
+    if (!rows.empty()) reached_ = {std::min(reached_.first, rows.first), std::max(reached_.end, rows.end)};
     bytes_ += marks.bytes();
     waiting_.push_back(std::move(marks));
     if (bytes_ >= kPendingBytes) lay_down();
@@ -220,18 +255,26 @@ class Pending {
 
   // Lays down every mark waiting on `rows` alone; `clear` once every row has had them.
   void lay_down_on(RowSpan rows) const {
-    for (const Marks& marks : waiting_) marks.lay_down(picture_, rows);
+    const RowSpan painted = rows.within(reached_);
+    if (painted.empty()) return;
+    premultiplied_.make(painted);
+    for (const Marks& marks : waiting_) marks.lay_down(picture_, painted);
   }
 
   void clear() {
     waiting_.clear();
     bytes_ = 0;
+    reached_ = kNothing;
   }
 
  private:
+  static constexpr RowSpan kNothing{UINT32_MAX, 0};
+
   Pixmap& picture_;
+  PremultipliedRows& premultiplied_;
   std::vector<Marks> waiting_;
   std::size_t bytes_ = 0;
+  RowSpan reached_ = kNothing;  // the rows the waiting marks may change
 };
 
 // Slots for annotations drawn apart from the picture, in list order; empty until drawn.
@@ -244,9 +287,9 @@ using Slots = std::vector<std::optional<Prepared>>;
 // may be large (a layer of 16 million pixels, a pasted picture of far more): one per core and two spare
 // keep the cores busy past a slow one in front without letting such marks pile up.
 void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixmap& picture,
-                    const text::FontSet& fonts, RenderReport& report, bool& font_warned,
-                    const BandWork& finish = {}, const Ending& ending = {}) {
-  Pending pending(picture);
+                    PremultipliedRows& premultiplied, const text::FontSet& fonts, RenderReport& report,
+                    bool& font_warned, const BandWork& finish = {}, const Ending& ending = {}) {
+  Pending pending(picture, premultiplied);
   std::size_t next = 0;
   tbb::parallel_pipeline(
       in_flight(),
@@ -274,6 +317,7 @@ void paint_in_order(std::span<const Annotation* const> list, Slots& slots, Pixma
     return;
   }
   ending(report, [&](RowSpan rows) {
+    premultiplied.make(rows);
     pending.lay_down_on(rows);
     finish(rows);
   });
@@ -303,8 +347,8 @@ void prepare_ahead(std::span<const Annotation* const> list, Slots& slots, std::u
           }));
 }
 
-// Premultiplies the picture; then pictures, redactions over them (the mosaics and erasures, then the
-// solid ones, then their check), everything else on top; then `finish` on each band, which must make
+// Pictures, redactions over them (the mosaics and erasures, then the solid ones, then their check),
+// everything else on top, each on the premultiplied picture; then `finish` on each band, which must make
 // it straight again. Annotations are drawn apart from the picture, several at once, and their marks
 // laid down in order. As the rest never read the picture, they are drawn while it is premultiplied
 // and the pictures and redactions are laid down. When painting throws, the picture keeps its size but
@@ -322,18 +366,18 @@ RenderReport paint(Pixmap& picture, std::span<const Annotation> annotations, con
 
   RenderReport report;
   bool font_warned = false;
+  PremultipliedRows premultiplied(picture);
   Slots rest_slots(rest.size());
   std::atomic<bool> redacted = false;
   tbb::parallel_invoke(
       [&] {
-        for_each_band(picture.height, [&](RowSpan band) { premultiply_in_place(rows_of(picture, band)); });
         Slots picture_slots(pictures.size());
-        paint_in_order(pictures, picture_slots, picture, fonts, report, font_warned);
-        redact(picture, annotations, report);
+        paint_in_order(pictures, picture_slots, picture, premultiplied, fonts, report, font_warned);
+        redact(picture, premultiplied, annotations, report);
         redacted = true;
       },
       [&] { prepare_ahead(rest, rest_slots, picture.width, picture.height, fonts, redacted); });
-  paint_in_order(rest, rest_slots, picture, fonts, report, font_warned, finish, ending);
+  paint_in_order(rest, rest_slots, picture, premultiplied, fonts, report, font_warned, finish, ending);
   return report;
 }
 

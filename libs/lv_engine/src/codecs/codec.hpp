@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "lv_base/regular_file.hpp"
 #include "lv_engine/error.hpp"
 #include "lv_engine/raster.hpp"
 
@@ -60,6 +61,9 @@ DecoderResult open_with(Args&&... args) {
 DecoderResult open_png(std::span<const std::uint8_t> bytes,
                        std::function<std::size_t(std::size_t)> arrived = {});
 DecoderResult open_jpeg(std::span<const std::uint8_t> bytes);
+// A JPEG read from `file` as the decoder goes, which must outlive the decoder: the file's bytes are
+// never all in memory at once.
+DecoderResult open_jpeg_file(const lv_base::RegularFile& file);
 // A GIF frame may be larger than the picture (its logical screen); `max_pixels` bounds the frame too.
 DecoderResult open_gif(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels);
 DecoderResult open_webp(std::span<const std::uint8_t> bytes);

@@ -9,14 +9,17 @@
 // clang-format on
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "codecs/codec.hpp"
 #include "codecs/exif_orientation.hpp"
+#include "lv_base/regular_file.hpp"
 
 namespace lv_engine::codecs {
 namespace {
@@ -64,15 +67,83 @@ struct ScanBudget {
   std::uint64_t blocks_left;
 };
 
+// Reads a file through a small buffer that stays in the processor's cache: copying a whole file of
+// several megabytes into fresh memory first costs more than decoding it at an eighth of its size. A file
+// that ends early (or has shrunk since it was opened) ends as a file in memory would, with an end marker.
+struct FileSource {
+  static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
+
+  jpeg_source_mgr base;  // first, so that libjpeg's pointer to it is one to the whole
+  const lv_base::RegularFile* file;
+  std::uint64_t offset;  // of the next byte to read
+  char read_error[200];  // set when a read failed
+  std::array<JOCTET, kBufferBytes> buffer;
+
+  explicit FileSource(const lv_base::RegularFile& opened) : base{}, file(&opened), offset(0), read_error{} {
+    base.init_source = [](j_decompress_ptr) {};
+    base.fill_input_buffer = fill;
+    base.skip_input_data = skip;
+    base.resync_to_restart = jpeg_resync_to_restart;
+    base.term_source = [](j_decompress_ptr) {};
+  }
+
+  // The bytes from the first one not handed to libjpeg yet to the length the file had when opened.
+  std::uint64_t left() const {
+    const std::uint64_t unread = offset >= file->size() ? 0 : file->size() - offset;
+    return unread + base.bytes_in_buffer;
+  }
+
+ private:
+  static constexpr JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+
+  // How many bytes the next read gave, none at the end of the file or when the read failed.
+  std::size_t read_next() {
+    if (offset >= file->size()) return 0;
+    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(buffer.size(), file->size() - offset));
+    auto got = file->read_at(offset, std::span(buffer.data(), wanted));
+    if (!got) {
+      std::snprintf(read_error, sizeof read_error, "%s", got.error().message.c_str());
+      return 0;
+    }
+    offset += *got;
+    return *got;
+  }
+
+  static boolean fill(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<FileSource*>(info->src);
+    const std::size_t got = source->read_next();
+    if (source->read_error[0] != '\0') fail_with(reinterpret_cast<j_common_ptr>(info), source->read_error);
+    if (got == 0) {
+      WARNMS(info, JWRN_JPEG_EOF);
+      source->base.next_input_byte = kEnd;
+      source->base.bytes_in_buffer = sizeof kEnd;
+      return TRUE;
+    }
+    source->base.next_input_byte = source->buffer.data();
+    source->base.bytes_in_buffer = got;
+    return TRUE;
+  }
+
+  // Long skips (markers that are not kept) move past the bytes without reading them.
+  static void skip(j_decompress_ptr info, long count) {
+    auto* source = reinterpret_cast<FileSource*>(info->src);
+    if (count <= 0) return;
+    const auto wanted = static_cast<std::uint64_t>(count);
+    if (wanted <= source->base.bytes_in_buffer) {
+      source->base.next_input_byte += wanted;
+      source->base.bytes_in_buffer -= wanted;
+      return;
+    }
+    source->offset += wanted - source->base.bytes_in_buffer;
+    source->base.bytes_in_buffer = 0;
+  }
+};
+
 class JpegDecoder final : public PictureDecoder {
  public:
-  explicit JpegDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
-    info_.err = jpeg_std_error(&errors_.base);
-    errors_.base.error_exit = on_error;
-    errors_.base.emit_message = [](j_common_ptr, int) {};
-    budget_.base.progress_monitor = on_progress;
-    std::strcpy(errors_.message, "unknown error");
-    errors_.unsupported = false;
+  explicit JpegDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) { set_up(); }
+  explicit JpegDecoder(const lv_base::RegularFile& file) : file_source_(std::make_unique<FileSource>(file)) {
+    set_up();
   }
   ~JpegDecoder() override {
     if (created_) jpeg_destroy_decompress(&info_);
@@ -108,6 +179,15 @@ class JpegDecoder final : public PictureDecoder {
   }
 
  private:
+  void set_up() {
+    info_.err = jpeg_std_error(&errors_.base);
+    errors_.base.error_exit = on_error;
+    errors_.base.emit_message = [](j_common_ptr, int) {};
+    budget_.base.progress_monitor = on_progress;
+    std::strcpy(errors_.message, "unknown error");
+    errors_.unsupported = false;
+  }
+
   // Refuses a file whose cost its length would not bound, and sets the budget of its scans. Checked
   // when decoding, so that the pixel limit has its say first.
   std::optional<EngineError> bound_the_work() {
@@ -152,7 +232,11 @@ class JpegDecoder final : public PictureDecoder {
     jpeg_create_decompress(&info_);
     created_ = true;
     info_.progress = &budget_.base;
-    jpeg_mem_src(&info_, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
+    if (file_source_) {
+      info_.src = &file_source_->base;
+    } else {
+      jpeg_mem_src(&info_, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
+    }
     jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xffff);
     jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xffff);
     jpeg_read_header(&info_, TRUE);
@@ -178,7 +262,7 @@ class JpegDecoder final : public PictureDecoder {
     info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
 
     // The header has been read up to the first scan's data; the rest is still in the source.
-    scan_bytes_ = info_.src->bytes_in_buffer;
+    scan_bytes_ = file_source_ ? file_source_->left() : info_.src->bytes_in_buffer;
     return true;
   }
 
@@ -221,6 +305,7 @@ class JpegDecoder final : public PictureDecoder {
   }
 
   std::span<const std::uint8_t> bytes_;
+  std::unique_ptr<FileSource> file_source_;  // instead of `bytes_`
   jpeg_decompress_struct info_{};
   ErrorManager errors_{};
   ScanBudget budget_{};
@@ -234,5 +319,7 @@ class JpegDecoder final : public PictureDecoder {
 }  // namespace
 
 DecoderResult open_jpeg(std::span<const std::uint8_t> bytes) { return open_with<JpegDecoder>(bytes); }
+
+DecoderResult open_jpeg_file(const lv_base::RegularFile& file) { return open_with<JpegDecoder>(file); }
 
 }  // namespace lv_engine::codecs

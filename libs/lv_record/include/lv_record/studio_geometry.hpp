@@ -29,9 +29,7 @@ LogicalPoint bar_position(const PhysRect& monitor, const std::optional<PhysRect>
 PhysRect camera_bubble(const PhysRect& area);
 
 // The studio's windows from bottom to top; with the camera filling the area it goes under the drawing.
-// The selection frames lie under the drawing, whose page is clear where a compositor blends windows: a
-// window manager that keeps a click-through window's frame in the pointer's way (openbox does) would
-// otherwise take the drawing's presses, and without a compositor the frames' page would hide the drawing.
+// The selection frames lie over the drawing, which still gets every press: their window lets them through.
 std::array<std::string_view, 4> studio_order(bool camera_full);
 
 // A window of the desktop list (points) as the picker overlay at `overlay` (physical) on a screen of

@@ -63,6 +63,9 @@ class Window {
   std::expected<void, ShellError> set_focusable(bool focusable) const;
   // Above the other windows of its layer.
   std::expected<void, ShellError> raise() const;
+  // Kept above the window labelled `base` whatever raises that one, a window manager's raise on a click
+  // included; none lets it go.
+  std::expected<void, ShellError> keep_over(const std::optional<std::string>& base) const;
   // Hands the pointer to the window manager to move or resize the window, as a press on its frame would.
   std::expected<void, ShellError> start_move_drag() const;
   std::expected<void, ShellError> start_resize_drag(ResizeEdge edge) const;

@@ -139,6 +139,7 @@ AppWindow::AppWindow(GtkApplication* app, WindowOwner& owner, const WindowConfig
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_changed), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   // Keys reach the window before its view, so the page cannot keep F11 from the desktop.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -168,6 +169,28 @@ void AppWindow::set_menu_model(GMenuModel* model) {
   menu_bar_ = gtk_menu_bar_new_from_model(model);
   gtk_box_pack_start(column_, menu_bar_, FALSE, FALSE, 0);
   gtk_widget_show_all(menu_bar_);
+}
+
+void AppWindow::set_click_through(bool on) {
+  click_through_ = on;
+  apply_input_shape();
+}
+
+// An empty input shape sends every press and move to the window below. Kept across showing.
+void AppWindow::apply_input_shape() {
+  if (!window_) return;
+  cairo_region_t* nothing = click_through_ ? cairo_region_create() : nullptr;
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nothing);
+  if (nothing) cairo_region_destroy(nothing);
+}
+
+// A reparenting window manager (openbox) copies the input shape onto the frame it puts round the window,
+// but only on news of a change once it has taken the window: a shape set before then leaves the frame in
+// the pointer's way. By the time the window is mapped the manager listens, so the shape is said again.
+gboolean AppWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  if (window->click_through_) window->apply_input_shape();
+  return FALSE;
 }
 
 void AppWindow::deliver_event(const std::string& envelope) {

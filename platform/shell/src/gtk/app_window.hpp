@@ -48,6 +48,9 @@ class AppWindow {
   // Shows `model` as the menu bar above the page (none removes it).
   void set_menu_model(GMenuModel* model);
 
+  // Presses and moves over the window go to whatever lies below it (on), or to its page (off).
+  void set_click_through(bool on);
+
   // Hands one event envelope (JSON text) to the page's shim, as data: it is passed as an argument,
   // never spliced into script text.
   void deliver_event(const std::string& envelope);
@@ -64,6 +67,7 @@ class AppWindow {
   static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
   static void on_scale_changed(GObject* window, GParamSpec* property, gpointer self);
   static gboolean on_state_changed(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
@@ -72,6 +76,7 @@ class AppWindow {
                                gpointer self);
 
   void report(WindowEventKind kind, bool full_screen = false);
+  void apply_input_shape();
 
   WindowOwner& owner_;
   std::string label_;
@@ -79,6 +84,7 @@ class AppWindow {
   GtkBox* column_;  // the menu bar above the page
   GtkWidget* menu_bar_ = nullptr;
   WebKitWebView* view_;
+  bool click_through_ = false;
   bool placed_ = false;  // a position was seen, so the next different one is a move
   int x_ = 0;
   int y_ = 0;

@@ -257,12 +257,9 @@ std::expected<void, ShellError> Window::set_faded(bool faded) const {
 }
 
 std::expected<void, ShellError> Window::set_ignores_cursor(bool ignore) const {
-  GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
-  if (!window) return std::unexpected(gone(label_));
-  // An empty input shape: every press and move goes to the window below. Kept across showing.
-  cairo_region_t* nothing = ignore ? cairo_region_create() : nullptr;
-  gtk_widget_input_shape_combine_region(GTK_WIDGET(window), nothing);
-  if (nothing) cairo_region_destroy(nothing);
+  detail::AppWindow* window = shell_->impl_->find_window(label_);
+  if (!window || !window->gtk_window()) return std::unexpected(gone(label_));
+  window->set_click_through(ignore);
   return {};
 }
 
@@ -276,6 +273,16 @@ std::expected<void, ShellError> Window::set_focusable(bool focusable) const {
 
 std::expected<void, ShellError> Window::raise() const {
   return with_window(*shell_->impl_, label_, [](GtkWindow*, GdkWindow* native) { gdk_window_raise(native); });
+}
+
+// A window manager stacks a transient window above the one it belongs to, and raises the two together.
+std::expected<void, ShellError> Window::keep_over(const std::optional<std::string>& base) const {
+  GtkWindow* window = find_gtk_window(*shell_->impl_, label_);
+  if (!window) return std::unexpected(gone(label_));
+  GtkWindow* under = base ? find_gtk_window(*shell_->impl_, *base) : nullptr;
+  if (base && !under) return std::unexpected(gone(*base));
+  gtk_window_set_transient_for(window, under);
+  return {};
 }
 
 std::expected<void, ShellError> Window::start_move_drag() const {
