@@ -2,20 +2,28 @@
 """The PDF view's speed in WebKit, against the browser stand-in for the core, on a 300-page text PDF made
 here, side by side with poppler's tools on the same file in the same run:
 
-- first page: from the open to page 1 shown as the window's picture (read, parsed, rendered at the page
-  scale, encoded and stored), against `pdftoppm -f 1 -l 1` at the same resolution; target at most 2x;
+- first page: from the open to page 1's pixels in the window (read, parsed and drawn at the page scale;
+  the window shows the drawn page before it is encoded and stored), against `pdftoppm -f 1 -l 1` at the
+  same resolution; target at most 2x. Beside it, the moment page 1's stored picture is open, and the
+  floor: the smallest WebKit page that draws the same page with the same PDF.js (the library loaded and
+  its worker started at the open, as the window does), timed the same way;
 - find: from a word put into the find field to the count of its matches over all 300 pages (the search's
-  120 ms wait after the last change included), against `pdftotext` on the whole file; target at most 2x;
+  120 ms wait after the last change included), once every page is listed, against `pdftotext` on the
+  whole file; target at most 2x;
 - beside the first page, PDF.js alone in Node (pdfjs_alone.mjs: the library, the document, page 1 drawn at
-  the same scale and encoded as PNG), the part no change to the view can take away.
+  the same scale and encoded as PNG).
+
+Ours and the references are timed in turn, ROUNDS times each, and the medians compared.
 
 Run by `make bench` under a display and a private session bus, with LV_WEB_MOCK_DIST naming the
 development build:
     pdf_bench.py --browser .../MiniBrowser --driver /usr/bin/WebKitWebDriver
 """
 
+import glob
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -23,11 +31,47 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 
-from lv_e2e import wait_until  # noqa: E402
+from lv_e2e import Failure, wait_until  # noqa: E402
 from web_mock_e2e import CONTROL, SHOWCASE, press_keys, start_page  # noqa: E402
 from webkit_session import webkit_session  # noqa: E402
 
 PAGES = 300
+ROUNDS = 3
+WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "web")
+
+# Set when something marks page 1 as shown, after the frame that holds it: the first page's canvas over
+# the stage, or the page number of its stored picture, whichever comes first.
+WATCH_FIRST = """
+window.__benchFirst = null;
+const seen = () => document.querySelector('.pdf-first-page canvas, #lv-floor canvas')
+  || document.querySelector('#lv-pdf-page')?.value === '1';
+new MutationObserver((_, observer) => {
+  if (!seen()) return;
+  observer.disconnect();
+  requestAnimationFrame(() => setTimeout(() => (window.__benchFirst = performance.now())));
+}).observe(document.body, { childList: true, subtree: true, attributes: true });
+"""
+
+# The floor: PDF.js's own build in an otherwise empty page, the document read from the same server.
+FLOOR_PAGE = b"""<!doctype html><meta charset="utf-8"><body style="margin:0"><div id="lv-floor"></div><script>
+window.lvFloorOpen = async (scale) => {
+  const [pdfjs, response] = await Promise.all([import('/bench/pdf.min.mjs'), fetch('/bench/book.pdf')]);
+  pdfjs.GlobalWorkerOptions.workerSrc = '/bench/pdf.worker.min.mjs';
+  const data = new Uint8Array(await response.arrayBuffer());
+  const doc = await pdfjs.getDocument({ data, isEvalSupported: false, useWasm: false }).promise;
+  const page = await doc.getPage(1);
+  const viewport = page.getViewport({ scale });
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.floor(viewport.width);
+  canvas.height = Math.floor(viewport.height);
+  canvas.style.cssText = 'max-width: 100vw; max-height: 100vh';
+  const context = canvas.getContext('2d');
+  context.fillStyle = '#fff';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  await page.render({ canvas, canvasContext: context, viewport }).promise;
+  document.getElementById('lv-floor').append(canvas);
+};
+</script>"""
 LINES = 45
 WORDS = "the quick brown fox jumps over a lazy dog while seven wizards quietly hex jumbled vowels".split()
 
@@ -73,42 +117,97 @@ def pdfjs_alone(path, scale):
     return {step: ms / 1000 for step, ms in json.loads(out.splitlines()[-1]).items()}
 
 
+def first_page_ours(driver, world):
+    """Seconds from the open to page 1's pixels, and to its stored picture open, in a fresh window."""
+    start_page(driver, world, "window=main&pdf=%2Fbench%2Fbook.pdf")
+    driver.run(WATCH_FIRST + "window.__benchPdfStart = performance.now();"
+               "window.__lvMock.emit('open-paths', {paths: ['/Bench/Book.pdf']});")
+    try:
+        shown = wait_until(lambda: driver.run("return window.__benchFirst && (window.__benchFirst - window.__benchPdfStart) / 1000;"), "page 1", 120)
+    except Failure:
+        # What the window says instead, if anything.
+        print("the window shows:", driver.run("return document.body.innerText.slice(0, 600);"), file=sys.stderr)
+        raise
+    stored = wait_until(lambda: driver.run("""
+        const input = document.querySelector('#lv-pdf-page');
+        return input && input.value === '1' ? (performance.now() - window.__benchPdfStart) / 1000 : null;"""), "page 1's picture", 120)
+    return shown, stored
+
+
+def first_page_floor(driver, world, scale):
+    driver.go(f"{world.base}/bench/floor.html")
+    wait_until(lambda: driver.run("return document.readyState === 'complete' && !!window.lvFloorOpen;"), "the floor page")
+    driver.run(WATCH_FIRST + f"window.__benchPdfStart = performance.now(); window.lvFloorOpen({scale});")
+    return wait_until(lambda: driver.run("return window.__benchFirst && (window.__benchFirst - window.__benchPdfStart) / 1000;"), "the floor's page 1", 120)
+
+
+def find_ours(driver):
+    """Seconds from the word put into the find field to the count of its matches, in the window that shows the PDF."""
+    wait_until(lambda: driver.run("return document.body.innerText.includes('page 1 of %d');" % PAGES), "all pages listed", 600)
+    press_keys(driver, CONTROL, "f")
+    wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Find';"), "the find field")
+    # A search before clears its count first.
+    driver.run("""
+        const field = document.activeElement;
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, '');
+        field.dispatchEvent(new Event('input', { bubbles: true }));""")
+    wait_until(lambda: driver.run("return !document.querySelector('.lv-pdf-find span')?.textContent?.includes(' of ');"), "the count cleared")
+    # The word arrives whole, as a paste would: what is timed is the search, not the typing through the driver.
+    # The count is noted by an observer the moment it is written, not when the driver next looks.
+    driver.run("""
+        window.__benchFound = null;
+        const counted = () => document.querySelector('.lv-pdf-find span')?.textContent?.endsWith(' of %d');
+        new MutationObserver((_, observer) => {
+          if (!counted()) return;
+          observer.disconnect();
+          window.__benchFound = performance.now();
+        }).observe(document.body, { childList: true, subtree: true, characterData: true });
+        const field = document.activeElement;
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, 'zephyr');
+        window.__benchFind = performance.now();
+        field.dispatchEvent(new Event('input', { bubbles: true }));""" % (PAGES // 10))
+    return wait_until(lambda: driver.run("return window.__benchFound && (window.__benchFound - window.__benchFind) / 1000;"), "the matches", 600)
+
+
 def main():
     data = text_pdf()
+    build = os.path.join(WEB, "node_modules", "pdfjs-dist", "build")
     SHOWCASE["/bench/book.pdf"] = data
-    with tempfile.TemporaryDirectory() as folder:
+    SHOWCASE["/bench/floor.html"] = FLOOR_PAGE
+    for name in ("pdf.min.mjs", "pdf.worker.min.mjs"):
+        with open(os.path.join(build, name), "rb") as f:
+            SHOWCASE[f"/bench/{name}"] = f.read()
+    # The page scale of A4: the long side at 2400 px.
+    scale = 2400 / 842
+    dpi = round(72 * scale)
+    times = {"pdftoppm": [], "shown": [], "stored": [], "floor": [], "alone": [], "pdftotext": [], "find": []}
+    with tempfile.TemporaryDirectory() as folder, webkit_session() as (driver, world):
         path = os.path.join(folder, "book.pdf")
         with open(path, "wb") as f:
             f.write(data)
-        # The page scale of A4: the long side at 2400 px.
-        dpi = round(72 * 2400 / 842)
-        poppler_page = min(timed(["pdftoppm", "-f", "1", "-l", "1", "-r", str(dpi), "-png", path, os.path.join(folder, "p")]) for _ in range(3))
-        poppler_text = min(timed(["pdftotext", path, os.path.join(folder, "book.txt")]) for _ in range(3))
-        alone = min((pdfjs_alone(path, 2400 / 842) for _ in range(3)), key=lambda parts: sum(parts.values()))
-    with webkit_session() as (driver, world):
         driver.call("POST", f"/session/{driver.session}/window/rect", {"width": 1400, "height": 900})
-        start_page(driver, world, "window=main&pdf=%2Fbench%2Fbook.pdf")
-        driver.run("window.__benchPdfStart = performance.now();"
-                   "window.__lvMock.emit('open-paths', {paths: ['/Bench/Book.pdf']});")
-        first = wait_until(lambda: driver.run("""
-            const input = document.querySelector('#lv-pdf-page');
-            return input && input.value === '1' ? (performance.now() - window.__benchPdfStart) / 1000 : null;"""), "page 1", 120)
-        wait_until(lambda: driver.run("return document.body.innerText.includes('page 1 of %d');" % PAGES), "all pages listed", 600)
-        press_keys(driver, CONTROL, "f")
-        wait_until(lambda: driver.run("return document.activeElement?.getAttribute('aria-label') === 'Find';"), "the find field")
-        # The word arrives whole, as a paste would: what is timed is the search, not the typing through the driver.
-        driver.run("""
-            const field = document.activeElement;
-            Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, 'zephyr');
-            window.__benchFind = performance.now();
-            field.dispatchEvent(new Event('input', { bubbles: true }));""")
-        find = wait_until(lambda: driver.run("""
-            const count = document.querySelector('.lv-pdf-find span')?.textContent;
-            return count?.endsWith(' of %d') ? (performance.now() - window.__benchFind) / 1000 : null;""" % (PAGES // 10)), "the matches", 600)
-    print(f"first page: {first * 1000:.0f} ms, pdftoppm {poppler_page * 1000:.0f} ms, ratio {first / poppler_page:.2f} (target at most 2)")
-    steps = ", ".join(f"{step} {seconds * 1000:.0f} ms" for step, seconds in alone.items())
-    print(f"PDF.js alone in Node: {sum(alone.values()) * 1000:.0f} ms ({steps}), ratio {sum(alone.values()) / poppler_page:.2f} to pdftoppm")
-    print(f"find over {PAGES} pages: {find * 1000:.0f} ms, pdftotext {poppler_text * 1000:.0f} ms, ratio {find / poppler_text:.2f} (target at most 2)")
+        for _ in range(ROUNDS):
+            times["pdftoppm"].append(timed(["pdftoppm", "-f", "1", "-l", "1", "-r", str(dpi), "-png", path, os.path.join(folder, "p")]))
+            times["floor"].append(first_page_floor(driver, world, scale))
+            times["alone"].append(pdfjs_alone(path, scale))
+            shown, stored = first_page_ours(driver, world)
+            times["shown"].append(shown)
+            times["stored"].append(stored)
+        # The last window goes on to list every page; find then runs in turn with pdftotext.
+        for _ in range(ROUNDS):
+            times["pdftotext"].append(timed(["pdftotext", path, os.path.join(folder, "book.txt")]))
+            times["find"].append(find_ours(driver))
+    median = {key: statistics.median(sum(parts.values()) if isinstance(parts, dict) else parts for parts in values) for key, values in times.items()}
+    ms = lambda seconds: f"{seconds * 1000:.0f} ms"  # noqa: E731
+    print(f"load average: {os.getloadavg()[0]:.1f}; medians of {ROUNDS} rounds, ours and the references in turn")
+    print(f"first page: {ms(median['shown'])}, pdftoppm {ms(median['pdftoppm'])}, ratio {median['shown'] / median['pdftoppm']:.2f} (target at most 2)")
+    print(f"  its stored picture open: {ms(median['stored'])}, ratio {median['stored'] / median['pdftoppm']:.2f}")
+    print(f"  floor, PDF.js alone in a WebKit page: {ms(median['floor'])}, ratio {median['floor'] / median['pdftoppm']:.2f}; "
+          f"ours {median['shown'] / median['floor']:.2f}x the floor")
+    alone = min(times["alone"], key=lambda parts: sum(parts.values()))
+    steps = ", ".join(f"{step} {ms(seconds)}" for step, seconds in alone.items())
+    print(f"  PDF.js alone in Node: {ms(median['alone'])} (fastest: {steps}), ratio {median['alone'] / median['pdftoppm']:.2f}")
+    print(f"find over {PAGES} pages: {ms(median['find'])}, pdftotext {ms(median['pdftotext'])}, ratio {median['find'] / median['pdftotext']:.2f} (target at most 2)")
     return 0
 
 

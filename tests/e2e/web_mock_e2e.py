@@ -46,6 +46,7 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         if body is None:
             return super().do_GET()
         self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(self.path))
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

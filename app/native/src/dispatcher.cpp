@@ -1,6 +1,7 @@
 #include "lv_app_lib/dispatcher.hpp"
 
 #include <exception>
+#include <utility>
 
 #include "commands/table.hpp"
 #include "lv_base/json_write.hpp"
@@ -43,11 +44,12 @@ Outcome run_guarded(commands::Bound& body, Context& ctx) {
   }
 }
 
-Reply reply_of(const Outcome& outcome) {
+// Raw answers move into the reply: a PDF read whole is not copied again on its way to the page.
+Reply reply_of(Outcome outcome) {
   if (!outcome) {
     return {Reply::Kind::command_error, lv_base::json::to_compact_text(outcome.error().to_json())};
   }
-  if (const auto* raw = std::get_if<commands::RawBytes>(&*outcome)) return {Reply::Kind::bytes, raw->bytes};
+  if (auto* raw = std::get_if<commands::RawBytes>(&*outcome)) return {Reply::Kind::bytes, std::move(raw->bytes)};
   return {Reply::Kind::json, lv_base::json::to_compact_text(std::get<commands::Json>(*outcome))};
 }
 

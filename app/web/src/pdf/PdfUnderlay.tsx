@@ -1,5 +1,7 @@
 // The visible part of the page drawn again at the screen's resolution under the annotations, once the
-// view has been still for 120 ms: a zoomed page stays sharp past its picture's 2400 px.
+// view has been still for 120 ms: a zoomed page stays sharp past its picture's 2400 px. Up to the
+// picture's own resolution the picture is as sharp, and nothing is drawn twice: a page just opened
+// shows fitted, while the next pages are still drawing.
 
 import { useEffect, useRef, useState } from 'react';
 import type { PDFDocumentProxy } from 'pdfjs-dist';
@@ -23,8 +25,8 @@ export function PdfUnderlay({ doc, index, scale, size, view, viewport }: {
   const key = [index, view.scale.toFixed(5), rect.x, rect.y, rect.width, rect.height].join(':');
 
   useEffect(() => {
-    if (rect.width <= 0 || rect.height <= 0) return;
     const ratio = window.devicePixelRatio || 1;
+    if (rect.width <= 0 || rect.height <= 0 || view.scale * ratio <= 1) return;
     let pending: { cancel: () => void } | null = null;
     const timer = setTimeout(() => {
       const work = document.createElement('canvas');

@@ -2,7 +2,8 @@
 
 import type { PDFDocumentProxy } from 'pdfjs-dist';
 import { loadPdf } from './loadPdf';
-import { encodeCanvas, releaseCanvas, renderPageCanvas } from './renderPages';
+import { encodeCanvas } from './pageEncoder';
+import { releaseCanvas, renderPageCanvas } from './renderPages';
 
 const LONGER_SIDE = 220;
 const JPEG_QUALITY = 0.82;

@@ -1,9 +1,11 @@
-// The text items a search reads, in picture pixels at the page scale. Nothing is rendered; each page
-// is read once per document and kept, and a failed read is forgotten so that the next search tries again.
+// The text items a search reads, in picture pixels at the page scale, and the reading lines made of
+// them. Nothing is rendered; a page is read once while it is kept, and a failed read is forgotten so
+// that the next search tries again.
 
 import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
 import type { TextContent, TextItem } from 'pdfjs-dist/types/src/display/api';
-import type { FindItem } from './findRecords';
+import type { FindItem, FindLine } from './findRecords';
+import { readingLines } from './readingLines';
 import { pictureScale } from './pageScale';
 
 type Matrix = number[];
@@ -35,8 +37,6 @@ export async function readTextContent(page: PDFPageProxy): Promise<TextContent> 
 
 export const isTextItem = (item: object): item is TextItem => 'str' in item;
 
-const cache = new WeakMap<PDFDocumentProxy, Map<number, Promise<FindItem[]>>>();
-
 async function readItems(doc: PDFDocumentProxy, index: number): Promise<FindItem[]> {
   const page = await doc.getPage(index + 1);
   try {
@@ -55,13 +55,44 @@ async function readItems(doc: PDFDocumentProxy, index: number): Promise<FindItem
   }
 }
 
-export function pageFindItems(doc: PDFDocumentProxy, index: number): Promise<FindItem[]> {
-  let pages = cache.get(doc);
-  if (!pages) cache.set(doc, (pages = new Map()));
+// The pages whose text a document keeps, the least recently read going first: a find over a longer
+// document reads the pages beyond again instead of holding every page's text for the window's life.
+export const KEPT_PAGES = 1000;
+
+interface KeptPage {
+  items: Promise<FindItem[]>;
+  // Built once from the items, for pages without retyped lines.
+  lines?: Promise<FindLine[]>;
+}
+
+const kept = new WeakMap<PDFDocumentProxy, Map<number, KeptPage>>();
+
+function keptPage(doc: PDFDocumentProxy, index: number): KeptPage {
+  let pages = kept.get(doc);
+  if (!pages) kept.set(doc, (pages = new Map()));
   const known = pages.get(index);
-  if (known) return known;
-  const reading = readItems(doc, index);
-  pages.set(index, reading);
-  reading.catch(() => pages.delete(index));
-  return reading;
+  if (known) {
+    // A Map iterates in insertion order: set again, the page becomes the most recently read.
+    pages.delete(index);
+    pages.set(index, known);
+    return known;
+  }
+  const page: KeptPage = { items: readItems(doc, index) };
+  pages.set(index, page);
+  page.items.catch(() => {
+    if (pages.get(index) === page) pages.delete(index);
+  });
+  if (pages.size > KEPT_PAGES) pages.delete(pages.keys().next().value as number);
+  return page;
+}
+
+export function pageFindItems(doc: PDFDocumentProxy, index: number): Promise<FindItem[]> {
+  return keptPage(doc, index).items;
+}
+
+// The page's reading lines as the PDF has them, without any retyped line.
+export function pageReadingLines(doc: PDFDocumentProxy, index: number): Promise<FindLine[]> {
+  const page = keptPage(doc, index);
+  page.lines ??= page.items.then((items) => readingLines(items));
+  return page.lines;
 }

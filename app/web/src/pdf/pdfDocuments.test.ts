@@ -4,7 +4,7 @@ import type { PDFDocumentProxy } from 'pdfjs-dist';
 import { NO_BROWSING, type FolderListing } from '../main/listing';
 import { PdfDocuments, type PdfHost } from './pdfDocuments';
 import { PdfPasswordCancelled } from './loadPdf';
-import type { RenderedPage } from './renderPages';
+import type { RenderedPage, ShowFirst } from './renderPages';
 
 const page = (index: number, count: number): RenderedPage => ({
   index, count, png: new Uint8Array([0x89]), width: 1700.4, height: 2399.6, hasText: index % 2 === 0, scale: 2.85,
@@ -38,13 +38,16 @@ function windowOf(count: number) {
     annotationsOf: (path) => annotations.get(path) ?? [],
     nestInFolder: vi.fn(),
   };
-  const render = vi.fn(async (_doc: PDFDocumentProxy, onPage: (p: RenderedPage) => Promise<boolean> | boolean) => {
+  // The first page's canvas as PDF.js would hand it over, drawn before anything is stored.
+  const drawn = { width: 1700, height: 2399 } as HTMLCanvasElement;
+  const render = vi.fn(async (_doc: PDFDocumentProxy, onPage: (p: RenderedPage) => Promise<boolean> | boolean, showFirst?: ShowFirst) => {
+    showFirst?.(drawn, { width: 1700.4, height: 2399.6 });
     for (let i = 0; i < count; i++) if ((await onPage(page(i, count))) === false) break;
     return count;
   });
   const proxy = { numPages: count } as PDFDocumentProxy;
   const load = vi.fn(async () => proxy);
-  return { host, listed, render, load, annotations, shown: () => shown, leave: () => void (listing = null), documents: new PdfDocuments(host, { load, render }) };
+  return { host, listed, render, load, annotations, drawn, shown: () => shown, leave: () => void (listing = null), documents: new PdfDocuments(host, { load, render }) };
 }
 
 describe('opening a PDF', () => {
@@ -121,6 +124,34 @@ describe('opening a PDF', () => {
     await w.documents.open('/d/Doc.pdf');
     expect(w.host.reportError).toHaveBeenLastCalledWith({ code: 'io', message: 'disk full' });
     expect(w.documents.documents.has('/d/Doc.pdf')).toBe(false);
+  });
+});
+
+describe('the first page before its picture', () => {
+  it('shows as drawn before the page is stored, and stays over the stage until the viewer has drawn the listed picture', async () => {
+    const w = windowOf(2);
+    let shownWhileStoring: unknown = null;
+    vi.mocked(w.host.calls.writePdfPage).mockImplementationOnce(async () => {
+      shownWhileStoring = w.documents.firstPage.shown;
+      return '/tmp/Lorvane-pdf/1-0/Doc p0001.png';
+    });
+    await w.documents.open('/d/Doc.pdf');
+    expect(shownWhileStoring).toEqual({ canvas: w.drawn, width: 1700.4, height: 2399.6 });
+    expect(w.documents.firstPage.shown?.canvas).toBe(w.drawn);
+    w.documents.firstPage.pictureComplete();
+    expect(w.documents.firstPage.shown).toBeNull();
+    expect(w.drawn.width).toBe(0);
+  });
+
+  it.each([
+    ['its page cannot be stored', (w: ReturnType<typeof windowOf>) => vi.mocked(w.host.calls.writePdfPage).mockRejectedValueOnce({ code: 'io', message: 'disk full' })],
+    ['its page cannot be listed', (w: ReturnType<typeof windowOf>) => vi.mocked(w.host.listPages).mockResolvedValueOnce(null)],
+  ])('goes at once when %s', async (_, fail) => {
+    const w = windowOf(2);
+    fail(w);
+    await w.documents.open('/d/Doc.pdf');
+    expect(w.documents.firstPage.shown).toBeNull();
+    expect(w.drawn.width).toBe(0);
   });
 });
 

@@ -9,11 +9,13 @@ import { t } from '../i18n';
 import type { Browsing, FolderListing } from '../main/listing';
 import type { PdfInFolder } from './pdfInFolder';
 import { refreshesListingAfter } from './listingCadence';
-import { pageFindItems } from './findItems';
+import { KEPT_PAGES, pageFindItems, pageReadingLines } from './findItems';
+import { FirstPageView } from './firstPageView';
 import type { ReplacedLine } from './findRecords';
 import { PdfFind, type FindSource } from './pdfFind';
 import { LinkEditorState } from './linkEditorState';
 import { loadPdf, pdfOpenProblem, PdfPasswordCancelled, type AskPassword } from './loadPdf';
+import { readAhead } from './readAhead';
 import { renderPdfPages, type RenderedPage } from './renderPages';
 import { pdfWorker } from './pdfLibrary';
 import { tKey } from '../i18n/tKey';
@@ -67,6 +69,7 @@ export class PdfDocuments {
 
   readonly find: PdfFind;
   readonly linkEditor = new LinkEditorState();
+  readonly firstPage = new FirstPageView();
   // The shown page's retyped lines as find last read them, to tell when they change.
   private shownEdits = '';
 
@@ -106,6 +109,7 @@ export class PdfDocuments {
         pageCount: proxy.numPages,
         items: (page) => pageFindItems(proxy, page),
         edits: (page) => (pdf.pages[page] === undefined ? [] : this.editsOf(pdf.pages[page])),
+        lines: (page) => pageReadingLines(proxy, page),
       };
       this.sources.set(pdf, source);
     }
@@ -163,8 +167,14 @@ export class PdfDocuments {
       this.pages.set(stored, { pdf: path, index: rendered.index, scale: rendered.scale });
       if (rendered.hasText) this.withText.add(stored);
       if (rendered.index === 0) {
+        this.firstPage.pictureListed();
         mine = await this.host.listPages([stored], true);
-        if (!mine) return false;
+        if (!mine) {
+          this.firstPage.clear();
+          return false;
+        }
+        // Find reads the pages from the one asked for outwards while the others render.
+        void readAhead(pdf.proxy.numPages, page, KEPT_PAGES, (at) => pageReadingLines(pdf.proxy, at), () => this.documents.get(path) !== pdf);
         if (from) this.host.nestInFolder({ parent: from, pdf: path, pages: rendered.count });
         else void this.host.calls.recentAdd(path, { fileType: 'pdf', width: Math.round(rendered.width), height: Math.round(rendered.height) }).catch(() => undefined);
       } else if (refreshesListingAfter(rendered.index, rendered.count)) await relist();
@@ -177,11 +187,12 @@ export class PdfDocuments {
     };
     try {
       // The cadence lists the last page too, so nothing is left to list after the loop.
-      await this.engine.render(pdf.proxy, onPage);
+      await this.engine.render(pdf.proxy, onPage, (canvas, size) => this.firstPage.show(canvas, size));
     } catch (caught) {
       this.documents.delete(path);
       this.host.reportError(caught);
     } finally {
+      this.firstPage.openEnded();
       this.host.setLoading(false);
     }
   }

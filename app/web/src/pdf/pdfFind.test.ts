@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FindItem, ReplacedLine } from './findRecords';
 import { PdfFind } from './pdfFind';
+import { readingLines } from './readingLines';
 
 const line = (str: string): FindItem[] => [{ str, x: 10, baseline: 20, size: 12, w: str.length * 6 }];
 const PAGES = [line('nothing here'), line('Café au lait'), line('cafe'), line('other'), line('CAFÉ')];
@@ -101,5 +102,23 @@ describe('find in a PDF', () => {
     find.setQuery('tea');
     await vi.advanceTimersByTimeAsync(120);
     expect(find.matches).toEqual([{ page: 1, line: 0, parts: [], box }]);
+  });
+
+  it('takes the kept lines of pages nobody retyped, builds the others from their items, and still finds a retyped line on a page it cannot read', async () => {
+    const box = { x: 8, y: 6, width: 90, height: 18 };
+    const edits: ReplacedLine[][] = [[], [{ box, old: 'Café au lait', content: 'cafe crème' }], [], [], [{ box, old: 'CAFÉ', content: 'Café, again' }]];
+    const items = vi.fn(async (page: number) => {
+      if (page === 4) throw new Error('unreadable page');
+      return PAGES[page];
+    });
+    const lines = vi.fn(async (page: number) => readingLines(PAGES[page]));
+    const find = new PdfFind(vi.fn(), () => 0);
+    find.setSource({ pageCount: PAGES.length, items, edits: (page) => edits[page], lines });
+    find.show();
+    find.setQuery('cafe');
+    await vi.advanceTimersByTimeAsync(120);
+    expect(lines.mock.calls.map(([page]) => page).toSorted()).toEqual([0, 2, 3]);
+    expect(items.mock.calls.map(([page]) => page).toSorted()).toEqual([1, 4]);
+    expect(find.matches.map((m) => [m.page, m.parts.length === 0])).toEqual([[1, true], [2, false], [4, true]]);
   });
 });

@@ -1,7 +1,7 @@
 // Find in a PDF: the query, its matches across all pages and the current one. A search starts 120 ms
 // after the last change and reads the pages one after another, so a newer change cancels it between pages.
 
-import type { FindItem, FindMatch, ReplacedLine } from './findRecords';
+import type { FindItem, FindLine, FindMatch, ReplacedLine } from './findRecords';
 import { findInLines } from './findMatches';
 import { readingLines } from './readingLines';
 
@@ -14,6 +14,8 @@ export interface FindSource {
   items: (page: number) => Promise<FindItem[]>;
   // The lines the user retyped on a page: found by their new text, no longer by their old.
   edits: (page: number) => readonly ReplacedLine[];
+  // The reading lines of a page without retyped lines, where they are kept between searches.
+  lines?: (page: number) => Promise<FindLine[]>;
 }
 
 export class PdfFind {
@@ -102,18 +104,24 @@ export class PdfFind {
 
   private async search(run: number, source: FindSource): Promise<void> {
     const found: FindMatch[] = [];
-    const reads = new Map<number, Promise<FindItem[]>>();
+    // A page whose text cannot be read still has the lines the user retyped on it.
+    const linesOf = (page: number): Promise<FindLine[]> => {
+      const edits = source.edits(page);
+      if (edits.length === 0 && source.lines) return source.lines(page).catch(() => []);
+      return source.items(page).catch(() => [] as FindItem[]).then((items) => readingLines(items, edits));
+    };
+    const reads = new Map<number, Promise<FindLine[]>>();
     const read = (page: number) => {
       let reading = reads.get(page);
-      if (!reading) reads.set(page, (reading = source.items(page).catch(() => [] as FindItem[])));
+      if (!reading) reads.set(page, (reading = linesOf(page)));
       return reading;
     };
     for (let page = 0; page < source.pageCount; page++) {
       for (let ahead = page + 1; ahead <= Math.min(source.pageCount - 1, page + READ_AHEAD); ahead++) void read(ahead);
-      const items = await read(page);
+      const lines = await read(page);
       reads.delete(page);
       if (run !== this.run) return;
-      found.push(...findInLines(this.query, page, readingLines(items, source.edits(page))));
+      found.push(...findInLines(this.query, page, lines));
     }
     this.busy = false;
     this.matches = found;

@@ -1,8 +1,10 @@
 // Every page of a document as a page picture, one after another: each is rendered, encoded and handed
-// on before the next starts, so only one page's canvas is alive at a time.
+// on before the next starts, so only one page's canvas is alive at a time (and the first page's, while
+// the window shows it).
 
 import type { PDFDocumentProxy, PDFPageProxy } from 'pdfjs-dist';
 import { pageFindItems } from './findItems';
+import { encodePagePng } from './pageEncoder';
 import { pictureScale } from './pageScale';
 
 export interface RenderedPage {
@@ -25,15 +27,6 @@ async function hasText(doc: PDFDocumentProxy, index: number): Promise<boolean> {
     console.warn('PDF text could not be read');
     return false;
   }
-}
-
-export function encodeCanvas(canvas: HTMLCanvasElement, type = 'image/png', quality?: number): Promise<Blob> {
-  return new Promise((resolve, reject) => {
-    canvas.toBlob((blob) => {
-      if (!blob || blob.size === 0) reject(new Error('could not encode the page'));
-      else resolve(blob);
-    }, type, quality);
-  });
 }
 
 // A canvas gives its memory back only when it is sized down, not when it is dropped.
@@ -60,8 +53,12 @@ export async function renderPageCanvas(page: PDFPageProxy, scale: number, width:
   return canvas;
 }
 
+// The first page as drawn, before it is encoded and stored: the window shows it at once. The canvas
+// is the receiver's from then on, to release once it is no longer shown.
+export type ShowFirst = (canvas: HTMLCanvasElement, size: { width: number; height: number }) => void;
+
 // Answers the number of pages; `onPage` answers false to stop after the page it was given.
-export async function renderPdfPages(doc: PDFDocumentProxy, onPage: (page: RenderedPage) => Promise<boolean> | boolean): Promise<number> {
+export async function renderPdfPages(doc: PDFDocumentProxy, onPage: (page: RenderedPage) => Promise<boolean> | boolean, showFirst?: ShowFirst): Promise<number> {
   const count = doc.numPages;
   for (let index = 0; index < count; index++) {
     const page = await doc.getPage(index + 1);
@@ -70,14 +67,16 @@ export async function renderPdfPages(doc: PDFDocumentProxy, onPage: (page: Rende
       const plain = page.getViewport({ scale: 1 });
       const scale = pictureScale(plain.width, plain.height);
       const { width, height } = page.getViewport({ scale });
-      // The worker reads the text while the page draws and encodes here.
+      // PDF.js's worker reads the text while the page draws here.
       const text = hasText(doc, index);
       const canvas = await renderPageCanvas(page, scale, width, height);
+      const shown = index === 0 && showFirst !== undefined;
+      if (shown) showFirst(canvas, { width, height });
       try {
-        const png = new Uint8Array(await (await encodeCanvas(canvas)).arrayBuffer());
+        const png = await encodePagePng(canvas);
         rendered = { index, count, png, width, height, hasText: await text, scale };
       } finally {
-        releaseCanvas(canvas);
+        if (!shown) releaseCanvas(canvas);
       }
     } finally {
       page.cleanup();

@@ -82,6 +82,8 @@ export interface ViewerProps {
   onGestureStart?: () => void;
   onGestureUpdate?: (scale: number, rotationDegrees: number) => void;
   onGestureEnd?: () => void;
+  // The shown picture's tiles are all drawn.
+  onPictureComplete?: () => void;
   children?: (view: View, viewport: Viewport, layer: { doc: ImageSummary | null; interacting: boolean; fetchTile: TileFetch }) => ReactNode;
   ref?: Ref<ViewerHandle>;
 }
@@ -162,6 +164,7 @@ export function Viewer(props: ViewerProps) {
           if (shown) noteMoment(`picture-${String(shown.docId)}-on-screen`);
           firstViewSpent();
           setFirstView(null);
+          latest.current.onPictureComplete?.();
         },
       },
       renderer,

@@ -10,6 +10,7 @@ import { PasswordSheet } from '../pdf/PasswordSheet';
 import { PageInput } from '../pdf/PageInput';
 import { PdfTextLayer } from '../pdf/PdfTextLayer';
 import { FindBar } from '../pdf/FindBar';
+import { PdfFirstPage } from '../pdf/PdfFirstPage';
 import { PdfUnderlay } from '../pdf/PdfUnderlay';
 import { doubleClickEdits, lineEditingFor } from '../pdf/lineEditing';
 import { LinkEditorHost } from '../pdf/LinkEditorHost';
@@ -351,6 +352,7 @@ export default function App({ backend }: { backend: Backend }) {
                 onClear={() => runCommand('file.clearRecents')} />
             )}
             <StageSwitches stage={stage} onPicture={onPicture} />
+            <PdfFirstPage view={controller.pdfs.firstPage} />
             {plain && <div className="lv-stage-cover"><PlainMediaView media={media} /></div>}
             {comparison && (
               <div className="lv-stage-cover">
@@ -472,6 +474,7 @@ function ViewerFor({ controller, editor, crop, backend, handle, zoomTo, onZoom, 
       onError={(message) => controller.reportError({ code: 'io', message })}
       wheelMode={wheelMode}
       onContextMenu={onContextMenu}
+      onPictureComplete={() => controller.pdfs.firstPage.pictureComplete()}
       {...canvasBindings(editor)}
       {...cropViewerProps(crop, editor.annotator.tool === 'crop')}
       {...editBindings(edits)}
