@@ -34,12 +34,13 @@ constexpr long long frames_per_ms = tap_rate / 1000;
 // and silence stands in for it, following the clock, until sound turns up and takes its place.
 // A piece that comes more than `slack` after the end of the file (or of the sound before such silence)
 // joins on too, for a while: a tap whose thread a loaded machine left unscheduled gets what the source
-// recorded meanwhile all at once, and each piece of that looks late by the time it waited. Only when
-// the sound is still behind the clock `settle_after` later was there a gap in it, and silence goes in
-// where the gap was.
+// recorded meanwhile all at once (or, starved, a little faster than it plays), and each piece of that
+// looks late by the time it waited. Only when the sound has stopped catching up with the clock for
+// `settle_after`, still behind it, was there a gap in it, and silence goes in where the gap was.
 constexpr long long slack_frames = 120 * frames_per_ms;
 constexpr long long quiet_after_frames = 250 * frames_per_ms;
 constexpr auto settle_after = std::chrono::milliseconds(200);
+constexpr long long catch_up_step = 20 * frames_per_ms;
 constexpr pa_usec_t pad_check_usec = 50'000;
 
 // One client connection with its own loop thread. Every call on the context or a stream holds the
@@ -174,7 +175,7 @@ struct Tap::Running {
   // that turns up later for that time takes its place.
   std::optional<long long> stand_in_from;
   // Sound that came late and was joined on at `at` of the file, not yet known to follow a gap: the
-  // least it has been behind the clock since, and from when.
+  // least it has been behind the clock since, and since when it has caught up by no more than `catch_up_step`.
   struct Late {
     long long at = 0;
     long long behind = 0;
@@ -274,12 +275,13 @@ struct Tap::Running {
     if (at - frames > pulse::slack_frames && !late) late = Late{frames, at - frames, now};
     const long long overlap = std::clamp<long long>(frames - at - pulse::slack_frames, 0, length);
     append(bytes + overlap * pulse::frame_bytes, count - std::size_t(overlap) * pulse::frame_bytes);
+    if (late && at + length - frames < late->behind - pulse::catch_up_step) late->since = now;
     if (late) late->behind = std::min(late->behind, at + length - frames);
     settle(now, false);
   }
 
-  // Late sound that has caught up with the clock joined on rightly; sound still behind it `settle_after`
-  // later (or at the end) came after a gap, which silence fills.
+  // Late sound that has caught up with the clock joined on rightly; sound that stopped catching up
+  // `settle_after` ago (or at the end) still behind it came after a gap, which silence fills.
   void settle(pulse::Steady::time_point now, bool ending) {
     if (!late) return;
     if (late->behind <= pulse::slack_frames) {
