@@ -728,9 +728,11 @@ def scenario_menus(driver, args, world):
     wait_until(lambda: driver.run("return !document.querySelector('[role=menu]');"), "a press outside to close the menu")
 
     start_page(driver, world, "window=main&open=%2FSamples")
-    cells = wait_until(lambda: driver.run("""return [...document.querySelectorAll('.lv-filmcell')].map((c) => {
+    # The listing may come in steps: the entry's menu offers a comparison once a second photo is listed.
+    cells = wait_until(lambda: (lambda got: got if sum(c[0].startswith("Photo ") for c in got) >= 2 else None)(
+        driver.run("""return [...document.querySelectorAll('.lv-filmcell')].map((c) => {
         const r = c.getBoundingClientRect();
-        return [c.title, Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];});"""), "the filmstrip")
+        return [c.title, Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];});""")), "two photos in the filmstrip")
     # A photo: the folder's generated pictures are very large, and their comparison is slow on a loaded machine.
     name, x, y = next(cell for cell in cells if cell[0].startswith("Photo "))
     click_at(driver, x, y, button=2)

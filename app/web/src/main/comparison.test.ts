@@ -1,15 +1,15 @@
-import { expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { ImageSummary } from '../backend/records';
 import { Comparison } from './comparison';
 import { Workspace } from './workspace';
 
 const picture = (docId: number, path = `/p/${docId}.png`): ImageSummary => ({ docId, path, fileName: path.split('/').pop()!, width: 10, height: 10 });
 
-// A shown picture /p/1.png (docId 1); the core opens any other path as a docId of its own from 10 on, the
-// same one for the same path, and fails for "/bad".
-function setUp() {
+// A shown picture /p/1.png (docId 1) unless `shown` is false; the core opens any other path as a docId of
+// its own from 10 on, the same one for the same path, and fails for "/bad".
+function setUp(shown = true) {
   const ws = new Workspace({ closeImage: vi.fn(), setWindowDirty: vi.fn(), now: () => 0 });
-  ws.show(picture(1));
+  if (shown) ws.show(picture(1));
   const docIds = new Map<string, number>();
   const pending: (() => void)[] = [];
   const calls = {
@@ -79,4 +79,48 @@ it('ends when the shown picture changes, but not when only its annotations do', 
   expect(comparison.pair).not.toBeNull();
   ws.show(picture(3));
   expect(comparison.pair).toBeNull();
+});
+
+describe('asked for while the window\'s first picture is still on its way', () => {
+  // The folder's open begins before the comparison and shows its picture at `arrives`.
+  const cases = [
+    { arrives: 'before the pair', then: 'shows the pair over it' },
+    { arrives: 'after the pair', then: 'keeps the pair over it' },
+  ] as const;
+  it.each(cases)('a picture that arrives $arrives $then, leaves the open current, and ends on the next picture', async ({ arrives }) => {
+    const { ws, calls, comparison, release } = setUp(false);
+    const folderOpen = ws.beginNavigation();
+    const started = comparison.compare('/slow/a.png', '/q/b.png');
+    await vi.waitFor(() => expect(calls.openImage).toHaveBeenCalled());
+    if (arrives === 'before the pair') ws.show(picture(2));
+    release();
+    await started;
+    if (arrives === 'after the pair') ws.show(picture(2));
+    expect(ws.isLatest(folderOpen)).toBe(true);
+    expect(docIds(comparison)).toEqual([10, 11]);
+    ws.show(picture(3));
+    expect(comparison.pair).toBeNull();
+  });
+
+  it('gives up when another navigation began meanwhile', async () => {
+    const { ws, calls, comparison, release } = setUp(false);
+    const started = comparison.compare('/slow/a.png', '/q/b.png');
+    await vi.waitFor(() => expect(calls.openImage).toHaveBeenCalled());
+    ws.beginNavigation();
+    release();
+    await started;
+    expect(comparison.pair).toBeNull();
+    expect(calls.closeImage.mock.calls).toEqual([[10], [11]]);
+  });
+});
+
+it('only the newest of two overlapping comparisons is shown', async () => {
+  const { calls, comparison, release } = setUp();
+  const first = comparison.compare('/p/1.png', '/slow/a.png');
+  await vi.waitFor(() => expect(calls.openImage).toHaveBeenCalled());
+  await comparison.compare('/p/1.png', '/q/b.png');
+  release();
+  await first;
+  expect(docIds(comparison)).toEqual([1, 11]);
+  expect(calls.closeImage.mock.calls).toEqual([[10]]);
 });

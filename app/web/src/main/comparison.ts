@@ -21,8 +21,12 @@ export class Comparison {
   pair: ComparePair | null = null;
   // Pictures opened for the pair, not shared with the workspace.
   private opened: number[] = [];
-  // The picture shown when the comparison began: showing another one ends it.
+  // The picture shown when the comparison began: showing another one ends it. Null when none was shown
+  // yet: the one already on its way (no navigation began since `navigation`) becomes the shown one.
   private shownKey: string | null = null;
+  private navigation = 0;
+  // Only the newest request's pictures become the pair.
+  private requests = 0;
   private readonly listeners = new Set<() => void>();
 
   constructor(
@@ -32,7 +36,9 @@ export class Comparison {
   ) {
     workspace.subscribe(() => {
       const current = workspace.current;
-      if (this.pair && (current === null || keyOf(current) !== this.shownKey)) this.close();
+      if (!this.pair || (current === null && this.shownKey === null)) return;
+      if (this.shownKey === null && workspace.isLatest(this.navigation)) this.shownKey = keyOf(current!);
+      else if (current === null || keyOf(current) !== this.shownKey) this.close();
     });
   }
 
@@ -43,11 +49,13 @@ export class Comparison {
     };
   }
 
-  // Compares two paths, one of them usually the shown picture, which is not opened a second time.
+  // Compares two paths, one of them usually the shown picture, which is not opened a second time. The
+  // comparison only covers the stage, so an open already under way (a folder's first picture) goes on.
   async compare(leftPath: string, rightPath: string): Promise<void> {
     const current = this.workspace.current;
     const shownKey = current ? keyOf(current) : null;
-    const generation = this.workspace.beginNavigation();
+    const request = ++this.requests;
+    const navigation = this.workspace.latestNavigation;
     const opened: number[] = [];
     const summaryOf = async (path: string) => {
       if (current && samePath(keyOf(current), path)) return current;
@@ -61,18 +69,21 @@ export class Comparison {
       pair = { left: await summaryOf(leftPath), right: await summaryOf(rightPath) };
     } catch (caught) {
       this.closeAll(opened);
-      if (this.workspace.isLatest(generation)) this.reportError(caught);
+      if (request === this.requests) this.reportError(caught);
       return;
     }
     const now = this.workspace.current;
-    if (!this.workspace.isLatest(generation) || (now ? keyOf(now) : null) !== shownKey) {
+    const nowKey = now ? keyOf(now) : null;
+    const wentOn = shownKey !== null ? nowKey !== shownKey : !this.workspace.isLatest(navigation);
+    if (request !== this.requests || wentOn) {
       this.closeAll(opened);
       return;
     }
     const before = this.opened;
     this.pair = pair;
     this.opened = opened;
-    this.shownKey = shownKey;
+    this.shownKey = nowKey;
+    this.navigation = navigation;
     this.closeAll(before.filter((docId) => !opened.includes(docId)));
     this.changed();
   }

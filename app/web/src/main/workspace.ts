@@ -191,9 +191,13 @@ export class Workspace {
     return () => this.listeners.delete(listener);
   }
 
-  // Every open, listing step, reload and comparison takes a new number; answers for older ones are stale.
+  // Every open, listing step and reload takes a new number; answers for older ones are stale.
   beginNavigation(): number {
     this.generation += 1;
+    return this.generation;
+  }
+
+  get latestNavigation(): number {
     return this.generation;
   }
 
