@@ -78,6 +78,12 @@ int main(int argc, char** argv) {
       XSetWindowBackground(display, window, white ? WhitePixel(display, screen) : BlackPixel(display, screen));
       XClearWindow(display, window);
       XFlush(display);
+      // A loaded machine may wake the pattern itself late: such a flash is out of step with its beep
+      // before any recorder sees it.
+      const long long late_ms = (heard % every) * 1000 / rate;
+      if (white && late_ms > 20)
+        std::fprintf(stderr, "flash-beep: flash %lld drawn %lld ms after its beep began to play\n", heard / every,
+                     late_ms);
     }
   }
 }

@@ -2,12 +2,13 @@
 // into a null output of a PulseAudio server of its own, and a take of the whole 640x480 screen with the
 // computer's sound records it; then the same with the ffmpeg program's own x11grab and pulse inputs.
 // A second pair of takes has long silences between the beeps (the output gets nothing, its monitor goes
-// quiet). For each take: how far every beep is from its flash, in the first minute and the last, and
-// how long the sound track is against the pictures.
+// quiet). For each take: how far every beep is from its flash, in the first minute, the last and each
+// minute on its own, and how long the sound track is against the pictures.
 //   LV_RECORD_SYNC_SECONDS: the length of each take (600 by default).
 //   LV_RECORD_SYNC_EACH: also every flash with how far its beep is.
 //   LV_RECORD_SYNC_KIND: "steady" or "silences" for one pair of takes only (both by default), so that
 //   the two can run side by side, each on servers of its own.
+//   LV_RECORD_SYNC_WHO: the recorders to run, among "process", "program" and "x11grab" (all by default).
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 constexpr double kPeriod = 10;
+constexpr double kWithinMs = 40;
 
 using lv_record::test_support::program_output;
 using lv_record::test_support::RunningChild;
@@ -104,22 +106,41 @@ void report(const std::string& name, const fs::path& movie, double seconds) {
   // two are put on one time line before any beep is paired with a flash.
   const double sound_starts = stream_fact(movie, "a:0", "start_time");
   for (double& beep : heard) beep += sound_starts;
+  // Each minute on its own, so that a fault that comes and goes shows where it was.
+  struct Minute {
+    std::size_t paired = 0, within = 0;
+    double low = 0, high = 0;
+  };
+  std::vector<Minute> minutes(std::size_t(std::ceil(seconds / 60)) + 1);
   double worst_first = 0, worst_last = 0, worst = 0;
-  std::size_t paired = 0;
+  std::size_t paired = 0, within = 0;
   for (double flash : seen) {
     const auto nearest = std::ranges::min_element(heard, {}, [&](double beep) { return std::abs(beep - flash); });
     if (nearest == heard.end() || std::abs(*nearest - flash) > kPeriod / 2) continue;
     ++paired;
     const double off = (*nearest - flash) * 1000;
+    within += std::abs(off) <= kWithinMs;
     if (std::getenv("LV_RECORD_SYNC_EACH")) fmt::print("  flash {:9.3f} s  beep {:+7.1f} ms\n", flash, off);
     if (std::abs(off) > std::abs(worst)) worst = off;
     if (flash < 60 && std::abs(off) > std::abs(worst_first)) worst_first = off;
     if (flash > seconds - 60 && std::abs(off) > std::abs(worst_last)) worst_last = off;
+    Minute& minute = minutes[std::min(minutes.size() - 1, std::size_t(std::max(flash, 0.0) / 60))];
+    minute.low = minute.paired ? std::min(minute.low, off) : off;
+    minute.high = minute.paired ? std::max(minute.high, off) : off;
+    ++minute.paired;
+    minute.within += std::abs(off) <= kWithinMs;
   }
   const double video = stream_fact(movie, "v:0", "duration"), sound = stream_fact(movie, "a:0", "duration");
-  fmt::print("{:<34} flashes {:>3}  beeps {:>3}  paired {:>3}  worst beep-flash {:+7.1f} ms  first minute {:+7.1f} ms  "
-             "last minute {:+7.1f} ms  sound-picture {:+7.1f} ms\n",
-             name, seen.size(), heard.size(), paired, worst, worst_first, worst_last, (sound - video) * 1000);
+  fmt::print("{:<34} flashes {:>3}  beeps {:>3}  paired {:>3}  within {:.0f} ms {:>3}  worst beep-flash {:+7.1f} ms  "
+             "first minute {:+7.1f} ms  last minute {:+7.1f} ms  sound-picture {:+7.1f} ms\n",
+             name, seen.size(), heard.size(), paired, kWithinMs, within, worst, worst_first, worst_last,
+             (sound - video) * 1000);
+  for (std::size_t m = 0; m < minutes.size(); ++m) {
+    if (minutes[m].paired == 0) continue;
+    fmt::print("  minute {:>2}: {} paired, {} within {:.0f} ms, beep-flash {:+7.1f} .. {:+7.1f} ms\n", m + 1,
+               minutes[m].paired, minutes[m].within, kWithinMs, minutes[m].low, minutes[m].high);
+  }
+  std::fflush(stdout);
 }
 
 std::unique_ptr<RunningChild> pattern(bool quiet) {
@@ -161,6 +182,11 @@ fs::path theirs(const fs::path& folder, double seconds) {
   return movie;
 }
 
+bool chosen(std::string_view recorder) {
+  const char* who = std::getenv("LV_RECORD_SYNC_WHO");
+  return who == nullptr || std::string_view(who).find(recorder) != std::string_view::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,11 +213,12 @@ int main(int argc, char** argv) {
     const std::string kind = quiet ? "long silences" : "steady sound";
     if (only && *only != (quiet ? "silences" : "steady")) continue;
     for (const bool in_process : {true, false}) {
+      if (!chosen(in_process ? "process" : "program")) continue;
       const auto shown = pattern(quiet);
       report(fmt::format("Lorvane ({}), {}", in_process ? "in process" : "ffmpeg recorder", kind),
              ours(dir.path(), seconds, in_process), seconds);
     }
-    {
+    if (chosen("x11grab")) {
       const auto shown = pattern(quiet);
       report("ffmpeg x11grab + pulse, " + kind, theirs(dir.path(), seconds), seconds);
     }

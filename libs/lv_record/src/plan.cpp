@@ -1,10 +1,16 @@
 #include "lv_record/plan.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace lv_record {
 namespace {
@@ -14,6 +20,18 @@ bool overlaps(const Rect& a, const lv_capture::DisplayRect& m) {
 }
 
 long long even_up(long long value) { return value + (value & 1); }
+
+// The report's file name as ffmpeg reads it from its environment: options are split at colons, and a
+// per cent sign begins a pattern.
+std::string report_option(const std::filesystem::path& report) {
+  std::string file;
+  for (const char c : report.string()) {
+    if (c == '%') file += '%';
+    else if (c == ':' || c == '\\' || c == '\'') file += '\\';
+    file += c;
+  }
+  return "FFREPORT=file=" + file + ":level=32";
+}
 
 }  // namespace
 
@@ -78,7 +96,36 @@ Plan plan(const std::filesystem::path& ffmpeg, const std::string& display, const
   }
   // Written through at once, so the file's first bytes tell when the first frame was taken.
   args.insert(args.end(), {"-flush_packets", "1", "-y", segment.string()});
-  return {ffmpeg, "ffmpeg", std::move(args)};
+  std::filesystem::path report = segment;
+  report.replace_extension(".report");
+  // The report, not the log, says when the first frame was taken (it keeps what the log leaves out at
+  // the level that keeps the log's tail to the recorder's complaints).
+  return {ffmpeg, "ffmpeg", std::move(args), {report_option(report)}, report};
+}
+
+std::optional<double> first_grab(const std::filesystem::path& report) {
+  // The input's description, near the top: "  Duration: N/A, start: 1797551730.254027, bitrate: ...".
+  // Only a plain file is read: the folder is the take's own, but nothing here may block on a pipe.
+  const int fd = ::open(report.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::string text;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    text.resize(64 * 1024);
+    const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(got > 0 ? std::size_t(got) : 0);
+  }
+  ::close(fd);
+  constexpr std::string_view key = ", start: ";
+  const std::size_t input = text.find("Input #0");
+  const std::size_t at = input == std::string::npos ? input : text.find(key, input);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t from = at + key.size();
+  const std::string value = text.substr(from, text.find_first_of(",\n", from) - from);
+  char* end = nullptr;
+  const double seconds = std::strtod(value.c_str(), &end);
+  if (end == value.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+  return seconds;
 }
 
 }  // namespace lv_record

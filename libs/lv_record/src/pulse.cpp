@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "lv_record/sound.hpp"
 
@@ -28,12 +29,18 @@ constexpr long long frames_per_ms = tap_rate / 1000;
 // latency): the server's latency figure for the stream, negative then, says how far ahead. Otherwise a
 // piece began when it arrived, less its own length; a larger figure (an output still settling at the
 // start) does not move it earlier.
-// A piece that comes after a gap follows silence; one that overlaps silence standing for a quiet
-// source takes its place; one that overlaps sound loses the overlap. Within `slack` it joins on as it
-// is, so that the jitter of delivery never cuts a sound. A source that sends nothing for `quiet_after`
-// counts as quiet, and silence follows the clock.
+// A piece that overlaps sound loses the overlap; within `slack` it joins on as it is, so that the
+// jitter of delivery never cuts a sound. A source that sends nothing for `quiet_after` counts as quiet,
+// and silence stands in for it, following the clock, until sound turns up and takes its place.
+// A piece that comes more than `slack` after the end of the file (or of the sound before such silence)
+// joins on too, for a while: a tap whose thread a loaded machine left unscheduled gets what the source
+// recorded meanwhile all at once (or, starved, a little faster than it plays), and each piece of that
+// looks late by the time it waited. Only when the sound has stopped catching up with the clock for
+// `settle_after`, still behind it, was there a gap in it, and silence goes in where the gap was.
 constexpr long long slack_frames = 120 * frames_per_ms;
 constexpr long long quiet_after_frames = 250 * frames_per_ms;
+constexpr auto settle_after = std::chrono::milliseconds(200);
+constexpr long long catch_up_step = 20 * frames_per_ms;
 constexpr pa_usec_t pad_check_usec = 50'000;
 
 // One client connection with its own loop thread. Every call on the context or a stream holds the
@@ -167,6 +174,14 @@ struct Tap::Running {
   // Where the silence that stands for a quiet source begins at the end of the file, if it does: sound
   // that turns up later for that time takes its place.
   std::optional<long long> stand_in_from;
+  // Sound that came late and was joined on at `at` of the file, not yet known to follow a gap: the
+  // least it has been behind the clock since, and since when it has caught up by no more than `catch_up_step`.
+  struct Late {
+    long long at = 0;
+    long long behind = 0;
+    pulse::Steady::time_point since{};
+  };
+  std::optional<Late> late;
   bool sound_arrived = false;
   bool write_failed = false;
 
@@ -194,7 +209,7 @@ struct Tap::Running {
   }
 
   long long clock_frames(pulse::Steady::time_point now) const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - began).count() * pulse::frames_per_ms;
+    return std::chrono::duration_cast<std::chrono::microseconds>(now - began).count() * tap_rate / 1'000'000;
   }
 
   void append(const std::uint8_t* bytes, std::size_t count) {
@@ -240,30 +255,61 @@ struct Tap::Running {
   }
 
   void place(const std::uint8_t* bytes, std::size_t count) {
-    long long before_now = static_cast<long long>(count / pulse::frame_bytes);
+    const long long length = static_cast<long long>(count / pulse::frame_bytes);
+    long long before_now = length;
     pa_usec_t latency = 0;
     int negative = 0;
     if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
       const long long figure = static_cast<long long>(latency) * tap_rate / 1'000'000;
       before_now = std::min(before_now, negative ? -figure : figure);
     }
-    const long long at = clock_frames(pulse::Steady::now()) - before_now;
+    const auto now = pulse::Steady::now();
+    const long long at = clock_frames(now) - before_now;
+    if (stand_in_from) rewind_to(*stand_in_from);
+    stand_in_from.reset();
     // The first sound is put exactly where the clock says: joined on within the slack, it would leave
     // every later sound up to the slack early against the pictures, for as long as the source keeps
     // time.
     if (!sound_arrived && at > frames) silence(at - frames);
     sound_arrived = true;
-    if (stand_in_from && at < frames - pulse::slack_frames) rewind_to(std::max(at, *stand_in_from));
-    stand_in_from.reset();
-    if (at - frames > pulse::slack_frames) silence(at - frames);
-    const long long overlap = std::clamp<long long>(frames - at - pulse::slack_frames, 0, count / pulse::frame_bytes);
+    if (at - frames > pulse::slack_frames && !late) late = Late{frames, at - frames, now};
+    const long long overlap = std::clamp<long long>(frames - at - pulse::slack_frames, 0, length);
     append(bytes + overlap * pulse::frame_bytes, count - std::size_t(overlap) * pulse::frame_bytes);
+    if (late && at + length - frames < late->behind - pulse::catch_up_step) late->since = now;
+    if (late) late->behind = std::min(late->behind, at + length - frames);
+    settle(now, false);
+  }
+
+  // Late sound that has caught up with the clock joined on rightly; sound that stopped catching up
+  // `settle_after` ago (or at the end) still behind it came after a gap, which silence fills.
+  void settle(pulse::Steady::time_point now, bool ending) {
+    if (!late) return;
+    if (late->behind <= pulse::slack_frames) {
+      late.reset();
+    } else if (ending || now - late->since >= pulse::settle_after) {
+      insert_silence(late->at, late->behind);
+      late.reset();
+    }
+  }
+
+  // The sound after `at` moves on by `count`: the file is open for reading too.
+  void insert_silence(long long at, long long count) {
+    std::string after(std::size_t(frames - at) * pulse::frame_bytes, '\0');
+    if (write_failed || ::pread(fd, after.data(), after.size(), off_t(at) * pulse::frame_bytes) != ssize_t(after.size())) {
+      write_failed = true;
+      return;
+    }
+    rewind_to(at);
+    silence(count);
+    append(reinterpret_cast<const std::uint8_t*>(after.data()), after.size());
   }
 
   static void on_pad_check(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* data) {
     auto* self = static_cast<Running*>(data);
-    const long long due = self->clock_frames(pulse::Steady::now());
-    if (due - self->frames > pulse::quiet_after_frames) {
+    const auto now = pulse::Steady::now();
+    self->settle(now, false);
+    const long long due = self->clock_frames(now);
+    if (!self->late && due - self->frames > pulse::quiet_after_frames) {
       if (!self->stand_in_from) self->stand_in_from = self->frames;
       self->silence(due - self->frames);
     }
@@ -284,7 +330,7 @@ std::expected<Tap, std::string> Tap::start(const std::filesystem::path& path, co
 
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
-  running->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  running->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (running->fd < 0) return std::unexpected(fmt::format("sound file: {}", std::strerror(errno)));
 
   pulse::Connection::Lock lock(server);
@@ -329,13 +375,17 @@ Tap::~Tap() { (void)end(true); }
 
 const std::filesystem::path& Tap::path() const { return path_; }
 
-std::expected<void, std::string> Tap::end(bool keep) {
+std::expected<void, std::string> Tap::end(bool keep, std::optional<std::chrono::steady_clock::time_point> until) {
   if (!running_) return {};
   const std::unique_ptr<Running> running = std::move(running_);
   {
     pulse::Connection::Lock lock(*running->connection);
     running->release();
-    running->pad_towards(running->clock_frames(pulse::Steady::now()));
+    const auto now = pulse::Steady::now();
+    running->settle(now, true);
+    const long long last = std::max(0LL, running->clock_frames(until.value_or(now)));
+    running->rewind_to(last);
+    running->pad_towards(last);
   }
   const bool wrote = !running->write_failed && ::fsync(running->fd) == 0;
   const int error = errno;

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -66,7 +68,7 @@ struct Forked {
 };
 
 // Only async-signal-safe calls between fork and exec: this process has other threads.
-Forked fork_recorder(const char* program, char* const* argv, int null_fd, int error_fd) {
+Forked fork_recorder(const char* program, char* const* argv, char* const* envp, int null_fd, int error_fd) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return {-1, errno};
   const pid_t parent = ::getpid();
@@ -92,7 +94,7 @@ Forked fork_recorder(const char* program, char* const* argv, int null_fd, int er
       ::_exit(127);
     }
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execve(program, argv, environ);
+    ::execve(program, argv, envp);
     const int error = errno;
     (void)!::write(report[1], &error, sizeof error);
     ::_exit(127);
@@ -117,7 +119,8 @@ Forked fork_recorder(const char* program, char* const* argv, int null_fd, int er
 
 std::expected<RecorderProcess, lv_base::IoError> RecorderProcess::start(const std::filesystem::path& program,
                                                                         const std::vector<std::string>& arguments,
-                                                                        int error_fd) {
+                                                                        int error_fd,
+                                                                        const std::vector<std::string>& environment) {
   if (!program.is_absolute()) return std::unexpected(lv_base::IoError::from_errno(EINVAL, "not an absolute path"));
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null_fd < 0) return std::unexpected(lv_base::IoError::from_errno(errno, "/dev/null"));
@@ -128,9 +131,23 @@ std::expected<RecorderProcess, lv_base::IoError> RecorderProcess::start(const st
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  // Ours replace this process's variables of the same names.
+  std::vector<std::string> added = environment;
+  std::vector<char*> envp;
+  for (std::string& variable : added) envp.push_back(variable.data());
+  auto replaced = [&](std::string_view variable) {
+    return std::ranges::any_of(added, [&](const std::string& ours) {
+      const std::string_view name = std::string_view(ours).substr(0, ours.find('=') + 1);
+      return variable.starts_with(name);
+    });
+  };
+  for (char** variable = environ; *variable; ++variable)
+    if (!replaced(*variable)) envp.push_back(*variable);
+  envp.push_back(nullptr);
   const std::string path = program.string();
-  const Forked forked =
-      ForkThread::instance().run([&] { return fork_recorder(path.c_str(), argv.data(), null_fd, error_fd); });
+  const Forked forked = ForkThread::instance().run(
+      [&] { return fork_recorder(path.c_str(), argv.data(), envp.data(), null_fd, error_fd); });
   ::close(null_fd);
   if (forked.pid < 0) return std::unexpected(lv_base::IoError::from_errno(forked.error));
   return RecorderProcess(forked.pid);

@@ -20,10 +20,11 @@ namespace lv_record {
 class RecorderProcess {
  public:
   // Standard input and output are the null device; standard error goes to `error_fd` (kept open by
-  // the caller until this returns).
+  // the caller until this returns). `environment` ("NAME=value") is added to this process's own.
   static std::expected<RecorderProcess, lv_base::IoError> start(const std::filesystem::path& program,
                                                                 const std::vector<std::string>& arguments,
-                                                                int error_fd);
+                                                                int error_fd,
+                                                                const std::vector<std::string>& environment = {});
 
   RecorderProcess(RecorderProcess&& other) noexcept;
   RecorderProcess& operator=(RecorderProcess&&) = delete;

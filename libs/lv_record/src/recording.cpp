@@ -84,10 +84,11 @@ struct Recording::Take {
 
   std::expected<void, CaptureError> spawn() {
     segment = dir / fmt::format("part-{}.mov", parts.size());
-    plan.args.back() = segment.string();
+    replan();
     // What an earlier try under this number left would look like this try's first frame.
     std::error_code ignored;
     fs::remove(segment, ignored);
+    fs::remove(plan.report, ignored);
     start_taps();
     auto started_recorder = screen.in_process ? start_stream() : start_recorder();
     if (!started_recorder) end_taps(false);
@@ -97,7 +98,7 @@ struct Recording::Take {
   std::expected<void, CaptureError> start_recorder() {
     const int log_fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (log_fd < 0) return std::unexpected(failed(fmt::format("cannot create a log file: {}", std::strerror(errno))));
-    auto process = RecorderProcess::start(plan.program, plan.args, log_fd);
+    auto process = RecorderProcess::start(plan.program, plan.args, log_fd, plan.environment);
     ::close(log_fd);
     if (!process) {
       if (process.error().is_not_found()) return std::unexpected(unavailable(fmt::format("{} is missing", plan.name)));
@@ -179,23 +180,42 @@ struct Recording::Take {
 
   std::expected<void, CaptureError> end_segment() {
     if (stream) return end_stream();
-    // The sound stops with the last picture, not when the recorder has finished writing its movie
-    // (seconds later on a busy machine): the mix aligns the two by their ends.
-    std::vector<fs::path> sounds = stop_taps();
+    const Instant interrupted = Steady::now();
     const bool ended = runner->has_exited();
     if (!ended) {
       runner->interrupt();
       if (!runner->wait_for(waits.finish_limit, waits.poll)) {
         runner.reset();  // killed
         started.reset();
+        end_taps(false);
         return std::unexpected(failed(fmt::format("{} did not finish the video", plan.name)));
       }
     }
     runner.reset();
     started.reset();
-    if (!has_bytes(segment)) return std::unexpected(failure("produced no video"));
-    keep_segment(sounds);
+    if (!has_bytes(segment)) {
+      end_taps(false);
+      return std::unexpected(failure("produced no video"));
+    }
+    // The sound ends with the last picture, which the mix aligns it with: a loaded recorder goes on
+    // grabbing for a while after the interrupt, and one that stopped by itself stopped earlier.
+    keep_segment(stop_taps(pictures_end().value_or(interrupted)));
     return {};
+  }
+
+  // Where the recorder's pictures end on the taps' clock: its first frame, stamped with the wall clock,
+  // and the movie's length from there. None when its report or movie does not say, or when they would
+  // end in the future (the wall clock was set back meanwhile).
+  std::optional<Instant> pictures_end() const {
+    const auto first = first_grab(plan.report);
+    const auto length = movie_length(segment);
+    if (!first || !length) return std::nullopt;
+    const auto now = Steady::now();
+    const auto first_wall = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*first)));
+    const Instant end = now - (std::chrono::system_clock::now() - first_wall) + *length;
+    if (end > now) return std::nullopt;
+    return end;
   }
 
   // Just before the recorder, so each tap runs at least as long as the segment's pictures.
@@ -216,11 +236,11 @@ struct Recording::Take {
     taps.clear();
   }
 
-  // The files of the taps that recorded something.
-  std::vector<fs::path> stop_taps() {
+  // The files of the taps that recorded something, ending at `until` when given.
+  std::vector<fs::path> stop_taps(std::optional<Instant> until = std::nullopt) {
     std::vector<fs::path> kept;
     for (Tap& tap : taps) {
-      auto ended = tap.end(true);
+      auto ended = tap.end(true, until);
       if (ended) kept.push_back(tap.path());
       else std::fprintf(stderr, "recording: a sound of this part is lost: %s\n", ended.error().c_str());
     }

@@ -2,13 +2,17 @@
 
 #include "lv_record/plan.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "../src/log_tail.hpp"
+#include "lv_test/scratch_dir.hpp"
 
 namespace lv_record {
 namespace {
@@ -98,6 +102,37 @@ TEST(RecordPlan, GrabsTheAreaAt30FramesASecond) {
   EXPECT_EQ(value_after(hidden, "-draw_mouse"), "0");
   EXPECT_EQ(value_after(hidden, "-vf"), "");  // an even frame needs no padding
   EXPECT_EQ(value_after(hidden, "-video_size"), "1440x900");
+}
+
+TEST(RecordPlan, TheReportGoesBesideTheSegmentWhateverItsNameHolds) {
+  // Colons part ffmpeg's report options, and a per cent sign begins a pattern in its file name.
+  const Plan plan = lv_record::plan("/usr/bin/ffmpeg", ":7", {0, 0, 640, 480}, true, "/t/a:b%t\\'c/part-2.mov");
+  EXPECT_EQ(plan.report, "/t/a:b%t\\'c/part-2.report");
+  EXPECT_EQ(plan.environment, std::vector<std::string>{"FFREPORT=file=/t/a\\:b%%t\\\\\\'c/part-2.report:level=32"});
+}
+
+TEST(RecordPlan, TheFirstGrabIsReadFromTheReport) {
+  lv_test::ScratchDir dir;
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {"ffmpeg started on 2026-12-18 at 00:15:02\nInput #0, x11grab, from ':99+0,0':\n"
+       "  Duration: N/A, start: 1797552549.010636, bitrate: 2949 kb/s\n  Stream #0:0: Video: rawvideo\n",
+       1797552549.010636},
+      // An output's start, or an input's before its description, is not the grab's.
+      {"Output #0, mov, to 'part-0.mov':\n  Duration: N/A, start: 12.5, bitrate: N/A\n", std::nullopt},
+      {"  Duration: N/A, start: 12.5, bitrate: N/A\nInput #0, x11grab\n", std::nullopt},
+      {"Input #0, x11grab, from ':99':\n  Duration: N/A, start: N/A, bitrate: N/A\n", std::nullopt},
+      {"Input #0, x11grab, from ':99':\n  Duration: N/A, start: 17975x, bitrate: N/A\n", std::nullopt},
+      {"Input #0, x11grab, from ':99':\n  Duration: N/A, start: 1797552549.5", 1797552549.5},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) {
+    std::ofstream(dir / "part-0.report") << text;
+    EXPECT_EQ(first_grab(dir / "part-0.report"), want) << text;
+  }
+  EXPECT_EQ(first_grab(dir / "missing.report"), std::nullopt);
+  // Never waits on a pipe in the report's place.
+  ASSERT_EQ(::mkfifo((dir / "pipe.report").c_str(), 0600), 0);
+  EXPECT_EQ(first_grab(dir / "pipe.report"), std::nullopt);
 }
 
 TEST(RecordLogTail, LastThreeLinesThatSaySomething) {

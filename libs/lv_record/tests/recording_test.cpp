@@ -121,6 +121,20 @@ Cut refused_cut() {
   };
 }
 
+// The recorder writes its report where the take reads when its first frame was grabbed, whatever
+// this process's environment said.
+TEST_F(RecordingTest, TheRecorderIsToldWhereItsReportGoes) {
+  ::setenv("FFREPORT", "file=/elsewhere.log", 1);
+  const fs::path recorder = script("reporting", "trap 'exit 255' INT\nprintf '%s' \"$FFREPORT\" > \"$out\"\n"
+                                                "while :; do sleep 0.02; done\n");
+  Recording recording = take(recorder);
+  ASSERT_TRUE(recording.resume());
+  const fs::path report = recording.folder() / "part-0.report";
+  ASSERT_TRUE(recording.pause());
+  ::unsetenv("FFREPORT");
+  EXPECT_EQ(read_text(recording.parts().front()), "file=" + report.string() + ":level=32");
+}
+
 TEST_F(RecordingTest, OnePartIsRenamedToTheDestination) {
   Recording recording = take(good_recorder());
   const fs::path folder = recording.folder();

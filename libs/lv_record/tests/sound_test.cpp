@@ -3,8 +3,14 @@
 
 #include "lv_record/sound.hpp"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "pulse_server.hpp"
@@ -74,6 +80,123 @@ TEST_F(SoundTaps, TheComputersSoundLandsWhereItPlayedAndTheFileLastsTheTapsTime)
   // The whole second, none of it lost to the silence that stood for the idle monitor before.
   EXPECT_GT(test_support::loudness(left, *onset + 0.05, *onset + 0.95), 0.1);
   EXPECT_LT(test_support::loudness(left, *onset + 1.1, *onset + 1.5), 0.01);
+}
+
+// The whole process held still for a while, as a loaded machine holds a thread it does not schedule:
+// the server keeps what the source records meanwhile and hands it over late, all at once.
+void hold_this_process_still(std::chrono::milliseconds how_long) {
+  const pid_t self = ::getpid();
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::kill(self, SIGSTOP);
+    const timespec pause{0, long(std::chrono::nanoseconds(how_long).count())};
+    ::nanosleep(&pause, nullptr);
+    ::kill(self, SIGCONT);
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(holder, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Where the tone is in the file: its first and last loud 10 ms, and whether any 10 ms between is quiet.
+struct Heard {
+  double from = -1, to = -1;
+  bool broken = false;
+};
+Heard heard(const std::vector<std::int16_t>& left) {
+  Heard tone;
+  std::optional<double> quiet_since;
+  for (double at = 0; at + 0.01 <= double(left.size()) / tap_rate; at += 0.01) {
+    if (test_support::loudness(left, at, at + 0.01) > 0.1) {
+      if (tone.from < 0) tone.from = at;
+      tone.broken = tone.broken || quiet_since.has_value();
+      quiet_since.reset();
+      tone.to = at + 0.01;
+    } else if (tone.from >= 0 && !quiet_since) {
+      quiet_since = at;
+    }
+  }
+  return tone;
+}
+
+// A tap that is not scheduled for longer than a piece of sound lasts neither loses the sound that waited
+// for it nor puts silence in its place: every later sound would be that much out of step with the
+// pictures, which the mix lines up with the tap's end.
+TEST_F(SoundTaps, ATapHeldStillKeepsTheSoundThatWaitedForIt) {
+  const fs::path tone = dir / "tone.pcm";
+  test_support::write_tone(tone, 3, 0, 3);
+  pid_t player = -1;
+  auto ended = tap_for(std::nullopt, 6000ms, 200ms, [&] {
+    player = PulseServer::play(tone);
+    std::this_thread::sleep_for(2000ms);
+    for (const auto still : {80ms, 200ms, 400ms}) {
+      hold_this_process_still(still);
+      std::this_thread::sleep_for(300ms);
+    }
+  });
+  int status = 0;
+  ::waitpid(player, &status, 0);
+  ASSERT_TRUE(ended) << ended.error();
+  const Heard got = heard(test_support::read_left(file));
+  ASSERT_GE(got.from, 0) << "the tone never reached the tap";
+  EXPECT_FALSE(got.broken) << "silence in the middle of the tone, from " << got.from << " s to " << got.to << " s";
+  EXPECT_NEAR(got.to - got.from, 3.0, 0.03);
+}
+
+// Sound after a source went quiet (its output suspended: the monitor sends nothing at all) comes where
+// it was played, not straight after the sound before.
+TEST_F(SoundTaps, SoundAfterAQuietSourceKeepsItsDistance) {
+  const fs::path tone = dir / "tone.pcm";
+  test_support::write_tone(tone, 0.4, 0, 0.4);
+  auto ended = tap_for(std::nullopt, 5000ms, 200ms, [&] {
+    for (int twice = 0; twice < 2; ++twice) {
+      int status = 0;
+      ::waitpid(PulseServer::play(tone), &status, 0);
+      if (twice > 0) break;
+      PulseServer::pactl({"suspend-sink", "lvsink", "1"});
+      std::this_thread::sleep_for(1200ms);
+      PulseServer::pactl({"suspend-sink", "lvsink", "0"});
+    }
+  });
+  ASSERT_TRUE(ended) << ended.error();
+  const auto left = test_support::read_left(file);
+  std::vector<double> onsets;
+  bool loud = false;
+  for (double at = 0; at + 0.01 <= double(left.size()) / tap_rate; at += 0.01) {
+    const bool now = test_support::loudness(left, at, at + 0.01) > 0.1;
+    if (now && !loud) onsets.push_back(at);
+    loud = now;
+  }
+  ASSERT_EQ(onsets.size(), 2u);
+  EXPECT_GT(onsets[1] - onsets[0], 0.4 + 1.0);
+}
+
+// A recorder's pictures may end before the tap is told to (a loaded recorder grabbing on after the
+// interrupt is told apart later) or after it: the file ends where they do, cut or padded.
+TEST_F(SoundTaps, ATapEndsAtTheMomentItIsGiven) {
+  const fs::path tone = dir / "tone.pcm";
+  test_support::write_tone(tone, 6, 0, 6);
+  const pid_t player = PulseServer::play(tone);
+  std::this_thread::sleep_for(1500ms);  // till the tone reaches the monitor
+  for (const auto moved : {-600ms, 400ms}) {
+    SCOPED_TRACE(moved.count());
+    const auto before = std::chrono::steady_clock::now();
+    auto tap = Tap::start(file);
+    ASSERT_TRUE(tap) << tap.error();
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1200ms);
+    const auto until = std::chrono::steady_clock::now() + moved;
+    const auto ended = tap->end(true, until);
+    ASSERT_TRUE(ended) << ended.error();
+    // The tap's clock starts while it connects, between the two moments.
+    const double length = tap_length(file).count();
+    EXPECT_LE(length, std::chrono::duration<double>(until - before).count() + 0.002);
+    EXPECT_GE(length, std::chrono::duration<double>(until - started).count() - 0.002);
+  }
+  ::kill(player, SIGTERM);
+  int status = 0;
+  ::waitpid(player, &status, 0);
 }
 
 TEST_F(SoundTaps, AnIdleMonitorIsPaddedWithSilenceAndSaysNoSoundArrived) {

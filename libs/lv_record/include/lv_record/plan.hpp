@@ -35,12 +35,19 @@ struct Plan {
   std::filesystem::path program;
   std::string name;  // in every message: "ffmpeg"
   std::vector<std::string> args;  // the last one is the segment's path
+  // Added to the recorder's environment: its full report goes to `report`, beside the segment.
+  std::vector<std::string> environment;
+  std::filesystem::path report;
 };
 
 // The grab of `area` on `display` (":0"), 30 frames a second, H.264 in 4:2:0 (a frame of odd width or
 // height is padded by one black line), with or without the pointer.
 Plan plan(const std::filesystem::path& ffmpeg, const std::string& display, const Rect& area, bool show_pointer,
           const std::filesystem::path& segment);
+
+// When the grab took its first frame, in seconds since the epoch, from the recorder's report: where the
+// movie's time begins, on the clock that the grab stamps its frames with.
+std::optional<double> first_grab(const std::filesystem::path& report);
 
 // The size of the frames the plan writes: the area rounded as the grab rounds it, then made even.
 Rect encoded_size(const Rect& area);

@@ -40,10 +40,11 @@ class Tap {
   Tap& operator=(Tap&&) noexcept;
   ~Tap();  // ends a running tap, keeping what it wrote
 
-  // Stops recording and pads the file to the time the tap ran. With keep false the file is removed.
-  // A tap whose source never delivered a sample (and was kept) fails with "no sound arrived", leaving
-  // the silence it was padded with.
-  std::expected<void, std::string> end(bool keep);
+  // Stops recording and pads the file to the time the tap ran; given `until`, the file ends at that
+  // moment instead, cut or padded (the tap keeps its sound on steady_clock: a moment after its end
+  // extends it with silence). With keep false the file is removed. A tap whose source never delivered
+  // a sample (and was kept) fails with "no sound arrived", leaving the silence it was padded with.
+  std::expected<void, std::string> end(bool keep, std::optional<std::chrono::steady_clock::time_point> until = {});
 
   const std::filesystem::path& path() const;
 
