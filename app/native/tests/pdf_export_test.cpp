@@ -277,6 +277,25 @@ TEST_F(PdfExport, ARedactionOrAnOpenPictureMakesThePageARaster) {
   EXPECT_EQ(opened.pages[0].getKey("/MediaBox").unparse(), "[ 0 0 100 50 ]");
 }
 
+// The annotations are laid over the page's own content, and only the part of the canvas they drew on
+// is stored, found as the drawing finished.
+TEST_F(PdfExport, AnOverlayShowsItsAnnotationsAndStoresOnlyWhereTheyDrew) {
+  std::string far = testing::red_box(150, 60, 20, 20);
+  far.replace(far.find("\"box\""), 5, "\"far\"");
+  auto notes = run("[" + page(0, "[" + testing::red_box(5, 5, 20, 20) + "," + far + "],null") + "]");
+  ASSERT_TRUE(notes) << notes.error().message;
+  expect_readable_by_others();
+
+  auto opened = lv_pdf_test::open_file(out);
+  auto image = opened.pages[0].getKey("/Resources").getKey("/XObject").getKey("/LvrAnnot").getDict();
+  EXPECT_LT(image.getKey("/Width").getIntValue(), 200);
+  EXPECT_LT(image.getKey("/Height").getIntValue(), 100);
+  const auto shown = lv_pdf_test::render(out).at(0);
+  EXPECT_TRUE(lv_pdf_test::is_red(shown.at(15, 15)));
+  EXPECT_TRUE(lv_pdf_test::is_red(shown.at(160, 70)));
+  EXPECT_TRUE(lv_pdf_test::is_white(shown.at(100, 50)));
+}
+
 TEST_F(PdfExport, OnlyARasterPageWithLineEditsCountsAsFlattened) {
   const std::string line = R"(["new","old",[10,10,80,20],25,10,16,[0,0,0,255],[255,255,255,255]])";
   const std::string edits = "[" + line + "," + line + "," + line + "]";

@@ -3,8 +3,11 @@
 // holds 50 lines of text in compressed content, as a text document would; each overlay is what the front
 // end draws at twice the page's size on a transparent canvas: a note (a box and an arrow in one place) or
 // marks spread over the page (a frame, a highlighter band, a long stroke). The pixel work runs on all
-// cores and on two, as a small CI machine has. Beside them, the floor of that pixel work: every overlay
-// pixel read once.
+// cores and on two, as a small CI machine has.
+//
+// The export hands each overlay over with its drawn area, learnt band by band as the rows were finished
+// (that cost is measured on its own, beside finishing the bands alone); a caller without it makes the
+// writer read every overlay pixel, measured too, with its floor: every overlay pixel read once.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -25,7 +28,9 @@
 #include <vector>
 
 #include "lv_base/child_process.hpp"
+#include "lv_pdf/drawn_area.hpp"
 #include "lv_pdf/edit.hpp"
+#include "zlib.hpp"
 
 namespace {
 
@@ -111,12 +116,30 @@ void spread_marks(lv_pdf::Overlay& overlay) {
   stroke(overlay, 300, 1000, 500);
 }
 
-std::vector<lv_pdf::PageEdit> edits(Paint draw) {
-  lv_pdf::Overlay drawn{std::nullopt, kOverlayWidth, kOverlayHeight,
-                        std::vector<std::uint8_t>(std::size_t{kOverlayWidth} * kOverlayHeight * 4, 0), {}};
+lv_pdf::Overlay drawn_overlay(Paint draw) {
+  lv_pdf::Overlay drawn{std::nullopt,
+                        kOverlayWidth,
+                        kOverlayHeight,
+                        std::vector<std::uint8_t>(std::size_t{kOverlayWidth} * kOverlayHeight * 4, 0),
+                        {},
+                        std::nullopt};
   draw(drawn);
+  return drawn;
+}
+
+enum class Area { handed_over, unknown };
+
+std::vector<lv_pdf::PageEdit> edits(Paint draw, Area area) {
+  const lv_pdf::Overlay drawn = drawn_overlay(draw);
   std::vector<lv_pdf::PageEdit> list;
-  for (std::size_t i = 0; i < kPages; ++i) list.push_back({i, drawn, std::nullopt});
+  for (std::size_t i = 0; i < kPages; ++i) {
+    lv_pdf::Overlay overlay = drawn;
+    if (area == Area::handed_over) {
+      overlay.drawn.emplace(overlay.rgba, overlay.width, overlay.height);
+      overlay.drawn->read_rows(0, overlay.height);
+    }
+    list.push_back({i, std::move(overlay), std::nullopt});
+  }
   return list;
 }
 
@@ -164,10 +187,10 @@ std::optional<tbb::global_control> thread_limit(const benchmark::State& state) {
   return limit;
 }
 
-void write_edited(benchmark::State& state, Paint draw) {
+void write_edited(benchmark::State& state, Paint draw, Area area) {
   const auto limit = thread_limit(state);
   source();
-  const auto all = edits(draw);
+  const auto all = edits(draw, area);
   const double reference = qpdf_seconds();
   double total = 0;
   for (auto _ : state) {
@@ -184,7 +207,7 @@ void write_edited(benchmark::State& state, Paint draw) {
 // else. Which pixels show cannot be known without reading each alpha, and qpdf reads no pixels at all.
 void OverlayPixelsReadOnce(benchmark::State& state) {
   const auto limit = thread_limit(state);
-  const auto all = edits(note);
+  const auto all = edits(note, Area::unknown);
   const double reference = qpdf_seconds();
   std::vector<std::uint64_t> seen(all.size());
   double total = 0;
@@ -207,8 +230,90 @@ void OverlayPixelsReadOnce(benchmark::State& state) {
 }
 BENCHMARK(OverlayPixelsReadOnce)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void WriteEditedNoteOnEveryPage(benchmark::State& state) { write_edited(state, note); }
-void WriteEditedMarksOnEveryPage(benchmark::State& state) { write_edited(state, spread_marks); }
+// The floor of the pixel work once the drawn area is handed over: the colour and alpha planes of every
+// page's visible box compressed once, split beforehand, on as many threads. qpdf compresses no picture.
+void VisibleBoxesCompressed(benchmark::State& state) {
+  const auto limit = thread_limit(state);
+  const lv_pdf::Overlay drawn = drawn_overlay(state.range(1) == 0 ? note : spread_marks);
+  lv_pdf::DrawnArea area(drawn.rgba, kOverlayWidth, kOverlayHeight);
+  area.read_rows(0, kOverlayHeight);
+  const lv_pdf::DrawnArea::Box box = *area.box();
+  std::vector<std::uint8_t> rgb, alpha;
+  for (std::uint32_t y = box.y0; y < box.y1; ++y) {
+    for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+      const std::uint8_t* pixel = &drawn.rgba[(std::size_t{y} * kOverlayWidth + x) * 4];
+      rgb.insert(rgb.end(), pixel, pixel + 3);
+      alpha.push_back(pixel[3]);
+    }
+  }
+  const double reference = qpdf_seconds();
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tbb::parallel_for(0, kPages, [&](int) {
+      benchmark::DoNotOptimize(lv_pdf::zlib(rgb));
+      benchmark::DoNotOptimize(lv_pdf::zlib(alpha));
+    });
+    total += seconds_since(start);
+  }
+  state.counters["vs_qpdf"] = total / static_cast<double>(state.iterations()) / reference;
+}
+// {threads (0: all cores), overlay (0: note, 1: spread marks)}
+BENCHMARK(VisibleBoxesCompressed)
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// What the export adds to its painting to hand the areas over: each band of 64 rows read for its
+// drawn area right after it was finished, against finishing the bands alone. A copy of the drawn rows
+// into the page's canvas stands in for the painter's last step over a band.
+void finish_bands(benchmark::State& state, bool learn_area) {
+  const auto limit = thread_limit(state);
+  const lv_pdf::Overlay drawn = drawn_overlay(note);
+  std::vector<std::vector<std::uint8_t>> canvases(kPages, std::vector<std::uint8_t>(drawn.rgba.size()));
+  const double reference = qpdf_seconds();
+  constexpr std::uint32_t kBand = 64;
+  const std::size_t row_bytes = std::size_t{kOverlayWidth} * 4;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tbb::parallel_for(std::size_t{0}, canvases.size(), [&](std::size_t page) {
+      std::vector<std::uint8_t>& canvas = canvases[page];
+      lv_pdf::DrawnArea area(canvas, kOverlayWidth, kOverlayHeight);
+      tbb::parallel_for(std::uint32_t{0}, (kOverlayHeight + kBand - 1) / kBand, [&](std::uint32_t band) {
+        const std::uint32_t first = band * kBand, end = std::min(first + kBand, kOverlayHeight);
+        std::memcpy(&canvas[first * row_bytes], &drawn.rgba[first * row_bytes], (end - first) * row_bytes);
+        if (learn_area) area.read_rows(first, end);
+      });
+      benchmark::DoNotOptimize(area.box());
+    });
+    total += seconds_since(start);
+  }
+  state.counters["vs_qpdf"] = total / static_cast<double>(state.iterations()) / reference;
+}
+
+void BandsFinished(benchmark::State& state) { finish_bands(state, false); }
+void BandsFinishedAndAreaLearnt(benchmark::State& state) { finish_bands(state, true); }
+BENCHMARK(BandsFinished)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BandsFinishedAndAreaLearnt)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+void WriteEditedNoteOnEveryPage(benchmark::State& state) { write_edited(state, note, Area::handed_over); }
+void WriteEditedMarksOnEveryPage(benchmark::State& state) {
+  write_edited(state, spread_marks, Area::handed_over);
+}
+void WriteEditedNoteAreaUnknown(benchmark::State& state) { write_edited(state, note, Area::unknown); }
+void WriteEditedMarksAreaUnknown(benchmark::State& state) {
+  write_edited(state, spread_marks, Area::unknown);
+}
 BENCHMARK(WriteEditedNoteOnEveryPage)
     ->Arg(0)
     ->Arg(2)
@@ -216,6 +321,18 @@ BENCHMARK(WriteEditedNoteOnEveryPage)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK(WriteEditedMarksOnEveryPage)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(WriteEditedNoteAreaUnknown)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(WriteEditedMarksAreaUnknown)
     ->Arg(0)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)

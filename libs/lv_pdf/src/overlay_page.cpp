@@ -24,24 +24,22 @@ QPDFObjectHandle flate_stream(QPDF& pdf, std::string data) {
   return stream;
 }
 
-QPDFObjectHandle image_stream(QPDF& pdf, std::string data, const PreparedOverlay& image,
-                              const char* color_space) {
-  QPDFObjectHandle stream = flate_stream(pdf, std::move(data));
+QPDFObjectHandle image_stream(QPDF& pdf, const DrawnArea::Box& box, const char* color_space) {
+  QPDFObjectHandle stream = pdf.newStream();
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", name("/XObject"));
   dict.replaceKey("/Subtype", name("/Image"));
-  dict.replaceKey("/Width", integer(image.width));
-  dict.replaceKey("/Height", integer(image.height));
+  dict.replaceKey("/Width", integer(box.x1 - box.x0));
+  dict.replaceKey("/Height", integer(box.y1 - box.y0));
   dict.replaceKey("/ColorSpace", name(color_space));
   dict.replaceKey("/BitsPerComponent", integer(8));
   return stream;
 }
 
-// The overlay's visible part as an RGB image with its alpha as soft mask.
-QPDFObjectHandle overlay_image(QPDF& pdf, const PreparedOverlay& prepared) {
-  QPDFObjectHandle mask = image_stream(pdf, prepared.alpha, prepared, "/DeviceGray");
-  QPDFObjectHandle image = image_stream(pdf, prepared.rgb, prepared, "/DeviceRGB");
-  image.getDict().replaceKey("/SMask", mask);
+// The overlay's visible part as an RGB image with its alpha as soft mask, both still without data.
+QPDFObjectHandle overlay_image(QPDF& pdf, const DrawnArea::Box& box) {
+  QPDFObjectHandle image = image_stream(pdf, box, "/DeviceRGB");
+  image.getDict().replaceKey("/SMask", image_stream(pdf, box, "/DeviceGray"));
   return image;
 }
 
@@ -74,52 +72,69 @@ std::expected<QPDFObjectHandle, PdfError> crop_box(const PixelBox& crop, const P
 
 }  // namespace
 
-std::expected<void, PdfError> apply_overlay(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
-                                            const EditedPage& target, const Overlay& overlay,
-                                            const std::optional<PreparedOverlay>& prepared,
-                                            TextCounters& counters) {
+std::expected<OverlayStep, PdfError> begin_overlay(QPDF& pdf, const EditedPage& target,
+                                                   const Overlay& overlay,
+                                                   const std::optional<DrawnArea::Box>& box,
+                                                   TextCounters& counters) {
   QPDFObjectHandle page = target.page;
   const PageGeometry geometry = page_geometry(page);
-  const Placement place = placement(geometry.page_box, geometry.quarter_turns, overlay.width, overlay.height);
-
-  std::optional<QPDFObjectHandle> crop;
+  OverlayStep step{
+      .target = target,
+      .place = placement(geometry.page_box, geometry.quarter_turns, overlay.width, overlay.height),
+      .crop = std::nullopt,
+      .resources = own_resources(page),
+      .content = page_content(page),
+      .above = {},
+      .image = std::nullopt,
+      .compressed = std::string()};
   if (overlay.crop) {
-    auto box = crop_box(*overlay.crop, place, target.index);
-    if (!box) return std::unexpected(box.error());
-    crop = *box;
+    auto cropped = crop_box(*overlay.crop, step.place, target.index);
+    if (!cropped) return std::unexpected(cropped.error());
+    step.crop = *cropped;
   }
 
-  QPDFObjectHandle resources = own_resources(page);
-  std::string content = page_content(page);
-
   // Retyped lines take their old strings out of the content and draw above it, below the annotations.
-  std::string above;
   if (!overlay.edits.empty()) {
-    text::TextPatch patch = text::apply(pdf, page, content, place, overlay.edits, counters);
-    content = std::move(patch.content);
-    above = std::move(patch.extra);
+    text::TextPatch patch = text::apply(pdf, page, step.content, step.place, overlay.edits, counters);
+    step.content = std::move(patch.content);
+    step.above = std::move(patch.extra);
     if (!patch.fonts.empty()) {
-      QPDFObjectHandle fonts = own_subdictionary(resources, "/Font");
+      QPDFObjectHandle fonts = own_subdictionary(step.resources, "/Font");
       for (const auto& [resource, font] : patch.fonts) fonts.replaceKey(resource, font);
     }
   }
 
-  if (prepared) {
-    QPDFObjectHandle xobjects = own_subdictionary(resources, "/XObject");
+  if (box) {
+    QPDFObjectHandle xobjects = own_subdictionary(step.resources, "/XObject");
     const std::string resource = free_name(xobjects, "/LvrAnnot");
-    xobjects.replaceKey(resource, overlay_image(pdf, *prepared));
-    above += draw_command(box_placement(place, *prepared), resource);
+    step.image = overlay_image(pdf, *box);
+    xobjects.replaceKey(resource, *step.image);
+    step.above += draw_command(box_placement(step.place, *box), resource);
   }
+  return step;
+}
 
-  const std::string wrapped = wrapped_content(content, above);
-  auto compressed = zlib(std::span(reinterpret_cast<const std::uint8_t*>(wrapped.data()), wrapped.size()));
-  if (!compressed) return std::unexpected(compressed.error());
-  page.replaceKey("/Contents", flate_stream(pdf, std::move(*compressed)));
-  page.replaceKey("/Resources", resources);
-  if (crop) page.replaceKey("/CropBox", *crop);
+void fill_overlay_image(QPDFObjectHandle image, CompressedPlanes planes) {
+  image.getDict().getKey("/SMask").replaceStreamData(std::move(planes.alpha), name("/FlateDecode"),
+                                                     QPDFObjectHandle::newNull());
+  image.replaceStreamData(std::move(planes.rgb), name("/FlateDecode"), QPDFObjectHandle::newNull());
+}
 
-  if (target.links) {
-    const auto mapped = links::map_overlay(*target.links, place);
+void compress_content(OverlayStep& step) {
+  const std::string wrapped = wrapped_content(step.content, step.above);
+  step.compressed = zlib(std::span(reinterpret_cast<const std::uint8_t*>(wrapped.data()), wrapped.size()));
+}
+
+std::expected<void, PdfError> end_overlay(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages,
+                                          OverlayStep& step) {
+  if (!step.compressed) return std::unexpected(step.compressed.error());
+  QPDFObjectHandle page = step.target.page;
+  page.replaceKey("/Contents", flate_stream(pdf, std::move(*step.compressed)));
+  page.replaceKey("/Resources", step.resources);
+  if (step.crop) page.replaceKey("/CropBox", *step.crop);
+
+  if (step.target.links) {
+    const auto mapped = links::map_overlay(*step.target.links, step.place);
     links::rewrite(pdf, page, pages, mapped, links::Mode::replace);
   }
   return {};

@@ -1,11 +1,15 @@
 #include <fmt/format.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lv_base/overloaded.hpp"
 #include "lv_base/regular_file.hpp"
@@ -56,37 +60,98 @@ std::expected<void, PdfError> save(QPDF& pdf, const std::filesystem::path& outpu
   return {};
 }
 
+// The overlays' colour and alpha planes, compressed on other threads while the document is read and
+// changed on this one. Work not yet started is dropped when the write ends early.
+class PlaneWork {
+ public:
+  PlaneWork(const std::vector<PageEdit>& edits,
+            const std::vector<std::expected<std::optional<DrawnArea::Box>, PdfError>>& boxes)
+      : planes_(edits.size()) {
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const auto* overlay = std::get_if<Overlay>(&edits[i].change);
+      if (overlay == nullptr || !boxes[i] || !*boxes[i]) continue;
+      group_.run([this, overlay, box = **boxes[i], i] {
+        try {
+          planes_[i] = compressed_planes(*overlay, box, rooms_.local());
+        } catch (const std::exception& e) {
+          planes_[i] = std::unexpected(PdfError::pdf(e.what()));
+        }
+      });
+    }
+  }
+  PlaneWork(const PlaneWork&) = delete;
+  PlaneWork& operator=(const PlaneWork&) = delete;
+  ~PlaneWork() {
+    group_.cancel();
+    group_.wait();
+  }
+
+  // The planes of edit `i`, once all are done; this thread lends a hand until then.
+  std::expected<CompressedPlanes, PdfError> take(std::size_t i) {
+    group_.wait();
+    return std::move(planes_[i]);
+  }
+
+ private:
+  std::vector<std::expected<CompressedPlanes, PdfError>> planes_;
+  tbb::enumerable_thread_specific<PlaneRoom> rooms_;
+  tbb::task_group group_;
+};
+
 std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::path& source,
                                                       const std::vector<PageEdit>& edits,
                                                       const std::filesystem::path& output) {
   if (auto nul = lv_base::check_no_nul(output); !nul) return std::unexpected(PdfError::io(nul.error()));
+  // Where each overlay shows: at once when its drawn area was handed over, else read here on all threads.
+  std::vector<std::expected<std::optional<DrawnArea::Box>, PdfError>> boxes(edits.size());
+  tbb::parallel_for(std::size_t{0}, edits.size(), [&](std::size_t i) {
+    if (const auto* overlay = std::get_if<Overlay>(&edits[i].change)) {
+      boxes[i] = visible_box(*overlay, edits[i].index);
+    }
+  });
+  // Compressing what shows costs more than all the document work, which it needs none of: it goes on
+  // beside it.
+  PlaneWork planes(edits, boxes);
+
   const auto bytes = read_source(source);
   if (!bytes) return std::unexpected(bytes.error());
   QPDF pdf;
   if (auto loaded = load(pdf, *bytes, source); !loaded) return std::unexpected(loaded.error());
   const std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
 
-  // The overlays' pixel work (finding what shows, compressing it) dwarfs the document work and needs no
-  // document: it is done for all pages at once, on as many threads as there are.
-  std::vector<std::expected<std::optional<PreparedOverlay>, PdfError>> prepared(edits.size());
-  tbb::parallel_for(std::size_t{0}, edits.size(), [&](std::size_t i) {
-    const auto* overlay = std::get_if<Overlay>(&edits[i].change);
-    if (overlay != nullptr && edits[i].index < pages.size()) {
-      prepared[i] = prepare_overlay(*overlay, edits[i].index);
-    }
-  });
-
   TextCounters counters;
+  // Overlaid pages wait for their content to be wrapped and compressed side by side; a page edited again
+  // has its waiting edit set in first, as the next one starts from what that one leaves.
+  std::vector<OverlayStep> waiting;
+  std::vector<bool> page_waits(pages.size());
+  std::vector<std::pair<std::size_t, QPDFObjectHandle>> images;  // by the edit that drew them
+  const auto settle = [&]() -> std::expected<void, PdfError> {
+    tbb::parallel_for(std::size_t{0}, waiting.size(), [&](std::size_t i) { compress_content(waiting[i]); });
+    for (OverlayStep& step : waiting) {
+      if (auto ended = end_overlay(pdf, pages, step); !ended) return ended;
+      page_waits[step.target.index] = false;
+    }
+    waiting.clear();
+    return {};
+  };
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const PageEdit& edit = edits[i];
     if (edit.index >= pages.size()) {
       return std::unexpected(PdfError::message(fmt::format("page {} does not exist", edit.index + 1)));
     }
+    if (page_waits[edit.index]) {
+      if (auto settled = settle(); !settled) return std::unexpected(settled.error());
+    }
     const EditedPage target{pages[edit.index], edit.index, edit.links};
     auto applied = std::visit(lv_base::Overloaded{
                                   [&](const Overlay& overlay) -> std::expected<void, PdfError> {
-                                    if (!prepared[i]) return std::unexpected(prepared[i].error());
-                                    return apply_overlay(pdf, pages, target, overlay, *prepared[i], counters);
+                                    if (!boxes[i]) return std::unexpected(boxes[i].error());
+                                    auto step = begin_overlay(pdf, target, overlay, *boxes[i], counters);
+                                    if (!step) return std::unexpected(step.error());
+                                    if (step->image) images.emplace_back(i, *step->image);
+                                    waiting.push_back(std::move(*step));
+                                    page_waits[edit.index] = true;
+                                    return {};
                                   },
                                   [&](const Raster& raster) -> std::expected<void, PdfError> {
                                     apply_raster(pdf, pages, target, raster);
@@ -95,6 +160,12 @@ std::expected<TextCounters, PdfError> write_unguarded(const std::filesystem::pat
                               },
                               edit.change);
     if (!applied) return std::unexpected(applied.error());
+  }
+  if (auto settled = settle(); !settled) return std::unexpected(settled.error());
+  for (auto& [i, image] : images) {
+    auto compressed = planes.take(i);
+    if (!compressed) return std::unexpected(compressed.error());
+    fill_overlay_image(image, std::move(*compressed));
   }
   // The writer writes only what the trailer still reaches: replaced content and resources, dropped
   // annotations and the old /Annots arrays are left behind here.

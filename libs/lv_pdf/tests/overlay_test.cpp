@@ -140,6 +140,90 @@ TEST(PdfOverlay, OnlyTheVisiblePartIsStored) {
   }
 }
 
+// Red squares of 10 pixels at (150, 10) and (30, 70) of a 200 x 100 picture, or only the first.
+Overlay two_marks(bool second = true) {
+  Overlay overlay = marked_overlay(200, 100, 0);
+  for (const auto& [x0, y0] : {std::pair{150u, 10u}, std::pair{30u, 70u}}) {
+    if (x0 == 30 && !second) break;
+    for (std::uint32_t y = y0; y < y0 + 10; ++y) {
+      for (std::uint32_t x = x0; x < x0 + 10; ++x) {
+        overlay.rgba[(y * 200 + x) * 4] = 255;
+        overlay.rgba[(y * 200 + x) * 4 + 3] = 255;
+      }
+    }
+  }
+  return overlay;
+}
+
+void learn_area(Overlay& overlay, std::uint32_t rows) {
+  overlay.drawn.emplace(overlay.rgba, overlay.width, overlay.height);
+  overlay.drawn->read_rows(0, rows);
+}
+
+// The drawn area handed over with a picture spares the writer reading it, but only when the area was
+// learnt from that very buffer, every row of it: any other area is set aside and nothing is lost.
+TEST(PdfOverlay, TheDrawnAreaIsTakenOnlyWhenItSpeaksForThePicture) {
+  const struct {
+    const char* name;
+    Overlay (*make)();
+    int width, height;  // of the stored image
+  } cases[] = {
+      {"read whole",
+       [] {
+         Overlay overlay = two_marks();
+         learn_area(overlay, 100);
+         return overlay;
+       },
+       130, 70},
+      // Against the rule, to show the picture is not read again: what was painted later stays out.
+      {"painted after its area was read",
+       [] {
+         Overlay overlay = two_marks(false);
+         learn_area(overlay, 100);
+         const Overlay full = two_marks();
+         std::ranges::copy(full.rgba, overlay.rgba.begin());
+         return overlay;
+       },
+       10, 10},
+      {"rows left unread",
+       [] {
+         Overlay overlay = two_marks();
+         learn_area(overlay, 50);
+         return overlay;
+       },
+       130, 70},
+      {"read from another buffer",
+       [] {
+         Overlay first = two_marks(false);
+         learn_area(first, 100);
+         Overlay overlay = two_marks();
+         overlay.drawn = std::move(first.drawn);
+         return overlay;
+       },
+       130, 70},
+  };
+  std::vector<std::string> pages;
+  std::vector<PageEdit> edits;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    pages.push_back("/MediaBox [0 0 200 100]");
+    // Moved, not copied, so that the picture stays in the buffer its area was learnt from.
+    edits.push_back({i, cases[i].make(), std::nullopt});
+  }
+  lv_test::ScratchDir dir;
+  lv_pdf_test::write_file(dir / "in.pdf", lv_pdf_test::document(pages));
+  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf", edits, dir / "out.pdf"));
+
+  auto out = open_file(dir / "out.pdf");
+  const auto rendered = lv_pdf_test::render(dir / "out.pdf");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    QPDFObjectHandle image = out.pages[i].getKey("/Resources").getKey("/XObject").getKey("/LvrAnnot");
+    EXPECT_EQ(image.getDict().getKey("/Width").getIntValue(), cases[i].width) << cases[i].name;
+    EXPECT_EQ(image.getDict().getKey("/Height").getIntValue(), cases[i].height) << cases[i].name;
+    EXPECT_TRUE(lv_pdf_test::is_red(rendered.at(i).at(155, 15))) << cases[i].name;
+    EXPECT_EQ(lv_pdf_test::is_red(rendered.at(i).at(35, 75)), cases[i].width == 130) << cases[i].name;
+  }
+}
+
 TEST(PdfOverlay, AWhollyTransparentOverlayAddsNoImageButStillWrapsTheContent) {
   lv_test::ScratchDir dir;
   lv_pdf_test::write_file(dir / "in.pdf",

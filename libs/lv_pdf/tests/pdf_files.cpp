@@ -227,7 +227,8 @@ lv_pdf::Overlay marked_overlay(std::uint32_t width, std::uint32_t height, std::u
                           .width = width,
                           .height = height,
                           .rgba = std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0),
-                          .edits = {}};
+                          .edits = {},
+                          .drawn = std::nullopt};
   for (std::uint32_t y = 0; y < mark; ++y) {
     for (std::uint32_t x = 0; x < mark; ++x) {
       std::uint8_t* pixel = &overlay.rgba[(std::size_t{y} * width + x) * 4];

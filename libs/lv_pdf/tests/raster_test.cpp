@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,27 @@ TEST(PdfRaster, ThePageBecomesThePictureAtThePageScale) {
         << i;
   }
   EXPECT_EQ(lv_pdf::page_content(out.pages[0]), "q 612 0 0 396 0 0 cm /LvrPage Do Q\n");
+}
+
+// Edits of one page apply in their order, however the pages' work is shared out: a picture replaces
+// the overlay before it, and an overlay lies over the picture before it.
+TEST(PdfRaster, EditsOfOnePageFollowTheirOrder) {
+  lv_test::ScratchDir dir;
+  lv_pdf_test::write_file(dir / "in.pdf",
+                          lv_pdf_test::document({"/MediaBox [0 0 40 20]", "/MediaBox [0 0 40 20]"}));
+  const auto picture = [] { return Raster{marked_jpeg(40, 20, 1), 40, 20, 40}; };
+  ASSERT_TRUE(lv_pdf::write_edited(dir / "in.pdf",
+                                   {{0, lv_pdf_test::marked_overlay(40, 20, 2), std::nullopt},
+                                    {0, picture(), std::nullopt},
+                                    {1, picture(), std::nullopt},
+                                    {1, lv_pdf_test::marked_overlay(40, 20, 2), std::nullopt}},
+                                   dir / "out.pdf"));
+  auto out = lv_pdf_test::open_file(dir / "out.pdf");
+  EXPECT_EQ(lv_pdf::page_content(out.pages[0]), "q 40 0 0 20 0 0 cm /LvrPage Do Q\n");
+  EXPECT_EQ(out.pages[0].getKey("/Resources").getKey("/XObject").getKeys(),
+            std::set<std::string>{"/LvrPage"});
+  EXPECT_EQ(lv_pdf::page_content(out.pages[1]),
+            "q\nq 40 0 0 20 0 0 cm /LvrPage Do Q\n\nQ\nq 2 0 0 2 0 18 cm /LvrAnnot Do Q\n");
 }
 
 TEST(PdfRaster, PictureIsShownUprightAndLinksAreCutToIt) {

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: lv_pdf_write_probe SOURCE OUTPUT PAGE\n", stderr);
     return 2;
   }
-  lv_pdf::Overlay overlay{std::nullopt, 612, 792, std::vector<std::uint8_t>(612 * 792 * 4, 0), {}};
+  lv_pdf::Overlay overlay{std::nullopt, 612,         792, std::vector<std::uint8_t>(612 * 792 * 4, 0),
+                          {},           std::nullopt};
   overlay.rgba[3] = 255;
   const std::vector<lv_pdf::PageEdit> edits{{std::stoul(argv[3]) - 1, overlay, std::nullopt}};
   const auto written = lv_pdf::write_edited(argv[1], edits, argv[2]);

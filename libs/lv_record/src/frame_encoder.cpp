@@ -32,7 +32,6 @@ struct FrameEncoder::Parts {
   AVFormatContext* output = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
-  AVFrame* canvas = nullptr;
   AVPacket* packet = nullptr;
   // The packet before the one the encoder gave last: its length is known once the next one comes.
   AVPacket* held = nullptr;
@@ -42,7 +41,6 @@ struct FrameEncoder::Parts {
   ~Parts() {
     av_packet_free(&held);
     av_packet_free(&packet);
-    av_frame_free(&canvas);
     avcodec_free_context(&codec);
     if (output) {
       if (output->pb) avio_closep(&output->pb);
@@ -85,10 +83,9 @@ std::expected<FrameEncoder, std::string> FrameEncoder::open(const std::filesyste
   if (const int made = avformat_alloc_output_context2(&parts->output, nullptr, "mov", path.c_str()); made < 0)
     return video_file(reason(made));
   parts->codec = avcodec_alloc_context3(h264);
-  parts->canvas = av_frame_alloc();
   parts->packet = av_packet_alloc();
   parts->held = av_packet_alloc();
-  if (!parts->codec || !parts->canvas || !parts->packet || !parts->held) return video_file(reason(AVERROR(ENOMEM)));
+  if (!parts->codec || !parts->packet || !parts->held) return video_file(reason(AVERROR(ENOMEM)));
   AVCodecContext& codec = *parts->codec;
   codec.width = size.w;
   codec.height = size.h;
@@ -96,6 +93,9 @@ std::expected<FrameEncoder, std::string> FrameEncoder::open(const std::filesyste
   codec.time_base = kTick;
   codec.framerate = {30, 1};
   codec.max_b_frames = 0;  // packets come out in the order of the frames, so each one's length is known
+  // x264's own choice for the machine, as the ffmpeg program leaves it: its frame threads keep a 1080p
+  // take up with its ticks where one thread falls behind on a loaded machine.
+  codec.thread_count = 0;
   if (parts->output->oformat->flags & AVFMT_GLOBALHEADER) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   av_opt_set(codec.priv_data, "preset", "ultrafast", 0);
   av_opt_set(codec.priv_data, "crf", "18", 0);
@@ -107,10 +107,6 @@ std::expected<FrameEncoder, std::string> FrameEncoder::open(const std::filesyste
   if (const int opened = avio_open(&parts->output->pb, path.c_str(), AVIO_FLAG_WRITE); opened < 0)
     return video_file(reason(opened));
   if (const int written = avformat_write_header(parts->output, nullptr); written < 0) return video_file(reason(written));
-  parts->canvas->format = AV_PIX_FMT_YUV420P;
-  parts->canvas->width = size.w;
-  parts->canvas->height = size.h;
-  if (const int made = av_frame_get_buffer(parts->canvas, 0); made < 0) return video_file(reason(made));
   return FrameEncoder(std::move(parts));
 }
 
@@ -119,16 +115,11 @@ FrameEncoder::FrameEncoder(FrameEncoder&&) noexcept = default;
 FrameEncoder& FrameEncoder::operator=(FrameEncoder&&) noexcept = default;
 FrameEncoder::~FrameEncoder() = default;
 
-AVFrame* FrameEncoder::canvas() {
-  // The encoder may still hold the last frame's pixels; then the canvas gets pixels of its own.
-  return av_frame_make_writable(parts_->canvas) < 0 ? nullptr : parts_->canvas;
-}
-
-std::expected<void, std::string> FrameEncoder::add(std::chrono::nanoseconds at) {
+std::expected<void, std::string> FrameEncoder::add(AVFrame& frame, std::chrono::nanoseconds at) {
   Parts& p = *parts_;
-  p.canvas->pts = std::max(ticks(at), p.last_pts + 1);
-  p.last_pts = p.canvas->pts;
-  if (const int sent = avcodec_send_frame(p.codec, p.canvas); sent < 0) return video_file(reason(sent));
+  frame.pts = std::max(ticks(at), p.last_pts + 1);
+  p.last_pts = frame.pts;
+  if (const int sent = avcodec_send_frame(p.codec, &frame); sent < 0) return video_file(reason(sent));
   return p.drain();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The movie the in-process recorder writes: H.264 (libx264 as the ffmpeg program's recorder runs it:
-// ultrafast, CRF 18, 4:2:0) in a QuickTime file, with frames only where the screen changed, each at the
-// moment it was taken. The last frame lasts until the moment the movie is closed at, so the movie is
-// exactly as long as the stretch it recorded.
+// ultrafast, CRF 18, 4:2:0, as many threads as x264 chooses for the machine) in a QuickTime file, with
+// frames only where the screen changed, each at the moment it was taken. The last frame lasts until the
+// moment the movie is closed at, so the movie is exactly as long as the stretch it recorded.
 
 #include <chrono>
 #include <expected>
@@ -27,11 +27,9 @@ class FrameEncoder {
   FrameEncoder& operator=(FrameEncoder&&) noexcept;
   ~FrameEncoder();  // a movie not closed is left as it is: the caller removes it
 
-  // A frame of the movie's size in 4:2:0, to be filled and handed to `add`; none without the memory
-  // for it.
-  AVFrame* canvas();
-  // Encodes the canvas at `at` after the movie's start; times that do not grow are moved one tick on.
-  std::expected<void, std::string> add(std::chrono::nanoseconds at);
+  // Encodes a frame of the movie's size in 4:2:0 at `at` after the movie's start; times that do not grow
+  // are moved one tick on.
+  std::expected<void, std::string> add(AVFrame& frame, std::chrono::nanoseconds at);
   // Ends the movie at `end` after its start (at least one tick after its last frame).
   std::expected<void, std::string> close(std::chrono::nanoseconds end);
 

@@ -10,8 +10,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "frame_encoder.hpp"
+#include "encode_queue.hpp"
 #include "frame_paint.hpp"
+#include "yuv_frame.hpp"
 
 namespace lv_record {
 namespace {
@@ -26,19 +27,15 @@ struct ScreenStream::Running {
   struct ScalerFreer {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
   };
-  struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-  };
 
   std::unique_ptr<PictureSource> source;
   fs::path movie;
-  FrameEncoder encoder;
   std::unique_ptr<SwsContext, ScalerFreer> scaler;
   // The screen as read, blurred, without the pointer: what a frame with only a moved pointer starts from.
-  std::unique_ptr<AVFrame, FrameFreer> clean;
+  YuvFrame clean;
   // A run of changed rows is converted apart, with rows around it, and only its own join the clean frame.
   std::unique_ptr<SwsContext, ScalerFreer> band_scaler;
-  std::unique_ptr<AVFrame, FrameFreer> band;
+  YuvFrame band;
   PointerPicture pointer;
   std::optional<PixelBox> pointer_drawn;
 
@@ -53,10 +50,11 @@ struct ScreenStream::Running {
   std::optional<Instant> ends;
   std::optional<Instant> lost_at;
   std::optional<std::string> lost;
+  std::unique_ptr<EncodeQueue> encoding;
   std::thread thread;
 
-  Running(std::unique_ptr<PictureSource> from, fs::path path, FrameEncoder movie_encoder, StreamSettings wanted)
-      : source(std::move(from)), movie(std::move(path)), encoder(std::move(movie_encoder)), settings(std::move(wanted)) {}
+  Running(std::unique_ptr<PictureSource> from, fs::path path, StreamSettings wanted)
+      : source(std::move(from)), movie(std::move(path)), settings(std::move(wanted)) {}
 
   void stop() {
     {
@@ -142,12 +140,13 @@ struct ScreenStream::Running {
   }
 
   std::expected<void, std::string> write_frame(const StreamSettings& now, Instant at) {
-    AVFrame* canvas = encoder.canvas();
-    if (!canvas) return std::unexpected(std::string("video file: out of memory"));
-    av_frame_copy(canvas, clean.get());
+    auto canvas = encoding->free_frame();
+    if (!canvas) return std::unexpected(canvas.error());
+    av_frame_copy(*canvas, clean.get());
     pointer_drawn = where_pointer(now);
-    if (pointer_drawn) draw_over(*canvas, {pointer.w, pointer.h, pointer.pixels}, *pointer_drawn);
-    return encoder.add(at - *first);
+    if (pointer_drawn) draw_over(**canvas, {pointer.w, pointer.h, pointer.pixels}, *pointer_drawn);
+    encoding->push(*canvas, at - *first);
+    return {};
   }
 
   // A change that the look before did not see goes on the tick nearest to the moment it was drawn,
@@ -219,23 +218,26 @@ std::expected<ScreenStream, std::string> ScreenStream::start(std::unique_ptr<Pic
     fs::remove(movie, ignored);
     return std::unexpected(encoder.error());
   }
-  auto running = std::make_unique<Running>(std::move(source), movie, std::move(*encoder), std::move(settings));
-  running->scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P,
-                                       SWS_BICUBIC, nullptr, nullptr, nullptr));
-  const auto picture = [&](std::unique_ptr<AVFrame, Running::FrameFreer>& frame) {
-    frame.reset(av_frame_alloc());
-    if (!frame) return false;
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = area.w;
-    frame->height = area.h;
-    return av_frame_get_buffer(frame.get(), 0) >= 0;
-  };
-  if (!running->scaler || !picture(running->clean) || !picture(running->band)) {
+  auto running = std::make_unique<Running>(std::move(source), movie, std::move(settings));
+  Running& r = *running;
+  auto encoding = EncodeQueue::start(std::move(*encoder), {area.w, area.h});
+  if (!encoding) {
+    running.reset();
+    fs::remove(movie, ignored);
+    return std::unexpected(encoding.error());
+  }
+  r.encoding = std::move(*encoding);
+  r.scaler.reset(sws_getContext(area.w, area.h, AV_PIX_FMT_BGR0, area.w, area.h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                nullptr, nullptr, nullptr));
+  r.clean = yuv_frame({area.w, area.h});
+  r.band = yuv_frame({area.w, area.h});
+  if (!r.scaler || !r.clean || !r.band) {
     running.reset();
     fs::remove(movie, ignored);
     return std::unexpected(std::string("video file: out of memory"));
   }
-  Running& r = *running;
+  touch(*r.clean);
+  touch(*r.band);
   r.thread = std::thread([&r, begun = Steady::now()] { r.run(begun); });
   return ScreenStream(std::move(running));
 }
@@ -288,7 +290,7 @@ std::expected<void, std::string> ScreenStream::end(bool keep, Instant at) {
     return std::unexpected(std::string("no picture arrived"));
   }
   if (running->lost_at) at = std::min(at, *running->lost_at);
-  auto closed = running->encoder.close(std::max(at, *running->first) - *running->first);
+  auto closed = running->encoding->close(std::max(at, *running->first) - *running->first);
   if (!closed) fs::remove(movie, ignored);
   return closed;
 }

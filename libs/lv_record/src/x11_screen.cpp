@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -131,6 +132,9 @@ struct X11Screen::Parts {
     void* mapped = ::shmat(shm_id, nullptr, 0);
     if (mapped == reinterpret_cast<void*>(-1)) return std::unexpected(std::string("no shared memory for the pictures"));
     memory = static_cast<std::uint8_t*>(mapped);
+    // Made the process's pages now: the server's first read of the whole area wrote into fresh memory
+    // page by page, which on a loaded machine cost the first tick most of its time.
+    std::memset(memory, 0, std::size_t(area.w) * std::size_t(area.h) * 4);
     segment = xcb_generate_id(xcb);
     Freed<xcb_generic_error_t> refused{xcb_request_check(xcb, xcb_shm_attach_checked(xcb, segment, std::uint32_t(shm_id), 0))};
     // Gone as soon as both sides let go of it, whatever becomes of this process.

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "lv_record/screen_stream.hpp"
+#include "file_size_limit.hpp"
 #include "lv_test/scratch_dir.hpp"
 #include "movie_reading.hpp"
 
@@ -35,6 +38,8 @@ class Board final : public PictureSource {
     // When it changes once: rows 100 to 109 turn red and rows 200 to 209 blue, and it reports these
     // rows as changed (none: all of them).
     std::optional<Rows> reports = std::nullopt;
+    // Each grab reads new noise, which the encoder cannot make much smaller.
+    bool noisy = false;
   };
   Board(PixelBox area, Behaviour behaviour) : area_(area), behaviour_(behaviour) {
     pixels_.resize(std::size_t(area.w) * std::size_t(area.h) * 4);
@@ -67,6 +72,7 @@ class Board final : public PictureSource {
     if (behaviour_.grabs_before_loss >= 0 && grabs >= behaviour_.grabs_before_loss)
       return std::unexpected(std::string("the screen changed size"));
     ++grabs;
+    if (behaviour_.noisy) std::generate(pixels_.begin(), pixels_.end(), std::ref(noise_));
     return pixels_;
   }
   std::optional<PointerPicture> pointer(unsigned long known) override {
@@ -91,6 +97,7 @@ class Board final : public PictureSource {
         std::copy(colour.begin(), colour.end(), pixels_.begin() + (std::ptrdiff_t(y) * area_.w + x) * 4);
   }
   std::vector<std::uint8_t> pixels_;
+  std::independent_bits_engine<std::mt19937, 8, std::uint32_t> noise_;
 };
 
 constexpr PixelBox kArea{50, 30, 320, 240};
@@ -256,6 +263,23 @@ TEST(ScreenStream, AStreamThatLosesTheScreenStopsAndKeepsItsFramesUpToThen) {
   // It ends where the screen was lost, not when it was ended.
   EXPECT_LT(probe(movie).duration, 2.0);
   EXPECT_GE(probe(movie).duration, 10.0 / 30 - 0.001);
+}
+
+TEST(ScreenStream, AMovieThatCannotBeWrittenStopsTheStreamWithTheReasonAndLeavesNoFile) {
+  lv_test::ScratchDir dir;
+  const fs::path movie = dir / "full.mov";
+  const test_support::FileSizeLimit limit(256 * 1024);
+  auto [board, stream] = start(movie, {.noisy = true});
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!stream.lost() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(stream.lost(), "video file: File too large");
+  const int grabs = board->grabs.load();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_LE(board->grabs.load(), grabs + 1) << "the screen is read no more after the look under way";
+  const auto ended = stream.end(true);
+  ASSERT_FALSE(ended);
+  EXPECT_TRUE(ended.error().starts_with("video file: ")) << ended.error();
+  EXPECT_FALSE(fs::exists(movie));
 }
 
 double luma(const std::uint8_t* p) { return (p[0] + p[1] + p[2]) / 3.0; }

@@ -1,6 +1,10 @@
 // A full-screen capture of a 1920x1080 screen into the image store (helper, PNG file, decode, store),
-// against maim (or scrot) writing the same screen to a PNG file. Runs on a private Xvfb showing the
-// benchmarks' screenshot, and reports the ratio of the two.
+// against maim (or scrot) writing the same screen to a PNG file, the two taken in turn so that a passing
+// load falls on both alike. Runs on a private Xvfb showing the benchmarks' screenshot. The benchmark
+// holds a connection to it throughout, as a desktop's window manager does: without one the server
+// resets whenever a program leaves, drops the picture and makes the next program wait for the reset.
+// Beside it, the parts of the capture alone, which show where its time goes: the helper starting and
+// leaving, the helper grabbing and writing its file, and the store taking the picture.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,11 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "lv_base/child_process.hpp"
 #include "lv_bench/screenshot.hpp"
+#include "lv_bench/side_by_side.hpp"
 #include "lv_capture/screenshot.hpp"
 #include "lv_engine/decode.hpp"
 #include "lv_engine/store.hpp"
@@ -54,10 +59,9 @@ pid_t start_xvfb() {
   return pid;
 }
 
-// The benchmarks' screenshot, its top left 1920x1080, as the root window's background.
-bool show_screenshot() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
+// The benchmarks' screenshot, its top left 1920x1080, as the root window's background for as long as
+// `display` stays open.
+void show_screenshot(Display* display) {
   const lv_engine::Raster& shot = lv_bench::screenshot_4k();
   const int screen = DefaultScreen(display);
   const Window root = DefaultRootWindow(display);
@@ -74,24 +78,88 @@ bool show_screenshot() {
   XSetWindowBackgroundPixmap(display, root, pixmap);
   XClearWindow(display, root);
   XDestroyImage(image);
-  // The background stays when we leave.
-  XSetCloseDownMode(display, RetainPermanent);
-  XCloseDisplay(display);
-  return true;
+  XSync(display, False);
+}
+
+struct Reference {
+  std::string name;
+  fs::path program;
+  std::vector<std::string> arguments;  // the file it writes last
+};
+
+void run_or_throw(const fs::path& program, const std::vector<std::string>& arguments, int expected_status) {
+  auto run = lv_base::run_child({.program = program, .arguments = arguments, .max_output = 1 << 16,
+                                 .time_limit = std::chrono::seconds(60)});
+  if (!run || run->end != lv_base::ChildOutcome::End::exited || run->status != expected_status) {
+    throw std::runtime_error(program.filename().string() + " failed");
+  }
+}
+
+void capture_into(lv_engine::ImageStore& store) {
+  const lv_capture::ScreenshotTool tool{LV_SCREENCAPTURE, lv_x11::screen_layout};
+  std::atomic<bool> cancel = false;
+  auto shot = lv_capture::capture(lv_capture::CaptureMode::screen, cancel, tool);
+  if (!shot || !*shot) throw std::runtime_error("the capture failed");
+  lv_capture::Picture& p = (*shot)->picture;
+  auto summary = store.insert_derived({p.width, p.height, std::move(p.rgba)}, "Screenshot");
+  if (!summary) throw std::runtime_error("the store refused the picture");
+  store.close(summary->doc_id);
+}
+
+void BM_CaptureIntoTheStoreAgainstReference(benchmark::State& state, const Reference& reference) {
+  lv_engine::ImageStore store(std::uint64_t{8} << 30, {}, lv_engine::decode_file);
+  try {
+    lv_bench::compare_side_by_side(
+        state,
+        [&] {
+          fs::remove(reference.arguments.back());
+          run_or_throw(reference.program, reference.arguments, 0);
+        },
+        [&] { capture_into(store); });
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
 }
 
 void BM_CaptureIntoTheStore(benchmark::State& state) {
   lv_engine::ImageStore store(std::uint64_t{8} << 30, {}, lv_engine::decode_file);
-  const lv_capture::ScreenshotTool tool{LV_SCREENCAPTURE, lv_x11::screen_layout};
-  std::atomic<bool> cancel = false;
-  for (auto _ : state) {
-    auto shot = lv_capture::capture(lv_capture::CaptureMode::screen, cancel, tool);
-    if (!shot || !*shot) {
-      state.SkipWithError("the capture failed");
-      return;
+  try {
+    for (auto _ : state) capture_into(store);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+// The cost of a helper process that does nothing: refused at once for its command line.
+void BM_HelperStartsAndLeaves(benchmark::State& state) {
+  try {
+    for (auto _ : state) run_or_throw(LV_SCREENCAPTURE, {"-x"}, 2);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+void BM_HelperWritesItsFile(benchmark::State& state, const fs::path& out) {
+  try {
+    for (auto _ : state) {
+      fs::remove(out);
+      run_or_throw(LV_SCREENCAPTURE, {"-x", "-m", out.string()}, 0);
     }
-    lv_capture::Picture& p = (*shot)->picture;
-    auto summary = store.insert_derived({p.width, p.height, std::move(p.rgba)}, "Screenshot");
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+void BM_StoreTakesTheScreen(benchmark::State& state) {
+  lv_engine::ImageStore store(std::uint64_t{8} << 30, {}, lv_engine::decode_file);
+  const lv_engine::Raster& shot = lv_bench::screenshot_4k();
+  const std::size_t row = std::size_t(kWidth) * 4;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::uint8_t> screen(row * kHeight);
+    for (std::size_t y = 0; y < kHeight; ++y) std::memcpy(&screen[y * row], &shot.rgba[y * shot.width * 4], row);
+    state.ResumeTiming();
+    auto summary = store.insert_derived({kWidth, kHeight, std::move(screen)}, "Screenshot");
     if (!summary) {
       state.SkipWithError("the store refused the picture");
       return;
@@ -100,61 +168,47 @@ void BM_CaptureIntoTheStore(benchmark::State& state) {
   }
 }
 
-void BM_Reference(benchmark::State& state, fs::path program, std::vector<std::string> args) {
-  for (auto _ : state) {
-    fs::remove(args.back());
-    auto run = lv_base::run_child({.program = program, .arguments = args, .max_output = 1 << 16,
-                                   .time_limit = std::chrono::seconds(60)});
-    if (!run || run->status != 0) {
-      state.SkipWithError("the reference failed");
-      return;
-    }
-  }
-}
-
-class Ratio : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const pid_t xvfb = start_xvfb();
-  if (xvfb <= 0 || !show_screenshot()) {
+  Display* desktop = xvfb > 0 ? XOpenDisplay(nullptr) : nullptr;
+  if (desktop == nullptr) {
     std::fputs("screen_grab_bench: Xvfb did not start\n", stderr);
     return 1;
   }
+  show_screenshot(desktop);
   const fs::path out = fs::temp_directory_path() / ("lv-grab-bench-" + std::to_string(::getpid()) + ".png");
-  std::string reference;
-  if (fs::exists("/usr/bin/maim")) {
-    reference = "maim";
-    benchmark::RegisterBenchmark("maim", BM_Reference, fs::path("/usr/bin/maim"), std::vector<std::string>{"-u", out})
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  } else if (fs::exists("/usr/bin/scrot")) {
-    reference = "scrot";
-    benchmark::RegisterBenchmark("scrot", BM_Reference, fs::path("/usr/bin/scrot"), std::vector<std::string>{"-o", out})
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
-  benchmark::RegisterBenchmark("capture_into_store", BM_CaptureIntoTheStore)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::Initialize(&argc, argv);
-  Ratio reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  if (!reference.empty() && reporter.seconds_.count(reference) && reporter.seconds_.count("capture_into_store")) {
-    std::printf("capture into the store / %s writing a PNG: %.2f\n", reference.c_str(),
-                reporter.seconds_["capture_into_store"] / reporter.seconds_[reference]);
-  } else {
+  std::vector<Reference> references;
+  if (fs::exists("/usr/bin/maim")) references.push_back({"maim", "/usr/bin/maim", {"-u", out.string()}});
+  if (fs::exists("/usr/bin/scrot")) references.push_back({"scrot", "/usr/bin/scrot", {"-o", out.string()}});
+  if (references.empty()) {
     std::puts("no reference program (maim or scrot): no ratio");
+    benchmark::RegisterBenchmark("capture_into_store", BM_CaptureIntoTheStore)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  } else {
+    benchmark::RegisterBenchmark(("capture_into_store_against_" + references.front().name).c_str(),
+                                 BM_CaptureIntoTheStoreAgainstReference, references.front())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(15);
   }
+  benchmark::RegisterBenchmark("helper_starts_and_leaves", BM_HelperStartsAndLeaves)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("helper_writes_its_file", BM_HelperWritesItsFile, out)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("store_takes_the_screen", BM_StoreTakesTheScreen)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   std::error_code ignored;
   fs::remove(out, ignored);
+  XCloseDisplay(desktop);
   ::kill(xvfb, SIGTERM);
   ::waitpid(xvfb, nullptr, 0);
   return 0;

@@ -4,6 +4,7 @@
 
 #include "input_grab.hpp"
 #include "modes.hpp"
+#include "server_image.hpp"
 
 namespace lv_screencapture {
 namespace {
@@ -65,17 +66,15 @@ lv_x11::Rect between(int x0, int y0, int x1, int y1) {
 std::optional<Shot> pick_region(Display* display) {
   const int screen = DefaultScreen(display);
   const lv_x11::Rect whole{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  XImage* still_image = XGetImage(display, DefaultRootWindow(display), 0, 0, unsigned(whole.width),
-                                  unsigned(whole.height), AllPlanes, ZPixmap);
-  if (still_image == nullptr) return std::nullopt;
+  Visual* visual = DefaultVisual(display, screen);
+  const auto still = ServerImage::read(display, DefaultRootWindow(display), visual, whole);
+  if (!still) return std::nullopt;
+  XImage* still_image = still->image();
   std::optional<lv_x11::Rect> chosen;
   {
     Overlay overlay(display, still_image);
     InputGrab grab(display, overlay.window(), ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
-    if (!grab.held()) {
-      XDestroyImage(still_image);
-      return std::nullopt;
-    }
+    if (!grab.held()) return std::nullopt;
     std::optional<XButtonEvent> start;
     lv_x11::Rect band{};
     for (bool done = false; !done;) {
@@ -107,13 +106,9 @@ std::optional<Shot> pick_region(Display* display) {
       }
     }
   }
-  std::optional<Shot> result;
-  if (chosen && chosen->width > 0 && chosen->height > 0) {
-    // The still picture is the whole root, so the dragged rectangle is cut from it as it is.
-    result = from_image(still_image, DefaultVisual(display, screen), *chosen);
-  }
-  XDestroyImage(still_image);
-  return result;
+  if (!chosen || chosen->width <= 0 || chosen->height <= 0) return std::nullopt;
+  // The still picture is the whole root, so the dragged rectangle is cut from it as it is.
+  return from_image(still_image, visual, *chosen);
 }
 
 }  // namespace lv_screencapture

@@ -2,16 +2,10 @@
 #include <unistd.h>
 
 #include "modes.hpp"
+#include "refusals.hpp"
 
 namespace lv_screencapture {
 namespace {
-
-// The server's answer to a window that is gone or unmapped is an error, which must not end us.
-bool refused = false;
-int note_refusal(Display*, XErrorEvent*) {
-  refused = true;
-  return 0;
-}
 
 // How long a redirected window's clients get to paint what was covered before we read it.
 constexpr useconds_t kRepaintTime = 150'000;
@@ -21,8 +15,8 @@ constexpr useconds_t kRepaintTime = 150'000;
 std::optional<Shot> window_by_id(Display* display, Window window) {
   int event_base = 0, error_base = 0;
   if (!XCompositeQueryExtension(display, &event_base, &error_base)) return std::nullopt;
-  auto previous = XSetErrorHandler(note_refusal);
-  refused = false;
+  // The server's answer to a window that is gone or unmapped is an error, which must not end us.
+  Refusals refusals(display);
   XWindowAttributes attributes{};
   std::optional<Shot> shot;
   if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
@@ -31,8 +25,7 @@ std::optional<Shot> window_by_id(Display* display, Window window) {
     XSync(display, False);
     ::usleep(kRepaintTime);
     const Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
-    XSync(display, False);
-    if (!refused) {
+    if (!refusals.any()) {
       // The pixmap includes the border; the window's content starts inside it.
       const int border = attributes.border_width;
       shot = grab(display, pixmap, attributes.visual, {border, border, attributes.width, attributes.height});
@@ -41,8 +34,7 @@ std::optional<Shot> window_by_id(Display* display, Window window) {
     XCompositeUnredirectWindow(display, window, CompositeRedirectAutomatic);
     XSync(display, False);
   }
-  XSetErrorHandler(previous);
-  if (refused) return std::nullopt;
+  if (refusals.any()) return std::nullopt;
   return shot;
 }
 

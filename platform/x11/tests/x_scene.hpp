@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -112,7 +113,11 @@ class Scene {
   // The window manager places and frames a window in its own time, slowly on a loaded machine: wait
   // until it has taken the window into its frame and the window has stopped moving.
   void wait_until_framed(Window window) const {
-    for (int i = 0; i < 1000 && parent_of(window) == DefaultRootWindow(display_); ++i) std::this_thread::sleep_for(10ms);
+    // A window mapped before the window manager took charge is shown at once, then taken into a frame
+    // that shows some time later: it is there once framed and viewable again.
+    for (int i = 0; i < 1000 && (parent_of(window) == DefaultRootWindow(display_) || !viewable(window)); ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
     auto at = origin(window);
     for (int i = 0; i < 100; ++i) {
       std::this_thread::sleep_for(100ms);
@@ -129,6 +134,16 @@ class Scene {
     if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return 0;
     if (children) XFree(children);
     return parent;
+  }
+
+  bool is_child_of_root(Window window) const {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return false;
+    const bool found = std::find(children, children + count, window) != children + count;
+    if (children) XFree(children);
+    return found;
   }
 
   // Where the window's content starts on the screen.
@@ -185,8 +200,11 @@ inline void start_openbox(pid_t& pid) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(probe.display(), first, &attributes);
   ASSERT_EQ(attributes.map_state, IsViewable) << "openbox does not manage windows";
+  const Window frame = probe.parent_of(first);
   XDestroyWindow(probe.display(), first);
   XSync(probe.display(), False);
+  // Its frame goes in openbox's own time; until then it would show in the tests' first pictures.
+  for (int i = 0; i < 500 && probe.is_child_of_root(frame); ++i) std::this_thread::sleep_for(10ms);
 }
 
 // Ends a child of the test and waits for it.

@@ -11,6 +11,7 @@
 #include "lv_engine/decode.hpp"
 #include "lv_engine/encode.hpp"
 #include "lv_engine/error.hpp"
+#include "lv_pdf/drawn_area.hpp"
 #include "lv_pdf/edit.hpp"
 
 namespace lv_app_lib::pdf {
@@ -37,12 +38,28 @@ std::expected<lv_engine::Raster, CmdError> page_picture(const PdfPageSpec& page)
   return std::move(decoded->raster);
 }
 
+// Draws the annotations onto the transparent canvas and learns where they drew, each band of rows read
+// as it is finished: the writer would otherwise read the whole page-sized canvas again to find it. None
+// when the drawing never reached its last step (nothing to draw on).
+std::expected<std::optional<lv_pdf::DrawnArea>, CmdError> draw_overlay(
+    AppState& state, lv_engine::Raster& canvas, std::span<const Annotation> annotations) {
+  std::optional<lv_pdf::DrawnArea> area;
+  const auto hand_over = [&](const lv_annotate::raster::RenderReport&, std::span<const std::uint8_t> rgba,
+                             const lv_annotate::raster::FinishRows& finish) {
+    area.emplace(rgba, canvas.width, canvas.height);
+    area->read_rows_as_finished(finish);
+  };
+  auto report = lv_annotate::raster::render_in_place(canvas.width, canvas.height, canvas.rgba, annotations,
+                                                     state.font_set(), hand_over);
+  if (!report) return std::unexpected(CmdError::invalid(report.error().message()));
+  return area;
+}
+
 std::expected<Built, CmdError> overlay_page(AppState& state, const PdfPageSpec& page, std::uint32_t width,
                                             std::uint32_t height) {
   lv_engine::Raster canvas{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
-  if (auto drawn = documents::burn_in(state, canvas, page.annotations); !drawn) {
-    return std::unexpected(std::move(drawn.error()));
-  }
+  auto drawn = draw_overlay(state, canvas, page.annotations);
+  if (!drawn) return std::unexpected(std::move(drawn.error()));
   if (!canvas.holds_its_pixels()) return std::unexpected(CmdError{ErrorCode::io, "bad overlay size"});
   // Handed on unchecked: the writer decides what of the page stays visible.
   std::optional<lv_pdf::PixelBox> crop;
@@ -54,7 +71,8 @@ std::expected<Built, CmdError> overlay_page(AppState& state, const PdfPageSpec& 
                           .width = width,
                           .height = height,
                           .rgba = std::move(canvas.rgba),
-                          .edits = std::move(lines)};
+                          .edits = std::move(lines),
+                          .drawn = std::move(*drawn)};
   return Built{{static_cast<std::size_t>(page.index), std::move(overlay), link_outs(page.links, 0, 0)}};
 }
 

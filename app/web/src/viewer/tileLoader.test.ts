@@ -44,12 +44,24 @@ describe('scheduling', () => {
   it('asks for six at a time, coarsest level first and nearest the centre first', async () => {
     const { requests, want, l } = loader();
     want([tile(0, 0, 0, 50), tile(0, 1, 0, 10), tile(2, 0, 0, 0), tile(1, 0, 0, 30), tile(1, 1, 0, 5),
-      tile(0, 2, 0, 1), tile(0, 3, 0, 99), tile(0, 4, 0, 70)]);
+      tile(0, 2, 0, 1), tile(0, 3, 0, 99), tile(0, 4, 0, 70), tile(0, 5, 0, 80), tile(0, 6, 0, 90)]);
     expect(requests.map((r) => r.tile.key)).toEqual(['1/2/0/0', '1/1/1/0', '1/1/0/0', '1/0/2/0', '1/0/1/0', '1/0/0/0']);
-    expect([l.inflightCount, l.pendingCount]).toEqual([6, 2]);
+    expect([l.inflightCount, l.pendingCount]).toEqual([6, 4]);
     requests[0].resolve(new Uint8Array(4));
     await settle();
     expect(requests.map((r) => r.tile.key).slice(6)).toEqual(['1/0/4/0']);
+  });
+
+  // Six sharp tiles and three coarse ones, as a fitted photo after an edit asks for them.
+  it('asks for the finest level first when all its tiles fit in one round', async () => {
+    const { requests, want, l } = loader();
+    const sharp = [0, 1, 2].flatMap((col) => [0, 1].map((row) => tile(2, col, row, 10 * col + row)));
+    want([tile(4, 0, 0), tile(3, 0, 0, 5), tile(3, 1, 0, 1), ...sharp]);
+    expect(requests.map((r) => r.tile.key)).toEqual(['1/2/0/0', '1/2/0/1', '1/2/1/0', '1/2/1/1', '1/2/2/0', '1/2/2/1']);
+    expect(l.pendingCount).toBe(3);
+    requests[0].resolve(new Uint8Array(4));
+    await settle();
+    expect(requests.map((r) => r.tile.key).slice(6), 'then the coarsest').toEqual(['1/4/0/0']);
   });
 
   it('skips what is present and aborts what is no longer wanted, without reporting it', async () => {

@@ -1,6 +1,6 @@
-// Fetches the tiles a view wants: six at a time, coarsest level first and nearest the centre first,
-// dropping requests for tiles the view no longer wants, and retrying a failed tile after growing pauses
-// before giving it up for good.
+// Fetches the tiles a view wants: six at a time, coarsest level first (unless the finest fits in one
+// round) and nearest the centre first, dropping requests for tiles the view no longer wants, and
+// retrying a failed tile after growing pauses before giving it up for good.
 
 import { normaliseError } from '../backend/errors';
 import type { WantedTile } from './tiles';
@@ -27,6 +27,16 @@ export interface LoaderHooks {
   // False when the bytes are refused (a wrong length): the tile is then given up, not asked for again.
   upload(tile: WantedTile, bytes: Uint8Array): boolean;
   onError(message: string): void;
+}
+
+// The finest level asked for, when all its tiles go out in one round: they then come before the
+// coarser ones, which would only push them into a second round (as after an edit, whose picture is
+// drawn whole only once they are all there) and which a complete level covers anyway. A view that needs
+// more gets the blurred whole first. Null otherwise.
+function sharpFirst(tiles: readonly WantedTile[]): number | null {
+  if (tiles.length === 0) return null;
+  const finest = Math.min(...tiles.map((tile) => tile.level));
+  return tiles.filter((tile) => tile.level === finest).length <= MAX_INFLIGHT ? finest : null;
 }
 
 export class TileLoader {
@@ -66,9 +76,9 @@ export class TileLoader {
       controller.abort();
       this.inflight.delete(key);
     }
-    this.pending = due
-      .filter((tile) => !this.inflight.has(tile.key))
-      .sort((a, b) => b.level - a.level || a.dist - b.dist);
+    const waiting = due.filter((tile) => !this.inflight.has(tile.key));
+    const sharp = sharpFirst(waiting);
+    this.pending = waiting.sort((a, b) => Number(b.level === sharp) - Number(a.level === sharp) || b.level - a.level || a.dist - b.dist);
     this.pump();
   }
 

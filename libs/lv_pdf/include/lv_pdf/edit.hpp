@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "lv_pdf/drawn_area.hpp"
 #include "lv_pdf/error.hpp"
 #include "lv_pdf/links.hpp"
 #include "lv_pdf/text.hpp"
@@ -19,12 +20,14 @@ namespace lv_pdf {
 
 // The page keeps its content; `rgba` (straight alpha, rows top to bottom, at least width * height * 4
 // bytes) is laid over the page's visible box as the viewer shows it, rotation included. With `crop`,
-// only that part of the picture's area stays visible.
+// only that part of the picture's area stays visible. Only the part of the picture that holds visible
+// pixels is stored: `drawn` saves reading the whole picture to find it (see drawn_area.hpp).
 struct Overlay {
   std::optional<PixelBox> crop;
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
   std::vector<text::LineEdit> edits;  // lines retyped on this page, applied in order
+  std::optional<DrawnArea> drawn;
 };
 
 // The page becomes `jpeg` (a complete three-component JPEG of `width` x `height` pixels, stored as it
