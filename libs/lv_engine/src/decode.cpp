@@ -153,10 +153,10 @@ std::expected<ReducedPicture, EngineError> decode_opened(const lv_base::RegularF
                                        file_size, settings));
     case PictureRoute::raster: break;
   }
-  // A JPEG reduced while it decodes needs a small part of the memory its file takes: the file is read
-  // through a small buffer as the decoder goes, header and all, and its header is judged by the decoder
-  // before any pixel exists.
-  if (reduce_for_side != kFullSize && starts_as_jpeg(file))
+  // A JPEG needs a small part of the memory its file takes: the file is read through a small buffer as
+  // the decoder goes, header and all, metadata segments skipped by their lengths, and its header is
+  // judged by the decoder before any pixel exists.
+  if (starts_as_jpeg(file))
     return decode_raster(PictureKind::jpeg, codecs::open_jpeg_file(file), file_size, settings,
                          reduce_for_side);
   auto start = read_file_start(file, path, settings.max_pixels);

@@ -40,6 +40,15 @@ std::expected<FileStart, EngineError> read_file_start(const lv_base::RegularFile
   if (auto error = bytes->read_up_to(file, kHeaderPrefixBytes)) return std::unexpected(std::move(*error));
   auto kind = detect_kind(bytes->read(), &name);
   if (!kind) return std::unexpected(std::move(kind.error()));
+  // Past the prefix, a JPEG's segments are stepped over by their lengths through the decoder's small
+  // buffer: parsed against the unread part, its zeros would send the parser scanning every page of it
+  // for the next marker.
+  if (*kind == codecs::PictureKind::jpeg) {
+    auto decoder = codecs::open_jpeg_file(file);
+    if (!decoder) return std::unexpected(std::move(decoder.error()));
+    const codecs::CodecHeader& header = (*decoder)->header();
+    return FileStart{*kind, std::move(*bytes), Size{header.width, header.height}, header.exif_orientation};
+  }
   HeaderLook header = look_at_header(*kind, *bytes, max_pixels);
   if (header.looked_past_what_was_read) return FileStart{*kind, std::move(*bytes), std::nullopt};
   if (!header.size) return std::unexpected(std::move(header.size.error()));

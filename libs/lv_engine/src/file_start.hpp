@@ -17,13 +17,14 @@
 namespace lv_engine {
 
 // Headers sit at the start of nearly every file; a TIFF may keep its directory at the end, and a
-// JPEG or PNG may carry metadata before it, beyond this prefix.
+// JPEG or PNG may carry metadata before it, beyond this prefix. A JPEG's header is read through the
+// file however far it lies, its segments skipped by their lengths.
 constexpr std::size_t kHeaderPrefixBytes = 1 << 20;
 
 struct FileStart {
   codecs::PictureKind kind;
   FileBytes bytes;           // the prefix read so far; `read_rest` reads the remainder into it
-  std::optional<Size> size;  // as stored; none when the header reaches beyond the prefix
+  std::optional<Size> size;  // as stored; none when a header other than a JPEG's reaches beyond the prefix
   std::uint8_t exif_orientation = 1;  // as the header gives it (1 to 8); 1 where `size` is none
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The decode probe built beside the engine's tests, for lv_test::run_child: "decode FILE" prints "W H"
 // of decode_file's picture or "error: TEXT"; "thumbnail FILE SIDE" does the same for a thumbnail's size
-// in bytes. It reports its own peak memory.
+// in bytes; "size FILE" prints "W H" of upright_header_size. It reports its own peak memory.
 
 #include <cstdint>
 #include <string>

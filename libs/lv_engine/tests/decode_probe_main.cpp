@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "lv_engine/decode.hpp"
+#include "lv_engine/header_size.hpp"
 #include "lv_engine/thumbnail.hpp"
 #include "lv_test/child_run.hpp"
 
 namespace {
 
 int usage() {
-  std::fputs("usage: lv_engine_decode_probe decode FILE | thumbnail FILE SIDE\n", stderr);
+  std::fputs("usage: lv_engine_decode_probe decode FILE | thumbnail FILE SIDE | size FILE\n", stderr);
   return 2;
 }
 
@@ -30,6 +31,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%u %u\n", picture->raster.width, picture->raster.height);
+    return 0;
+  }
+  if (mode == "size" && argc == 3) {
+    const auto size = lv_engine::upright_header_size(argv[2]);
+    if (!size) {
+      std::puts("error: no size");
+      return 1;
+    }
+    std::printf("%u %u\n", size->first, size->second);
     return 0;
   }
   if (mode == "thumbnail" && argc == 4) {

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <expected>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,7 @@
 #include "decode_probe.hpp"
 #include "lv_base/regular_file.hpp"
 #include "lv_engine/decode.hpp"
+#include "lv_engine/header_size.hpp"
 #include "lv_test/child_run.hpp"
 #include "test_pictures.hpp"
 
@@ -487,6 +490,64 @@ TEST(JpegWebpCost, JpegThumbnailDoesNotHoldItsFile) {
       test::decode_probe({"thumbnail", test::write_temp("with_movie.jpg", file).string(), "256"}), kAllowed);
   EXPECT_FALSE(run.output.empty() || run.output.starts_with("error")) << run.output;
   expect_cost_within(run, 32 * kMiB);
+}
+
+// `plain` with about `padding` bytes of metadata segments after its start marker, before its own: a
+// round of comments and application segments of the kinds libjpeg reads or keeps (JFIF, EXIF, ICC,
+// Adobe) and of others, each of the largest length, holding zeros. The zeros are left as holes, so
+// the file takes little room on disk.
+std::filesystem::path jpeg_behind_segments(const std::string& name, const Bytes& plain,
+                                           std::uint64_t padding) {
+  const std::filesystem::path path = test::write_temp(name, Bytes(plain.begin(), plain.begin() + 2));
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(2);
+  constexpr std::uint8_t kMarkers[] = {JPEG_COM,      JPEG_APP0,      JPEG_APP0 + 1,
+                                       JPEG_APP0 + 2, JPEG_APP0 + 14, JPEG_APP0 + 15};
+  constexpr std::streamoff kSegment = 2 + 0xffff;
+  for (std::uint64_t n = 0; n < padding / kSegment; ++n) {
+    const char head[] = {char(0xff), char(kMarkers[n % std::size(kMarkers)]), char(0xff), char(0xff)};
+    out.write(head, 4);
+    out.seekp(kSegment - 4, std::ios::cur);
+  }
+  out.write(reinterpret_cast<const char*>(plain.data() + 2), std::streamsize(plain.size() - 2));
+  return path;
+}
+
+// A header far into its file is reached by stepping over the segments before it: the size, the
+// orientation behind them and the pixels are the plain file's, and neither the size probe, a decode nor
+// a thumbnail holds or touches the bytes stepped over.
+TEST(JpegWebpCost, JpegHeaderBehindAHundredMegabytesOfSegmentsCostsLittle) {
+  const Raster picture = numbered(640, 480);
+  const Bytes plain = jpeg_file(picture, {.orientation = 6});
+  const std::filesystem::path path = jpeg_behind_segments("far_header.jpg", plain, 100 * kMiB);
+  ASSERT_GT(std::filesystem::file_size(path), 100 * kMiB);
+
+  EXPECT_EQ(upright_header_size(path), (std::pair<std::uint32_t, std::uint32_t>{480, 640}));
+  auto far = decode_file(path, DecodeSettings{});
+  auto near = decode_bytes(plain, DecodeSettings{});
+  ASSERT_TRUE(far && near) << (far ? near.error() : far.error()).text();
+  EXPECT_EQ(far->source.exif_orientation, 6);
+  EXPECT_EQ(far->raster.width, 480u);
+  EXPECT_TRUE(far->raster.rgba == near->raster.rgba);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* output;
+  } runs[] = {
+      {{"size", path.string()}, "480 640\n"},
+      {{"decode", path.string()}, "480 640\n"},
+      {{"thumbnail", path.string(), "256"}, nullptr},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.args[0]);
+    const lv_test::ChildRun run = lv_test::run_child(test::decode_probe(r.args), kAllowed);
+    if (r.output != nullptr) {
+      EXPECT_EQ(run.output, r.output);
+    }
+    EXPECT_FALSE(run.output.empty() || run.output.starts_with("error")) << run.output;
+    expect_cost_within(run, 16 * kMiB);
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(JpegWebpCost, WebpPeakMemoryFollowsTheOutput) {

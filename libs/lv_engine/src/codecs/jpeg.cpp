@@ -19,6 +19,7 @@
 
 #include "codecs/codec.hpp"
 #include "codecs/exif_orientation.hpp"
+#include "codecs/jpeg_metadata.hpp"
 #include "lv_base/regular_file.hpp"
 
 namespace lv_engine::codecs {
@@ -237,27 +238,16 @@ class JpegDecoder final : public PictureDecoder {
     } else {
       jpeg_mem_src(&info_, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
     }
-    jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xffff);
-    jpeg_save_markers(&info_, JPEG_APP0 + 2, 0xffff);
+    metadata_.listen_to(info_);
     jpeg_read_header(&info_, TRUE);
 
     header_.width = info_.image_width;
     header_.height = info_.image_height;
     header_.source_bit_depth = 8;
     header_.has_alpha = false;
-    for (auto* m = info_.marker_list; m != nullptr; m = m->next) {
-      if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
-        header_.exif_orientation = exif_orientation({m->data, m->data_length});
-        break;
-      }
-    }
-    JOCTET* profile = nullptr;
-    unsigned int profile_length = 0;
-    if (jpeg_read_icc_profile(&info_, &profile, &profile_length)) {
-      header_.has_icc_profile = true;
-      header_.icc_profile.assign(profile, profile + profile_length);
-      std::free(profile);
-    }
+    if (!metadata_.exif().empty()) header_.exif_orientation = exif_orientation(metadata_.exif());
+    header_.icc_profile = metadata_.icc_profile();
+    header_.has_icc_profile = !header_.icc_profile.empty();
     cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
     info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
 
@@ -309,6 +299,7 @@ class JpegDecoder final : public PictureDecoder {
   jpeg_decompress_struct info_{};
   ErrorManager errors_{};
   ScanBudget budget_{};
+  JpegMetadata metadata_;
   bool created_ = false;
   bool cmyk_ = false;
   unsigned scale_eighths_ = 8;
