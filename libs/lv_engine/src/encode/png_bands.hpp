@@ -28,4 +28,13 @@ std::expected<std::vector<std::uint8_t>, std::string> write_png_in_bands(std::ui
                                                                          int level,
                                                                          const RowsReady& ready = {});
 
+// Takes the file's bytes in order, piece by piece, never on two threads at once; false stops the work.
+using ByteSink = std::function<bool(std::span<const std::uint8_t> bytes)>;
+// The same file handed to `sink` as it is made: each band as soon as those above it are in, while later
+// bands are still compressed. Answers the number of bytes handed over; once the sink has refused, the
+// error says so and the rest is not made.
+std::expected<std::uint64_t, std::string> write_png_in_bands(std::uint32_t width, std::uint32_t height,
+                                                             std::span<const std::uint8_t> rgba, int level,
+                                                             const RowsReady& ready, const ByteSink& sink);
+
 }  // namespace lv_engine::encode
