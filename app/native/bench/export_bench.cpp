@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -170,8 +171,9 @@ void annotated_encode_and_write_against_bare_encode(benchmark::State& state) {
 
 // Where an export's time goes, each step alone and in turn with the bare encoding, wall and processor
 // time: the copy out of the store, the drawing with every row finished (straight again) but nothing
-// encoded, the drawn picture encoded in memory, that PNG written through a synced temporary file, and the
-// whole export. The bare encoding writes no file; the export must.
+// encoded, the drawn picture encoded in memory, that PNG written through a synced temporary file and
+// written plainly (the difference is the sync), and the whole export. The bare encoding writes no file;
+// the export must.
 void export_steps(benchmark::State& state) {
   Open& o = open();
   const lv_engine::Raster& picture = lv_bench::screenshot_4k();
@@ -205,11 +207,19 @@ void export_steps(benchmark::State& state) {
                      if (!lv_base::replace_file(out, ".lv-tmp", png))
                        throw std::runtime_error("the write failed");
                    }});
+  steps.push_back({"write_unsynced", [&] {
+                     std::ofstream file(o.folder / "unsynced.png", std::ios::binary | std::ios::trunc);
+                     file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+                     if (!file.flush()) throw std::runtime_error("the write failed");
+                   }});
+  std::vector<double> drawing_ms, encoding_ms;
   steps.push_back({"export", [&] {
                      auto report =
                          lv_app_lib::documents::export_impl(o.state, o.doc_id, o.annotations, out.string(),
                                                             std::nullopt, std::nullopt, std::nullopt);
                      if (!report) throw std::runtime_error(report.error().message);
+                     drawing_ms.push_back(report->render_ms);
+                     encoding_ms.push_back(report->encode_ms);
                    }});
   for (auto _ : state) {
     for (Step& step : steps) {
@@ -225,6 +235,10 @@ void export_steps(benchmark::State& state) {
     state.counters[std::string(step.name) + "_ms"] = lv_bench::median(step.wall_ms);
     state.counters[std::string(step.name) + "_cpu_ms"] = lv_bench::median(step.cpu_ms);
   }
+  // The export's own split: drawing until the compression starts, then the compression with the last
+  // marks laid down and the file written beside it; the rest is the copy, the sync and the rename.
+  state.counters["export_drawing_ms"] = lv_bench::median(drawing_ms);
+  state.counters["export_encoding_ms"] = lv_bench::median(encoding_ms);
   state.counters["bare_bytes"] = double(bare_bytes);
   state.counters["annotated_bytes"] = double(png.size());
 }
