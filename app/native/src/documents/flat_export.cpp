@@ -98,6 +98,8 @@ std::expected<ExportReport, CmdError> export_png(AppState& state, std::uint64_t 
   auto drawn = render_png(state, doc_id, annotations, pad, sink);
   if (write_error) return std::unexpected(CmdError::from(std::move(*write_error)));
   if (!drawn) return std::unexpected(std::move(drawn.error()));
+  // Only a picture without pixels, which the store never holds, is drawn without a byte handed over.
+  if (!file) return std::unexpected(CmdError::invalid("the picture has no pixels"));
   if (auto committed = file->commit(); !committed) {
     return std::unexpected(CmdError::from(std::move(committed.error())));
   }
