@@ -1,6 +1,5 @@
 #include "encode/png_bands.hpp"
 
-#include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <zlib.h>
@@ -270,8 +269,9 @@ std::expected<std::uint64_t, std::string> write_png_in_bands(std::uint32_t width
 
   const std::size_t rows_per_band = std::max<std::size_t>(1, kBandBytes / (row_bytes + 1));
   const std::size_t bands = (height + rows_per_band - 1) / rows_per_band;
-  // The rows some band reads before its own: its primer and the row above that. Each is readied before
-  // any band is encoded, so that no band reads a row another is still readying.
+  // The rows some band reads before its own: its primer and the row above that. A band's rows that later
+  // bands read are readied as the band is started, bands one after another, so that no band reads a row
+  // that is still being readied and no band waits for all the others' to be.
   std::vector<bool> early(ready ? height : 0, false);
   if (ready) {
     for (std::size_t b = 1; b < bands; ++b) {
@@ -279,11 +279,14 @@ std::expected<std::uint64_t, std::string> write_png_in_bands(std::uint32_t width
       const std::size_t primed = first - primer_rows_before(first, row_bytes + 1);
       for (std::size_t y = primed == 0 ? 0 : primed - 1; y < first; ++y) early[y] = true;
     }
-    const std::vector<Rows> seams = runs(early, 0, height, true);
-    tbb::parallel_for(std::size_t{0}, seams.size(), [&](std::size_t i) {
-      ready(std::uint32_t(seams[i].first), std::uint32_t(seams[i].end));
-    });
   }
+  const auto rows_of = [&](std::size_t b) {
+    return Rows{b * rows_per_band, std::min<std::size_t>(height, (b + 1) * rows_per_band)};
+  };
+  const auto ready_runs = [&](Rows rows, bool read_later) {
+    for (const Rows& run : runs(early, rows.first, rows.end, read_later))
+      ready(std::uint32_t(run.first), std::uint32_t(run.end));
+  };
 
   const std::string sink_refused = "the PNG's bytes could not be written";
   std::string failure;
@@ -328,23 +331,25 @@ std::expected<std::uint64_t, std::string> write_png_in_bands(std::uint32_t width
       2 * concurrency,
       tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
                                           [&](tbb::flow_control& control) -> std::size_t {
-                                            if (next == bands || failed) control.stop();
+                                            if (next == bands || failed) {
+                                              control.stop();
+                                              return next;
+                                            }
+                                            if (ready) ready_runs(rows_of(next), true);
                                             return next++;
                                           }) &
-          tbb::make_filter<std::size_t, std::size_t>(
-              tbb::filter_mode::parallel,
-              [&](std::size_t b) {
-                if (failed) return b;
-                const std::size_t first = b * rows_per_band;
-                const std::size_t end = std::min<std::size_t>(height, first + rows_per_band);
-                if (ready) {
-                  for (const Rows& own : runs(early, first, end, false))
-                    ready(std::uint32_t(own.first), std::uint32_t(own.end));
-                }
-                auto made = band_stream(rgba, row_bytes, first, end, level, b + 1 == bands, streams[b]);
-                if (!made) errors[b] = std::move(made.error()), failed = true;
-                return b;
-              }) &
+          tbb::make_filter<std::size_t, std::size_t>(tbb::filter_mode::parallel,
+                                                     [&](std::size_t b) {
+                                                       if (failed) return b;
+                                                       const Rows rows = rows_of(b);
+                                                       if (ready) ready_runs(rows, false);
+                                                       auto made =
+                                                           band_stream(rgba, row_bytes, rows.first, rows.end,
+                                                                       level, b + 1 == bands, streams[b]);
+                                                       if (!made)
+                                                         errors[b] = std::move(made.error()), failed = true;
+                                                       return b;
+                                                     }) &
           tbb::make_filter<std::size_t, void>(tbb::filter_mode::serial_in_order, [&](std::size_t b) {
             hand_to_sink(b);
             streams[b] = BandStream{};

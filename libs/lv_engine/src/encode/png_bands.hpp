@@ -19,8 +19,8 @@ namespace lv_engine::encode {
 //
 // Given `ready`, the rows are not final yet: `ready` makes rows [first, end) final in place, and is
 // called once for every row, on several threads at once for rows apart, each time just before the rows
-// are first read. The few rows a band reads from the band above are made ready first, all bands at
-// once; then each band readies its own rows and deflates them while other bands are still readied.
+// are first read. As each band is started, in turn, the few of its rows that the bands below read are
+// made ready; then the band readies the rest of its rows and deflates them beside the other bands.
 using RowsReady = std::function<void(std::uint32_t first, std::uint32_t end)>;
 std::expected<std::vector<std::uint8_t>, std::string> write_png_in_bands(std::uint32_t width,
                                                                          std::uint32_t height,
