@@ -244,12 +244,13 @@ void export_steps(benchmark::State& state) {
 }
 
 // The drawing of the 200 annotations split by kind: each kind's share drawn alone on a fresh copy, every
-// row finished, in turn with the whole set.
+// row finished, in turn with the whole set and with none at all.
 void draw_by_kind(benchmark::State& state) {
   Open& o = open();
   std::map<std::string, std::vector<lv_annotate::model::Annotation>> by_kind;
   for (const auto& a : o.annotations) by_kind[std::string(a.kind_name())].push_back(a);
   by_kind["all"] = o.annotations;
+  by_kind["none"] = {};  // what a drawing costs whatever it draws: the passes over every row
   std::map<std::string, std::vector<double>> wall_ms, cpu_ms;
   for (auto _ : state) {
     for (const auto& [kind, annotations] : by_kind) {
