@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -166,6 +169,108 @@ void annotated_encode_and_write_against_bare_encode(benchmark::State& state) {
   state.counters["encode_median_ms"] = lv_bench::median(encode_ms);
 }
 
+// Where an export's time goes, each step alone and in turn with the bare encoding, wall and processor
+// time: the copy out of the store, the drawing with every row finished (straight again) but nothing
+// encoded, the drawn picture encoded in memory, that PNG written through a synced temporary file and
+// written plainly (the difference is the sync), and the whole export. The bare encoding writes no file;
+// the export must.
+void export_steps(benchmark::State& state) {
+  Open& o = open();
+  const lv_engine::Raster& picture = lv_bench::screenshot_4k();
+  const fs::path out = o.folder / "steps.png";
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    std::vector<double> wall_ms{}, cpu_ms{};
+  };
+  lv_engine::Raster drawn;
+  std::vector<std::uint8_t> png;
+  const auto encode = [](const lv_engine::Raster& raster) {
+    auto encoded = lv_engine::encode::encode(raster, {.kind = lv_engine::encode::ExportKind::Png});
+    if (!encoded) throw std::runtime_error(encoded.error().text());
+    return std::move(*encoded);
+  };
+  std::vector<Step> steps;
+  std::size_t bare_bytes = 0;
+  steps.push_back({"bare_encode", [&] { bare_bytes = encode(picture).size(); }});
+  steps.push_back({"copy", [&] {
+                     auto copy = o.state.store.full_image(o.doc_id);
+                     if (!copy) throw std::runtime_error(copy.error().text());
+                     drawn = std::move(*copy);
+                   }});
+  steps.push_back({"draw", [&] {
+                     if (!lv_app_lib::documents::burn_in(o.state, drawn, o.annotations))
+                       throw std::runtime_error("the drawing failed");
+                   }});
+  steps.push_back({"annotated_encode", [&] { png = encode(drawn); }});
+  steps.push_back({"write_synced", [&] {
+                     if (!lv_base::replace_file(out, ".lv-tmp", png))
+                       throw std::runtime_error("the write failed");
+                   }});
+  steps.push_back({"write_unsynced", [&] {
+                     std::ofstream file(o.folder / "unsynced.png", std::ios::binary | std::ios::trunc);
+                     file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+                     if (!file.flush()) throw std::runtime_error("the write failed");
+                   }});
+  std::vector<double> drawing_ms, encoding_ms;
+  steps.push_back({"export", [&] {
+                     auto report =
+                         lv_app_lib::documents::export_impl(o.state, o.doc_id, o.annotations, out.string(),
+                                                            std::nullopt, std::nullopt, std::nullopt);
+                     if (!report) throw std::runtime_error(report.error().message);
+                     drawing_ms.push_back(report->render_ms);
+                     encoding_ms.push_back(report->encode_ms);
+                   }});
+  for (auto _ : state) {
+    for (Step& step : steps) {
+      const double cpu = lv_bench::cpu_seconds();
+      const auto started = std::chrono::steady_clock::now();
+      step.run();
+      step.wall_ms.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+      step.cpu_ms.push_back((lv_bench::cpu_seconds() - cpu) * 1e3);
+    }
+  }
+  for (const Step& step : steps) {
+    state.counters[std::string(step.name) + "_ms"] = lv_bench::median(step.wall_ms);
+    state.counters[std::string(step.name) + "_cpu_ms"] = lv_bench::median(step.cpu_ms);
+  }
+  // The export's own split: drawing until the compression starts, then the compression with the last
+  // marks laid down and the file written beside it; the rest is the copy, the sync and the rename.
+  state.counters["export_drawing_ms"] = lv_bench::median(drawing_ms);
+  state.counters["export_encoding_ms"] = lv_bench::median(encoding_ms);
+  state.counters["bare_bytes"] = double(bare_bytes);
+  state.counters["annotated_bytes"] = double(png.size());
+}
+
+// The drawing of the 200 annotations split by kind: each kind's share drawn alone on a fresh copy, every
+// row finished, in turn with the whole set and with none at all.
+void draw_by_kind(benchmark::State& state) {
+  Open& o = open();
+  std::map<std::string, std::vector<lv_annotate::model::Annotation>> by_kind;
+  for (const auto& a : o.annotations) by_kind[std::string(a.kind_name())].push_back(a);
+  by_kind["all"] = o.annotations;
+  by_kind["none"] = {};  // what a drawing costs whatever it draws: the passes over every row
+  std::map<std::string, std::vector<double>> wall_ms, cpu_ms;
+  for (auto _ : state) {
+    for (const auto& [kind, annotations] : by_kind) {
+      auto canvas = o.state.store.full_image(o.doc_id);
+      if (!canvas) throw std::runtime_error(canvas.error().text());
+      const double cpu = lv_bench::cpu_seconds();
+      const auto started = std::chrono::steady_clock::now();
+      if (!lv_app_lib::documents::burn_in(o.state, *canvas, annotations))
+        throw std::runtime_error("the drawing failed");
+      wall_ms[kind].push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+      cpu_ms[kind].push_back((lv_bench::cpu_seconds() - cpu) * 1e3);
+    }
+  }
+  for (const auto& [kind, annotations] : by_kind) {
+    state.counters[kind + "_ms"] = lv_bench::median(wall_ms[kind]);
+    state.counters[kind + "_cpu_ms"] = lv_bench::median(cpu_ms[kind]);
+  }
+}
+
 // With `redactions` false the annotations are the same less their 32 redactions: the background is then the
 // picture itself, stored from the source entry's PNG.
 void save_document(benchmark::State& state, bool redactions) {
@@ -206,6 +311,16 @@ BENCHMARK(annotated_encode_and_write_against_bare_encode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(15);
+BENCHMARK(export_steps)
+    ->Name("export_png/200_annotations_4k_steps")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
+BENCHMARK(draw_by_kind)
+    ->Name("export_png/200_annotations_4k_drawn_by_kind")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(9);
 BENCHMARK_CAPTURE(save_document, with_redactions, true)
     ->Name("save_document/200_annotations_4k")
     ->Unit(benchmark::kMillisecond)

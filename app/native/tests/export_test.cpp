@@ -2,8 +2,10 @@
 // by outside decoders), and what stays on disk when an export fails.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -350,6 +352,31 @@ TEST_F(Export, AnExistingFileIsReplacedWhole) {
   EXPECT_EQ(fs::file_size(destination), report->bytes);
   EXPECT_EQ(file_text(destination).substr(0, 2), "BM");
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"again.bmp"});
+}
+
+// A PNG export writes its file as the bands are compressed; a write that fails half way (here the
+// file-size limit, as a full disk would) fails the export and leaves the old file and nothing else.
+TEST_F(Export, AWriteThatFailsHalfWayLeavesTheOldFile) {
+  lv_engine::Raster noise{1000, 1000, std::vector<std::uint8_t>(1000 * 1000 * 4)};  // megabytes as PNG
+  std::uint32_t seed = 1;
+  for (std::uint8_t& byte : noise.rgba) byte = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  const std::uint64_t large = testing::store_picture(state, std::move(noise));
+  const fs::path destination = dir / "keep.png";
+  testing::write_file(destination, "the old picture");
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit before = limit;
+  limit.rlim_cur = 64 * 1024;
+  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto report = export_impl(state, large, testing::annotations("[]"), destination.string(),
+                                  std::nullopt, std::nullopt, std::nullopt);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, ignored);
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().code, ErrorCode::io) << report.error().message;
+  EXPECT_EQ(file_text(destination), "the old picture");
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"keep.png"});
 }
 
 // Nothing at the destination is ever opened: a pipe there would block a writer for good.

@@ -1,6 +1,7 @@
 #include "encode/png_bands.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 #include <zlib.h>
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <bitset>
 #include <chrono>
 #include <filesystem>
+#include <span>
+#include <string_view>
 
 #include "lv_test/child_run.hpp"
 #include "test_pictures.hpp"
@@ -106,6 +109,55 @@ TEST(PngBands, RefusesAPictureWithoutPixels) {
   EXPECT_EQ(write_png_in_bands(5, 0, {}, 1).error(), "Image height is zero in IHDR");
   const Bytes short_rows(5 * 5 * 4 - 1);
   EXPECT_EQ(write_png_in_bands(5, 5, short_rows, 1).error(), "rows shorter than the picture");
+}
+
+// The file reaches the sink band by band, in order, while later bands are still to be compressed: with
+// more bands than may be on their way at once, the first IDAT is in the sink before the last row is
+// readied. The pieces make the same file as the one made in memory.
+TEST(PngBands, TheSinkHasTheFirstBandsBeforeTheLastIsCompressed) {
+  const std::uint32_t width = 256, rows_per_band = 1023;  // a 1 MiB band of 1025-byte filtered rows
+  const auto on_their_way = std::uint32_t(2 * tbb::this_task_arena::max_concurrency());
+  const std::uint32_t height = rows_per_band * (on_their_way + 2);
+  const Raster picture = mixed_picture(width, height);
+  Bytes streamed;
+  std::atomic<bool> idat_in_sink = false, idat_before_last_row = false;
+  const auto ready = [&](std::uint32_t, std::uint32_t end) {
+    if (end == height) idat_before_last_row = idat_in_sink.load();
+  };
+  const auto sink = [&](std::span<const std::uint8_t> bytes) {
+    streamed.insert(streamed.end(), bytes.begin(), bytes.end());
+    if (std::string_view(reinterpret_cast<const char*>(streamed.data()), streamed.size()).find("IDAT") !=
+        std::string_view::npos)
+      idat_in_sink = true;
+    return true;
+  };
+  const auto size = write_png_in_bands(width, height, picture.rgba, 1, ready, sink);
+  ASSERT_TRUE(size) << size.error();
+  EXPECT_TRUE(idat_before_last_row);
+  EXPECT_EQ(*size, streamed.size());
+  EXPECT_TRUE(streamed == *write_png_in_bands(width, height, picture.rgba, 1));
+}
+
+// A sink that refuses stops the encoding: it is not called again, the error says why, and what it had
+// taken is the start of the file.
+TEST(PngBands, ASinkThatRefusesStopsTheEncoding) {
+  const Raster picture = mixed_picture(300, 5000);
+  const Bytes whole = *write_png_in_bands(300, 5000, picture.rgba, 1);
+  for (const int taken : {0, 1, 4}) {
+    SCOPED_TRACE(taken);
+    Bytes streamed;
+    int calls = 0;
+    const auto sink = [&](std::span<const std::uint8_t> bytes) {
+      if (++calls > taken) return false;
+      streamed.insert(streamed.end(), bytes.begin(), bytes.end());
+      return true;
+    };
+    const auto size = write_png_in_bands(300, 5000, picture.rgba, 1, {}, sink);
+    ASSERT_FALSE(size);
+    EXPECT_EQ(size.error(), "the PNG's bytes could not be written");
+    EXPECT_EQ(calls, taken + 1);
+    EXPECT_TRUE(std::equal(streamed.begin(), streamed.end(), whole.begin()));
+  }
 }
 
 // Rows handed over unfinished (scrambled here) and finished only when asked: the file is the same as

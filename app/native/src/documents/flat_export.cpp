@@ -1,6 +1,8 @@
 #include "documents/flat_export.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -71,6 +73,45 @@ std::expected<ExportReport, CmdError> written(const std::string& destination,
   return report;
 }
 
+// The PNG goes to its temporary file band by band as it is compressed, so that only the sync and the
+// rename come after the compression. The file is created with the first bytes, once the redactions have
+// been checked: an export refused before then leaves nothing behind.
+std::expected<ExportReport, CmdError> export_png(AppState& state, std::uint64_t doc_id,
+                                                 std::span<const lv_annotate::model::Annotation> annotations,
+                                                 const std::string& destination,
+                                                 const std::optional<Padding>& pad) {
+  std::optional<lv_base::SiblingTemp> file;
+  std::optional<lv_base::IoError> write_error;
+  const auto sink = [&](std::span<const std::uint8_t> bytes) {
+    if (!file) {
+      auto created = lv_base::SiblingTemp::create(destination, ".lv-tmp");
+      if (!created) {
+        write_error = std::move(created.error());
+        return false;
+      }
+      file.emplace(std::move(*created));
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) == bytes.size()) return true;
+    write_error = lv_base::IoError::from_errno(errno);
+    return false;
+  };
+  auto drawn = render_png(state, doc_id, annotations, pad, sink);
+  if (write_error) return std::unexpected(CmdError::from(std::move(*write_error)));
+  if (!drawn) return std::unexpected(std::move(drawn.error()));
+  // Only a picture without pixels, which the store never holds, is drawn without a byte handed over.
+  if (!file) return std::unexpected(CmdError::invalid("the picture has no pixels"));
+  if (auto committed = file->commit(); !committed) {
+    return std::unexpected(CmdError::from(std::move(committed.error())));
+  }
+  return ExportReport{.out_path = destination,
+                      .width = drawn->width,
+                      .height = drawn->height,
+                      .render_ms = drawn->render_ms,
+                      .encode_ms = drawn->encode_ms,
+                      .bytes = drawn->bytes,
+                      .warnings = std::move(drawn->warnings)};
+}
+
 }  // namespace
 
 lv_base::json::Json to_json(const ExportReport& report) {
@@ -98,16 +139,7 @@ std::expected<ExportReport, CmdError> export_impl(AppState& state, std::uint64_t
   auto format = format_for(destination, options);
   if (!format) return std::unexpected(std::move(format.error()));
   if (format->kind == lv_engine::encode::ExportKind::Png && !crop) {
-    auto drawn = render_png(state, doc_id, annotations, pad);
-    if (!drawn) return std::unexpected(std::move(drawn.error()));
-    return written(destination, drawn->png,
-                   ExportReport{.out_path = destination,
-                                .width = drawn->width,
-                                .height = drawn->height,
-                                .render_ms = drawn->render_ms,
-                                .encode_ms = drawn->encode_ms,
-                                .bytes = drawn->png.size(),
-                                .warnings = std::move(drawn->warnings)});
+    return export_png(state, doc_id, annotations, destination, pad);
   }
   auto rendered = render_pipeline(state, doc_id, annotations, crop, pad);
   if (!rendered) return std::unexpected(std::move(rendered.error()));

@@ -40,7 +40,8 @@ std::expected<lv_engine::Raster, CmdError> padded_picture(AppState& state, std::
 
 std::expected<RenderedPng, CmdError> render_png(AppState& state, std::uint64_t doc_id,
                                                 std::span<const lv_annotate::model::Annotation> annotations,
-                                                const std::optional<Padding>& pad) {
+                                                const std::optional<Padding>& pad,
+                                                const lv_engine::encode::ByteSink& sink) {
   auto canvas = padded_picture(state, doc_id, pad);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
 
@@ -54,12 +55,12 @@ std::expected<RenderedPng, CmdError> render_png(AppState& state, std::uint64_t d
     out.render_ms = elapsed_ms(started);
     const auto encoding = std::chrono::steady_clock::now();
     if (outcome = require_verified(report); !outcome) return;
-    auto png = lv_engine::encode::encode_png_as_rows_finish(out.width, out.height, rgba, finish);
-    if (!png) {
-      outcome = std::unexpected(CmdError::from(std::move(png.error())));
+    auto bytes = lv_engine::encode::encode_png_as_rows_finish(out.width, out.height, rgba, finish, sink);
+    if (!bytes) {
+      outcome = std::unexpected(CmdError::from(std::move(bytes.error())));
       return;
     }
-    out.png = std::move(*png);
+    out.bytes = *bytes;
     out.encode_ms = elapsed_ms(encoding);
   };
   auto report = lv_annotate::raster::render_in_place(canvas->width, canvas->height, canvas->rgba, annotations,

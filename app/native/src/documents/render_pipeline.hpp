@@ -15,6 +15,7 @@
 #include "lv_annotate/render.hpp"
 #include "lv_app_lib/app_state.hpp"
 #include "lv_app_lib/cmd_error.hpp"
+#include "lv_engine/encode.hpp"
 #include "lv_engine/raster.hpp"
 
 namespace lv_app_lib::documents {
@@ -35,7 +36,7 @@ std::expected<Rendered, CmdError> render_pipeline(AppState& state, std::uint64_t
                                                   const std::optional<Padding>& pad);
 
 struct RenderedPng {
-  std::vector<std::uint8_t> png;
+  std::uint64_t bytes = 0;  // handed to the sink
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::string> warnings;  // the renderer's, in its order
@@ -43,11 +44,13 @@ struct RenderedPng {
   double encode_ms = 0;               // the last marks laid down beside the compression
 };
 
-// The same picture as render_pipeline's, uncut, encoded as an RGBA PNG: the last of the drawing runs
-// band by band beside the compression. The redactions are checked before anything is compressed.
+// The same picture as render_pipeline's, uncut, encoded as an RGBA PNG handed to `sink` as it is made:
+// the last of the drawing runs band by band beside the compression. The redactions are checked before
+// anything is compressed or handed over.
 std::expected<RenderedPng, CmdError> render_png(AppState& state, std::uint64_t doc_id,
                                                 std::span<const lv_annotate::model::Annotation> annotations,
-                                                const std::optional<Padding>& pad);
+                                                const std::optional<Padding>& pad,
+                                                const lv_engine::encode::ByteSink& sink);
 
 // Draws the annotations onto the canvas with the state's font set; a renderer failure is "invalid".
 std::expected<lv_annotate::raster::RenderReport, CmdError> burn_in(

@@ -40,12 +40,18 @@ std::expected<std::vector<std::uint8_t>, EngineError> encode(const Raster& pictu
 // Makes rows [first, end) of a picture final in place.
 using FinishRows = std::function<void(std::uint32_t first, std::uint32_t end)>;
 
+// Takes a file's bytes in order, piece by piece, never on two threads at once; false stops the work.
+using ByteSink = std::function<bool(std::span<const std::uint8_t> bytes)>;
+
 // The same PNG as `encode` gives for ExportKind::Png, of a picture whose rows are not final yet: each
 // band of rows is finished by `finish` just before it is compressed, so that finishing the picture runs
 // beside its compression. `finish` is called once for every row, on several threads at once for rows
-// apart; `rgba` holds width × height × 4 bytes.
-std::expected<std::vector<std::uint8_t>, EngineError> encode_png_as_rows_finish(
-    std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba, const FinishRows& finish);
+// apart; `rgba` holds width × height × 4 bytes. The file goes to `sink` as it is made, each band once
+// those above it are in; the answer is its size. When the sink refuses, the encoding stops and fails.
+std::expected<std::uint64_t, EngineError> encode_png_as_rows_finish(std::uint32_t width, std::uint32_t height,
+                                                                    std::span<const std::uint8_t> rgba,
+                                                                    const FinishRows& finish,
+                                                                    const ByteSink& sink);
 
 // `sample`, a reduced copy of a picture of `full_pixels` pixels, encoded to predict the full
 // encode's size: as `encode` does, except that a palette is learnt from the same share of the

@@ -1,10 +1,12 @@
 #include "encode/png_bands.hpp"
 
-#include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -104,7 +106,6 @@ struct BandStream {
   std::uint32_t crc = 0;    // of the deflated bytes
   std::size_t filtered_size = 0;
 };
-using BandResult = std::expected<BandStream, std::string>;
 
 struct Deflater {
   z_stream stream{};
@@ -155,8 +156,9 @@ std::vector<Rows> runs(const std::vector<bool>& early, std::size_t from, std::si
 
 // Rows [first, end) filtered and deflated one by one, primed with the filtered rows that end 32 KiB
 // before them.
-BandResult band_stream(std::span<const std::uint8_t> rgba, std::size_t row_bytes, std::size_t first,
-                       std::size_t end, int level, bool last) {
+std::expected<void, std::string> band_stream(std::span<const std::uint8_t> rgba, std::size_t row_bytes,
+                                             std::size_t first, std::size_t end, int level, bool last,
+                                             BandStream& band) {
   const std::size_t line_bytes = row_bytes + 1;
   const auto row = [&](std::size_t y) { return rgba.data() + y * row_bytes; };
   const auto above = [&](std::size_t y) { return y == 0 ? nullptr : row(y - 1); };
@@ -180,7 +182,6 @@ BandResult band_stream(std::span<const std::uint8_t> rgba, std::size_t row_bytes
       return std::unexpected(std::string("zlib refused the preceding rows"));
   }
 
-  BandStream band;
   band.filtered_size = (end - first) * line_bytes;
   band.deflated.reserve(deflateBound(&s, band.filtered_size) + 64);
   Bytes line(line_bytes);
@@ -192,7 +193,7 @@ BandResult band_stream(std::span<const std::uint8_t> rgba, std::size_t row_bytes
       return std::unexpected(std::string("zlib failed: ") + (s.msg != nullptr ? s.msg : "no progress"));
   }
   band.crc = std::uint32_t(crc32_z(0, band.deflated.data.get(), band.deflated.size));
-  return band;
+  return {};
 }
 
 void put_u32(Bytes& out, std::uint32_t v) {
@@ -218,11 +219,49 @@ std::array<std::uint8_t, 2> zlib_header(int level) {
   return {std::uint8_t(cmf), std::uint8_t(flg + 31 - (cmf * 256 + flg) % 31)};
 }
 
+// The signature and the header chunk, which open the file.
+Bytes file_head(std::uint32_t width, std::uint32_t height) {
+  Bytes head(kSignature.begin(), kSignature.end());
+  const auto w = big_endian(width), h = big_endian(height);
+  const std::array<std::uint8_t, 13> header{w[0], w[1], w[2], w[3], h[0], h[1], h[2], h[3], 8, 6, 0, 0, 0};
+  put_chunk(head, "IHDR", header);
+  return head;
+}
+
+// One IDAT per band, put in three pieces so that the band's output is not copied on its way: the zlib
+// header opens the first, the checksum of all rows (`adler`, known once the last band is in) closes the
+// last.
+bool put_band_chunk(const BandStream& band, bool first, bool last, int level, std::uint32_t adler,
+                    const ByteSink& put) {
+  const std::span<const std::uint8_t> deflated = band.deflated.bytes();
+  const auto opening = zlib_header(level);
+  const std::size_t opened = first ? opening.size() : 0, closed = last ? 4 : 0;
+  const auto length = big_endian(std::uint32_t(opened + deflated.size() + closed));
+  const std::array<std::uint8_t, 10> head{length[0], length[1], length[2], length[3],  'I',
+                                          'D',       'A',       'T',       opening[0], opening[1]};
+  std::uint32_t crc = std::uint32_t(crc32_z(0, head.data() + 4, 4 + opened));
+  crc = std::uint32_t(crc32_combine(crc, band.crc, z_off_t(deflated.size())));
+  std::array<std::uint8_t, 8> tail{};
+  const auto closing = big_endian(adler);
+  if (last) {
+    std::ranges::copy(closing, tail.begin());
+    crc = std::uint32_t(crc32_z(crc, tail.data(), closed));
+  }
+  std::ranges::copy(big_endian(crc), tail.begin() + closed);
+  return put(std::span(head).first(8 + opened)) && put(deflated) && put(std::span(tail).first(closed + 4));
+}
+
+Bytes file_end() {
+  Bytes end;
+  put_chunk(end, "IEND", {});
+  return end;
+}
+
 }  // namespace
 
-std::expected<Bytes, std::string> write_png_in_bands(std::uint32_t width, std::uint32_t height,
-                                                     std::span<const std::uint8_t> rgba, int level,
-                                                     const RowsReady& ready) {
+std::expected<std::uint64_t, std::string> write_png_in_bands(std::uint32_t width, std::uint32_t height,
+                                                             std::span<const std::uint8_t> rgba, int level,
+                                                             const RowsReady& ready, const ByteSink& sink) {
   if (width == 0) return std::unexpected(std::string("Image width is zero in IHDR"));
   if (height == 0) return std::unexpected(std::string("Image height is zero in IHDR"));
   const std::size_t row_bytes = std::size_t{width} * kPixelBytes;
@@ -230,8 +269,9 @@ std::expected<Bytes, std::string> write_png_in_bands(std::uint32_t width, std::u
 
   const std::size_t rows_per_band = std::max<std::size_t>(1, kBandBytes / (row_bytes + 1));
   const std::size_t bands = (height + rows_per_band - 1) / rows_per_band;
-  // The rows some band reads before its own: its primer and the row above that. Each is readied before
-  // any band is encoded, so that no band reads a row another is still readying.
+  // The rows some band reads before its own: its primer and the row above that. A band's rows that later
+  // bands read are readied as the band is started, bands one after another, so that no band reads a row
+  // that is still being readied and no band waits for all the others' to be.
   std::vector<bool> early(ready ? height : 0, false);
   if (ready) {
     for (std::size_t b = 1; b < bands; ++b) {
@@ -239,62 +279,96 @@ std::expected<Bytes, std::string> write_png_in_bands(std::uint32_t width, std::u
       const std::size_t primed = first - primer_rows_before(first, row_bytes + 1);
       for (std::size_t y = primed == 0 ? 0 : primed - 1; y < first; ++y) early[y] = true;
     }
-    const std::vector<Rows> seams = runs(early, 0, height, true);
-    tbb::parallel_for(std::size_t{0}, seams.size(), [&](std::size_t i) {
-      ready(std::uint32_t(seams[i].first), std::uint32_t(seams[i].end));
-    });
   }
-  std::vector<BandResult> streams(bands);
-  tbb::parallel_for(std::size_t{0}, bands, [&](std::size_t b) {
-    const std::size_t first = b * rows_per_band, end = std::min<std::size_t>(height, first + rows_per_band);
-    if (ready) {
-      for (const Rows& own : runs(early, first, end, false))
-        ready(std::uint32_t(own.first), std::uint32_t(own.end));
-    }
-    streams[b] = band_stream(rgba, row_bytes, first, end, level, b + 1 == bands);
-  });
+  const auto rows_of = [&](std::size_t b) {
+    return Rows{b * rows_per_band, std::min<std::size_t>(height, (b + 1) * rows_per_band)};
+  };
+  const auto ready_runs = [&](Rows rows, bool read_later) {
+    for (const Rows& run : runs(early, rows.first, rows.end, read_later))
+      ready(std::uint32_t(run.first), std::uint32_t(run.end));
+  };
 
-  std::size_t total = kSignature.size() + 25 + 12 + 6;
+  const std::string sink_refused = "the PNG's bytes could not be written";
+  std::string failure;
+  std::uint64_t written = 0;
+  const auto put = [&](std::span<const std::uint8_t> bytes) {
+    if (!sink(bytes)) return false;
+    written += bytes.size();
+    return true;
+  };
+  if (!put(file_head(width, height))) return std::unexpected(sink_refused);
+
+  // Bands are started in order and handed to the sink in order as they come, so that the file grows
+  // while later bands are still compressed and a finished band's output is let go at once. A failure
+  // stops new bands from starting; those on their way are dropped.
+  std::atomic<bool> failed = false;
+  // A band's output, from its compression until the sink has it; what went wrong, when something did.
+  std::vector<BandStream> streams(bands);
+  std::vector<std::string> errors(bands);
+  std::size_t next = 0;
   std::uint32_t adler = 1;
-  for (std::size_t b = 0; b < bands; ++b) {
-    if (!streams[b]) return std::unexpected(std::move(streams[b].error()));
-    const BandStream& band = *streams[b];
-    if (band.deflated.size + 6 > kMaxChunkData)
-      return std::unexpected(std::string("a band of rows deflates beyond a PNG chunk"));
+  // Once a band has failed, those after it are not written and those skipped say nothing: the failed one
+  // comes to the sink's turn too, in file order, and tells why.
+  const auto hand_to_sink = [&](std::size_t b) {
+    if (!failure.empty()) return;
+    if (!errors[b].empty()) {
+      failure = errors[b];
+      return;
+    }
+    if (failed) return;
+    const BandStream& band = streams[b];
+    if (band.deflated.size + 6 > kMaxChunkData) {
+      failure = "a band of rows deflates beyond a PNG chunk", failed = true;
+      return;
+    }
     adler =
         b == 0 ? band.adler : std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.filtered_size)));
-    total += band.deflated.size + 12;
-  }
+    if (!put_band_chunk(band, b == 0, b + 1 == bands, level, adler, put))
+      failure = sink_refused, failed = true;
+  };
+  const auto concurrency = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+  tbb::parallel_pipeline(
+      2 * concurrency,
+      tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
+                                          [&](tbb::flow_control& control) -> std::size_t {
+                                            if (next == bands || failed) {
+                                              control.stop();
+                                              return next;
+                                            }
+                                            if (ready) ready_runs(rows_of(next), true);
+                                            return next++;
+                                          }) &
+          tbb::make_filter<std::size_t, std::size_t>(tbb::filter_mode::parallel,
+                                                     [&](std::size_t b) {
+                                                       if (failed) return b;
+                                                       const Rows rows = rows_of(b);
+                                                       if (ready) ready_runs(rows, false);
+                                                       auto made =
+                                                           band_stream(rgba, row_bytes, rows.first, rows.end,
+                                                                       level, b + 1 == bands, streams[b]);
+                                                       if (!made)
+                                                         errors[b] = std::move(made.error()), failed = true;
+                                                       return b;
+                                                     }) &
+          tbb::make_filter<std::size_t, void>(tbb::filter_mode::serial_in_order, [&](std::size_t b) {
+            hand_to_sink(b);
+            streams[b] = BandStream{};
+          }));
+  if (!failure.empty()) return std::unexpected(failure);
+  if (!put(file_end())) return std::unexpected(sink_refused);
+  return written;
+}
 
+std::expected<Bytes, std::string> write_png_in_bands(std::uint32_t width, std::uint32_t height,
+                                                     std::span<const std::uint8_t> rgba, int level,
+                                                     const RowsReady& ready) {
   Bytes png;
-  png.reserve(total);
-  png.insert(png.end(), kSignature.begin(), kSignature.end());
-  const auto w = big_endian(width), h = big_endian(height);
-  const std::array<std::uint8_t, 13> header{w[0], w[1], w[2], w[3], h[0], h[1], h[2], h[3], 8, 6, 0, 0, 0};
-  put_chunk(png, "IHDR", header);
-  // One IDAT per band: the zlib header opens the first, the checksum of all rows closes the last.
-  const auto opening = zlib_header(level);
-  const auto closing = big_endian(adler);
-  for (std::size_t b = 0; b < bands; ++b) {
-    const BandStream& band = *streams[b];
-    const std::span<const std::uint8_t> before =
-        b == 0 ? std::span<const std::uint8_t>(opening) : std::span<const std::uint8_t>();
-    const std::span<const std::uint8_t> after =
-        b + 1 == bands ? std::span<const std::uint8_t>(closing) : std::span<const std::uint8_t>();
-    const std::span<const std::uint8_t> deflated = band.deflated.bytes();
-    put_u32(png, std::uint32_t(before.size() + deflated.size() + after.size()));
-    const std::size_t start = png.size();
-    png.insert(png.end(), {'I', 'D', 'A', 'T'});
-    png.insert(png.end(), before.begin(), before.end());
-    std::uint32_t crc = std::uint32_t(crc32_z(0, png.data() + start, png.size() - start));
-    crc = std::uint32_t(crc32_combine(crc, band.crc, z_off_t(deflated.size())));
-    png.insert(png.end(), deflated.begin(), deflated.end());
-    // Given no buffer, zlib answers the initial value instead of leaving the CRC as it is.
-    if (!after.empty()) crc = std::uint32_t(crc32_z(crc, after.data(), after.size()));
-    png.insert(png.end(), after.begin(), after.end());
-    put_u32(png, crc);
-  }
-  put_chunk(png, "IEND", {});
+  auto written =
+      write_png_in_bands(width, height, rgba, level, ready, [&](std::span<const std::uint8_t> bytes) {
+        png.insert(png.end(), bytes.begin(), bytes.end());
+        return true;
+      });
+  if (!written) return std::unexpected(std::move(written.error()));
   return png;
 }
 

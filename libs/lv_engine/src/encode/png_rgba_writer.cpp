@@ -16,13 +16,15 @@ Written write_png_rgba(const Raster& picture) {
   return std::move(*bytes);
 }
 
-std::expected<std::vector<std::uint8_t>, EngineError> encode_png_as_rows_finish(
-    std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba, const FinishRows& finish) {
+std::expected<std::uint64_t, EngineError> encode_png_as_rows_finish(std::uint32_t width, std::uint32_t height,
+                                                                    std::span<const std::uint8_t> rgba,
+                                                                    const FinishRows& finish,
+                                                                    const ByteSink& sink) {
   if (rgba.size() != std::uint64_t{width} * height * 4)
     return std::unexpected(EngineError::encode("raster size mismatch"));
-  auto bytes = write_png_in_bands(width, height, rgba, kCompression, finish);
+  auto bytes = write_png_in_bands(width, height, rgba, kCompression, finish, sink);
   if (!bytes) return std::unexpected(EngineError::encode(std::move(bytes.error())));
-  return std::move(*bytes);
+  return *bytes;
 }
 
 }  // namespace lv_engine::encode
