@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "lv_base/large_buffer.hpp"
+
 namespace lv_engine {
 namespace {
 
@@ -86,7 +88,9 @@ Raster half_level(const Raster& src) {
   Raster dst;
   dst.width = src.width - src.width / 2;
   dst.height = src.height - src.height / 2;
-  dst.rgba.assign(dst.pixel_count() * 4, 0);
+  // A fresh buffer of megabytes faulted in page by page cost a 24-megapixel picture's pyramid more
+  // than its means.
+  dst.rgba = lv_base::zeroed_buffer(dst.pixel_count() * 4);
   tbb::parallel_for(std::uint32_t{0}, dst.height, [&](std::uint32_t y) { downsample_row(src, dst, y); });
   return dst;
 }

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string_view>
 
+#include "encode/png_bands.hpp"
 #include "lv_base/private_temp.hpp"
 #include "lv_engine/store.hpp"
-#include "encode/png_bands.hpp"
 
 namespace lv_engine {
 namespace {
@@ -78,14 +78,23 @@ std::expected<fs::path, lv_base::IoError> derived_dir() {
   return dir_in(*base, static_cast<std::uint64_t>(::getpid()));
 }
 
-std::expected<fs::path, EngineError> write_spill_file(const Raster& picture) {
-  const std::uint64_t number = derived_seq.fetch_add(1);
-  std::lock_guard lock(dir_lock);
+namespace {
+
+fs::path spill_name(const fs::path& dir, std::uint64_t number) {
+  return dir / fmt::format("derived-{}.png", number);
+}
+
+// The folder, made privately when it is missing. Called under dir_lock.
+std::expected<fs::path, EngineError> made_dir() {
   auto dir = derived_dir();
   if (!dir) return std::unexpected(EngineError::io(dir.error()));
   auto made = lv_base::ensure_private_dir(*dir);
   if (!made) return std::unexpected(EngineError::io(made.error()));
-  fs::path path = *dir / fmt::format("derived-{}.png", number);
+  return *dir;
+}
+
+// Called under dir_lock, so that the folder cannot go at exit while the file is made.
+std::expected<void, EngineError> write_new_png(const fs::path& path, const Raster& picture) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
   std::FILE* file = ::fdopen(fd, "wb");
@@ -104,7 +113,46 @@ std::expected<fs::path, EngineError> write_spill_file(const Raster& picture) {
     ::unlink(path.c_str());
     return std::unexpected(written.error());
   }
+  return {};
+}
+
+}  // namespace
+
+std::expected<fs::path, EngineError> write_spill_file(const Raster& picture) {
+  const std::uint64_t number = derived_seq.fetch_add(1);
+  std::lock_guard lock(dir_lock);
+  auto dir = made_dir();
+  if (!dir) return std::unexpected(dir.error());
+  fs::path path = spill_name(*dir, number);
+  auto written = write_new_png(path, picture);
+  if (!written) return std::unexpected(written.error());
   return path;
+}
+
+std::expected<fs::path, EngineError> next_spill_path() {
+  const std::uint64_t number = derived_seq.fetch_add(1);
+  std::lock_guard lock(dir_lock);
+  auto dir = made_dir();
+  if (!dir) return std::unexpected(dir.error());
+  return spill_name(*dir, number);
+}
+
+std::expected<fs::path, EngineError> write_spill_draft(const Raster& picture, const fs::path& spill_path) {
+  std::lock_guard lock(dir_lock);
+  auto dir = made_dir();
+  if (!dir) return std::unexpected(dir.error());
+  fs::path draft = spill_path;
+  draft += ".part";
+  auto written = write_new_png(draft, picture);
+  if (!written) return std::unexpected(written.error());
+  return draft;
+}
+
+std::expected<void, EngineError> publish_spill_draft(const fs::path& draft, const fs::path& spill_path) {
+  if (::renameat2(AT_FDCWD, draft.c_str(), AT_FDCWD, spill_path.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int error = errno;
+  ::unlink(draft.c_str());
+  return std::unexpected(EngineError::io(lv_base::IoError::from_errno(error, spill_path.string())));
 }
 
 void remove_spill_dir_if_empty() {
