@@ -198,6 +198,7 @@ ImageStore::ImageStore(std::uint64_t budget_bytes, DecodeSettings settings, Pict
       settings_(settings),
       loader_(std::move(loader)),
       state_(std::make_unique<State>()),
+      builder_(std::make_unique<SerialWorker>()),
       spiller_(std::make_unique<SerialWorker>()) {}
 
 ImageStore::~ImageStore() { remove_derived_files(); }
@@ -386,22 +387,68 @@ std::expected<ImageSummary, EngineError> ImageStore::insert_derived(Raster pictu
   if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != picture.pixel_count() * 4) {
     return std::unexpected(EngineError::encode("derived image has inconsistent dimensions"));
   }
-  const bool behind = spill == SpillTiming::behind;
-  auto spill_path = behind ? next_spill_path() : write_spill_file(picture);
+  if (spill == SpillTiming::behind) return insert_derived_behind(std::move(picture), std::move(display_name));
+  auto spill_path = write_spill_file(picture);
   if (!spill_path) return std::unexpected(spill_path.error());
   const Stopwatch pyramid_time;
   SourceInfo source = spill_source(*spill_path);
   Pyramid pyramid = Pyramid::build(std::move(picture));
   const double pyramid_ms = pyramid_time.ms();
   auto image = register_derived(std::nullopt, *spill_path, display_name, pyramid_ms, std::move(source),
-                                std::move(pyramid), !behind);
+                                std::move(pyramid), true);
   if (!image) {
     std::error_code ignored;
     fs::remove(*spill_path, ignored);
     return std::unexpected(image.error());
   }
-  if (behind) spill_behind(*image);
   return (*image)->summary(false);
+}
+
+// The id is handed out at once, as pending like a reload, so that whoever asks for the picture meanwhile
+// waits for it; its pyramid is built behind, then its spill file is written.
+std::expected<ImageSummary, EngineError> ImageStore::insert_derived_behind(Raster picture,
+                                                                           std::string display_name) {
+  auto spill_path = next_spill_path();
+  if (!spill_path) return std::unexpected(spill_path.error());
+  State& s = *state_;
+  OpenImage planned;
+  planned.path = *spill_path;
+  planned.source = spill_source(*spill_path);
+  planned.display_name = display_name;
+  auto cell = std::make_shared<LoadCell>();
+  {
+    std::lock_guard lock(s.mutex);
+    planned.doc_id = s.next_id++;
+    s.derived.insert_or_assign(planned.doc_id, DerivedMeta{*spill_path, display_name, false});
+    s.reloads.emplace(planned.doc_id, cell);
+  }
+  ImageSummary summary = planned.summary(false);
+  summary.levels = Pyramid::plan(picture.width, picture.height);
+  summary.width = picture.width;
+  summary.height = picture.height;
+  summary.memory_bytes = 0;
+  for (const LevelInfo& level : summary.levels)
+    summary.memory_bytes += std::uint64_t{level.width} * level.height * 4;
+
+  // Ends the wait of the picture's readers however the build ends, also when it is dropped at exit.
+  auto pending = std::shared_ptr<void>(nullptr, [&s, id = planned.doc_id, cell](void*) {
+    {
+      std::lock_guard lock(s.mutex);
+      s.reloads.erase(id);
+    }
+    cell->finish();
+  });
+  auto pixels = std::make_shared<Raster>(std::move(picture));
+  (void)builder_->post([this, pending, pixels, planned = std::move(planned)] {
+    const Stopwatch pyramid_time;
+    Pyramid pyramid = Pyramid::build(std::move(*pixels));
+    const double pyramid_ms = pyramid_time.ms();
+    // A picture closed meanwhile is not registered, and so never written.
+    auto image = register_derived(planned.doc_id, planned.path, *planned.display_name, pyramid_ms,
+                                  planned.source, std::move(pyramid), false);
+    if (image) spill_behind(*image);
+  });
+  return summary;
 }
 
 void ImageStore::spill_behind(SharedImage image) {
@@ -472,7 +519,9 @@ std::expected<SharedImage, EngineError> ImageStore::register_derived(std::option
 }
 
 void ImageStore::remove_derived_files() {
-  spiller_->finish();  // outside the store's lock, which the spill under way takes to end
+  // Outside the store's lock, which the work under way takes to end; a pyramid still built posts its spill.
+  builder_->finish();
+  spiller_->finish();
   std::lock_guard lock(state_->mutex);
   for (const auto& [id, meta] : state_->derived) {
     std::error_code ignored;

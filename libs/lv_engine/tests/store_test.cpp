@@ -481,11 +481,13 @@ TEST_F(Store, APictureSpilledBehindIsReadFromMemoryAndItsPathNamesOnlyAWholeFile
   ASSERT_TRUE(made) << made.error().text();
   EXPECT_TRUE(made->derived);
   EXPECT_EQ(made->file_size, 0u);
-  EXPECT_EQ(store.active_id(), made->doc_id);
-  auto now = store.full_image(made->doc_id);
+  EXPECT_EQ(made->levels, Pyramid::plan(1500, 1000));
+  EXPECT_EQ(made->memory_bytes, Pyramid::build(pixels).memory_bytes());
+  auto now = store.full_image(made->doc_id);  // waits for the pyramid if it is still being built
   ASSERT_TRUE(now);
   EXPECT_TRUE(now->rgba == pixels.rgba);
   EXPECT_EQ(fake_.calls(), 0) << "read from memory";
+  EXPECT_EQ(store.active_id(), made->doc_id);
   // Whenever the path names a file, that file is the whole picture.
   ASSERT_TRUE(appears(made->path));
   auto decoded = decode_file(made->path, {});
@@ -527,13 +529,15 @@ TEST_F(Store, APictureWhoseFileCannotBeWrittenStaysInMemoryAndLeavesWhatIsAtItsP
   EXPECT_EQ(names_in(spill_folder()), std::vector<std::string>{taken.filename().string()});
 }
 
-TEST_F(Store, APictureClosedBeforeItsFileIsWrittenLeavesNoFile) {
+TEST_F(Store, APictureClosedBeforeItsFileIsWrittenLeavesNoFileAndComesBackNoMore) {
   ImageStore store(unlimited, {}, fake_.loader());
   auto closed = store.insert_derived(noise(1500, 1000, 1), "closed", SpillTiming::behind);
   ASSERT_TRUE(closed);
   close_image(store, closed->doc_id);
+  EXPECT_EQ(store.get(closed->doc_id), nullptr);
   auto next = store.insert_derived(noise(2, 2, 2), "next", SpillTiming::behind);
   ASSERT_TRUE(next && appears(next->path));
+  EXPECT_EQ(store.stats().open_images, 1u);
   EXPECT_EQ(names_in(spill_folder()), std::vector<std::string>{fs::path(next->path).filename().string()});
 }
 

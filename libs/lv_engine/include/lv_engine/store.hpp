@@ -49,9 +49,10 @@ using SharedImage = std::shared_ptr<const OpenImage>;
 using PictureLoader = std::function<std::expected<DecodedPicture, EngineError>(const std::filesystem::path&,
                                                                                const DecodeSettings&)>;
 
-// When insert_derived writes the spill file: before it returns, or after, on the store's own thread, while
-// the picture is already in use. Until its file is whole the picture is read from memory only, is never
-// evicted, and its path names nothing.
+// When insert_derived builds the pyramid and writes the spill file: before it returns, or after, on the
+// store's own threads, while the front end already has the summary. Until its pyramid is built, whoever
+// asks for the picture waits; until its file is whole it is read from memory only, is never evicted, and
+// its path names nothing.
 enum class SpillTiming { before_return, behind };
 
 struct StoreStats {
@@ -90,7 +91,8 @@ class ImageStore {
   std::optional<std::uint64_t> active_id() const;
 
   // Spills the picture to a new file in the per-process folder, builds its pyramid and stores it as a
-  // new active picture with the given display name. A picture spilled behind reports a file size of 0.
+  // new active picture with the given display name. A picture made behind reports a file size and a
+  // pyramid time of 0, and becomes active once its pyramid is built.
   std::expected<ImageSummary, EngineError> insert_derived(Raster picture, std::string display_name,
                                                           SpillTiming spill = SpillTiming::before_return);
 
@@ -107,6 +109,7 @@ class ImageStore {
                                                            const std::filesystem::path& spill_path,
                                                            const std::string& display_name, double pyramid_ms,
                                                            SourceInfo source, Pyramid pyramid, bool on_disk);
+  std::expected<ImageSummary, EngineError> insert_derived_behind(Raster picture, std::string display_name);
   void spill_behind(SharedImage image);
   SharedImage reload_derived(std::uint64_t doc_id, const std::filesystem::path& spill_path,
                              const std::string& display_name);
@@ -115,6 +118,7 @@ class ImageStore {
   DecodeSettings settings_;
   PictureLoader loader_;
   std::unique_ptr<State> state_;
+  std::unique_ptr<SerialWorker> builder_;
   std::unique_ptr<SerialWorker> spiller_;
 };
 
