@@ -1,5 +1,8 @@
 #include "serial_worker.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace lv_engine {
@@ -30,6 +33,8 @@ void SerialWorker::finish() {
 }
 
 void SerialWorker::run() {
+  // Linux gives each thread a nice value of its own; a refusal leaves the thread as it was.
+  if (niceness_ != 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness_);
   for (;;) {
     std::function<void()> job;
     {

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -93,27 +94,31 @@ std::expected<fs::path, EngineError> made_dir() {
   return *dir;
 }
 
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
 // Called under dir_lock, so that the folder cannot go at exit while the file is made.
-std::expected<void, EngineError> write_new_png(const fs::path& path, const Raster& picture) {
+std::expected<File, EngineError> create_new(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
-  std::FILE* file = ::fdopen(fd, "wb");
+  File file(::fdopen(fd, "wb"), &std::fclose);
   if (file == nullptr) {
     const int error = errno;
     ::close(fd);
     ::unlink(path.c_str());
     return std::unexpected(EngineError::io(lv_base::IoError::from_errno(error, path.string())));
   }
-  static_cast<void>(std::setvbuf(file, nullptr, _IOFBF, 8192));
-  auto written = write_spill_png(file, picture);
-  if (std::fclose(file) != 0 && written) {
+  static_cast<void>(std::setvbuf(file.get(), nullptr, _IOFBF, 8192));
+  return file;
+}
+
+// Writes and closes the file made by create_new at `path`; after a failure nothing is left there.
+std::expected<void, EngineError> write_png_into(File file, const fs::path& path, const Raster& picture) {
+  auto written = write_spill_png(file.get(), picture);
+  if (std::fclose(file.release()) != 0 && written) {
     written = std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
   }
-  if (!written) {
-    ::unlink(path.c_str());
-    return std::unexpected(written.error());
-  }
-  return {};
+  if (!written) ::unlink(path.c_str());
+  return written;
 }
 
 }  // namespace
@@ -124,7 +129,9 @@ std::expected<fs::path, EngineError> write_spill_file(const Raster& picture) {
   auto dir = made_dir();
   if (!dir) return std::unexpected(dir.error());
   fs::path path = spill_name(*dir, number);
-  auto written = write_new_png(path, picture);
+  auto file = create_new(path);
+  if (!file) return std::unexpected(file.error());
+  auto written = write_png_into(std::move(*file), path, picture);
   if (!written) return std::unexpected(written.error());
   return path;
 }
@@ -137,13 +144,20 @@ std::expected<fs::path, EngineError> next_spill_path() {
   return spill_name(*dir, number);
 }
 
+// Only made under dir_lock, and written outside it: a draft takes long, and others need the folder
+// meanwhile. The folder cannot go while it is written, as it is not empty.
 std::expected<fs::path, EngineError> write_spill_draft(const Raster& picture, const fs::path& spill_path) {
-  std::lock_guard lock(dir_lock);
-  auto dir = made_dir();
-  if (!dir) return std::unexpected(dir.error());
   fs::path draft = spill_path;
   draft += ".part";
-  auto written = write_new_png(draft, picture);
+  std::expected<File, EngineError> file = std::unexpected(EngineError::encode("no draft"));
+  {
+    std::lock_guard lock(dir_lock);
+    auto dir = made_dir();
+    if (!dir) return std::unexpected(dir.error());
+    file = create_new(draft);
+  }
+  if (!file) return std::unexpected(file.error());
+  auto written = write_png_into(std::move(*file), draft, picture);
   if (!written) return std::unexpected(written.error());
   return draft;
 }

@@ -1,0 +1,77 @@
+// The two edits the program's live edit benchmark times (bench/web/edit_live_bench.py): a 6000 × 4000
+// photo turned by 3 degrees and halved, here through lv_edit::apply alone, from its first progress
+// report to its return: the figure the program's core time is to be compared with. The same picture
+// as there, and the same pause between edits as there (a user's), in which the system takes freed
+// memory back, so that each result's buffer is fresh memory as in the program.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "lv_edit/apply.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kWidth = 6000, kHeight = 4000;
+constexpr std::uint64_t kLimit = 268'435'456;
+constexpr std::chrono::milliseconds kPause{1500};
+
+// Red rises left to right with a ripple, green top to bottom, blue is even: as edit_live_bench.py draws it.
+const lv_engine::Raster& photo() {
+  static const lv_engine::Raster picture = [] {
+    lv_engine::Raster out{kWidth, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 4)};
+    std::uint8_t* p = out.rgba.data();
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (std::uint32_t x = 0; x < kWidth; ++x, p += 4) {
+        p[0] = static_cast<std::uint8_t>((x * 255 / kWidth + x % 5) % 256);
+        p[1] = static_cast<std::uint8_t>(y * 255 / kHeight);
+        p[2] = 128;
+        p[3] = 255;
+      }
+    }
+    return out;
+  }();
+  return picture;
+}
+
+void run(benchmark::State& state, const lv_edit::EditOp& op) {
+  const lv_engine::Raster& source = photo();
+  std::atomic<bool> cancel{false};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(kPause);
+    std::optional<Clock::time_point> first;
+    const lv_edit::EditContext context{[&first](float, std::string_view) {
+                                         if (!first) first = Clock::now();
+                                       },
+                                       cancel};
+    state.ResumeTiming();
+    auto edited = lv_edit::apply(source, op, kLimit, context);
+    const auto end = Clock::now();
+    if (!edited || !first) {
+      state.SkipWithError("the edit failed or reported nothing");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - *first).count());
+    benchmark::DoNotOptimize(edited->picture.rgba.data());
+  }
+}
+
+void BM_RotateBy3Degrees(benchmark::State& state) {
+  run(state, lv_edit::EditOp{lv_edit::EditOp::RotateAngle{3.0f, lv_edit::AngleFill::crop}});
+}
+BENCHMARK(BM_RotateBy3Degrees)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ResizeToHalf(benchmark::State& state) {
+  run(state, lv_edit::EditOp{lv_edit::EditOp::Resize{kWidth / 2, kHeight / 2}});
+}
+BENCHMARK(BM_ResizeToHalf)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
