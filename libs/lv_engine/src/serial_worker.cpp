@@ -1,8 +1,5 @@
 #include "serial_worker.hpp"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <utility>
 
 namespace lv_engine {
@@ -33,8 +30,6 @@ void SerialWorker::finish() {
 }
 
 void SerialWorker::run() {
-  // Linux gives each thread a nice value of its own; a refusal leaves the thread as it was.
-  if (niceness_ != 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness_);
   for (;;) {
     std::function<void()> job;
     {

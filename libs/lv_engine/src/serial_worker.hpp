@@ -13,8 +13,7 @@ namespace lv_engine {
 
 class SerialWorker {
  public:
-  // The thread runs at the given nice value (0: the process's own; 19: only on time nothing else wants).
-  explicit SerialWorker(int niceness = 0) : niceness_(niceness) {}
+  SerialWorker() = default;
   ~SerialWorker();
   SerialWorker(const SerialWorker&) = delete;
   SerialWorker& operator=(const SerialWorker&) = delete;
@@ -27,7 +26,6 @@ class SerialWorker {
  private:
   void run();
 
-  const int niceness_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <tbb/task_arena.h>
 
 #include <atomic>
 #include <chrono>
@@ -200,7 +199,7 @@ ImageStore::ImageStore(std::uint64_t budget_bytes, DecodeSettings settings, Pict
       loader_(std::move(loader)),
       state_(std::make_unique<State>()),
       builder_(std::make_unique<SerialWorker>()),
-      spiller_(std::make_unique<SerialWorker>(19)) {}
+      spiller_(std::make_unique<SerialWorker>()) {}
 
 ImageStore::~ImageStore() { remove_derived_files(); }
 
@@ -465,10 +464,7 @@ void ImageStore::spill_behind(SharedImage image) {
       std::lock_guard lock(s.mutex);
       if (!still_wanted()) return;
     }
-    // On this thread alone, which yields to every other: the page is drawing the picture meanwhile.
-    std::expected<fs::path, EngineError> draft = std::unexpected(EngineError::encode("not written"));
-    tbb::task_arena(1).execute(
-        [&] { draft = write_spill_draft(image->pyramid.levels().front(), image->path); });
+    auto draft = write_spill_draft(image->pyramid.levels().front(), image->path);
     // A picture whose file could not be written stays in memory, never evicted, so nothing is lost.
     if (!draft) return;
     std::lock_guard lock(s.mutex);
