@@ -2,16 +2,22 @@
 // photo turned by 3 degrees and halved, here through lv_edit::apply alone, from its first progress
 // report to its return: the figure the program's core time is to be compared with. The same picture
 // as there, and the same pause between edits as there (a user's), in which the system takes freed
-// memory back, so that each result's buffer is fresh memory as in the program.
+// memory back, so that each result's buffer is fresh memory as in the program. Last, the part of the
+// turn that is only its result's buffer (5570 × 3713 pixels) being made, against a plain vector of as
+// many zero bytes, filled on one thread as a zeroed buffer was before its pages were provided on several.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "lv_base/large_buffer.hpp"
 #include "lv_edit/apply.hpp"
+#include "lv_edit/raster.hpp"
 
 namespace {
 
@@ -71,6 +77,40 @@ void BM_ResizeToHalf(benchmark::State& state) {
   run(state, lv_edit::EditOp{lv_edit::EditOp::Resize{kWidth / 2, kHeight / 2}});
 }
 BENCHMARK(BM_ResizeToHalf)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+constexpr std::uint32_t kTurnedWidth = 5570, kTurnedHeight = 3713;
+
+// The two in turn, each after the pause and each first every other time, so that a passing load falls
+// on both alike.
+void BM_TurnedResultBuffer(benchmark::State& state) {
+  const std::size_t bytes = std::size_t{kTurnedWidth} * kTurnedHeight * 4;
+  const auto timed = [](const auto& make) {
+    std::this_thread::sleep_for(kPause);
+    const auto start = Clock::now();
+    auto buffer = make();
+    benchmark::DoNotOptimize(buffer.data());
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  const auto made_by_us = [] { return lv_edit::raster::blank(kTurnedWidth, kTurnedHeight).rgba; };
+  const auto made_on_one_thread = [bytes] {
+    std::vector<std::uint8_t> buffer = lv_base::reserved_buffer(bytes);
+    buffer.resize(bytes, 0);
+    return buffer;
+  };
+  std::vector<double> ours, one_thread;
+  bool ours_first = true;
+  for (auto _ : state) {
+    if (ours_first) ours.push_back(timed(made_by_us));
+    one_thread.push_back(timed(made_on_one_thread));
+    if (!ours_first) ours.push_back(timed(made_by_us));
+    ours_first = !ours_first;
+  }
+  std::ranges::sort(ours);
+  std::ranges::sort(one_thread);
+  state.counters["ours_median_ms"] = ours[ours.size() / 2];
+  state.counters["one_thread_median_ms"] = one_thread[one_thread.size() / 2];
+}
+BENCHMARK(BM_TurnedResultBuffer)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
