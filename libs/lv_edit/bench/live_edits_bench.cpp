@@ -3,8 +3,8 @@
 // report to its return: the figure the program's core time is to be compared with. The same picture
 // as there, and the same pause between edits as there (a user's), in which the system takes freed
 // memory back, so that each result's buffer is fresh memory as in the program. Last, the part of the
-// turn that is only its result's buffer (5570 × 3713 pixels) being made, against a plain vector of as
-// many zero bytes, filled on one thread as a zeroed buffer was before its pages were provided on several.
+// turn that is only its result's buffer (5570 × 3713 pixels) being made, against the same buffer
+// zero-filled on one thread, as a zeroed buffer was before its pages were provided on several.
 
 #include <benchmark/benchmark.h>
 

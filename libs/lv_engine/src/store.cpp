@@ -443,6 +443,7 @@ std::expected<ImageSummary, EngineError> ImageStore::insert_derived_behind(Raste
     const Stopwatch pyramid_time;
     Pyramid pyramid = Pyramid::build(std::move(*pixels));
     const double pyramid_ms = pyramid_time.ms();
+    lv_base::launch_trace::mark(fmt::format("derived {} pyramid built", planned.doc_id));
     // A picture closed meanwhile is not registered, and so never written.
     auto image = register_derived(planned.doc_id, planned.path, *planned.display_name, pyramid_ms,
                                   planned.source, std::move(pyramid), false);
