@@ -39,7 +39,11 @@ void SerialWorker::run() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    // A job that throws (out of memory, say) ends there; the ones after it still run.
+    try {
+      job();
+    } catch (...) {
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Jobs run one at a time, in the order given, on a thread of the worker's own, started with the first
-// job. Once finished, the worker runs nothing more: jobs not yet begun are dropped and later ones are
-// refused.
+// job. A job that throws ends there, and the next one runs. Once finished, the worker runs nothing more:
+// jobs not yet begun are dropped and later ones are refused.
 
 #include <condition_variable>
 #include <deque>

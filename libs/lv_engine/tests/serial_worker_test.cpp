@@ -6,13 +6,14 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 namespace lv_engine {
 namespace {
 
-TEST(SerialWorker, RunsJobsOneAtATimeInOrder) {
+TEST(SerialWorker, RunsJobsOneAtATimeInOrderWhateverOneThrows) {
   SerialWorker worker;
   std::mutex mutex;
   std::vector<int> ran;
@@ -28,6 +29,7 @@ TEST(SerialWorker, RunsJobsOneAtATimeInOrder) {
       ran.push_back(i);
     }));
   }
+  ASSERT_TRUE(worker.post([] { throw std::bad_alloc(); }));  // ends alone
   std::promise<void> last;
   ASSERT_TRUE(worker.post([&] { last.set_value(); }));
   last.get_future().wait();
