@@ -10,6 +10,7 @@
 
 #include "commands/edit_progress.hpp"
 #include "front_end_calls.hpp"
+#include "lv_app_lib/protocol.hpp"
 #include "lv_base/json_read.hpp"
 #include "test_files.hpp"
 
@@ -70,6 +71,27 @@ TEST_F(EditCommands, AnEditBecomesANewDerivedPictureOfTheSameName) {
   EXPECT_TRUE(slot_free());
 }
 
+TEST_F(EditCommands, EveryTileOfTheAnsweredLevelsIsServedAtOnce) {
+  const std::uint64_t id = open_picture(1200, 700);
+  Reply reply = edit({{"docId", id}, {"op", {{"op", "resize"}, {"width", 1100}, {"height", 650}}}});
+  ASSERT_EQ(reply.kind, Reply::Kind::json) << reply.body;
+  const Json summary = Json::parse(reply.body)["summary"];
+  const std::string doc = std::to_string(summary["docId"].get<std::uint64_t>());
+  ASSERT_EQ(summary["levels"].size(), 3u);  // 1100, 550 and 275 wide
+  for (std::size_t level = 0; level < summary["levels"].size(); ++level) {
+    const Json& info = summary["levels"][level];
+    const auto cols = info["cols"].get<std::uint32_t>(), rows = info["rows"].get<std::uint32_t>();
+    // The last tile of the level, cut at the picture's edges.
+    const std::string route = "/tile/" + doc + "/" + std::to_string(level) + "/" + std::to_string(cols - 1) +
+                              "/" + std::to_string(rows - 1);
+    const SchemeReply tile = protocol::answer(route, *state);
+    EXPECT_EQ(tile.status, 200) << route;
+    const std::size_t width = info["width"].get<std::uint32_t>() - (cols - 1) * 512;
+    const std::size_t height = info["height"].get<std::uint32_t>() - (rows - 1) * 512;
+    EXPECT_EQ(tile.body.size(), width * height * 4) << route;
+  }
+}
+
 TEST_F(EditCommands, TheEditsNotesReachTheEditor) {
   const std::uint64_t id = open_picture(3, 2);
   Reply reply = edit({{"docId", id}, {"op", {{"op", "redEye"}, {"eyes", Json::array()}}}});
@@ -124,7 +146,8 @@ TEST_F(EditCommands, EveryFailureAnswersItsCodeAndFreesTheSlot) {
       {{{"docId", id}, {"op", {"extend", 9, 0, 0, 0}}},
        failure("invalid", "invalid edit: each margin must be at most twice the image side on its axis")},
       {{{"docId", id}, {"op", {"removeBackground", "vision"}}},
-       failure("unavailable", "unavailable: background removal with a subject mask is not available on this system")},
+       failure("unavailable",
+               "unavailable: background removal with a subject mask is not available on this system")},
       {{{"docId", id}, {"op", {"adjust", 0, 0, 101, 0, 0}}},
        failure("invalid", "invalid edit: adjustments must be between -100 and 100")},
   };

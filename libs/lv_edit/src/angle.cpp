@@ -127,8 +127,8 @@ EditResult rotate_angle(const RgbaRaster& picture, float degrees, AngleFill fill
     return std::unexpected(fits.error());
   if (degrees == 0.0f) return EditOutput{picture, {}};
 
-  RgbaRaster out =
-      raster::blank(static_cast<std::uint32_t>(size.width), static_cast<std::uint32_t>(size.height));
+  RgbaRaster out = blank_result(context, static_cast<std::uint32_t>(size.width),
+                                static_cast<std::uint32_t>(size.height), "Rotate");
   const Sampler sampler(picture, out, degrees, fill);
   auto done = run_bands(context, out.height, kBandRows, "Rotate",
                         [&](std::uint32_t first, std::uint32_t end) { sampler.rows(first, end); });

@@ -143,7 +143,8 @@ EditResult perspective(const RgbaRaster& picture, const std::array<Point, 4>& qu
   // A picture without pixels has nothing to sample.
   if (picture.width == 0 || picture.height == 0) return std::unexpected(EditError::invalid("image is empty"));
 
-  RgbaRaster out = raster::blank(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  RgbaRaster out = blank_result(context, static_cast<std::uint32_t>(width),
+                                static_cast<std::uint32_t>(height), "Perspective");
   const Sampler sampler(picture, out, *map);
   auto done = run_bands(context, out.height, 1, "Perspective", [&](std::uint32_t first, std::uint32_t end) {
     for (std::uint32_t y = first; y < end; ++y) sampler.row(y);

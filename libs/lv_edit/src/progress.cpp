@@ -32,6 +32,12 @@ std::expected<void, EditError> BandProgress::tick(std::uint64_t amount, std::str
   return {};
 }
 
+RgbaRaster blank_result(const EditContext& context, std::uint32_t width, std::uint32_t height,
+                        std::string_view stage) {
+  context.report(0.0f, stage);
+  return raster::blank(width, height);
+}
+
 std::expected<void, EditError> run_bands(
     const EditContext& context, std::uint32_t rows, std::uint32_t band_height, std::string_view stage,
     const std::function<void(std::uint32_t first, std::uint32_t end)>& band) {

@@ -152,7 +152,7 @@ EditResult resize(const RgbaRaster& picture, std::uint32_t width, std::uint32_t 
 
   const Axis columns(picture.width, width);
   const Axis rows(picture.height, height);
-  RgbaRaster out = raster::blank(width, height);
+  RgbaRaster out = blank_result(context, width, height, "Resize");
   const BandRenderer renderer(picture, out, columns, rows);
   auto done = run_bands(context, height, rows_per_band(height), "Resize",
                         [&](std::uint32_t first, std::uint32_t end) { renderer.render(first, end); });

@@ -146,7 +146,8 @@ EditResult upscale(const RgbaRaster& picture, std::uint32_t factor, std::uint64_
 
   const Taps columns(picture.width, factor);
   const Taps rows(picture.height, factor);
-  RgbaRaster out = raster::blank(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  RgbaRaster out =
+      blank_result(context, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), "Upscale");
   const BandRenderer renderer(picture, out, columns, rows);
   auto done = run_bands(context, out.height, kBandRows, "Upscale",
                         [&](std::uint32_t first, std::uint32_t end) { renderer.render(first, end); });

@@ -154,6 +154,8 @@ TEST(RotateAngle, ReportsEachBandAndStopsWhenCancelled) {
   RecordingContext recorder;
   ASSERT_TRUE(apply(source, op, kLimit, recorder.context()));
   EXPECT_TRUE(recorder.counted(94, "Rotate"));
+  EXPECT_EQ(recorder.reports().front(), (testing::Report{0.0f, "Rotate"}))
+      << "the result's buffer is the first work";
 
   RecordingContext cancelling(true);
   EXPECT_EQ(apply(source, op, kLimit, cancelling.context()), std::unexpected(EditError::cancelled()));

@@ -66,14 +66,18 @@ class RecordingContext {
   void cancel_at(std::string stage) { reports_.cancel_at(std::move(stage), cancel); }
   std::vector<Report> reports() const { return reports_.got(); }
 
-  // Whether the reports count `units` units under `stage`: every fraction is a whole number of units,
-  // and the work was reported finished exactly once. Racing workers may skip a percent, so the number of
-  // reports is not fixed.
+  // Whether the reports count `units` units under `stage`: the start (0) at most once and first, then
+  // every fraction a whole number of units above 0, and the work reported finished exactly once. Racing
+  // workers may skip a percent, so the number of reports is not fixed.
   bool counted(std::uint64_t units, std::string_view stage) const {
     int finished = 0;
-    for (const Report& r : reports()) {
+    const std::vector<Report> all = reports();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const Report& r = all[i];
       const double scaled = static_cast<double>(r.fraction) * static_cast<double>(units);
-      if (r.stage != stage || std::abs(scaled - std::round(scaled)) > 1e-3 || r.fraction <= 0) return false;
+      const bool start = i == 0 && r.fraction == 0;
+      if (r.stage != stage || std::abs(scaled - std::round(scaled)) > 1e-3 || (r.fraction <= 0 && !start))
+        return false;
       finished += r.fraction == 1.0f ? 1 : 0;
     }
     return finished == 1;

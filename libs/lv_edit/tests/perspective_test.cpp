@@ -164,6 +164,8 @@ TEST(Perspective, ReportsPerRowAndStopsWhenCancelled) {
   RecordingContext recorder;
   ASSERT_TRUE(apply(source, op, kLimit, recorder.context()));
   EXPECT_TRUE(recorder.counted(300, "Perspective"));  // one unit per row
+  EXPECT_EQ(recorder.reports().front(), (testing::Report{0.0f, "Perspective"}))
+      << "the result's buffer is the first work";
 
   RecordingContext cancelling(true);
   EXPECT_EQ(apply(source, op, kLimit, cancelling.context()), std::unexpected(EditError::cancelled()));

@@ -242,6 +242,8 @@ TEST(Resize, BandsFollowTheWorkerCountAndCancellingStopsThem) {
   RecordingContext recorder;
   eight.execute([&] { ASSERT_TRUE(resize(line, 3, 300, kLimit, recorder.context())); });
   EXPECT_TRUE(recorder.counted(30, "Resize"));
+  EXPECT_EQ(recorder.reports().front(), (testing::Report{0.0f, "Resize"}))
+      << "the result's buffer is the first work";
 
   RecordingContext cancelling(true);
   EditResult out;

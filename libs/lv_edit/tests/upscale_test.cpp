@@ -121,6 +121,8 @@ TEST(Upscale, BandsComputeTheirNeighbourRowsThemselves) {
   auto out = upscale(source, 2, kLimit, recorder.context());
   ASSERT_TRUE(out);
   EXPECT_TRUE(recorder.counted(3, "Upscale"));
+  EXPECT_EQ(recorder.reports().front(), (testing::Report{0.0f, "Upscale"}))
+      << "the result's buffer is the first work";
 
   // Rows 4 to 7 of the source shifted to the top of a 12-row picture: far from both the old and the new
   // picture edges, the taps see the same pixels and the output rows must agree.

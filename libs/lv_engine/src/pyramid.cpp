@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "lv_base/large_buffer.hpp"
+
 namespace lv_engine {
 namespace {
 
@@ -86,22 +88,33 @@ Raster half_level(const Raster& src) {
   Raster dst;
   dst.width = src.width - src.width / 2;
   dst.height = src.height - src.height / 2;
-  dst.rgba.assign(dst.pixel_count() * 4, 0);
+  // A fresh buffer of megabytes faulted in page by page cost a 24-megapixel picture's pyramid more
+  // than its means.
+  dst.rgba = lv_base::zeroed_buffer(dst.pixel_count() * 4);
   tbb::parallel_for(std::uint32_t{0}, dst.height, [&](std::uint32_t y) { downsample_row(src, dst, y); });
   return dst;
 }
 
 }  // namespace
 
+std::vector<LevelInfo> Pyramid::plan(std::uint32_t width, std::uint32_t height) {
+  std::vector<LevelInfo> infos{{width, height, tiles_for(width), tiles_for(height)}};
+  while (width > tile_size || height > tile_size) {
+    width -= width / 2;
+    height -= height / 2;
+    infos.push_back({width, height, tiles_for(width), tiles_for(height)});
+  }
+  return infos;
+}
+
 Pyramid Pyramid::build(Raster picture) {
   Pyramid pyramid;
+  pyramid.infos_ = plan(picture.width, picture.height);
+  pyramid.levels_.reserve(pyramid.infos_.size());
   pyramid.levels_.push_back(std::move(picture));
-  while (pyramid.levels_.back().width > tile_size || pyramid.levels_.back().height > tile_size) {
+  while (pyramid.levels_.size() < pyramid.infos_.size()) {
     Raster next = half_level(pyramid.levels_.back());
     pyramid.levels_.push_back(std::move(next));
-  }
-  for (const Raster& level : pyramid.levels_) {
-    pyramid.infos_.push_back({level.width, level.height, tiles_for(level.width), tiles_for(level.height)});
   }
   return pyramid;
 }

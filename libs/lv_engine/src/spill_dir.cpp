@@ -11,13 +11,14 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
 
+#include "encode/png_bands.hpp"
 #include "lv_base/private_temp.hpp"
 #include "lv_engine/store.hpp"
-#include "encode/png_bands.hpp"
 
 namespace lv_engine {
 namespace {
@@ -78,33 +79,94 @@ std::expected<fs::path, lv_base::IoError> derived_dir() {
   return dir_in(*base, static_cast<std::uint64_t>(::getpid()));
 }
 
-std::expected<fs::path, EngineError> write_spill_file(const Raster& picture) {
-  const std::uint64_t number = derived_seq.fetch_add(1);
-  std::lock_guard lock(dir_lock);
+namespace {
+
+fs::path spill_name(const fs::path& dir, std::uint64_t number) {
+  return dir / fmt::format("derived-{}.png", number);
+}
+
+// The folder, made privately when it is missing. Called under dir_lock.
+std::expected<fs::path, EngineError> made_dir() {
   auto dir = derived_dir();
   if (!dir) return std::unexpected(EngineError::io(dir.error()));
   auto made = lv_base::ensure_private_dir(*dir);
   if (!made) return std::unexpected(EngineError::io(made.error()));
-  fs::path path = *dir / fmt::format("derived-{}.png", number);
+  return *dir;
+}
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Called under dir_lock, so that the folder cannot go at exit while the file is made.
+std::expected<File, EngineError> create_new(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
-  std::FILE* file = ::fdopen(fd, "wb");
+  File file(::fdopen(fd, "wb"), &std::fclose);
   if (file == nullptr) {
     const int error = errno;
     ::close(fd);
     ::unlink(path.c_str());
     return std::unexpected(EngineError::io(lv_base::IoError::from_errno(error, path.string())));
   }
-  static_cast<void>(std::setvbuf(file, nullptr, _IOFBF, 8192));
-  auto written = write_spill_png(file, picture);
-  if (std::fclose(file) != 0 && written) {
+  static_cast<void>(std::setvbuf(file.get(), nullptr, _IOFBF, 8192));
+  return file;
+}
+
+// Writes and closes the file made by create_new at `path`; after a failure nothing is left there.
+std::expected<void, EngineError> write_png_into(File file, const fs::path& path, const Raster& picture) {
+  auto written = write_spill_png(file.get(), picture);
+  if (std::fclose(file.release()) != 0 && written) {
     written = std::unexpected(EngineError::io(lv_base::IoError::from_errno(errno, path.string())));
   }
-  if (!written) {
-    ::unlink(path.c_str());
-    return std::unexpected(written.error());
-  }
+  if (!written) ::unlink(path.c_str());
+  return written;
+}
+
+}  // namespace
+
+std::expected<fs::path, EngineError> write_spill_file(const Raster& picture) {
+  const std::uint64_t number = derived_seq.fetch_add(1);
+  std::lock_guard lock(dir_lock);
+  auto dir = made_dir();
+  if (!dir) return std::unexpected(dir.error());
+  fs::path path = spill_name(*dir, number);
+  auto file = create_new(path);
+  if (!file) return std::unexpected(file.error());
+  auto written = write_png_into(std::move(*file), path, picture);
+  if (!written) return std::unexpected(written.error());
   return path;
+}
+
+std::expected<fs::path, EngineError> next_spill_path() {
+  const std::uint64_t number = derived_seq.fetch_add(1);
+  std::lock_guard lock(dir_lock);
+  auto dir = made_dir();
+  if (!dir) return std::unexpected(dir.error());
+  return spill_name(*dir, number);
+}
+
+// Only made under dir_lock, and written outside it: a draft takes long, and others need the folder
+// meanwhile. The folder cannot go while it is written, as it is not empty.
+std::expected<fs::path, EngineError> write_spill_draft(const Raster& picture, const fs::path& spill_path) {
+  fs::path draft = spill_path;
+  draft += ".part";
+  std::expected<File, EngineError> file = std::unexpected(EngineError::encode("no draft"));
+  {
+    std::lock_guard lock(dir_lock);
+    auto dir = made_dir();
+    if (!dir) return std::unexpected(dir.error());
+    file = create_new(draft);
+  }
+  if (!file) return std::unexpected(file.error());
+  auto written = write_png_into(std::move(*file), draft, picture);
+  if (!written) return std::unexpected(written.error());
+  return draft;
+}
+
+std::expected<void, EngineError> publish_spill_draft(const fs::path& draft, const fs::path& spill_path) {
+  if (::renameat2(AT_FDCWD, draft.c_str(), AT_FDCWD, spill_path.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int error = errno;
+  ::unlink(draft.c_str());
+  return std::unexpected(EngineError::io(lv_base::IoError::from_errno(error, spill_path.string())));
 }
 
 void remove_spill_dir_if_empty() {

@@ -15,6 +15,16 @@ namespace lv_engine {
 // a symbolic link; after a failure nothing is left at its path.
 std::expected<std::filesystem::path, EngineError> write_spill_file(const Raster& picture);
 
+// A spill file written after its picture is already in use. Its path is taken first, with nothing at it;
+// the picture is written beside it under the same name ending in ".part" (created as above), and moved
+// to the path only when whole, so that the path never names a partial file. Moving never replaces a
+// file found at the path; a draft that cannot be moved is deleted.
+std::expected<std::filesystem::path, EngineError> next_spill_path();
+std::expected<std::filesystem::path, EngineError> write_spill_draft(const Raster& picture,
+                                                                    const std::filesystem::path& spill_path);
+std::expected<void, EngineError> publish_spill_draft(const std::filesystem::path& draft,
+                                                     const std::filesystem::path& spill_path);
+
 // Removes this process's folder if it is empty; errors are ignored.
 void remove_spill_dir_if_empty();
 

@@ -1,5 +1,6 @@
 #include "lv_engine/store.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -11,9 +12,10 @@
 #include <utility>
 #include <variant>
 
-#include "lv_base/launch_trace.hpp"
 #include "lv_base/large_buffer.hpp"
+#include "lv_base/launch_trace.hpp"
 #include "lv_base/regular_file.hpp"
+#include "serial_worker.hpp"
 #include "spill_dir.hpp"
 #include "stopwatch.hpp"
 
@@ -94,7 +96,11 @@ using Slot = std::variant<Ready, std::shared_ptr<LoadCell>>;
 struct DerivedMeta {
   fs::path spill_path;
   std::string name;
+  bool on_disk = true;  // false until a file written behind is whole at the path: no eviction before
 };
+
+// The id to keep from eviction when none is to be kept: ids are counted from 1.
+constexpr std::uint64_t no_picture = 0;
 
 // What a spill file is when just written; read back, the decoder reports it.
 SourceInfo spill_source(const fs::path& spill_path) {
@@ -141,6 +147,7 @@ struct ImageStore::State {
         if (ready == nullptr) continue;
         const std::uint64_t id = ready->image->doc_id;
         if (id == keep || id == active) continue;
+        if (auto meta = derived.find(id); meta != derived.end() && !meta->second.on_disk) continue;
         if (victim == slots.end() || ready->last_use < std::get<Ready>(victim->second).last_use) victim = it;
       }
       if (victim == slots.end()) return;
@@ -190,7 +197,9 @@ ImageStore::ImageStore(std::uint64_t budget_bytes, DecodeSettings settings, Pict
     : budget_(budget_bytes),
       settings_(settings),
       loader_(std::move(loader)),
-      state_(std::make_unique<State>()) {}
+      state_(std::make_unique<State>()),
+      builder_(std::make_unique<SerialWorker>()),
+      spiller_(std::make_unique<SerialWorker>()) {}
 
 ImageStore::~ImageStore() { remove_derived_files(); }
 
@@ -207,7 +216,8 @@ std::expected<SharedImage, EngineError> ImageStore::preload(const std::string& p
 std::expected<ImageStore::Opened, EngineError> ImageStore::load(const std::string& path,
                                                                 std::optional<std::uint64_t> generation) {
   // The system reads a name only up to a NUL, so such a name would open another file.
-  if (auto checked = lv_base::check_no_nul(path); !checked) return std::unexpected(EngineError::io(checked.error()));
+  if (auto checked = lv_base::check_no_nul(path); !checked)
+    return std::unexpected(EngineError::io(checked.error()));
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec) return std::unexpected(EngineError::io(lv_base::IoError::from(ec)));
@@ -324,7 +334,7 @@ SharedImage ImageStore::reload_derived(std::uint64_t doc_id, const fs::path& spi
   Pyramid pyramid = Pyramid::build(std::move(decoded->raster));
   const double pyramid_ms = pyramid_time.ms();
   auto image = register_derived(doc_id, spill_path, display_name, pyramid_ms, std::move(decoded->source),
-                                std::move(pyramid));
+                                std::move(pyramid), true);
   return image ? *image : nullptr;
 }
 
@@ -355,8 +365,9 @@ void ImageStore::close(std::uint64_t doc_id) {
   }
   if (s.active == doc_id) s.active.reset();
   if (auto meta = s.derived.find(doc_id); meta != s.derived.end()) {
+    // A file still to be written behind is dropped by its writer; what is at its path is not ours.
     std::error_code ignored;
-    fs::remove(meta->second.spill_path, ignored);
+    if (meta->second.on_disk) fs::remove(meta->second.spill_path, ignored);
     s.derived.erase(meta);
   }
 }
@@ -371,11 +382,12 @@ std::optional<std::uint64_t> ImageStore::active_id() const {
   return state_->active;
 }
 
-std::expected<ImageSummary, EngineError> ImageStore::insert_derived(Raster picture,
-                                                                    std::string display_name) {
+std::expected<ImageSummary, EngineError> ImageStore::insert_derived(Raster picture, std::string display_name,
+                                                                    SpillTiming spill) {
   if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != picture.pixel_count() * 4) {
     return std::unexpected(EngineError::encode("derived image has inconsistent dimensions"));
   }
+  if (spill == SpillTiming::behind) return insert_derived_behind(std::move(picture), std::move(display_name));
   auto spill_path = write_spill_file(picture);
   if (!spill_path) return std::unexpected(spill_path.error());
   const Stopwatch pyramid_time;
@@ -383,7 +395,7 @@ std::expected<ImageSummary, EngineError> ImageStore::insert_derived(Raster pictu
   Pyramid pyramid = Pyramid::build(std::move(picture));
   const double pyramid_ms = pyramid_time.ms();
   auto image = register_derived(std::nullopt, *spill_path, display_name, pyramid_ms, std::move(source),
-                                std::move(pyramid));
+                                std::move(pyramid), true);
   if (!image) {
     std::error_code ignored;
     fs::remove(*spill_path, ignored);
@@ -392,12 +404,92 @@ std::expected<ImageSummary, EngineError> ImageStore::insert_derived(Raster pictu
   return (*image)->summary(false);
 }
 
+// The id is handed out at once, as pending like a reload, so that whoever asks for the picture meanwhile
+// waits for it; its pyramid is built behind, then its spill file is written.
+std::expected<ImageSummary, EngineError> ImageStore::insert_derived_behind(Raster picture,
+                                                                           std::string display_name) {
+  auto spill_path = next_spill_path();
+  if (!spill_path) return std::unexpected(spill_path.error());
+  State& s = *state_;
+  OpenImage planned;
+  planned.path = *spill_path;
+  planned.source = spill_source(*spill_path);
+  planned.display_name = display_name;
+  auto cell = std::make_shared<LoadCell>();
+  {
+    std::lock_guard lock(s.mutex);
+    planned.doc_id = s.next_id++;
+    s.derived.insert_or_assign(planned.doc_id, DerivedMeta{*spill_path, display_name, false});
+    s.reloads.emplace(planned.doc_id, cell);
+  }
+  ImageSummary summary = planned.summary(false);
+  summary.levels = Pyramid::plan(picture.width, picture.height);
+  summary.width = picture.width;
+  summary.height = picture.height;
+  summary.memory_bytes = 0;
+  for (const LevelInfo& level : summary.levels)
+    summary.memory_bytes += std::uint64_t{level.width} * level.height * 4;
+
+  // Ends the wait of the picture's readers however the build ends, also when it is dropped at exit.
+  auto pending = std::shared_ptr<void>(nullptr, [&s, id = planned.doc_id, cell](void*) {
+    {
+      std::lock_guard lock(s.mutex);
+      s.reloads.erase(id);
+    }
+    cell->finish();
+  });
+  auto pixels = std::make_shared<Raster>(std::move(picture));
+  (void)builder_->post([this, pending, pixels, planned = std::move(planned)] {
+    const Stopwatch pyramid_time;
+    Pyramid pyramid = Pyramid::build(std::move(*pixels));
+    const double pyramid_ms = pyramid_time.ms();
+    lv_base::launch_trace::mark(fmt::format("derived {} pyramid built", planned.doc_id));
+    // A picture closed meanwhile is not registered, and so never written.
+    auto image = register_derived(planned.doc_id, planned.path, *planned.display_name, pyramid_ms,
+                                  planned.source, std::move(pyramid), false);
+    if (image) spill_behind(*image);
+  });
+  return summary;
+}
+
+void ImageStore::spill_behind(SharedImage image) {
+  // The picture held here stays whole however the store lets it go; a picture closed before its turn
+  // is not written at all, and one closed while it was written leaves no file.
+  (void)spiller_->post([this, image = std::move(image)] {
+    State& s = *state_;
+    auto still_wanted = [&] {
+      auto meta = s.derived.find(image->doc_id);
+      return meta != s.derived.end() && !meta->second.on_disk && meta->second.spill_path == image->path;
+    };
+    {
+      std::lock_guard lock(s.mutex);
+      if (!still_wanted()) return;
+    }
+    auto draft = write_spill_draft(image->pyramid.levels().front(), image->path);
+    // A picture whose file could not be written stays in memory, never evicted, so nothing is lost.
+    if (!draft) return;
+    std::lock_guard lock(s.mutex);
+    if (!still_wanted()) {
+      std::error_code ignored;
+      fs::remove(*draft, ignored);
+      return;
+    }
+    if (!publish_spill_draft(*draft, image->path)) return;
+    s.derived.at(image->doc_id).on_disk = true;
+    lv_base::launch_trace::mark(fmt::format("derived {} spilled", image->doc_id));
+    s.evict(no_picture, budget_);  // it may go now, and with it what it kept above the budget
+  });
+}
+
 std::expected<SharedImage, EngineError> ImageStore::register_derived(std::optional<std::uint64_t> reuse_id,
                                                                      const fs::path& spill_path,
                                                                      const std::string& display_name,
                                                                      double pyramid_ms, SourceInfo source,
-                                                                     Pyramid pyramid) {
-  auto key = key_of(KeySpace::derived, spill_path);
+                                                                     Pyramid pyramid, bool on_disk) {
+  // A file not written yet has no length or time to tell it by; its path is new, which is enough.
+  auto key = on_disk ? key_of(KeySpace::derived, spill_path)
+                     : std::expected<PictureKey, EngineError>(
+                           PictureKey{KeySpace::derived, spill_path.native(), 0, std::nullopt});
   if (!key) return std::unexpected(key.error());
   State& s = *state_;
   std::lock_guard lock(s.mutex);
@@ -421,17 +513,20 @@ std::expected<SharedImage, EngineError> ImageStore::register_derived(std::option
   image->doc_id = id;
   image->timings = {0, 0, 0, pyramid_ms, pyramid_ms};
   s.store_ready(*key, image);
-  s.derived.insert_or_assign(id, DerivedMeta{spill_path, display_name});
+  s.derived.insert_or_assign(id, DerivedMeta{spill_path, display_name, on_disk});
   s.active = id;
   s.evict(id, budget_);
   return image;
 }
 
 void ImageStore::remove_derived_files() {
+  // Outside the store's lock, which the work under way takes to end; a pyramid still built posts its spill.
+  builder_->finish();
+  spiller_->finish();
   std::lock_guard lock(state_->mutex);
   for (const auto& [id, meta] : state_->derived) {
     std::error_code ignored;
-    fs::remove(meta.spill_path, ignored);
+    if (meta.on_disk) fs::remove(meta.spill_path, ignored);
   }
   remove_spill_dir_if_empty();
 }

@@ -44,6 +44,7 @@ TEST(Pyramid, LevelSizesAndTileCounts) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     const Pyramid p = Pyramid::build(filled(c.width, c.height, {1, 2, 3, 255}));
     EXPECT_EQ(p.infos(), c.levels);
+    EXPECT_EQ(Pyramid::plan(c.width, c.height), c.levels);
     ASSERT_EQ(p.levels().size(), c.levels.size());
     std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < c.levels.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -454,6 +455,98 @@ TEST_F(Store, ExitCleanUpRemovesSpillFilesAndAnEmptyFolder) {
   store.remove_derived_files();
   EXPECT_TRUE(fs::exists(spill_folder() / "foreign"));
   EXPECT_EQ(std::distance(fs::directory_iterator(spill_folder()), fs::directory_iterator()), 1);
+}
+
+// Waits up to ten seconds for a file to appear at `path`.
+bool appears(const fs::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Store, APictureSpilledBehindIsReadFromMemoryAndItsPathNamesOnlyAWholeFile) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  const Raster pixels = noise(1500, 1000, 3);  // big enough that its file takes a while
+  auto made = store.insert_derived(pixels, "Edited", SpillTiming::behind);
+  ASSERT_TRUE(made) << made.error().text();
+  EXPECT_TRUE(made->derived);
+  EXPECT_EQ(made->file_size, 0u);
+  EXPECT_EQ(made->levels, Pyramid::plan(1500, 1000));
+  EXPECT_EQ(made->memory_bytes, Pyramid::build(pixels).memory_bytes());
+  auto now = store.full_image(made->doc_id);  // waits for the pyramid if it is still being built
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->rgba == pixels.rgba);
+  EXPECT_EQ(fake_.calls(), 0) << "read from memory";
+  EXPECT_EQ(store.active_id(), made->doc_id);
+  // Whenever the path names a file, that file is the whole picture.
+  ASSERT_TRUE(appears(made->path));
+  auto decoded = decode_file(made->path, {});
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  EXPECT_TRUE(decoded->raster.rgba == pixels.rgba);
+  EXPECT_EQ(names_in(spill_folder()), std::vector<std::string>{fs::path(made->path).filename().string()});
+}
+
+TEST_F(Store, APictureWhoseFileCannotBeWrittenStaysInMemoryAndLeavesWhatIsAtItsPath) {
+  ImageStore store(bytes_of(300, 200), {}, fake_.loader());
+  auto first = store.insert_derived(noise(2, 2, 1), "first");
+  ASSERT_TRUE(first);
+  // The next file number follows the one just used; a file of someone else's is there already.
+  const std::string name = fs::path(first->path).filename().string();
+  const fs::path taken =
+      spill_folder() / ("derived-" + std::to_string(std::stoi(name.substr(8)) + 1) + ".png");
+  std::ofstream(taken) << "keep";
+  const Raster pixels = noise(300, 200, 1);
+  auto kept = store.insert_derived(pixels, "kept", SpillTiming::behind);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->path, taken.string());
+  // Files are written one after another: once the next one is there, the one before has ended.
+  auto next = store.insert_derived(noise(300, 200, 2), "next", SpillTiming::behind);
+  ASSERT_TRUE(next && appears(next->path));
+
+  auto last = store.insert_derived(noise(300, 200, 3), "last");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(store.stats().open_images, 2u) << "the picture with a file went, the one without stayed";
+  auto back = store.full_image(kept->doc_id);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->rgba == pixels.rgba);
+  EXPECT_EQ(fake_.calls(), 0) << "never read back from a file";
+  close_image(store, kept->doc_id);
+  store.remove_derived_files();
+  std::ifstream in(taken);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "keep");
+  EXPECT_EQ(names_in(spill_folder()), std::vector<std::string>{taken.filename().string()});
+}
+
+TEST_F(Store, APictureClosedBeforeItsFileIsWrittenLeavesNoFileAndComesBackNoMore) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  auto closed = store.insert_derived(noise(1500, 1000, 1), "closed", SpillTiming::behind);
+  ASSERT_TRUE(closed);
+  close_image(store, closed->doc_id);
+  EXPECT_EQ(store.get(closed->doc_id), nullptr);
+  auto next = store.insert_derived(noise(2, 2, 2), "next", SpillTiming::behind);
+  ASSERT_TRUE(next && appears(next->path));
+  EXPECT_EQ(store.stats().open_images, 1u);
+  EXPECT_EQ(names_in(spill_folder()), std::vector<std::string>{fs::path(next->path).filename().string()});
+}
+
+TEST_F(Store, ExitWaitsForTheFileBeingWrittenAndLeavesNone) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  for (unsigned seed = 1; seed <= 3; ++seed)
+    ASSERT_TRUE(store.insert_derived(noise(1000, 1000, seed), "d", SpillTiming::behind));
+  store.remove_derived_files();
+  EXPECT_FALSE(fs::exists(spill_folder()));
 }
 
 pid_t dead_process() {

@@ -1,15 +1,31 @@
+#include <fmt/format.h>
+
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include "commands/bodies.hpp"
 #include "commands/edit_progress.hpp"
+#include "lv_base/launch_trace.hpp"
 #include "lv_edit/apply.hpp"
 #include "lv_engine/summary.hpp"
 
 namespace lv_app_lib::commands {
+namespace {
+
+std::atomic<std::uint64_t> edits_begun{0};
+
+}  // namespace
 
 Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> state, std::uint64_t doc_id,
                    lv_edit::EditOp op, std::optional<lv_annotate::model::Rect> region,
                    std::optional<lv_edit::region::RegionShape> shape) {
+  // The moments of each edit go to the trace, where the time from the press to the picture on screen
+  // can be split between the core and the page.
+  const std::uint64_t edit_number = edits_begun.fetch_add(1) + 1;
+  const auto step = [edit_number](std::string_view what) {
+    lv_base::launch_trace::mark(fmt::format("edit {} {}", edit_number, what));
+  };
+  step("received");
   // Taken before anything else is looked at, and let go when the body ends, whichever way it ends.
   auto guard = EditGuard::acquire(state->edit_slot);
   if (!guard) return std::unexpected(std::move(guard.error()));
@@ -27,7 +43,9 @@ Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> s
   // The result is stored as width × height pixels: a buffer of any other length cannot be edited.
   if (!picture.holds_its_pixels()) return std::unexpected(CmdError::inconsistent_buffer());
 
-  ProgressThrottle throttle([&ctx, &window](std::string_view payload) {
+  std::atomic<bool> reported{false};
+  ProgressThrottle throttle([&ctx, &window, &step, &reported](std::string_view payload) {
+    if (!reported.exchange(true)) step("first progress");
     (void)ctx.emit_to(window, "edit-progress", payload);  // a lost event only delays the bar
   });
   const lv_edit::EditContext context{
@@ -38,12 +56,16 @@ Outcome edit_image(Context& ctx, std::string window, std::shared_ptr<AppState> s
                              shape.value_or(lv_edit::region::RegionShape::rect), state->max_pixels, context)
                        : lv_edit::apply(picture, op, state->max_pixels, context);
   if (!edited) return std::unexpected(CmdError::from(edited.error()));
+  step("pixels done");
 
-  auto summary = state->store.insert_derived(std::move(edited->picture), std::move(name));
+  // The spill file is for eviction only: the picture is shown and read from memory while it is written.
+  auto summary = state->store.insert_derived(std::move(edited->picture), std::move(name),
+                                             lv_engine::SpillTiming::behind);
   if (!summary) return std::unexpected(CmdError::from(std::move(summary.error())));
   Json answer = Json::object();
   answer["summary"] = lv_engine::to_json(*summary);
   answer["notes"] = edited->notes;
+  step("answered");
   return answer;
 }
 

@@ -12,7 +12,8 @@ namespace lv_base {
 // Only advice: where the kernel declines, the vector is an ordinary one.
 std::vector<std::uint8_t> reserved_buffer(std::size_t bytes);
 
-// `bytes` zero bytes in such a buffer.
+// `bytes` zero bytes in such a buffer, whose pages the kernel provides on several threads at once before
+// they are written.
 std::vector<std::uint8_t> zeroed_buffer(std::size_t bytes);
 
 // The whole 2 MiB pages inside [address, address + bytes): empty (first == end) when there is none.

@@ -58,6 +58,12 @@ class BandProgress {
   std::atomic<std::uint32_t> last_percent_{0};
 };
 
+// The result's picture, blank. Making it is the operation's first work (on a busy machine, a fresh buffer
+// of a hundred megabytes can take longer than filling it), so its start is reported first: 0 under
+// `stage`.
+RgbaRaster blank_result(const EditContext& context, std::uint32_t width, std::uint32_t height,
+                        std::string_view stage);
+
 // Cuts `rows` into bands of `band_height` rows (the last may be shorter), runs `band(first, end)` for
 // each on the data-parallel pool and ticks one BandProgress per band with `stage`. Once a tick answers
 // Cancelled no further band starts; bands under way finish, and the whole answers Cancelled.

@@ -29,6 +29,8 @@ class Pyramid {
   // Takes the picture over as level 0 (no copy) and builds the smaller levels, each from the one
   // before by an alpha-weighted 2x2 mean, rows in parallel.
   static Pyramid build(Raster picture);
+  // The levels that build makes of a width × height picture, known before any is made.
+  static std::vector<LevelInfo> plan(std::uint32_t width, std::uint32_t height);
 
   // The tile's pixels, rows top to bottom with no header; edge tiles are smaller, never padded.
   // Nothing when the level, column or row does not exist.

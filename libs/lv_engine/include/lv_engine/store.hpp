@@ -26,6 +26,8 @@
 
 namespace lv_engine {
 
+class SerialWorker;
+
 // One decoded picture. Built once and never changed; shared, so a holder keeps its pixels alive after
 // the store evicted or closed it.
 struct OpenImage {
@@ -46,6 +48,12 @@ using SharedImage = std::shared_ptr<const OpenImage>;
 // application passes decode_file.
 using PictureLoader = std::function<std::expected<DecodedPicture, EngineError>(const std::filesystem::path&,
                                                                                const DecodeSettings&)>;
+
+// When insert_derived builds the pyramid and writes the spill file: before it returns, or after, on the
+// store's own threads, while the front end already has the summary. Until its pyramid is built, whoever
+// asks for the picture waits; until its file is whole it is read from memory only, is never evicted, and
+// its path names nothing.
+enum class SpillTiming { before_return, behind };
 
 struct StoreStats {
   std::uint64_t open_images = 0;  // resident pictures
@@ -83,11 +91,14 @@ class ImageStore {
   std::optional<std::uint64_t> active_id() const;
 
   // Spills the picture to a new file in the per-process folder, builds its pyramid and stores it as a
-  // new active picture with the given display name.
-  std::expected<ImageSummary, EngineError> insert_derived(Raster picture, std::string display_name);
+  // new active picture with the given display name. A picture made behind reports a file size and a
+  // pyramid time of 0, and becomes active once its pyramid is built.
+  std::expected<ImageSummary, EngineError> insert_derived(Raster picture, std::string display_name,
+                                                          SpillTiming spill = SpillTiming::before_return);
 
-  // Deletes every spill file still held, then the per-process folder if nothing else is in it. Errors
-  // are ignored. Called at exit.
+  // Waits for the spill file being written, drops those not begun, deletes every spill file still held,
+  // then the per-process folder if nothing else is in it. Errors are ignored. Called at exit; the
+  // pictures inserted afterwards are not spilled.
   void remove_derived_files();
 
   struct State;
@@ -97,7 +108,9 @@ class ImageStore {
   std::expected<SharedImage, EngineError> register_derived(std::optional<std::uint64_t> reuse_id,
                                                            const std::filesystem::path& spill_path,
                                                            const std::string& display_name, double pyramid_ms,
-                                                           SourceInfo source, Pyramid pyramid);
+                                                           SourceInfo source, Pyramid pyramid, bool on_disk);
+  std::expected<ImageSummary, EngineError> insert_derived_behind(Raster picture, std::string display_name);
+  void spill_behind(SharedImage image);
   SharedImage reload_derived(std::uint64_t doc_id, const std::filesystem::path& spill_path,
                              const std::string& display_name);
 
@@ -105,6 +118,8 @@ class ImageStore {
   DecodeSettings settings_;
   PictureLoader loader_;
   std::unique_ptr<State> state_;
+  std::unique_ptr<SerialWorker> builder_;
+  std::unique_ptr<SerialWorker> spiller_;
 };
 
 // This process's folder for spill files: "lv-<pid>" under the private temporary base.
