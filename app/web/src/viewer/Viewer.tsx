@@ -144,6 +144,7 @@ export function Viewer(props: ViewerProps) {
     const created = createTileRenderer(canvas, {
       fetchTile: (docId, level, col, row, signal) => backend.fetchTile(docId, level, col, row, signal),
       onInvalidate: () => controllerRef.current?.requestFrame(),
+      onTileUploaded: () => controllerRef.current?.tileArrived(),
       onError: (message) => latest.current.onError?.(message),
     });
     const renderer = created.ok ? created.renderer : null;

@@ -12,8 +12,9 @@ import type { Area, View, Viewport } from './viewMath';
 
 export interface RendererHooks {
   fetchTile(docId: number, level: number, col: number, row: number, signal: AbortSignal): Promise<Uint8Array>;
-  // A new frame is needed (a tile arrived, the context came back).
+  // A new frame is needed (the adjustment changed, the context came back).
   onInvalidate(): void;
+  onTileUploaded(): void;
   onError(message: string): void;
 }
 
@@ -21,6 +22,8 @@ export interface DrawFigures {
   cpuMs: number;
   level: number;
   drawn: number;
+  // Every visible tile of the drawn level was drawn.
+  complete: boolean;
   loaded: number;
   inflight: number;
   pending: number;
@@ -50,7 +53,11 @@ const DEFAULT_BG: [number, number, number] = [0.576, 0.576, 0.588];
 // How far a sample's colour may stray from the background and still count as background.
 const BACKGROUND_TOLERANCE = 2;
 const TRANSPARENT_ALPHA = 8;
-const NO_FIGURES: DrawFigures = { cpuMs: 0, level: 0, drawn: 0, loaded: 0, inflight: 0, pending: 0, gpuBytes: 0 };
+const NO_FIGURES: DrawFigures = { cpuMs: 0, level: 0, drawn: 0, complete: false, loaded: 0, inflight: 0, pending: 0, gpuBytes: 0 };
+
+// How far the tiles of the level a view needs have come: all present, some still on their way, or some
+// missing for good (failed, or waiting to be tried again).
+export type Coverage = 'whole' | 'coming' | 'short';
 
 function percentile95(values: readonly number[]): number {
   if (values.length === 0) return 0;
@@ -197,7 +204,15 @@ export class TileRenderer {
       }
     }
     this.want(picture, level, view, viewport);
-    return this.finish(started, { ...NO_FIGURES, level, drawn });
+    return this.finish(started, { ...NO_FIGURES, level, drawn, complete });
+  }
+
+  // Null when there is nothing to wait for: no picture, or none shown.
+  coverage(view: View, viewport: Viewport, dpr: number): Coverage | null {
+    const picture = this.picture;
+    if (!picture || this.hideImage || this.lost || this.disposed) return null;
+    const missing = visibleTiles(picture, levelFor(picture, view.scale, dpr), view, viewport).filter((tile) => !this.cache.has(tile.key));
+    return missing.length === 0 ? 'whole' : missing.some((tile) => this.loader.isComing(tile.key)) ? 'coming' : 'short';
   }
 
   // Asks for the tiles a view needs without drawing it, so that a new picture's tiles are on their way
@@ -305,7 +320,7 @@ export class TileRenderer {
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
     this.cache.set(tile.key, texture, texWidth * texHeight * 4);
     this.uploaded++;
-    this.hooks.onInvalidate();
+    this.hooks.onTileUploaded();
     return true;
   }
 

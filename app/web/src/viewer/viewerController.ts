@@ -61,6 +61,9 @@ const ZOOM_STEP_OUT = 0.8;
 export class ViewerController {
   private picture: TiledPicture | null = null;
   private completeSeen = false;
+  // A picture in place of one drawn whole (an edit's result) is drawn only once its view's tiles are in:
+  // until then the canvas keeps the one before, rather than a blank or half-drawn frame.
+  private holding = false;
   private view: View = { scale: 1, cx: 0, cy: 0 };
   private viewport: Viewport = { width: 1, height: 1 };
   private dpr = 1;
@@ -88,6 +91,7 @@ export class ViewerController {
   // --- what the owner sets
 
   setPicture(picture: TiledPicture | null, extent: Rect | null): void {
+    this.holding = picture !== null && this.picture !== null && this.completeSeen;
     this.picture = picture;
     this.completeSeen = false;
     this.extent = extent;
@@ -238,6 +242,13 @@ export class ViewerController {
     });
   }
 
+  // A tile came: the one that completes a picture's view is drawn at once, not a frame later, which on a
+  // busy page can be long in coming.
+  tileArrived(): void {
+    if (this.picture && !this.completeSeen && this.renderer?.coverage(this.view, this.viewport, this.dpr) === 'whole') this.drawNow();
+    else this.requestFrame();
+  }
+
   // Draws a pending frame at once.
   flush(): void {
     if (this.frame === null) return;
@@ -355,8 +366,8 @@ export class ViewerController {
 
   private drawFrame(): DrawFigures | null {
     if (this.disposed) return null;
-    const figures = this.renderer?.draw(this.view, this.viewport, this.dpr) ?? null;
-    if (figures && this.picture && !this.completeSeen && figures.drawn > 0 && figures.pending === 0 && figures.inflight === 0) {
+    const figures = this.drawPicture();
+    if (figures && this.picture && !this.completeSeen && figures.drawn > 0 && figures.complete) {
       this.completeSeen = true;
       this.hooks.onPictureComplete?.();
     }
@@ -367,5 +378,16 @@ export class ViewerController {
     this.hooks.onZoom?.(this.view.scale, this.dpr, this.fitMode);
     this.hooks.onViewScale?.(this.view.scale);
     return figures;
+  }
+
+  private drawPicture(): DrawFigures | null {
+    const renderer = this.renderer;
+    if (!renderer) return null;
+    if (this.holding && renderer.coverage(this.view, this.viewport, this.dpr) === 'coming') {
+      renderer.request(this.view, this.viewport, this.dpr);
+      return null;
+    }
+    this.holding = false;
+    return renderer.draw(this.view, this.viewport, this.dpr);
   }
 }
