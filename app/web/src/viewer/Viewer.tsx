@@ -45,6 +45,8 @@ export interface ViewerHandle {
   getView(): PortableView;
   setView(view: PortableView): void;
   reveal(rect: Rect): void;
+  // A picture about to be shown (an edit's result): its tiles are asked for before it is rendered.
+  expect(doc: ImageSummary): void;
 }
 
 type TileFetch = Backend['fetchTile'];
@@ -345,6 +347,10 @@ export function Viewer(props: ViewerProps) {
     getView: () => controllerRef.current!.getView(),
     setView: (view) => controllerRef.current!.setView(view),
     reveal: (rect) => controllerRef.current!.reveal(rect),
+    expect: (coming) => {
+      const picture = tiledPicture(coming);
+      if (picture) controllerRef.current!.expect(picture);
+    },
   }));
 
   const endDrag = (cancelled: boolean, e?: ReactPointerEvent) => {

@@ -90,6 +90,8 @@ export class TileRenderer {
   private uploaded = 0;
   private readonly drawTimes: number[] = [];
   private last: DrawFigures = NO_FIGURES;
+  // Tiles of a picture asked for before it is shown, each until the loader takes it or another picture comes.
+  private ahead: { docId: number; tiles: Map<string, { bytes: Promise<Uint8Array>; stop: AbortController }> } | null = null;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -103,7 +105,7 @@ export class TileRenderer {
     });
     this.loader = new TileLoader(
       {
-        fetch: (tile, signal) => hooks.fetchTile(this.picture!.docId, tile.level, tile.col, tile.row, signal),
+        fetch: (tile, signal) => this.takeAhead(tile.key, signal) ?? hooks.fetchTile(this.picture!.docId, tile.level, tile.col, tile.row, signal),
         upload: (tile, bytes) => this.upload(tile, bytes),
         onError: (message) => hooks.onError(message),
       },
@@ -116,8 +118,25 @@ export class TileRenderer {
   setDocument(picture: TiledPicture | null): void {
     this.loader.cancelAll();
     this.cache.clear();
+    if (this.ahead?.docId !== picture?.docId) this.dropAhead();
     this.picture = picture;
     this.hooks.onInvalidate();
+  }
+
+  // Asks for the tiles a picture about to be shown will need in this view, before it is shown: the
+  // loader takes them up once it is.
+  prefetch(picture: TiledPicture, view: View, viewport: Viewport, dpr: number): void {
+    this.dropAhead();
+    if (this.hideImage || this.lost || this.disposed) return;
+    const tiles = new Map<string, { bytes: Promise<Uint8Array>; stop: AbortController }>();
+    for (const tile of visibleTiles(picture, levelFor(picture, view.scale, dpr), view, viewport)) {
+      const stop = new AbortController();
+      const bytes = this.hooks.fetchTile(picture.docId, tile.level, tile.col, tile.row, stop.signal);
+      // One never taken up fails unheard; the loader hears of the others' failures.
+      bytes.catch(() => undefined);
+      tiles.set(tile.key, { bytes, stop });
+    }
+    this.ahead = { docId: picture.docId, tiles };
   }
 
   setAdjust(adjustment: Adjustment | null | undefined): void {
@@ -265,6 +284,7 @@ export class TileRenderer {
 
   dispose(): void {
     if (this.disposed) return;
+    this.dropAhead();
     this.loader.cancelAll();
     this.cache.clear();
     this.canvas.removeEventListener('webglcontextlost', this.contextLost);
@@ -283,6 +303,19 @@ export class TileRenderer {
       gpuBytes: this.cache.bytes,
     };
     return this.last;
+  }
+
+  private takeAhead(key: string, signal: AbortSignal): Promise<Uint8Array> | null {
+    const early = this.ahead?.tiles.get(key);
+    if (!early) return null;
+    this.ahead!.tiles.delete(key);
+    signal.addEventListener('abort', () => early.stop.abort());
+    return early.bytes;
+  }
+
+  private dropAhead(): void {
+    for (const { stop } of this.ahead?.tiles.values() ?? []) stop.abort();
+    this.ahead = null;
   }
 
   private want(picture: TiledPicture, level: number, view: View, viewport: Viewport): void {

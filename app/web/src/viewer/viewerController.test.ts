@@ -134,6 +134,25 @@ it('asks for a new picture\'s tiles at once, for its fitted view, before any fra
   expect(calls.filter((call) => call.startsWith('request'))).toHaveLength(1);
 });
 
+it('asks ahead for a coming picture\'s tiles in the very view it is then fitted to', () => {
+  const clock = manualScheduler();
+  const views: [string, number, View][] = [];
+  const renderer = {
+    setDocument: () => undefined,
+    setExtent: () => undefined,
+    prefetch: (coming: TiledPicture, view: View) => views.push(['ahead', coming.docId, view]),
+    request: (view: View) => views.push(['asked', c.state.picture!.docId, view]),
+  } as unknown as TileRenderer;
+  const c = new ViewerController({ onFrame: () => undefined }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 2);
+  c.setPicture(picture, null);
+  c.zoomToPercent(100);
+  const coming = { ...picture, docId: 2, width: 3000, height: 4000, levels: [{ width: 3000, height: 4000, cols: 6, rows: 8 }] };
+  c.expect(coming);
+  c.setPicture(coming, null);
+  expect(views.slice(1)).toEqual([['ahead', 2, { scale: 0.15, cx: 1500, cy: 2000 }], ['asked', 2, { scale: 0.15, cx: 1500, cy: 2000 }]]);
+});
+
 // A renderer whose figures and coverage the test sets, and which notes what it was asked to do.
 function figuresRenderer() {
   const figures = { cpuMs: 0, level: 0, drawn: 4, complete: false, loaded: 0, inflight: 2, pending: 1, gpuBytes: 0 };

@@ -108,6 +108,14 @@ export class ViewerController {
     this.renderer?.request(this.view, this.viewport, this.dpr);
   }
 
+  // A picture about to take this one's place: the tiles of the view it will be fitted to are asked for
+  // now, before the page gets round to showing it.
+  expect(picture: TiledPicture): void {
+    const whole = { x: 0, y: 0, width: picture.width, height: picture.height };
+    const view = clampView(fitView(whole, this.viewport), whole, this.viewport, this.dpr);
+    this.renderer?.prefetch(picture, view, this.viewport, this.dpr);
+  }
+
   setExtent(extent: Rect | null): void {
     this.extent = extent;
     this.renderer?.setExtent(this.picture ? extent : null);
