@@ -161,6 +161,7 @@ function figuresRenderer() {
     setDocument: () => undefined,
     setExtent: () => undefined,
     request: () => state.calls.push('request'),
+    prefetch: () => undefined,
     coverage: () => state.coverage,
     draw: () => (state.calls.push('draw'), { ...figures }),
   } as unknown as TileRenderer;
@@ -212,10 +213,26 @@ it.each([
   clock.runFrames();
   state.calls.length = 0;
   state.coverage = coverage;
+  c.expect({ ...picture, docId: 2 });
   c.setPicture({ ...picture, docId: 2 }, null);
   clock.runFrames();
   // Held, the frame only keeps the tiles asked for: the canvas keeps the picture before.
   expect(state.calls).toEqual(['request', drawn ? 'draw' : 'request']);
+});
+
+it('holds only a picture it was told of ahead: one opened otherwise shows how far its tiles have come', () => {
+  const clock = manualScheduler();
+  const { renderer, state } = figuresRenderer();
+  state.figures.complete = true;
+  const c = new ViewerController({ onFrame: () => undefined }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  state.calls.length = 0;
+  c.expect({ ...picture, docId: 2 });
+  c.setPicture({ ...picture, docId: 3 }, null);
+  clock.runFrames();
+  expect(state.calls).toEqual(['request', 'draw']);
 });
 
 it('draws the first picture at once, coming tiles or not, and a held one as soon as its last tile comes', () => {
@@ -231,6 +248,7 @@ it('draws the first picture at once, coming tiles or not, and a held one as soon
   state.coverage = 'whole';
   c.tileArrived();
   expect(complete, 'no frame waited for').toBe(1);
+  c.expect({ ...picture, docId: 2 });
   c.setPicture({ ...picture, docId: 2 }, null);
   state.coverage = 'coming';
   clock.runFrames();

@@ -61,9 +61,10 @@ const ZOOM_STEP_OUT = 0.8;
 export class ViewerController {
   private picture: TiledPicture | null = null;
   private completeSeen = false;
-  // A picture in place of one drawn whole (an edit's result) is drawn only once its view's tiles are in:
-  // until then the canvas keeps the one before, rather than a blank or half-drawn frame.
+  // A picture told of ahead (an edit's result) in place of one drawn whole is drawn only once its view's
+  // tiles are in: until then the canvas keeps the one before, rather than a blank or half-drawn frame.
   private holding = false;
+  private expected: number | null = null;
   private view: View = { scale: 1, cx: 0, cy: 0 };
   private viewport: Viewport = { width: 1, height: 1 };
   private dpr = 1;
@@ -91,7 +92,8 @@ export class ViewerController {
   // --- what the owner sets
 
   setPicture(picture: TiledPicture | null, extent: Rect | null): void {
-    this.holding = picture !== null && this.picture !== null && this.completeSeen;
+    this.holding = picture !== null && picture.docId === this.expected && this.completeSeen;
+    this.expected = null;
     this.picture = picture;
     this.completeSeen = false;
     this.extent = extent;
@@ -114,6 +116,7 @@ export class ViewerController {
     const whole = { x: 0, y: 0, width: picture.width, height: picture.height };
     const view = clampView(fitView(whole, this.viewport), whole, this.viewport, this.dpr);
     this.renderer?.prefetch(picture, view, this.viewport, this.dpr);
+    this.expected = picture.docId;
   }
 
   setExtent(extent: Rect | null): void {
