@@ -253,6 +253,12 @@ export class ViewerController {
     });
   }
 
+  // Whether the canvas still shows the picture before this one, an edit's result that the page may be
+  // about to show.
+  holds(docId: number): boolean {
+    return this.picture?.docId === docId ? this.holding : this.expected === docId && this.completeSeen;
+  }
+
   // A tile came: the one that completes a picture's view is drawn at once, not a frame later, which on a
   // busy page can be long in coming.
   tileArrived(): void {
