@@ -59,6 +59,9 @@ describe('scheduling', () => {
     want([tile(4, 0, 0), tile(3, 0, 0, 5), tile(3, 1, 0, 1), ...sharp]);
     expect(requests.map((r) => r.tile.key)).toEqual(['1/2/0/0', '1/2/0/1', '1/2/1/0', '1/2/1/1', '1/2/2/0', '1/2/2/1']);
     expect(l.pendingCount).toBe(3);
+    // Asked again while the round is out, as every frame does: still one round, the coarser ones held back.
+    want([tile(4, 0, 0), tile(3, 0, 0, 5), tile(3, 1, 0, 1), ...sharp]);
+    expect(requests).toHaveLength(6);
     // The coarser ones wait for the whole round, so as not to share the channel with its last tiles.
     for (const request of requests.slice(0, 5)) request.resolve(new Uint8Array(4));
     await settle();

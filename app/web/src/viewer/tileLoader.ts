@@ -80,7 +80,9 @@ export class TileLoader {
       this.inflight.delete(key);
     }
     const waiting = due.filter((tile) => !this.inflight.has(tile.key));
-    const sharp = sharpFirst(waiting);
+    // Counted with the tiles already on their way, so that a round is still one round when the view is
+    // asked for again while it is out.
+    const sharp = sharpFirst(due);
     this.sharp = sharp;
     this.pending = waiting.sort((a, b) => Number(b.level === sharp) - Number(a.level === sharp) || b.level - a.level || a.dist - b.dist);
     this.pump();

@@ -220,6 +220,35 @@ it.each([
   expect(state.calls).toEqual(['request', drawn ? 'draw' : 'request']);
 });
 
+it('shows a held picture as far as its tiles came when they keep it waiting for a second, and notes it once they stop coming', () => {
+  const clock = manualScheduler();
+  const { renderer, state } = figuresRenderer();
+  state.figures.complete = true;
+  let complete = 0;
+  const c = new ViewerController({ onFrame: () => undefined, onPictureComplete: () => complete++ }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  Object.assign(state.figures, { complete: false, pending: 1, inflight: 2 });
+  state.coverage = 'coming';
+  c.expect({ ...picture, docId: 2 });
+  c.setPicture({ ...picture, docId: 2 }, null);
+  clock.runFrames();
+  clock.advance(999);
+  c.requestFrame();
+  clock.runFrames();
+  expect(state.calls.filter((call) => call === 'draw')).toHaveLength(1);
+  clock.advance(1);
+  clock.runFrames();
+  expect(state.calls.at(-1)).toBe('draw');
+  expect(complete).toBe(1);
+  // A tile given up for good: nothing more comes, and the picture is as whole as it gets.
+  Object.assign(state.figures, { pending: 0, inflight: 0 });
+  c.requestFrame();
+  clock.runFrames();
+  expect(complete).toBe(2);
+});
+
 it('holds only a picture it was told of ahead: one opened otherwise shows how far its tiles have come', () => {
   const clock = manualScheduler();
   const { renderer, state } = figuresRenderer();

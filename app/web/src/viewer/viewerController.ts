@@ -55,6 +55,8 @@ const INTERACTING_MS = 400;
 const SETTLE_REDRAW_MS = 450;
 const PINCH_GESTURE_END_MS = 160;
 const TURN_BACK_MS = 3000;
+// The longest an edit's result is held back for its tiles: then it shows as far as they came.
+const HOLD_LIMIT_MS = 1000;
 const ZOOM_STEP_IN = 1.25;
 const ZOOM_STEP_OUT = 0.8;
 
@@ -64,6 +66,7 @@ export class ViewerController {
   // A picture told of ahead (an edit's result) in place of one drawn whole is drawn only once its view's
   // tiles are in: until then the canvas keeps the one before, rather than a blank or half-drawn frame.
   private holding = false;
+  private holdTimer: unknown = null;
   private expected: number | null = null;
   private view: View = { scale: 1, cx: 0, cy: 0 };
   private viewport: Viewport = { width: 1, height: 1 };
@@ -94,6 +97,8 @@ export class ViewerController {
   setPicture(picture: TiledPicture | null, extent: Rect | null): void {
     this.holding = picture !== null && picture.docId === this.expected && this.completeSeen;
     this.expected = null;
+    this.scheduler.clearTimeout(this.holdTimer);
+    if (this.holding) this.holdTimer = this.scheduler.setTimeout(() => this.endHold(), HOLD_LIMIT_MS);
     this.picture = picture;
     this.completeSeen = false;
     this.extent = extent;
@@ -285,7 +290,7 @@ export class ViewerController {
   dispose(): void {
     this.disposed = true;
     if (this.frame !== null) this.scheduler.cancelFrame(this.frame);
-    for (const timer of [this.settleTimer, this.turnBackTimer, this.pinch?.timer]) this.scheduler.clearTimeout(timer);
+    for (const timer of [this.settleTimer, this.turnBackTimer, this.pinch?.timer, this.holdTimer]) this.scheduler.clearTimeout(timer);
   }
 
   // --- inside
@@ -384,7 +389,9 @@ export class ViewerController {
   private drawFrame(): DrawFigures | null {
     if (this.disposed) return null;
     const figures = this.drawPicture();
-    if (figures && this.picture && !this.completeSeen && figures.drawn > 0 && figures.complete) {
+    // Drawn whole once the view's level is, or once nothing more is coming (a tile failed for good).
+    const settled = figures !== null && (figures.complete || (figures.pending === 0 && figures.inflight === 0));
+    if (figures && this.picture && !this.completeSeen && figures.drawn > 0 && settled) {
       this.completeSeen = true;
       this.hooks.onPictureComplete?.();
     }
@@ -395,6 +402,12 @@ export class ViewerController {
     this.hooks.onZoom?.(this.view.scale, this.dpr, this.fitMode);
     this.hooks.onViewScale?.(this.view.scale);
     return figures;
+  }
+
+  private endHold(): void {
+    if (!this.holding) return;
+    this.holding = false;
+    this.requestFrame();
   }
 
   private drawPicture(): DrawFigures | null {
