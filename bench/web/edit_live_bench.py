@@ -29,10 +29,11 @@ ROUNDS = 5
 BUDGET_MS = 100
 
 # Timestamps in the page: the press, the core's first and last progress event, and the moment the
-# viewer notes the new picture as drawn whole.
+# viewer notes the new picture as drawn whole. Beside them, for the trace only: when the edit's answer
+# came, and when each tile asked for after it was asked and came whole.
 WATCH = """
 const marks = window.__editMarks = {press: null, first: null, last: null, shown: null,
-  size: document.querySelector('.lv-dimensions')?.textContent};
+  size: document.querySelector('.lv-dimensions')?.textContent, answer: null, tiles: []};
 if (!window.__editHeard) {
   window.__editHeard = true;
   await window.__LORVANE__.listen('edit-progress', () => {
@@ -50,7 +51,17 @@ if (!window.__editHeard) {
     if (String(input).includes('/moment/picture-') && m.shown === null && m.press !== null && size !== m.size) {
       m.shown = performance.now();
     }
-    return fetched(input, init);
+    const address = String(input);
+    const asked = performance.now();
+    const answered = fetched(input, init);
+    if (m.press === null || m.shown !== null) return answered;
+    if (address.endsWith('/edit_image')) return answered.then((response) => { m.answer = performance.now(); return response; });
+    if (!address.includes('/tile/') || m.answer === null) return answered;
+    return answered.then((response) => {
+      const whole = response.arrayBuffer.bind(response);
+      response.arrayBuffer = () => whole().then((bytes) => { m.tiles.push([asked, performance.now()]); return bytes; });
+      return response;
+    });
   };
 }
 """
@@ -81,7 +92,27 @@ def measured(driver):
                        "the edited picture", deadline_s=120)
     if marks["first"] is None:
         raise lv_e2e.Failure(f"the core reported no progress: {marks}")
-    return marks["first"] - marks["press"], marks["shown"] - marks["last"], marks["last"] - marks["first"]
+    return marks["first"] - marks["press"], marks["shown"] - marks["last"], marks["last"] - marks["first"], steps_after_core(marks)
+
+
+# The trace of the time after the core's last progress event, each step from that event: the answer's
+# arrival, the first tile asked, the last tile in before the picture was drawn whole, and that note.
+STEPS = ("answer came", "first tile asked", "last tile in", "drawn whole")
+
+
+def steps_after_core(marks):
+    last = marks["last"]
+    tiles = [tile for tile in marks["tiles"] if tile[1] <= marks["shown"]]
+    found = (marks["answer"], min((asked for asked, _ in tiles), default=None), max((came for _, came in tiles), default=None),
+             marks["shown"])
+    return [None if at is None else at - last for at in found]
+
+
+def step_table(rounds):
+    def median(values):
+        known = [value for value in values if value is not None]
+        return f"{statistics.median(known):6.0f}" if known else "     -"
+    return "; ".join(f"{name} {median([steps[k] for steps in rounds]).strip()}" for k, name in enumerate(STEPS))
 
 
 def run_mode(driver, command, prepare, apply):
@@ -122,18 +153,20 @@ def main():
             wait_until(lambda: driver.run("return !!document.querySelector('[data-command=\"image.resize\"]:not(:disabled)');"), "the band")
             worst = 0.0
             for name, (command, prepare, apply) in EDIT_CASES.items():
-                page, before, after, core = [], [], [], []
+                page, before, after, core, steps = [], [], [], [], []
                 for _ in range(ROUNDS):
-                    head, tail, spent = run_mode(driver, command, prepare, apply)
+                    head, tail, spent, trace = run_mode(driver, command, prepare, apply)
                     page.append(head + tail)
                     before.append(head)
                     after.append(tail)
                     core.append(spent)
+                    steps.append(trace)
                     undo(driver, size)
                 print(f"{name} of a 6000×4000 photo in the program: the page adds {statistics.median(page):.0f} ms "
                       f"(median of {ROUNDS}, worst {max(page):.0f}; {statistics.median(before):.0f} before the core starts, "
                       f"{statistics.median(after):.0f} after it ends until the picture is drawn whole) "
                       f"to the core's {statistics.median(core):.0f} ms; budget {BUDGET_MS} ms", flush=True)
+                print(f"  after the core's last progress event (ms, medians): {step_table(steps)}", flush=True)
                 worst = max(worst, statistics.median(page))
             print(f"ratio to the budget: {worst / BUDGET_MS:.2f}")
     finally:

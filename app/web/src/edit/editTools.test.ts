@@ -34,6 +34,29 @@ describe('running one edit', () => {
     expect(notices().at(-1)).toEqual(['edit', 'Nothing to undo: the image changed since', null]);
   });
 
+  it('tells the viewer of the coming picture while the progress box still shows and the old picture is in place', async () => {
+    const { tools, calls, expectPicture, answerWith } = setUp();
+    const done = tools.runOp({ op: 'rotate', quarterTurns: 1 });
+    await vi.waitFor(() => expect(calls.editImage).toHaveBeenCalled());
+    await answerWith(result(2, 300, 400));
+    expect(await done).toBe(true);
+    expect(expectPicture.mock.results.map((r) => r.value)).toEqual([{ picture: result(2, 300, 400).summary, shown: 1, progress: true }]);
+  });
+
+  it.each([
+    ['cancelled at 99 %', (w: ReturnType<typeof setUp>) => w.tools.cancel()],
+    ['made for a picture no longer shown', (w: ReturnType<typeof setUp>) => w.annotator.restore(historyOf({ list: [], crop: null, image: null }), { docId: 7, width: 10, height: 10 })],
+  ])('does not tell the viewer of a result %s', async (_, meanwhile) => {
+    const w = setUp();
+    const done = w.tools.runOp({ op: 'flip', axis: 'vertical' });
+    await vi.waitFor(() => expect(w.calls.editImage).toHaveBeenCalled());
+    meanwhile(w);
+    await w.answerWith(result(5, 400, 300));
+    expect(await done).toBe(false);
+    expect(w.expectPicture).not.toHaveBeenCalled();
+    expect(w.calls.closeImage).toHaveBeenCalledWith(5);
+  });
+
   it('closes a result that comes back for a picture that changed meanwhile, even when the first one is back', async () => {
     const { annotator, tools, calls, notices, answerWith } = setUp();
     const done = tools.runOp({ op: 'flip', axis: 'vertical' });

@@ -29,6 +29,8 @@ export interface EditWindow {
   notifications: Pick<Notifications, 'notify'>;
   // A picture an edit made: the window keeps it open while some history state shows it.
   registerDerived(docId: number): void;
+  // An edit's picture about to be shown: the viewer may ask for its tiles before the page renders it.
+  expectPicture?(picture: ImageSummary): void;
 }
 
 export interface RunOptions {
@@ -270,21 +272,20 @@ export class EditTools {
     this.changed();
     try {
       // Wrapped, so that a core answering nothing is told apart from a cancelled edit.
-      const sent = await this.window.progress.run(runningLabel(op), async () => ({
-        answer: await this.calls.editImage(docId, op, options.region ?? null, options.region ? (options.shape ?? 'rect') : null),
-      }));
+      const sent = await this.window.progress.run(runningLabel(op), async () => {
+        const answer = await this.calls.editImage(docId, op, options.region ?? null, options.region ? (options.shape ?? 'rect') : null);
+        // Told before the progress box closes: the page renders that first, and the tiles need not wait for it.
+        const coming = editResultOf(answer);
+        if (coming && this.refusal(generation, docId) === null) this.window.expectPicture?.(coming.summary);
+        return { answer };
+      });
       if (sent === null) return false;
       const result = editResultOf(sent.answer);
       if (!result) throw { code: 'io', message: 'the edit answered no picture' };
-      const progress = this.window.progress;
-      if (progress.cancelRequested) {
+      const refusal = this.refusal(generation, docId);
+      if (refusal !== null) {
         void this.calls.closeImage(result.docId).catch(() => undefined);
-        this.window.notifications.notify('edit', t('Edit cancelled'));
-        return false;
-      }
-      if (generation !== this.generation || docIdOf(this.annotator.displayDoc) !== docId) {
-        void this.calls.closeImage(result.docId).catch(() => undefined);
-        this.window.notifications.notify('edit', t('Edit discarded: the image changed'));
+        this.window.notifications.notify('edit', t(refusal));
         return false;
       }
       this.place(op, start, result.summary, options);
@@ -301,6 +302,13 @@ export class EditTools {
       this.changed();
     }
   };
+
+  // Why an edit's result that just came is not wanted: cancelled meanwhile, or made for a picture no longer shown.
+  private refusal(generation: number, docId: number): 'Edit cancelled' | 'Edit discarded: the image changed' | null {
+    if (this.window.progress.cancelRequested) return tKey('Edit cancelled');
+    if (generation !== this.generation || docIdOf(this.annotator.displayDoc) !== docId) return tKey('Edit discarded: the image changed');
+    return null;
+  }
 
   private place(op: EditOp, before: ImageSummary, after: ImageSummary, options: RunOptions): void {
     const map = options.region ? null : pointMapForEdit(op, sizeOf(before), sizeOf(after));

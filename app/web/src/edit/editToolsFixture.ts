@@ -41,7 +41,9 @@ export function editWindow(picture: ImageSummary = { docId: 1, width: 400, heigh
     openImage: vi.fn(async () => null),
   };
   const registerDerived = vi.fn();
-  const tools = new EditTools(calls as unknown as EditCalls, { annotator, progress, notifications, registerDerived });
+  // What the window showed when it was told a picture was coming.
+  const expectPicture = vi.fn((picture: ImageSummary) => ({ picture, shown: annotator.displayDoc?.docId, progress: progress.shown !== null }));
+  const tools = new EditTools(calls as unknown as EditCalls, { annotator, progress, notifications, registerDerived, expectPicture });
   const stop = tools.start();
   const notices = () => notifications.entries.map((e) => [e.category, e.text, e.detail ?? null]);
   const answerWith = async (value: unknown) => {
@@ -49,7 +51,7 @@ export function editWindow(picture: ImageSummary = { docId: 1, width: 400, heigh
     answer = deferred<unknown>();
     await vi.waitFor(() => expect(tools.running).toBe(false));
   };
-  return { annotator, tools, calls, progress, progressCalls, registerDerived, notifications, notices, answerWith, stop, report: (p: unknown) => report(p) };
+  return { annotator, tools, calls, progress, progressCalls, registerDerived, expectPicture, notifications, notices, answerWith, stop, report: (p: unknown) => report(p) };
 }
 
 export const result = (docId: number, width: number, height: number, notes: string[] = []) => ({ summary: { docId, width, height, derived: true }, notes });

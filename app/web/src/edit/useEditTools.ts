@@ -1,18 +1,21 @@
 // The window's edit tools as React sees them: one per window, started with the window's editor, and
 // pixel selections offered only where pixels can be edited.
 
-import { useEffect, useReducer, useState } from 'react';
+import { useEffect, useReducer, useState, type RefObject } from 'react';
 import { MOVING_FORMATS, type Annotator } from '../annotate/editor/annotator';
 import type { Backend } from '../backend/client';
 import type { ProgressRunner } from '../documents/progressRunner';
 import type { WindowController } from '../main/windowController';
-import type { ViewerProps } from '../viewer/Viewer';
+import type { ViewerHandle, ViewerProps } from '../viewer/Viewer';
 import { EditTools } from './editTools';
 import { liftPixels } from './pixelActions';
 
-export function useEditTools(controller: WindowController, backend: Backend, annotator: Annotator, progress: ProgressRunner, covered: boolean): EditTools {
+export function useEditTools(
+  controller: WindowController, backend: Backend, annotator: Annotator, progress: ProgressRunner, covered: boolean, viewer?: RefObject<ViewerHandle | null>,
+): EditTools {
   const [tools] = useState(() => new EditTools(backend, {
     annotator, progress, notifications: controller.notifications, registerDerived: (docId) => controller.workspace.registerDerived(docId),
+    expectPicture: (picture) => viewer?.current?.expect(picture),
   }));
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => tools.subscribe(redraw), [tools]);

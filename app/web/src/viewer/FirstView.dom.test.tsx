@@ -5,7 +5,7 @@ import { Viewer } from './Viewer';
 
 // The launch picture's first view against the full picture: a stand-in renderer says when a frame
 // drew every visible tile, which is when the full picture is on screen.
-const figures = { cpuMs: 0, level: 0, drawn: 0, loaded: 0, inflight: 1, pending: 0, gpuBytes: 0 };
+const figures = { cpuMs: 0, level: 0, drawn: 0, complete: false, loaded: 0, inflight: 1, pending: 0, gpuBytes: 0 };
 const invalidate: Array<() => void> = [];
 vi.mock('./tileRenderer', () => ({
   createTileRenderer: (_canvas: HTMLCanvasElement, hooks: { onInvalidate: () => void }) => {
@@ -41,7 +41,7 @@ const full = (facts: Record<string, unknown> = {}) => ({
 });
 
 beforeEach(() => {
-  Object.assign(figures, { drawn: 0, inflight: 1, pending: 0 });
+  Object.assign(figures, { drawn: 0, complete: false, inflight: 1, pending: 0 });
   spent.mockReset();
   vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
     { x: 0, y: 0, left: 0, top: 0, ...VIEWPORT, right: VIEWPORT.width, bottom: VIEWPORT.height, toJSON: () => ({}) });
@@ -77,7 +77,7 @@ it('stands where the fitted picture will be until the full picture is drawn whol
   expect(standIn(container)).toBeTruthy();
   expect(spent).not.toHaveBeenCalled();
 
-  Object.assign(figures, { inflight: 0 });
+  Object.assign(figures, { complete: true });
   await redraw();
   expect(standIn(container)).toBeNull();
   expect(spent).toHaveBeenCalled();

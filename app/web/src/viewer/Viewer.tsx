@@ -2,7 +2,7 @@
 // layers of other views drawn over it in CSS pixels. It owns no document state: it is given the
 // picture's summary and the client for tiles, and reports zoom, views, errors and pointer input.
 
-import { useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode, type Ref } from 'react';
+import { useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode, type Ref } from 'react';
 import { flushSync } from 'react-dom';
 import type { Backend } from '../backend/client';
 import type { ImageSummary, Rect } from '../backend/records';
@@ -45,6 +45,8 @@ export interface ViewerHandle {
   getView(): PortableView;
   setView(view: PortableView): void;
   reveal(rect: Rect): void;
+  // A picture about to be shown (an edit's result): its tiles are asked for before it is rendered.
+  expect(doc: ImageSummary): void;
 }
 
 type TileFetch = Backend['fetchTile'];
@@ -137,6 +139,7 @@ export function Viewer(props: ViewerProps) {
   const clipKey = JSON.stringify(clip);
   const extentKey = JSON.stringify(extent);
   const shownClip = useRef<string | null>(null);
+  const shownLook = useRef<CanvasLook>({ turn: 0, style: {} });
 
   // The renderer and the controller live as long as the client that feeds them tiles.
   useLayoutEffect(() => {
@@ -144,6 +147,7 @@ export function Viewer(props: ViewerProps) {
     const created = createTileRenderer(canvas, {
       fetchTile: (docId, level, col, row, signal) => backend.fetchTile(docId, level, col, row, signal),
       onInvalidate: () => controllerRef.current?.requestFrame(),
+      onTileUploaded: () => controllerRef.current?.tileArrived(),
       onError: (message) => latest.current.onError?.(message),
     });
     const renderer = created.ok ? created.renderer : null;
@@ -344,6 +348,10 @@ export function Viewer(props: ViewerProps) {
     getView: () => controllerRef.current!.getView(),
     setView: (view) => controllerRef.current!.setView(view),
     reveal: (rect) => controllerRef.current!.reveal(rect),
+    expect: (coming) => {
+      const picture = tiledPicture(coming);
+      if (picture) controllerRef.current!.expect(picture);
+    },
   }));
 
   const endDrag = (cancelled: boolean, e?: ReactPointerEvent) => {
@@ -478,6 +486,12 @@ export function Viewer(props: ViewerProps) {
     ? `inset(${clipRect.y}px ${viewport.width - clipRect.x - clipRect.width}px ${viewport.height - clipRect.y - clipRect.height}px ${clipRect.x}px)`
     : undefined;
   const warp = props.imageWarp && view && viewport ? warpTransform(props.imageWarp, view, viewport) : undefined;
+  // While an edit's result is held back the canvas shows the picture before it, as it was shown: turned,
+  // warped and clipped as then, whatever the page around it shows already.
+  const look: CanvasLook = { turn, style: warp ? { transform: warp, transformOrigin: '0 0' } : { clipPath } };
+  const held = !!doc && typeof doc.docId === 'number' && !!controllerRef.current?.holds(doc.docId);
+  if (!held) shownLook.current = look;
+  const canvasStyle = held && viewport ? heldStyle(shownLook.current, turn, viewport) : look.style;
   const paper = view && viewport && doc && extent && !clip && reachesOutside(extent, doc) ? screenRect(view, viewport, extent) : null;
   const standIn = firstView && (!doc || agreesWith(firstView, doc)) ? firstView : null;
   const standInRect = standIn && viewport && view ? firstViewRect(standIn, doc ? view : null, viewport)
@@ -509,7 +523,7 @@ export function Viewer(props: ViewerProps) {
           ref={canvasRef}
           role="img"
           aria-label={t('Image viewer')}
-          style={warp ? { transform: warp, transformOrigin: '0 0' } : { clipPath }}
+          style={canvasStyle}
         />
         {paper && <div className="paper-frame" style={{ left: paper.x, top: paper.y, width: paper.width, height: paper.height }} />}
         <div className="crop-clip" style={{ clipPath }}>
@@ -524,6 +538,21 @@ export function Viewer(props: ViewerProps) {
       {!doc && !failure && !standIn && <p className="lv-viewer-empty">{t('Open an image or folder, or drop one here.')}</p>}
     </div>
   );
+}
+
+interface CanvasLook {
+  // The turn of the view around the canvas, degrees.
+  turn: number;
+  style: CSSProperties;
+}
+
+// A look kept from before, under the turn the view has now: the difference turns the canvas alone.
+function heldStyle(kept: CanvasLook, turn: number, viewport: Viewport): CSSProperties {
+  const extra = kept.turn - turn;
+  if (!extra) return kept.style;
+  const [x, y] = [viewport.width / 2, viewport.height / 2];
+  const spin = `translate(${x}px, ${y}px) rotate(${extra}deg) translate(${-x}px, ${-y}px)`;
+  return { ...kept.style, transform: kept.style.transform ? `${spin} ${String(kept.style.transform)}` : spin, transformOrigin: '0 0' };
 }
 
 // Where the first view stands: where the picture is shown, or before it is, where the fitted picture

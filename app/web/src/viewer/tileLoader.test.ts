@@ -59,9 +59,26 @@ describe('scheduling', () => {
     want([tile(4, 0, 0), tile(3, 0, 0, 5), tile(3, 1, 0, 1), ...sharp]);
     expect(requests.map((r) => r.tile.key)).toEqual(['1/2/0/0', '1/2/0/1', '1/2/1/0', '1/2/1/1', '1/2/2/0', '1/2/2/1']);
     expect(l.pendingCount).toBe(3);
-    requests[0].resolve(new Uint8Array(4));
+    // Asked again while the round is out, as every frame does: still one round, the coarser ones held back.
+    want([tile(4, 0, 0), tile(3, 0, 0, 5), tile(3, 1, 0, 1), ...sharp]);
+    expect(requests).toHaveLength(6);
+    // The coarser ones wait for the whole round, so as not to share the channel with its last tiles.
+    for (const request of requests.slice(0, 5)) request.resolve(new Uint8Array(4));
     await settle();
-    expect(requests.map((r) => r.tile.key).slice(6), 'then the coarsest').toEqual(['1/4/0/0']);
+    expect(requests).toHaveLength(6);
+    requests[5].resolve(new Uint8Array(4));
+    await settle();
+    expect(requests.map((r) => r.tile.key).slice(6), 'then the coarsest').toEqual(['1/4/0/0', '1/3/1/0', '1/3/0/0']);
+  });
+
+  it('lets the coarser tiles go when a tile of the sharp round fails and waits for its retry', async () => {
+    const { requests, want } = loader();
+    want([tile(3, 0, 0), tile(2, 0, 0), tile(2, 1, 0)]);
+    expect(requests.map((r) => r.tile.key)).toEqual(['1/2/0/0', '1/2/1/0']);
+    requests[0].resolve(new Uint8Array(4));
+    requests[1].reject(new Error('offline'));
+    await settle();
+    expect(requests.map((r) => r.tile.key).slice(2)).toEqual(['1/3/0/0']);
   });
 
   it('skips what is present and aborts what is no longer wanted, without reporting it', async () => {

@@ -1,6 +1,6 @@
 // Fetches the tiles a view wants: six at a time, coarsest level first (unless the finest fits in one
-// round) and nearest the centre first, dropping requests for tiles the view no longer wants, and
-// retrying a failed tile after growing pauses before giving it up for good.
+// round, which then goes alone) and nearest the centre first, dropping requests for tiles the view no
+// longer wants, and retrying a failed tile after growing pauses before giving it up for good.
 
 import { normaliseError } from '../backend/errors';
 import type { WantedTile } from './tiles';
@@ -31,8 +31,10 @@ export interface LoaderHooks {
 
 // The finest level asked for, when all its tiles go out in one round: they then come before the
 // coarser ones, which would only push them into a second round (as after an edit, whose picture is
-// drawn whole only once they are all there) and which a complete level covers anyway. A view that needs
-// more gets the blurred whole first. Null otherwise.
+// drawn whole only once they are all there) and which a complete level covers anyway. The coarser ones
+// wait until that round is in: every tile shares one channel to the core, whose bytes they would
+// otherwise take from the round's last tiles. A view that needs more gets the blurred whole first.
+// Null otherwise.
 function sharpFirst(tiles: readonly WantedTile[]): number | null {
   if (tiles.length === 0) return null;
   const finest = Math.min(...tiles.map((tile) => tile.level));
@@ -40,8 +42,9 @@ function sharpFirst(tiles: readonly WantedTile[]): number | null {
 }
 
 export class TileLoader {
-  private readonly inflight = new Map<string, AbortController>();
+  private readonly inflight = new Map<string, { controller: AbortController; level: number }>();
   private pending: WantedTile[] = [];
+  private sharp: number | null = null;
   private readonly failed = new Set<string>();
   private readonly retries = new Map<string, number>();
   private readonly nextAttempt = new Map<string, number>();
@@ -71,21 +74,30 @@ export class TileLoader {
     const due = list.filter((tile) =>
       !have(tile.key) && !this.failed.has(tile.key) && (this.nextAttempt.get(tile.key) ?? -Infinity) <= now);
     const dueKeys = new Set(due.map((tile) => tile.key));
-    for (const [key, controller] of this.inflight) {
+    for (const [key, { controller }] of this.inflight) {
       if (dueKeys.has(key)) continue;
       controller.abort();
       this.inflight.delete(key);
     }
     const waiting = due.filter((tile) => !this.inflight.has(tile.key));
-    const sharp = sharpFirst(waiting);
+    // Counted with the tiles already on their way, so that a round is still one round when the view is
+    // asked for again while it is out.
+    const sharp = sharpFirst(due);
+    this.sharp = sharp;
     this.pending = waiting.sort((a, b) => Number(b.level === sharp) - Number(a.level === sharp) || b.level - a.level || a.dist - b.dist);
     this.pump();
   }
 
+  // Whether the tile is asked for or about to be, as opposed to present, failed or waiting for a retry.
+  isComing(key: string): boolean {
+    return this.inflight.has(key) || this.pending.some((tile) => tile.key === key);
+  }
+
   cancelAll(): void {
-    for (const controller of this.inflight.values()) controller.abort();
+    for (const { controller } of this.inflight.values()) controller.abort();
     this.inflight.clear();
     this.pending = [];
+    this.sharp = null;
     this.failed.clear();
     this.retries.clear();
     this.nextAttempt.clear();
@@ -95,10 +107,10 @@ export class TileLoader {
   }
 
   private pump(): void {
-    while (this.inflight.size < MAX_INFLIGHT && this.pending.length > 0) {
+    while (this.inflight.size < MAX_INFLIGHT && this.pending.length > 0 && !this.sharpRoundOut(this.pending[0])) {
       const tile = this.pending.shift()!;
       const controller = new AbortController();
-      this.inflight.set(tile.key, controller);
+      this.inflight.set(tile.key, { controller, level: tile.level });
       this.hooks.fetch(tile, controller.signal).then(
         (bytes) => this.settle(tile, controller, () => {
           if (!this.hooks.upload(tile, bytes)) this.failed.add(tile.key);
@@ -108,10 +120,16 @@ export class TileLoader {
     }
   }
 
+  private sharpRoundOut(next: WantedTile): boolean {
+    if (this.sharp === null || next.level === this.sharp) return false;
+    for (const { level } of this.inflight.values()) if (level === this.sharp) return true;
+    return false;
+  }
+
   // Aborting a request always unregisters it, so a request no longer registered under its key was
   // superseded: its answer is neither shown nor retried.
   private settle(tile: WantedTile, controller: AbortController, take: () => void): void {
-    if (this.inflight.get(tile.key) !== controller) return;
+    if (this.inflight.get(tile.key)?.controller !== controller) return;
     this.inflight.delete(tile.key);
     take();
     this.pump();

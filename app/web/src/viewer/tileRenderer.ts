@@ -12,8 +12,9 @@ import type { Area, View, Viewport } from './viewMath';
 
 export interface RendererHooks {
   fetchTile(docId: number, level: number, col: number, row: number, signal: AbortSignal): Promise<Uint8Array>;
-  // A new frame is needed (a tile arrived, the context came back).
+  // A new frame is needed (the adjustment changed, the context came back).
   onInvalidate(): void;
+  onTileUploaded(): void;
   onError(message: string): void;
 }
 
@@ -21,6 +22,8 @@ export interface DrawFigures {
   cpuMs: number;
   level: number;
   drawn: number;
+  // Every visible tile of the drawn level was drawn.
+  complete: boolean;
   loaded: number;
   inflight: number;
   pending: number;
@@ -50,7 +53,11 @@ const DEFAULT_BG: [number, number, number] = [0.576, 0.576, 0.588];
 // How far a sample's colour may stray from the background and still count as background.
 const BACKGROUND_TOLERANCE = 2;
 const TRANSPARENT_ALPHA = 8;
-const NO_FIGURES: DrawFigures = { cpuMs: 0, level: 0, drawn: 0, loaded: 0, inflight: 0, pending: 0, gpuBytes: 0 };
+const NO_FIGURES: DrawFigures = { cpuMs: 0, level: 0, drawn: 0, complete: false, loaded: 0, inflight: 0, pending: 0, gpuBytes: 0 };
+
+// How far the tiles of the level a view needs have come: all present, some still on their way, or some
+// missing for good (failed, or waiting to be tried again).
+export type Coverage = 'whole' | 'coming' | 'short';
 
 function percentile95(values: readonly number[]): number {
   if (values.length === 0) return 0;
@@ -83,6 +90,8 @@ export class TileRenderer {
   private uploaded = 0;
   private readonly drawTimes: number[] = [];
   private last: DrawFigures = NO_FIGURES;
+  // Tiles of a picture asked for before it is shown, each until the loader takes it or another picture comes.
+  private ahead: { docId: number; tiles: Map<string, { bytes: Promise<Uint8Array>; stop: AbortController }> } | null = null;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -96,7 +105,7 @@ export class TileRenderer {
     });
     this.loader = new TileLoader(
       {
-        fetch: (tile, signal) => hooks.fetchTile(this.picture!.docId, tile.level, tile.col, tile.row, signal),
+        fetch: (tile, signal) => this.takeAhead(tile.key, signal) ?? hooks.fetchTile(this.picture!.docId, tile.level, tile.col, tile.row, signal),
         upload: (tile, bytes) => this.upload(tile, bytes),
         onError: (message) => hooks.onError(message),
       },
@@ -109,8 +118,25 @@ export class TileRenderer {
   setDocument(picture: TiledPicture | null): void {
     this.loader.cancelAll();
     this.cache.clear();
+    if (this.ahead?.docId !== picture?.docId) this.dropAhead();
     this.picture = picture;
     this.hooks.onInvalidate();
+  }
+
+  // Asks for the tiles a picture about to be shown will need in this view, before it is shown: the
+  // loader takes them up once it is.
+  prefetch(picture: TiledPicture, view: View, viewport: Viewport, dpr: number): void {
+    this.dropAhead();
+    if (this.hideImage || this.lost || this.disposed) return;
+    const tiles = new Map<string, { bytes: Promise<Uint8Array>; stop: AbortController }>();
+    for (const tile of visibleTiles(picture, levelFor(picture, view.scale, dpr), view, viewport)) {
+      const stop = new AbortController();
+      const bytes = this.hooks.fetchTile(picture.docId, tile.level, tile.col, tile.row, stop.signal);
+      // One never taken up fails unheard; the loader hears of the others' failures.
+      bytes.catch(() => undefined);
+      tiles.set(tile.key, { bytes, stop });
+    }
+    this.ahead = { docId: picture.docId, tiles };
   }
 
   setAdjust(adjustment: Adjustment | null | undefined): void {
@@ -197,7 +223,15 @@ export class TileRenderer {
       }
     }
     this.want(picture, level, view, viewport);
-    return this.finish(started, { ...NO_FIGURES, level, drawn });
+    return this.finish(started, { ...NO_FIGURES, level, drawn, complete });
+  }
+
+  // Null when there is nothing to wait for: no picture, or none shown.
+  coverage(view: View, viewport: Viewport, dpr: number): Coverage | null {
+    const picture = this.picture;
+    if (!picture || this.hideImage || this.lost || this.disposed) return null;
+    const missing = visibleTiles(picture, levelFor(picture, view.scale, dpr), view, viewport).filter((tile) => !this.cache.has(tile.key));
+    return missing.length === 0 ? 'whole' : missing.some((tile) => this.loader.isComing(tile.key)) ? 'coming' : 'short';
   }
 
   // Asks for the tiles a view needs without drawing it, so that a new picture's tiles are on their way
@@ -250,6 +284,7 @@ export class TileRenderer {
 
   dispose(): void {
     if (this.disposed) return;
+    this.dropAhead();
     this.loader.cancelAll();
     this.cache.clear();
     this.canvas.removeEventListener('webglcontextlost', this.contextLost);
@@ -268,6 +303,19 @@ export class TileRenderer {
       gpuBytes: this.cache.bytes,
     };
     return this.last;
+  }
+
+  private takeAhead(key: string, signal: AbortSignal): Promise<Uint8Array> | null {
+    const early = this.ahead?.tiles.get(key);
+    if (!early) return null;
+    this.ahead!.tiles.delete(key);
+    signal.addEventListener('abort', () => early.stop.abort());
+    return early.bytes;
+  }
+
+  private dropAhead(): void {
+    for (const { stop } of this.ahead?.tiles.values() ?? []) stop.abort();
+    this.ahead = null;
   }
 
   private want(picture: TiledPicture, level: number, view: View, viewport: Viewport): void {
@@ -305,7 +353,7 @@ export class TileRenderer {
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
     this.cache.set(tile.key, texture, texWidth * texHeight * 4);
     this.uploaded++;
-    this.hooks.onInvalidate();
+    this.hooks.onTileUploaded();
     return true;
   }
 

@@ -1,6 +1,6 @@
 import { expect, it } from 'vitest';
 import { ViewerController, type FrameState, type Scheduler } from './viewerController';
-import type { TileRenderer } from './tileRenderer';
+import type { Coverage, TileRenderer } from './tileRenderer';
 import type { TiledPicture } from './tiles';
 import type { View, Viewport } from './viewMath';
 
@@ -134,15 +134,44 @@ it('asks for a new picture\'s tiles at once, for its fitted view, before any fra
   expect(calls.filter((call) => call.startsWith('request'))).toHaveLength(1);
 });
 
-it('tells once per picture when a frame first drew every visible tile, not while tiles are still coming', () => {
+it('asks ahead for a coming picture\'s tiles in the very view it is then fitted to', () => {
   const clock = manualScheduler();
-  const figures = { cpuMs: 0, level: 0, drawn: 4, loaded: 0, inflight: 2, pending: 1, gpuBytes: 0 };
+  const views: [string, number, View][] = [];
   const renderer = {
     setDocument: () => undefined,
     setExtent: () => undefined,
-    request: () => undefined,
-    draw: () => ({ ...figures }),
+    prefetch: (coming: TiledPicture, view: View) => views.push(['ahead', coming.docId, view]),
+    request: (view: View) => views.push(['asked', c.state.picture!.docId, view]),
   } as unknown as TileRenderer;
+  const c = new ViewerController({ onFrame: () => undefined }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 2);
+  c.setPicture(picture, null);
+  c.zoomToPercent(100);
+  const coming = { ...picture, docId: 2, width: 3000, height: 4000, levels: [{ width: 3000, height: 4000, cols: 6, rows: 8 }] };
+  c.expect(coming);
+  c.setPicture(coming, null);
+  expect(views.slice(1)).toEqual([['ahead', 2, { scale: 0.15, cx: 1500, cy: 2000 }], ['asked', 2, { scale: 0.15, cx: 1500, cy: 2000 }]]);
+});
+
+// A renderer whose figures and coverage the test sets, and which notes what it was asked to do.
+function figuresRenderer() {
+  const figures = { cpuMs: 0, level: 0, drawn: 4, complete: false, loaded: 0, inflight: 2, pending: 1, gpuBytes: 0 };
+  const state = { figures, coverage: 'coming' as Coverage | null, calls: [] as string[] };
+  const renderer = {
+    setDocument: () => undefined,
+    setExtent: () => undefined,
+    request: () => state.calls.push('request'),
+    prefetch: () => undefined,
+    coverage: () => state.coverage,
+    draw: () => (state.calls.push('draw'), { ...figures }),
+  } as unknown as TileRenderer;
+  return { renderer, state };
+}
+
+it('tells once per picture when a frame first drew every visible tile of its level, coarser ones still coming or not', () => {
+  const clock = manualScheduler();
+  const { renderer, state } = figuresRenderer();
+  const { figures } = state;
   let complete = 0;
   const c = new ViewerController({ onFrame: () => undefined, onPictureComplete: () => complete++ }, renderer, clock.scheduler);
   c.setViewport({ width: 800, height: 600 }, 1);
@@ -152,14 +181,15 @@ it('tells once per picture when a frame first drew every visible tile, not while
   c.requestFrame();
   clock.runFrames();
   expect(complete).toBe(0);
-  figures.inflight = 0;
+  figures.complete = true;
   c.requestFrame();
   clock.runFrames();
   c.requestFrame();
   clock.runFrames();
   expect(complete).toBe(1);
-  // A frame with nothing drawn is not a picture on screen, however settled its tiles.
+  // A frame with nothing drawn is not a picture on screen, however complete its level.
   figures.drawn = 0;
+  state.coverage = 'whole';
   c.setPicture({ ...picture, docId: 2 }, null);
   clock.runFrames();
   expect(complete).toBe(1);
@@ -167,4 +197,99 @@ it('tells once per picture when a frame first drew every visible tile, not while
   c.requestFrame();
   clock.runFrames();
   expect(complete).toBe(2);
+});
+
+it.each([
+  ['its tiles are all in', 'whole', true],
+  ['a tile failed for good', 'short', true],
+  ['its tiles are still coming', 'coming', false],
+] as const)('draws a picture in place of one drawn whole when %s', (_, coverage, drawn) => {
+  const clock = manualScheduler();
+  const { renderer, state } = figuresRenderer();
+  state.figures.complete = true;
+  const c = new ViewerController({ onFrame: () => undefined }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  state.calls.length = 0;
+  state.coverage = coverage;
+  c.expect({ ...picture, docId: 2 });
+  c.setPicture({ ...picture, docId: 2 }, null);
+  clock.runFrames();
+  // Held, the frame only keeps the tiles asked for: the canvas keeps the picture before.
+  expect(state.calls).toEqual(['request', drawn ? 'draw' : 'request']);
+});
+
+it('shows a held picture as far as its tiles came when they keep it waiting for a second, and notes it once they stop coming', () => {
+  const clock = manualScheduler();
+  const { renderer, state } = figuresRenderer();
+  state.figures.complete = true;
+  let complete = 0;
+  const c = new ViewerController({ onFrame: () => undefined, onPictureComplete: () => complete++ }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  Object.assign(state.figures, { complete: false, pending: 1, inflight: 2 });
+  state.coverage = 'coming';
+  c.expect({ ...picture, docId: 2 });
+  c.setPicture({ ...picture, docId: 2 }, null);
+  clock.runFrames();
+  clock.advance(999);
+  c.requestFrame();
+  clock.runFrames();
+  expect(state.calls.filter((call) => call === 'draw')).toHaveLength(1);
+  clock.advance(1);
+  clock.runFrames();
+  expect(state.calls.at(-1)).toBe('draw');
+  expect(complete).toBe(1);
+  // A tile given up for good: nothing more comes, and the picture is as whole as it gets.
+  Object.assign(state.figures, { pending: 0, inflight: 0 });
+  c.requestFrame();
+  clock.runFrames();
+  expect(complete).toBe(2);
+});
+
+it('holds only a picture it was told of ahead: one opened otherwise shows how far its tiles have come', () => {
+  const clock = manualScheduler();
+  const { renderer, state } = figuresRenderer();
+  state.figures.complete = true;
+  const c = new ViewerController({ onFrame: () => undefined }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  state.calls.length = 0;
+  c.expect({ ...picture, docId: 2 });
+  c.setPicture({ ...picture, docId: 3 }, null);
+  clock.runFrames();
+  expect(state.calls).toEqual(['request', 'draw']);
+});
+
+it('draws the first picture at once, coming tiles or not, and a held one as soon as its last tile comes', () => {
+  const clock = manualScheduler();
+  const { renderer, state } = figuresRenderer();
+  let complete = 0;
+  const c = new ViewerController({ onFrame: () => undefined, onPictureComplete: () => complete++ }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  expect(state.calls).toEqual(['request', 'draw']);
+  state.figures.complete = true;
+  state.coverage = 'whole';
+  c.tileArrived();
+  expect(complete, 'no frame waited for').toBe(1);
+  c.expect({ ...picture, docId: 2 });
+  c.setPicture({ ...picture, docId: 2 }, null);
+  state.coverage = 'coming';
+  clock.runFrames();
+  c.tileArrived();
+  expect(state.calls.slice(3)).toEqual(['request', 'request']);
+  expect(clock.runFrames()).toBe(1);
+  state.coverage = 'whole';
+  c.tileArrived();
+  expect(complete).toBe(2);
+  // Once drawn whole, a tile (of a coarser level) waits for the next frame.
+  const draws = state.calls.length;
+  c.tileArrived();
+  expect(state.calls.length).toBe(draws);
+  expect(clock.runFrames()).toBe(1);
 });

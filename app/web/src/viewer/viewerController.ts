@@ -55,12 +55,19 @@ const INTERACTING_MS = 400;
 const SETTLE_REDRAW_MS = 450;
 const PINCH_GESTURE_END_MS = 160;
 const TURN_BACK_MS = 3000;
+// The longest an edit's result is held back for its tiles: then it shows as far as they came.
+const HOLD_LIMIT_MS = 1000;
 const ZOOM_STEP_IN = 1.25;
 const ZOOM_STEP_OUT = 0.8;
 
 export class ViewerController {
   private picture: TiledPicture | null = null;
   private completeSeen = false;
+  // A picture told of ahead (an edit's result) in place of one drawn whole is drawn only once its view's
+  // tiles are in: until then the canvas keeps the one before, rather than a blank or half-drawn frame.
+  private holding = false;
+  private holdTimer: unknown = null;
+  private expected: number | null = null;
   private view: View = { scale: 1, cx: 0, cy: 0 };
   private viewport: Viewport = { width: 1, height: 1 };
   private dpr = 1;
@@ -88,6 +95,10 @@ export class ViewerController {
   // --- what the owner sets
 
   setPicture(picture: TiledPicture | null, extent: Rect | null): void {
+    this.holding = picture !== null && picture.docId === this.expected && this.completeSeen;
+    this.expected = null;
+    this.scheduler.clearTimeout(this.holdTimer);
+    if (this.holding) this.holdTimer = this.scheduler.setTimeout(() => this.endHold(), HOLD_LIMIT_MS);
     this.picture = picture;
     this.completeSeen = false;
     this.extent = extent;
@@ -102,6 +113,15 @@ export class ViewerController {
     this.fitNow();
     // The page's first frames can be long in coming: the tiles need not wait for them.
     this.renderer?.request(this.view, this.viewport, this.dpr);
+  }
+
+  // A picture about to take this one's place: the tiles of the view it will be fitted to are asked for
+  // now, before the page gets round to showing it.
+  expect(picture: TiledPicture): void {
+    const whole = { x: 0, y: 0, width: picture.width, height: picture.height };
+    const view = clampView(fitView(whole, this.viewport), whole, this.viewport, this.dpr);
+    this.renderer?.prefetch(picture, view, this.viewport, this.dpr);
+    this.expected = picture.docId;
   }
 
   setExtent(extent: Rect | null): void {
@@ -238,6 +258,19 @@ export class ViewerController {
     });
   }
 
+  // Whether the canvas still shows the picture before this one, an edit's result that the page may be
+  // about to show.
+  holds(docId: number): boolean {
+    return this.picture?.docId === docId ? this.holding : this.expected === docId && this.completeSeen;
+  }
+
+  // A tile came: the one that completes a picture's view is drawn at once, not a frame later, which on a
+  // busy page can be long in coming.
+  tileArrived(): void {
+    if (this.picture && !this.completeSeen && this.renderer?.coverage(this.view, this.viewport, this.dpr) === 'whole') this.drawNow();
+    else this.requestFrame();
+  }
+
   // Draws a pending frame at once.
   flush(): void {
     if (this.frame === null) return;
@@ -257,7 +290,7 @@ export class ViewerController {
   dispose(): void {
     this.disposed = true;
     if (this.frame !== null) this.scheduler.cancelFrame(this.frame);
-    for (const timer of [this.settleTimer, this.turnBackTimer, this.pinch?.timer]) this.scheduler.clearTimeout(timer);
+    for (const timer of [this.settleTimer, this.turnBackTimer, this.pinch?.timer, this.holdTimer]) this.scheduler.clearTimeout(timer);
   }
 
   // --- inside
@@ -355,8 +388,10 @@ export class ViewerController {
 
   private drawFrame(): DrawFigures | null {
     if (this.disposed) return null;
-    const figures = this.renderer?.draw(this.view, this.viewport, this.dpr) ?? null;
-    if (figures && this.picture && !this.completeSeen && figures.drawn > 0 && figures.pending === 0 && figures.inflight === 0) {
+    const figures = this.drawPicture();
+    // Drawn whole once the view's level is, or once nothing more is coming (a tile failed for good).
+    const settled = figures !== null && (figures.complete || (figures.pending === 0 && figures.inflight === 0));
+    if (figures && this.picture && !this.completeSeen && figures.drawn > 0 && settled) {
       this.completeSeen = true;
       this.hooks.onPictureComplete?.();
     }
@@ -367,5 +402,22 @@ export class ViewerController {
     this.hooks.onZoom?.(this.view.scale, this.dpr, this.fitMode);
     this.hooks.onViewScale?.(this.view.scale);
     return figures;
+  }
+
+  private endHold(): void {
+    if (!this.holding) return;
+    this.holding = false;
+    this.requestFrame();
+  }
+
+  private drawPicture(): DrawFigures | null {
+    const renderer = this.renderer;
+    if (!renderer) return null;
+    if (this.holding && renderer.coverage(this.view, this.viewport, this.dpr) === 'coming') {
+      renderer.request(this.view, this.viewport, this.dpr);
+      return null;
+    }
+    this.holding = false;
+    return renderer.draw(this.view, this.viewport, this.dpr);
   }
 }

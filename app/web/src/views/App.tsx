@@ -180,7 +180,7 @@ export default function App({ backend }: { backend: Backend }) {
     reportError: (caught) => controller.reportError(caught),
   };
   const shownMedia = current && typeof current.path === 'string' ? media.infoOf(String((annotator.displayDoc ?? current).path)) : undefined;
-  const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen);
+  const edits = useEditTools(controller, backend, annotator, progress, controller.comparison.pair !== null || browser.gridOpen, viewer);
   const words = useTextRecognition(backend, annotator, (caught) => controller.reportError(caught));
   useEffect(() => controller.lendEditState(() => edits.running), [controller, edits]);
   // The crop tool's corrections and turns remake the media file while an animation or a video is shown.
