@@ -59,7 +59,7 @@ if (!window.__editHeard) {
     if (!address.includes('/tile/') || m.answer === null) return answered;
     return answered.then((response) => {
       const whole = response.arrayBuffer.bind(response);
-      response.arrayBuffer = () => whole().then((bytes) => { m.tiles.push([asked, performance.now()]); return bytes; });
+      response.arrayBuffer = () => whole().then((bytes) => { m.tiles.push([asked, performance.now(), address]); return bytes; });
       return response;
     });
   };
@@ -103,7 +103,7 @@ STEPS = ("answer came", "first tile asked", "last tile in", "drawn whole")
 def steps_after_core(marks):
     last = marks["last"]
     tiles = [tile for tile in marks["tiles"] if tile[1] <= marks["shown"]]
-    found = (marks["answer"], min((asked for asked, _ in tiles), default=None), max((came for _, came in tiles), default=None),
+    found = (marks["answer"], min((tile[0] for tile in tiles), default=None), max((tile[1] for tile in tiles), default=None),
              marks["shown"])
     return [None if at is None else at - last for at in found]
 
@@ -113,6 +113,23 @@ def step_table(rounds):
         known = [value for value in values if value is not None]
         return f"{statistics.median(known):6.0f}" if known else "     -"
     return "; ".join(f"{name} {median([steps[k] for steps in rounds]).strip()}" for k, name in enumerate(STEPS))
+
+
+# The floor of the time after the core: the tiles the view took for the edited picture, asked for again
+# all at once with nothing else under way, until the last has come whole. Their bytes reach the page
+# through the same scheme handler; no edit, answer or drawing is in it.
+FETCH_AGAIN = """
+const m = window.__editMarks;
+const addresses = m.tiles.filter((tile) => tile[1] <= m.shown).map((tile) => tile[2]);
+const start = performance.now();
+const sizes = await Promise.all(addresses.map((address) => fetch(address).then((r) => r.arrayBuffer()).then((b) => b.byteLength)));
+return {ms: performance.now() - start, tiles: addresses.length, bytes: sizes.reduce((a, b) => a + b, 0)};
+"""
+
+
+def fetch_floor(driver, times=3):
+    runs = [driver.run(FETCH_AGAIN) for _ in range(times)]
+    return statistics.median(run["ms"] for run in runs), runs[0]["tiles"], runs[0]["bytes"]
 
 
 def run_mode(driver, command, prepare, apply):
@@ -153,7 +170,7 @@ def main():
             wait_until(lambda: driver.run("return !!document.querySelector('[data-command=\"image.resize\"]:not(:disabled)');"), "the band")
             worst = 0.0
             for name, (command, prepare, apply) in EDIT_CASES.items():
-                page, before, after, core, steps = [], [], [], [], []
+                page, before, after, core, steps, floors = [], [], [], [], [], []
                 for _ in range(ROUNDS):
                     head, tail, spent, trace = run_mode(driver, command, prepare, apply)
                     page.append(head + tail)
@@ -161,12 +178,18 @@ def main():
                     after.append(tail)
                     core.append(spent)
                     steps.append(trace)
+                    floors.append(fetch_floor(driver))
                     undo(driver, size)
                 print(f"{name} of a 6000×4000 photo in the program: the page adds {statistics.median(page):.0f} ms "
                       f"(median of {ROUNDS}, worst {max(page):.0f}; {statistics.median(before):.0f} before the core starts, "
                       f"{statistics.median(after):.0f} after it ends until the picture is drawn whole) "
                       f"to the core's {statistics.median(core):.0f} ms; budget {BUDGET_MS} ms", flush=True)
                 print(f"  after the core's last progress event (ms, medians): {step_table(steps)}", flush=True)
+                floor_ms = statistics.median(ms for ms, _, _ in floors)
+                _, tiles, bytes_ = floors[-1]
+                print(f"  floor: the view's {tiles} tiles ({bytes_ / 1e6:.1f} MB) asked for again at once, nothing else "
+                      f"under way: {floor_ms:.0f} ms (median of {ROUNDS}, each the median of 3), "
+                      f"{floor_ms / (bytes_ / 1e6):.1f} ms per MB; budget {BUDGET_MS} ms", flush=True)
                 worst = max(worst, statistics.median(page))
             print(f"ratio to the budget: {worst / BUDGET_MS:.2f}")
     finally:
