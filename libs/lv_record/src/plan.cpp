@@ -90,7 +90,14 @@ Plan plan(const std::filesystem::path& ffmpeg, const std::string& display, const
       "-f", "x11grab", "-framerate", "30", "-draw_mouse", show_pointer ? "1" : "0",
       "-video_size", fmt::format("{}x{}", w, h),
       "-i", fmt::format("{}+{},{}", display, round_away(area.x), round_away(area.y)),
-      "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", "30"};
+      "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", "30",
+      // A grab is stamped with the moment it was taken, and the constant rate puts it on the nearest
+      // tick, repeating a picture when a grab comes late. By default a grab is dropped only when it
+      // falls more than two ticks behind the pictures written: the grabs that come in a burst after a
+      // stall (the encoder's start, a loaded machine) then push every later picture up to 70 ms behind
+      // its moment, and the movie longer than the time it covered, for the rest of the segment. Half
+      // a tick keeps each picture on its own tick.
+      "-frame_drop_threshold", "0.5"};
   if (w % 2 != 0 || h % 2 != 0) {
     args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
   }
