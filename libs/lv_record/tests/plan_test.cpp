@@ -202,6 +202,33 @@ TEST(RecordPlan, TheFirstGrabIsReadFromTheReport) {
   EXPECT_EQ(first_grab(dir / "pipe.report"), std::nullopt);
 }
 
+TEST(RecordPlan, ThePicturesEndAtTheFirstGrabAndTheMovieLengthLater) {
+  using namespace std::chrono_literals;
+  // The clocks read together: the wall clock at 1000 s when the steady one was at 5000 s.
+  const auto steady_now = std::chrono::steady_clock::time_point(5000s);
+  const auto system_now = std::chrono::system_clock::time_point(1000s);
+  const struct Case {
+    const char* what;
+    double first_grab;
+    std::chrono::milliseconds length;
+    std::optional<std::chrono::milliseconds> ends;  // from steady_now
+  } cases[] = {
+      {"a recorder that ended a while after its last picture", 990, 9500ms, -500ms},
+      {"one that ended as its last picture's tick ran", 990, 10'000ms, 0ms},
+      // Its last picture lasts a tick, and sits up to half a tick away from its grab.
+      {"its last picture a tick and a half after its end", 990, 10'050ms, 50ms},
+      {"later still", 990, 10'200ms, std::nullopt},
+      // Its first grab was stamped 10 s ago at 1005 s.
+      {"a wall clock set back meanwhile", 1005, 10'000ms, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto end = pictures_end(c.first_grab, c.length, steady_now, system_now);
+    const auto ends = end ? std::optional(std::chrono::round<std::chrono::milliseconds>(*end - steady_now)) : std::nullopt;
+    EXPECT_EQ(ends, c.ends);
+  }
+}
+
 TEST(RecordLogTail, LastThreeLinesThatSaySomething) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},
