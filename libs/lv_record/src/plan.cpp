@@ -135,18 +135,21 @@ std::optional<double> first_grab(const std::filesystem::path& report) {
   return seconds;
 }
 
-std::optional<std::chrono::steady_clock::time_point> pictures_end(double first_grab, std::chrono::nanoseconds length,
-                                                                  std::chrono::steady_clock::time_point steady_now,
-                                                                  std::chrono::system_clock::time_point system_now) {
+std::optional<std::chrono::steady_clock::time_point> sound_end(double first_grab, std::chrono::nanoseconds length,
+                                                               std::chrono::steady_clock::time_point steady_now,
+                                                               std::chrono::system_clock::time_point system_now) {
   // The last picture lasts a tick beyond its grab, and a grab sits within half a tick of its picture:
   // a recorder that ended right after its last grab leaves an end up to a tick and a half after its
   // last grab, which may be after the moment it was seen to end.
   constexpr auto ahead_allowed = std::chrono::milliseconds(100);
+  // The grab takes a picture on each tick of what the screen shows then: a change shows from the tick
+  // after it, half a tick late on average, and its sound is put as late.
+  constexpr auto half_tick = std::chrono::nanoseconds(1'000'000'000 / 60);
   const auto first = std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(first_grab)));
-  const auto end = steady_now - (system_now - first) + length;
-  if (end > steady_now + ahead_allowed) return std::nullopt;
-  return end;
+  const auto pictures_end = steady_now - (system_now - first) + length;
+  if (pictures_end > steady_now + ahead_allowed) return std::nullopt;
+  return pictures_end - half_tick;
 }
 
 }  // namespace lv_record

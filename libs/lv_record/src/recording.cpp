@@ -199,16 +199,16 @@ struct Recording::Take {
     }
     // The sound ends with the last picture, which the mix aligns it with: a loaded recorder goes on
     // grabbing for a while after the interrupt, and one that stopped by itself stopped earlier.
-    keep_segment(stop_taps(pictures_end().value_or(interrupted)));
+    keep_segment(stop_taps(sound_end().value_or(interrupted)));
     return {};
   }
 
-  // Where the recorder's pictures end on the taps' clock; none when its report or movie does not say.
-  std::optional<Instant> pictures_end() const {
+  // Where the recorder's sound ends on the taps' clock; none when its report or movie does not say.
+  std::optional<Instant> sound_end() const {
     const auto first = first_grab(plan.report);
     const auto length = movie_length(segment);
     if (!first || !length) return std::nullopt;
-    return lv_record::pictures_end(*first, *length, Steady::now(), std::chrono::system_clock::now());
+    return lv_record::sound_end(*first, *length, Steady::now(), std::chrono::system_clock::now());
   }
 
   // Just before the recorder, so each tap runs at least as long as the segment's pictures.

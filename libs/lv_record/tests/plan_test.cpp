@@ -202,7 +202,7 @@ TEST(RecordPlan, TheFirstGrabIsReadFromTheReport) {
   EXPECT_EQ(first_grab(dir / "pipe.report"), std::nullopt);
 }
 
-TEST(RecordPlan, ThePicturesEndAtTheFirstGrabAndTheMovieLengthLater) {
+TEST(RecordPlan, TheSoundEndsHalfATickBeforeThePictures) {
   using namespace std::chrono_literals;
   // The clocks read together: the wall clock at 1000 s when the steady one was at 5000 s.
   const auto steady_now = std::chrono::steady_clock::time_point(5000s);
@@ -211,20 +211,20 @@ TEST(RecordPlan, ThePicturesEndAtTheFirstGrabAndTheMovieLengthLater) {
     const char* what;
     double first_grab;
     std::chrono::milliseconds length;
-    std::optional<std::chrono::milliseconds> ends;  // from steady_now
+    std::optional<std::chrono::microseconds> ends;  // from steady_now
   } cases[] = {
-      {"a recorder that ended a while after its last picture", 990, 9500ms, -500ms},
-      {"one that ended as its last picture's tick ran", 990, 10'000ms, 0ms},
+      {"a recorder that ended a while after its last picture", 990, 9500ms, -516'667us},
+      {"one that ended as its last picture's tick ran", 990, 10'000ms, -16'667us},
       // Its last picture lasts a tick, and sits up to half a tick away from its grab.
-      {"its last picture a tick and a half after its end", 990, 10'050ms, 50ms},
+      {"its last picture a tick and a half after its end", 990, 10'050ms, 33'333us},
       {"later still", 990, 10'200ms, std::nullopt},
       // Its first grab was stamped 10 s ago at 1005 s.
       {"a wall clock set back meanwhile", 1005, 10'000ms, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto end = pictures_end(c.first_grab, c.length, steady_now, system_now);
-    const auto ends = end ? std::optional(std::chrono::round<std::chrono::milliseconds>(*end - steady_now)) : std::nullopt;
+    const auto end = sound_end(c.first_grab, c.length, steady_now, system_now);
+    const auto ends = end ? std::optional(std::chrono::round<std::chrono::microseconds>(*end - steady_now)) : std::nullopt;
     EXPECT_EQ(ends, c.ends);
   }
 }
