@@ -79,8 +79,16 @@ int main(int argc, char** argv) {
     if (written > 0 && written % every == 0 && gap_ms > 1000 * chunk / rate + 20)
       std::fprintf(stderr, "flash-beep: beep %lld written %lld ms after the sound before it\n", written / every, gap_ms);
     const pa_usec_t latency = quiet && !any ? 0 : pa_simple_get_latency(out, &error);
+    // An output that fell behind is given a longer latency by the server, and the flash then rests on
+    // its figure for it at that moment.
+    if (written % every == 0 && latency > 60'000)
+      std::fprintf(stderr, "flash-beep: beep %lld written %llu ms ahead of the ear (40 asked)\n", written / every,
+                   static_cast<unsigned long long>(latency / 1000));
     const long long heard = written + chunk - static_cast<long long>(latency) * rate / 1'000'000;
-    const bool flash = heard >= 0 && heard % every < beep;
+    // Nothing plays from a long silence, which is not written: without a latency to subtract, the
+    // piece of silence just before a beep would count as the beep already playing, and the flash
+    // would come a piece early, before the beep was even written.
+    const bool flash = !(quiet && !any) && heard >= 0 && heard % every < beep;
     if (flash != white) {
       white = flash;
       XSetWindowBackground(display, window, white ? WhitePixel(display, screen) : BlackPixel(display, screen));
