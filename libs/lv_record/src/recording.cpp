@@ -197,8 +197,9 @@ struct Recording::Take {
       end_taps(false);
       return std::unexpected(failure("produced no video"));
     }
-    // The sound ends with the last picture, which the mix aligns it with: a loaded recorder goes on
-    // grabbing for a while after the interrupt, and one that stopped by itself stopped earlier.
+    // The sound ends where the pictures say, not at the interrupt, the mix aligning the two by their
+    // ends: a loaded recorder goes on grabbing for a while after the interrupt, and one that stopped
+    // by itself stopped earlier.
     keep_segment(stop_taps(sound_end().value_or(interrupted)));
     return {};
   }
