@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   const long long every = std::llround(period * rate), beep = rate / 10, chunk = rate / 200;
   std::vector<std::int16_t> samples(std::size_t(chunk) * 2);
   bool white = false;
+  auto last_written = std::chrono::steady_clock::now();
   for (long long written = 0;; written += chunk) {
     bool any = false;
     for (long long i = 0; i < chunk; ++i) {
@@ -70,9 +71,24 @@ int main(int argc, char** argv) {
     } else if (pa_simple_write(out, samples.data(), samples.size() * 2, &error) < 0) {
       return 1;
     }
+    // A loaded machine may wake the pattern late between two pieces of sound, each 5 ms long: a beep
+    // written late begins late, and a recorder is not to blame if the sound before it ran out.
+    const auto now = std::chrono::steady_clock::now();
+    const long long gap_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_written).count();
+    last_written = now;
+    if (written > 0 && written % every == 0 && gap_ms > 1000 * chunk / rate + 20)
+      std::fprintf(stderr, "flash-beep: beep %lld written %lld ms after the sound before it\n", written / every, gap_ms);
     const pa_usec_t latency = quiet && !any ? 0 : pa_simple_get_latency(out, &error);
+    // An output that fell behind is given a longer latency by the server, and the flash then rests on
+    // its figure for it at that moment.
+    if (written % every == 0 && latency > 60'000)
+      std::fprintf(stderr, "flash-beep: beep %lld written %llu ms ahead of the ear (40 asked)\n", written / every,
+                   static_cast<unsigned long long>(latency / 1000));
     const long long heard = written + chunk - static_cast<long long>(latency) * rate / 1'000'000;
-    const bool flash = heard >= 0 && heard % every < beep;
+    // Nothing plays from a long silence, which is not written: without a latency to subtract, the
+    // piece of silence just before a beep would count as the beep already playing, and the flash
+    // would come a piece early, before the beep was even written.
+    const bool flash = !(quiet && !any) && heard >= 0 && heard % every < beep;
     if (flash != white) {
       white = flash;
       XSetWindowBackground(display, window, white ? WhitePixel(display, screen) : BlackPixel(display, screen));

@@ -90,7 +90,14 @@ Plan plan(const std::filesystem::path& ffmpeg, const std::string& display, const
       "-f", "x11grab", "-framerate", "30", "-draw_mouse", show_pointer ? "1" : "0",
       "-video_size", fmt::format("{}x{}", w, h),
       "-i", fmt::format("{}+{},{}", display, round_away(area.x), round_away(area.y)),
-      "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", "30"};
+      "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", "30",
+      // A grab is stamped with the moment it was taken, and the constant rate puts it on the nearest
+      // tick, repeating a picture when a grab comes late. By default a grab is dropped only when it
+      // falls more than two ticks behind the pictures written: the grabs that come in a burst after a
+      // stall (the encoder's start, a loaded machine) then push every later picture up to 70 ms behind
+      // its moment, and the movie longer than the time it covered, for the rest of the segment. Half
+      // a tick keeps each picture on its own tick.
+      "-frame_drop_threshold", "0.5"};
   if (w % 2 != 0 || h % 2 != 0) {
     args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
   }
@@ -126,6 +133,23 @@ std::optional<double> first_grab(const std::filesystem::path& report) {
   const double seconds = std::strtod(value.c_str(), &end);
   if (end == value.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) return std::nullopt;
   return seconds;
+}
+
+std::optional<std::chrono::steady_clock::time_point> sound_end(double first_grab, std::chrono::nanoseconds length,
+                                                               std::chrono::steady_clock::time_point steady_now,
+                                                               std::chrono::system_clock::time_point system_now) {
+  // The last picture lasts a tick beyond its grab, and a grab sits within half a tick of its picture:
+  // a recorder that ended right after its last grab leaves an end up to a tick and a half after its
+  // last grab, which may be after the moment it was seen to end.
+  constexpr auto ahead_allowed = std::chrono::milliseconds(100);
+  // The grab takes a picture on each tick of what the screen shows then: a change shows from the tick
+  // after it, half a tick late on average, and its sound is put as late.
+  constexpr auto half_tick = std::chrono::nanoseconds(1'000'000'000 / 60);
+  const auto first = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(first_grab)));
+  const auto pictures_end = steady_now - (system_now - first) + length;
+  if (pictures_end > steady_now + ahead_allowed) return std::nullopt;
+  return pictures_end - half_tick;
 }
 
 }  // namespace lv_record

@@ -197,25 +197,19 @@ struct Recording::Take {
       end_taps(false);
       return std::unexpected(failure("produced no video"));
     }
-    // The sound ends with the last picture, which the mix aligns it with: a loaded recorder goes on
-    // grabbing for a while after the interrupt, and one that stopped by itself stopped earlier.
-    keep_segment(stop_taps(pictures_end().value_or(interrupted)));
+    // The sound ends where the pictures say, not at the interrupt, the mix aligning the two by their
+    // ends: a loaded recorder goes on grabbing for a while after the interrupt, and one that stopped
+    // by itself stopped earlier.
+    keep_segment(stop_taps(sound_end().value_or(interrupted)));
     return {};
   }
 
-  // Where the recorder's pictures end on the taps' clock: its first frame, stamped with the wall clock,
-  // and the movie's length from there. None when its report or movie does not say, or when they would
-  // end in the future (the wall clock was set back meanwhile).
-  std::optional<Instant> pictures_end() const {
+  // Where the recorder's sound ends on the taps' clock; none when its report or movie does not say.
+  std::optional<Instant> sound_end() const {
     const auto first = first_grab(plan.report);
     const auto length = movie_length(segment);
     if (!first || !length) return std::nullopt;
-    const auto now = Steady::now();
-    const auto first_wall = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*first)));
-    const Instant end = now - (std::chrono::system_clock::now() - first_wall) + *length;
-    if (end > now) return std::nullopt;
-    return end;
+    return lv_record::sound_end(*first, *length, Steady::now(), std::chrono::system_clock::now());
   }
 
   // Just before the recorder, so each tap runs at least as long as the segment's pictures.

@@ -12,7 +12,9 @@
 #include <limits>
 
 #include "../src/log_tail.hpp"
+#include "../src/movie_length.hpp"
 #include "lv_test/scratch_dir.hpp"
+#include "movie_reading.hpp"
 
 namespace lv_record {
 namespace {
@@ -104,6 +106,71 @@ TEST(RecordPlan, GrabsTheAreaAt30FramesASecond) {
   EXPECT_EQ(value_after(hidden, "-video_size"), "1440x900");
 }
 
+// The segment's command with a made-up screen in place of the grab: black pictures, white from the
+// tick `flash` on, grabbed on every tick (of 1/30 s) up to the grab numbered `on_time`, then at the
+// moments `moved`, and on every tick after the last of them.
+struct MadeUpScreen {
+  int on_time = 0;
+  std::vector<double> moved;
+  double flash = 0;
+
+  double grab(int n) const {
+    if (n < on_time) return n;
+    const std::size_t i = std::size_t(n - on_time);
+    return i < moved.size() ? moved[i] : moved.back() + double(i - (moved.size() - 1));
+  }
+
+  // Each grab's moment as an expression of ffmpeg's filters, whose N is the grab's number.
+  std::string moments() const {
+    std::string expression = fmt::format("{}+N-{}", moved.back(), on_time + int(moved.size()) - 1);
+    for (std::size_t i = moved.size() - 1; i-- > 0;)
+      expression = fmt::format("if(eq(N,{}),{},{})", on_time + int(i), moved[i], expression);
+    return fmt::format("if(lt(N,{}),N,{})", on_time, expression);
+  }
+};
+
+TEST(RecordPlan, EachPictureStaysOnTheTickOfItsGrab) {
+  const auto ffmpeg = lv_media::find_ffmpeg();
+  if (!ffmpeg) GTEST_SKIP() << "no ffmpeg program";
+  lv_test::ScratchDir dir;
+  constexpr int kGrabs = 120;
+  const struct Case {
+    const char* what;
+    MadeUpScreen screen;
+  } cases[] = {
+      {"grabs on every tick", {1, {1}, 90}},
+      // As the ffmpeg program grabs while its encoder starts: a stall, and the grabs it held back at once.
+      {"a stall at the start and a burst after it", {1, {0.84, 1.84, 2.84, 3.84, 6.35, 6.69, 6.89, 7.84}, 90}},
+      {"a stall and a burst just before the flash", {86, {88.6, 88.7, 88.8, 89.5}, 90}},
+      {"two late grabs", {30, {30.6, 31, 32, 33.6, 34}, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path segment = dir / "part-0.mov";
+    const Plan plan = lv_record::plan(*ffmpeg, ":0", {0, 0, 64, 48}, false, segment);
+    std::vector<std::string> words = {
+        "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+        fmt::format("color=black:s=64x48:r=30:d={},setpts='({})/30/TB',drawbox=enable='gte(t,{})':color=white:t=fill",
+                    kGrabs / 30.0, c.screen.moments(), c.screen.flash / 30)};
+    // The grab's own options, up to the screen it grabs, give way to the made-up screen.
+    words.insert(words.end(), std::find(plan.args.begin(), plan.args.end(), "-i") + 2, plan.args.end());
+    test_support::program_output("ffmpeg", words);
+    const std::string gray = test_support::program_output(
+        "ffmpeg", {"-v", "error", "-i", segment.string(), "-vf", "scale=1:1,format=gray", "-fps_mode", "passthrough",
+                   "-f", "rawvideo", "pipe:1"});
+    const auto white = std::ranges::find_if(gray, [](char level) { return static_cast<unsigned char>(level) > 128; });
+    ASSERT_NE(white, gray.end());
+    int flash_grab = 0;
+    while (c.screen.grab(flash_grab) < c.screen.flash) ++flash_grab;
+    // A picture is shown from its tick on: the flash within a tick of its grab.
+    EXPECT_NEAR(double(white - gray.begin()), c.screen.grab(flash_grab), 1);
+    // The segment lasts until a tick after its last grab: the sound is laid out by that length.
+    const auto length = movie_length(segment);
+    ASSERT_TRUE(length);
+    EXPECT_NEAR(std::chrono::duration<double>(*length).count() * 30, c.screen.grab(kGrabs - 1) + 1, 1);
+  }
+}
+
 TEST(RecordPlan, TheReportGoesBesideTheSegmentWhateverItsNameHolds) {
   // Colons part ffmpeg's report options, and a per cent sign begins a pattern in its file name.
   const Plan plan = lv_record::plan("/usr/bin/ffmpeg", ":7", {0, 0, 640, 480}, true, "/t/a:b%t\\'c/part-2.mov");
@@ -133,6 +200,33 @@ TEST(RecordPlan, TheFirstGrabIsReadFromTheReport) {
   // Never waits on a pipe in the report's place.
   ASSERT_EQ(::mkfifo((dir / "pipe.report").c_str(), 0600), 0);
   EXPECT_EQ(first_grab(dir / "pipe.report"), std::nullopt);
+}
+
+TEST(RecordPlan, TheSoundEndsHalfATickBeforeThePictures) {
+  using namespace std::chrono_literals;
+  // The clocks read together: the wall clock at 1000 s when the steady one was at 5000 s.
+  const auto steady_now = std::chrono::steady_clock::time_point(5000s);
+  const auto system_now = std::chrono::system_clock::time_point(1000s);
+  const struct Case {
+    const char* what;
+    double first_grab;
+    std::chrono::milliseconds length;
+    std::optional<std::chrono::microseconds> ends;  // from steady_now
+  } cases[] = {
+      {"a recorder that ended a while after its last picture", 990, 9500ms, -516'667us},
+      {"one that ended as its last picture's tick ran", 990, 10'000ms, -16'667us},
+      // Its last picture lasts a tick, and sits up to half a tick away from its grab.
+      {"its last picture a tick and a half after its end", 990, 10'050ms, 33'333us},
+      {"later still", 990, 10'200ms, std::nullopt},
+      // Its first grab was stamped 10 s ago at 1005 s.
+      {"a wall clock set back meanwhile", 1005, 10'000ms, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto end = sound_end(c.first_grab, c.length, steady_now, system_now);
+    const auto ends = end ? std::optional(std::chrono::round<std::chrono::microseconds>(*end - steady_now)) : std::nullopt;
+    EXPECT_EQ(ends, c.ends);
+  }
 }
 
 TEST(RecordLogTail, LastThreeLinesThatSaySomething) {

@@ -2,6 +2,7 @@
 // What a take records: the monitor that holds the wanted area, grabbed whole by the ffmpeg program, and
 // the part of it that is cut out when the take is saved; the cut happens once, at the end.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -48,6 +49,15 @@ Plan plan(const std::filesystem::path& ffmpeg, const std::string& display, const
 // When the grab took its first frame, in seconds since the epoch, from the recorder's report: where the
 // movie's time begins, on the clock that the grab stamps its frames with.
 std::optional<double> first_grab(const std::filesystem::path& report);
+
+// Where a segment's sound ends on the steady clock, the mix putting it there against its pictures' end:
+// half a tick (of 1/30 s) before the end of the pictures, which begin at its first grab (seconds since
+// the epoch) and last `length`, placed by the two clocks read together at `steady_now` and
+// `system_now`, after the recorder ended. None when that end lies well after now (the wall clock was
+// set back meanwhile).
+std::optional<std::chrono::steady_clock::time_point> sound_end(double first_grab, std::chrono::nanoseconds length,
+                                                               std::chrono::steady_clock::time_point steady_now,
+                                                               std::chrono::system_clock::time_point system_now);
 
 // The size of the frames the plan writes: the area rounded as the grab rounds it, then made even.
 Rect encoded_size(const Rect& area);
