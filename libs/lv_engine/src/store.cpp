@@ -129,6 +129,9 @@ struct ImageStore::State {
   std::uint64_t resident_bytes = 0;
   // Number of opens begun; an open makes its picture active only if no later one began.
   std::atomic<std::uint64_t> open_generation{0};
+  // Set at exit: a spill file still in its pause is not written.
+  bool exiting = false;
+  std::condition_variable exit_told;
 
   void store_ready(const PictureKey& key, SharedImage image) {
     const std::uint64_t id = image->doc_id;
@@ -462,8 +465,9 @@ void ImageStore::spill_behind(SharedImage image) {
       return meta != s.derived.end() && !meta->second.on_disk && meta->second.spill_path == image->path;
     };
     {
-      std::lock_guard lock(s.mutex);
-      if (!still_wanted()) return;
+      std::unique_lock lock(s.mutex);
+      s.exit_told.wait_for(lock, spill_pause, [&s] { return s.exiting; });
+      if (s.exiting || !still_wanted()) return;
     }
     auto draft = write_spill_draft(image->pyramid.levels().front(), image->path);
     // A picture whose file could not be written stays in memory, never evicted, so nothing is lost.
@@ -520,6 +524,11 @@ std::expected<SharedImage, EngineError> ImageStore::register_derived(std::option
 }
 
 void ImageStore::remove_derived_files() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->exiting = true;
+  }
+  state_->exit_told.notify_all();
   // Outside the store's lock, which the work under way takes to end; a pyramid still built posts its spill.
   builder_->finish();
   spiller_->finish();

@@ -549,6 +549,23 @@ TEST_F(Store, ExitWaitsForTheFileBeingWrittenAndLeavesNone) {
   EXPECT_FALSE(fs::exists(spill_folder()));
 }
 
+TEST_F(Store, AFileWrittenBehindWaitsItsPauseWhichExitCutsShort) {
+  ImageStore store(unlimited, {}, fake_.loader());
+  const auto start = std::chrono::steady_clock::now();
+  auto made = store.insert_derived(noise(2, 2, 1), "d", SpillTiming::behind);
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(appears(made->path));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, spill_pause) << "the page's first tiles go first";
+
+  auto paused = store.insert_derived(noise(2, 2, 2), "paused", SpillTiming::behind);
+  ASSERT_TRUE(paused);
+  ASSERT_TRUE(store.get(paused->doc_id)) << "built";
+  const auto exit = std::chrono::steady_clock::now();
+  store.remove_derived_files();
+  EXPECT_LT(std::chrono::steady_clock::now() - exit, spill_pause);
+  EXPECT_FALSE(fs::exists(spill_folder()));
+}
+
 pid_t dead_process() {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);

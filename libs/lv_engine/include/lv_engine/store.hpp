@@ -9,6 +9,7 @@
 // active picture and the one just stored. Every operation is synchronous and thread-safe; the ones
 // that may decode (open, preload, get, full_image, insert_derived) belong on worker threads.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -54,6 +55,11 @@ using PictureLoader = std::function<std::expected<DecodedPicture, EngineError>(c
 // asks for the picture waits; until its file is whole it is read from memory only, is never evicted, and
 // its path names nothing.
 enum class SpillTiming { before_return, behind };
+
+// How long a file written behind waits once its pyramid is built: the front end asks for the picture's
+// first tiles at once, and their bytes reach it through threads that the file's compression on every
+// core would starve meanwhile.
+inline constexpr std::chrono::milliseconds spill_pause{500};
 
 struct StoreStats {
   std::uint64_t open_images = 0;  // resident pictures
