@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
@@ -27,6 +28,7 @@ from edit_bench import EDIT_CASES, undo  # noqa: E402
 WIDTH, HEIGHT = 6000, 4000
 ROUNDS = 5
 BUDGET_MS = 100
+SPILL_SETTLES_S = 1.5
 
 # Timestamps in the page: the press, the core's first and last progress event, and the moment the
 # viewer notes the new picture as drawn whole. Beside them, for the trace only: when the edit's answer
@@ -128,6 +130,8 @@ return {ms: performance.now() - start, tiles: addresses.length, bytes: sizes.red
 
 
 def fetch_floor(driver, times=3):
+    # The edited picture's file is written behind, some moments after it is shown: let that end first.
+    time.sleep(SPILL_SETTLES_S)
     runs = [driver.run(FETCH_AGAIN) for _ in range(times)]
     return statistics.median(run["ms"] for run in runs), runs[0]["tiles"], runs[0]["bytes"]
 
