@@ -2,6 +2,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import type { FirstView } from './firstView';
 import { Viewer } from './Viewer';
+import { stubViewerLayout } from './viewerLayoutStub';
 
 // The launch picture's first view against the full picture: a stand-in renderer says when a frame
 // drew every visible tile, which is when the full picture is on screen.
@@ -32,7 +33,6 @@ vi.mock('./firstView', async (original) => ({
   firstViewSpent: () => spent(),
 }));
 
-const VIEWPORT = { width: 800, height: 600 };
 const backend = { fetchTile: vi.fn(async () => new Uint8Array(0)) };
 // The full decode's summary: as the first view says, unless told otherwise.
 const full = (facts: Record<string, unknown> = {}) => ({
@@ -43,9 +43,7 @@ const full = (facts: Record<string, unknown> = {}) => ({
 beforeEach(() => {
   Object.assign(figures, { drawn: 0, complete: false, inflight: 1, pending: 0 });
   spent.mockReset();
-  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
-    { x: 0, y: 0, left: 0, top: 0, ...VIEWPORT, right: VIEWPORT.width, bottom: VIEWPORT.height, toJSON: () => ({}) });
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+  stubViewerLayout();
 });
 afterEach(() => {
   cleanup();

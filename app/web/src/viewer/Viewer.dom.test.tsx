@@ -2,9 +2,9 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { createRef } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { Viewer, type ViewerHandle, type ViewerProps } from './Viewer';
+import { stubViewerLayout } from './viewerLayoutStub';
 
 // jsdom has no WebGL: the viewer runs without a drawn picture, which leaves its view and input to test.
-const VIEWPORT = { width: 800, height: 600 };
 const summary = (width: number, height: number) => ({
   docId: 1, width, height, tileSize: 512,
   levels: [{ width, height, cols: Math.ceil(width / 512), rows: Math.ceil(height / 512) }],
@@ -12,9 +12,7 @@ const summary = (width: number, height: number) => ({
 const backend = { fetchTile: vi.fn(async () => new Uint8Array(0)) };
 
 beforeEach(() => {
-  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
-    { x: 0, y: 0, left: 0, top: 0, ...VIEWPORT, right: VIEWPORT.width, bottom: VIEWPORT.height, toJSON: () => ({}) });
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+  stubViewerLayout();
 });
 afterEach(() => {
   cleanup();

@@ -3,6 +3,7 @@ import { createRef } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import type { Coverage } from './tileRenderer';
 import { Viewer, type ViewerHandle } from './Viewer';
+import { stubViewerLayout } from './viewerLayoutStub';
 
 // An edit's result in the viewer, over a stand-in renderer whose tiles come when the test says.
 const figures = { cpuMs: 0, level: 0, drawn: 4, complete: true, loaded: 0, inflight: 0, pending: 0, gpuBytes: 0 };
@@ -21,16 +22,13 @@ vi.mock('./tileRenderer', () => ({
   },
 }));
 
-const VIEWPORT = { width: 800, height: 600 };
 const backend = { fetchTile: vi.fn(async () => new Uint8Array(0)) };
 const summary = (docId: number) => ({ docId, width: 1600, height: 1200, tileSize: 512, levels: [{ width: 1600, height: 1200, cols: 4, rows: 3 }] });
 
 beforeEach(() => {
   state.coverage = 'whole';
   state.tileUploaded.length = 0;
-  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
-    { x: 0, y: 0, left: 0, top: 0, ...VIEWPORT, right: VIEWPORT.width, bottom: VIEWPORT.height, toJSON: () => ({}) });
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+  stubViewerLayout();
 });
 afterEach(() => {
   cleanup();
