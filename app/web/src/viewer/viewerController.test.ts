@@ -199,18 +199,25 @@ it('tells once per picture when a frame first drew every visible tile of its lev
   expect(complete).toBe(2);
 });
 
+
+// A picture drawn whole: a picture in its place may be held.
+function drawnWhole(onPictureComplete?: () => void) {
+  const clock = manualScheduler();
+  const { renderer, state } = figuresRenderer();
+  state.figures.complete = true;
+  const c = new ViewerController({ onFrame: () => undefined, onPictureComplete }, renderer, clock.scheduler);
+  c.setViewport({ width: 800, height: 600 }, 1);
+  c.setPicture(picture, null);
+  clock.runFrames();
+  return { clock, state, c };
+}
+
 it.each([
   ['its tiles are all in', 'whole', true],
   ['a tile failed for good', 'short', true],
   ['its tiles are still coming', 'coming', false],
 ] as const)('draws a picture in place of one drawn whole when %s', (_, coverage, drawn) => {
-  const clock = manualScheduler();
-  const { renderer, state } = figuresRenderer();
-  state.figures.complete = true;
-  const c = new ViewerController({ onFrame: () => undefined }, renderer, clock.scheduler);
-  c.setViewport({ width: 800, height: 600 }, 1);
-  c.setPicture(picture, null);
-  clock.runFrames();
+  const { clock, state, c } = drawnWhole();
   state.calls.length = 0;
   state.coverage = coverage;
   c.expect({ ...picture, docId: 2 });
@@ -221,14 +228,8 @@ it.each([
 });
 
 it('shows a held picture as far as its tiles came when they keep it waiting for a second, and notes it once they stop coming', () => {
-  const clock = manualScheduler();
-  const { renderer, state } = figuresRenderer();
-  state.figures.complete = true;
   let complete = 0;
-  const c = new ViewerController({ onFrame: () => undefined, onPictureComplete: () => complete++ }, renderer, clock.scheduler);
-  c.setViewport({ width: 800, height: 600 }, 1);
-  c.setPicture(picture, null);
-  clock.runFrames();
+  const { clock, state, c } = drawnWhole(() => complete++);
   Object.assign(state.figures, { complete: false, pending: 1, inflight: 2 });
   state.coverage = 'coming';
   c.expect({ ...picture, docId: 2 });
@@ -250,13 +251,7 @@ it('shows a held picture as far as its tiles came when they keep it waiting for 
 });
 
 it('holds only a picture it was told of ahead: one opened otherwise shows how far its tiles have come', () => {
-  const clock = manualScheduler();
-  const { renderer, state } = figuresRenderer();
-  state.figures.complete = true;
-  const c = new ViewerController({ onFrame: () => undefined }, renderer, clock.scheduler);
-  c.setViewport({ width: 800, height: 600 }, 1);
-  c.setPicture(picture, null);
-  clock.runFrames();
+  const { clock, state, c } = drawnWhole();
   state.calls.length = 0;
   c.expect({ ...picture, docId: 2 });
   c.setPicture({ ...picture, docId: 3 }, null);
